@@ -1,0 +1,71 @@
+# Thin wrapper around CMake.  `make run` builds and starts qzgui, `make test`
+# builds and runs every test.  Both install missing Debian packages first.
+
+SHELL       := /bin/bash
+JOBS        ?= $(shell nproc)
+BUILD       ?= build
+GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+LAUNCHER    := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# Debian packages the build and the tests need.
+PACKAGES := build-essential cmake ninja-build ccache pkg-config \
+            libgtest-dev libgmock-dev libbenchmark-dev \
+            clang-14 libclang-rt-14-dev \
+            xvfb xauth
+
+.PHONY: all deps build run test test-asan test-pool test-fuzz bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' "$$p" 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+# Release build of the program.
+build: deps
+	cmake -S . -B $(BUILD)/release -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/release -j $(JOBS) --target qzgui
+
+run: build
+	$(BUILD)/release/app/qzgui $(ARGS)
+
+# The whole suite under AddressSanitizer and UBSan with the allocator passing
+# every request to the system heap, then the allocator's own tests with pooling
+# on, then each fuzz target for a bounded time.
+test: deps test-asan test-pool test-fuzz
+
+test-asan:
+	cmake -S . -B $(BUILD)/asan -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
+	      -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE bench
+
+test-pool:
+	cmake -S . -B $(BUILD)/pool -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF
+	cmake --build $(BUILD)/pool -j $(JOBS)
+	cd $(BUILD)/pool && ctest --output-on-failure -j $(JOBS) -L "pooled|bench"
+
+test-fuzz:
+	@if ! ls fuzz/*.cpp >/dev/null 2>&1; then echo "No fuzz targets yet."; exit 0; fi; \
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD)/fuzz -G "$(GENERATOR)" $(LAUNCHER) \
+	      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON && \
+	cmake --build $(BUILD)/fuzz -j $(JOBS) && \
+	cd $(BUILD)/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
+
+bench: deps
+	cmake -S . -B $(BUILD)/pool -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF
+	cmake --build $(BUILD)/pool -j $(JOBS)
+	for b in $(BUILD)/pool/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD)

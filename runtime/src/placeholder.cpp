@@ -1,0 +1,1 @@
+namespace qz_detail { int runtimePlaceholder() { return 0; } }
