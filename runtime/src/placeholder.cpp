@@ -1,1 +1,0 @@
-namespace qz_detail { int runtimePlaceholder() { return 0; } }
