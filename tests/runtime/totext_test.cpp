@@ -81,3 +81,8 @@ TEST(ToText, StringToInt) {
     };
     for (const auto& c : cases) EXPECT_EQ(_eStringToInt(S(c.text)), c.want) << c.text;
 }
+
+TEST(ToText, ObjectsWithoutATextOfTheirOwn) {
+    const _eHndl<Probe> p(new Probe(3));
+    EXPECT_EQ(W(p->toString()), L"No output string defined for this class");
+}
