@@ -29,6 +29,7 @@
 #include "cpp/From.hpp"
 #include "cpp/Module.hpp"
 #include "cpp/Seq.hpp"
+#include "cpp/StreamException.hpp"
 #include "cpp/TemplateArgs.hpp"
 #include "cpp/Tuple.hpp"
 
