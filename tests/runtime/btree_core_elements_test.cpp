@@ -361,10 +361,9 @@ TEST_F(NodeArrayTest, InsertRange) {
         ref.insert(ref.begin() + c.at, src.items + c.from, src.items + c.from + c.n);
         ASSERT_EQ(dst.count, static_cast<int>(ref.size()));
         for (int i = 0; i < dst.count; ++i) EXPECT_EQ(dst[i], ref[i]);
-        if (c.start + c.n > capBefore)
-            EXPECT_EQ(dst.capacity, static_cast<int>(_eNodeArray<int>::growth(ref.size())));
-        else
-            EXPECT_EQ(dst.capacity, capBefore);
+        const int wantCapacity =
+            c.start + c.n > capBefore ? static_cast<int>(_eNodeArray<int>::growth(ref.size())) : capBefore;
+        EXPECT_EQ(dst.capacity, wantCapacity);
     }
 }
 
