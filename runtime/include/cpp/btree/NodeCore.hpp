@@ -96,7 +96,7 @@ _eLocation _eBranchNode<T>::locate(std::int32_t i) const {
     std::int32_t r = i;
     if (n == 0) return {0, i};
     for (;;) {
-        const std::int32_t k = child(c)->count();
+        const std::int32_t k = childSize(c);
         if (k > r) return {c, r};
         ++c;
         r -= k;
@@ -113,7 +113,7 @@ T _eBranchNode<T>::at(std::int32_t index) const {
     // unnormalised) is passed over.
     auto settle = [](const _eBranchNode* b, _eLocation l) {
         if (l.offset == 0)
-            while (l.child < b->children.count && b->child(l.child)->count() == 0) ++l.child;
+            while (l.child < b->children.count && b->childSize(l.child) == 0) ++l.child;
         assert(l.child < b->children.count);
         return l;
     };
