@@ -867,3 +867,58 @@ TEST_F(NodeTest, DestructionReleasesInOrder) {
     EXPECT_EQ(Tracked::log(), std::vector<int>{2000});
     EXPECT_EQ(shared->_eAnyBase::count(), 1);
 }
+
+TEST_F(NodeTest, CloneCapacityFollowsTheCountNotTheSource) {
+    const struct {
+        int n, wide, bytes;
+    } cases[] = {{0, 0, 0}, {3, 4, 16}, {5, 8, 16}, {9, 16, 16}, {17, 32, 32}, {32, 32, 32}};
+    for (const auto& c : cases) {
+        auto leaf = intLeaf(32);
+        asLeaf(leaf)->items.removeRange(c.n, 32 - c.n);  // capacity stays 32
+        _eNodeHndl<int> copy(static_cast<_eBaseNode<int>*>(leaf->clone()));
+        EXPECT_EQ(asLeaf(copy)->items.capacity, c.wide) << c.n;
+        EXPECT_EQ(asLeaf(copy)->items.items == nullptr, c.n == 0);
+
+        _eNodeHndl<unsigned char> bytes(new _eLeafNode<unsigned char>());
+        for (int i = 0; i < 32; ++i) asLeaf(bytes)->items.append(static_cast<unsigned char>(i));
+        asLeaf(bytes)->items.removeRange(c.n, 32 - c.n);
+        _eNodeHndl<unsigned char> bcopy(static_cast<_eBaseNode<unsigned char>*>(bytes->clone()));
+        EXPECT_EQ(asLeaf(bcopy)->items.capacity, c.bytes) << c.n;
+    }
+    // A locked node can be cloned: the clone is unlocked, the source stays locked.
+    auto b = branchOver<int>({intLeaf(1), intLeaf(2), intLeaf(3)});
+    b->lock();
+    const std::int32_t locked = b->_eAnyBase::count();
+    _eBaseNode<int>* raw = static_cast<_eBaseNode<int>*>(b->clone());
+    EXPECT_EQ(raw->_eAnyBase::count(), 0);
+    _eNodeHndl<int> copy(raw);
+    EXPECT_EQ(b->_eAnyBase::count(), locked);
+    b->unlock();
+    EXPECT_EQ(asBranch(copy)->children.capacity, 4);
+    EXPECT_EQ(copy->level(), 1);
+    EXPECT_EQ(copy->count(), 6);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(_eRefCount(asBranch(copy)->child(k)), 2);
+}
+
+TEST_F(NodeTest, KeptObjectIsBuiltAgainAfterAFailedFirstBuild) {
+    auto get = [] { return _eHndl<Probe>(_eKeptObject<Probe>([] { return new Probe(17); })); };
+    {
+        qztest::AllocFault fault(1);
+        EXPECT_THROW(get(), std::bad_alloc);
+    }
+    {
+        _eHndl<Probe> a = get();
+        _eHndl<Probe> b = get();
+        EXPECT_EQ(a.get(), b.get());
+        EXPECT_EQ(a->count(), 3);  // the static's own reference, a and b
+        a->lock();
+        _eHndl<Probe> c = get();  // being changed in place: a clone
+        a->unlock();
+        EXPECT_NE(c.get(), a.get());
+        EXPECT_EQ(c->value, 17);
+    }
+    EXPECT_EQ(get()->count(), 2);
+    // The kept object stays alive for good.
+    balance.reset();
+    liveStart = qztest::LiveObject::live();
+}

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cpp/btree/Nodes.hpp"
+#include "cpp/btree/SharedStatic.hpp"
 
 namespace qzrt {
 
@@ -38,14 +39,9 @@ typename _eLeafNode<T>::Handle _eLeafNode<T>::make(const T& x) {
 
 template <class T>
 typename _eLeafNode<T>::Handle _eLeafNode<T>::sharedEmpty() {
-    // Built on first use (a failed build is tried again on the next call) and
-    // never released: objects destroyed at exit may still release into it.
-    static _eLeafNode* const leaf = [] {
-        _eLeafNode* fresh = new _eLeafNode();
-        fresh->addRef();
-        return fresh;
-    }();
-    return Handle(leaf);
+    // Built on first use and never released: values destroyed while the
+    // process ends may still release into it.
+    return Handle(_eKeptObject<_eLeafNode>([] { return new _eLeafNode(); }));
 }
 
 template <class T>
