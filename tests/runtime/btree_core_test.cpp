@@ -922,3 +922,43 @@ TEST_F(NodeTest, KeptObjectIsBuiltAgainAfterAFailedFirstBuild) {
     balance.reset();
     liveStart = qztest::LiveObject::live();
 }
+
+// Every allocation of a leaf append failing in turn, on a level-2 tree whose
+// right edge is shared and full: the tree holds its old elements or its old
+// elements followed by the leaf, stays well formed, and nothing leaks.
+TEST_F(NodeTest, AppendLeafFailures) {
+    std::vector<_eNodeHndl<int>> leaves;
+    for (int k = 0; k < 16; ++k) leaves.push_back(intLeaf(32, 32 * k));
+    auto full = branchOver<int>(leaves);
+    auto root = branchOver<int>({full, full});
+    auto other = root;  // the root is shared too
+    auto piece = intLeaf(5, 1024);
+    auto contents = [](const _eNodeHndl<int>& r) {
+        std::vector<int> v;
+        for (int i = 0; i < r->count(); ++i) v.push_back(r->at(i));
+        return v;
+    };
+    const std::vector<int> before = contents(root);
+    std::vector<int> after = before;
+    for (int i = 0; i < 5; ++i) after.push_back(1024 + i);
+    qztest::AllocBalance start;
+    _eNodeHndl<int> work;
+    const unsigned long failures = qztest::forEachAllocationFailure(
+        [&] {
+            work = root;
+            work.makeUnique();
+            _eNodeHndl<int> split;
+            asBranch(work)->appendLeaf(asLeaf(piece), split);
+        },
+        [&] {
+            ASSERT_TRUE(qztest::checkTree(work));
+            const std::vector<int> got = contents(work);
+            EXPECT_TRUE(got == before || got == after);
+            EXPECT_EQ(contents(root), before);
+            work = nullptr;
+            EXPECT_EQ(start.delta(), 0);
+        });
+    EXPECT_GE(failures, 3u);
+    EXPECT_EQ(contents(work), after);
+    EXPECT_EQ(contents(other), before);
+}

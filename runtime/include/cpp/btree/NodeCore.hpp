@@ -136,7 +136,7 @@ void _eBranchNode<T>::appendInPlace(const T& x, Handle& split) {
     _eLockGuard lock(this);
     const std::int32_t n = children.count;
     // An impossible state is reported before anything changes.
-    if (n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 687);
+    if (n > _eBranchLimit || height < 1) throw _xNoChoice(QZRT_BTREE_SOURCE, 687);
     if (n == 0) {
         // Emptied by removals: a new chain one level down becomes the only child.
         Handle chain = makeSpine(x, height - 1);
