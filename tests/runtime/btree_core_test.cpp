@@ -25,7 +25,6 @@ template <>
 struct Maker<unsigned char> {
     static unsigned char make(int i) { return static_cast<unsigned char>(i); }
     static int key(const unsigned char& v) { return v; }
-    static constexpr int modulus = 256;
 };
 template <>
 struct Maker<PlainRec> {
