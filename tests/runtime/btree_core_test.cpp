@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "btree_core_fixture.hpp"
+#include "cpp/btree/RootAccess.hpp"
 
 using namespace qzrt;
 using namespace btreetest;
@@ -960,4 +961,33 @@ TEST_F(NodeTest, AppendLeafFailures) {
     EXPECT_GE(failures, 3u);
     EXPECT_EQ(contents(work), after);
     EXPECT_EQ(contents(other), before);
+}
+
+// ---- checked access through a root ------------------------------------------
+
+TEST_F(NodeTest, RootAccessChecksThePosition) {
+    _eNodeHndl<int> root = _eLeafNode<int>::sharedEmpty();
+    EXPECT_EQ(_eRootSize(root), 0);
+    EXPECT_THROW(_eRootAt(root, 0), _xNoChoice);
+    EXPECT_THROW(_eRootFirst(root), _xNoChoice);
+    EXPECT_THROW(_eRootLast(root), _xNoChoice);
+    EXPECT_THROW(_eRootElementRef(root, 0), _xNoChoice);
+    EXPECT_EQ(root.get(), _eLeafNode<int>::sharedEmpty().get());  // not unshared
+
+    for (int i = 0; i < 40; ++i) appendAtRoot(root, i);
+    EXPECT_EQ(_eRootSize(root), 40);
+    EXPECT_EQ(_eRootFirst(root), 0);
+    EXPECT_EQ(_eRootLast(root), 39);
+    for (int i : {-1, 40, 41, 1 << 30}) {
+        EXPECT_THROW(_eRootAt(root, i), _xNoChoice) << i;
+        EXPECT_THROW(_eRootElementRef(root, i), _xNoChoice) << i;
+    }
+    EXPECT_EQ(_eRootAt(root, 33), 33);
+
+    _eNodeHndl<H> one = _eLeafNode<H>::sharedEmpty();
+    H p(new Probe(4));
+    appendAtRoot(one, p);
+    EXPECT_EQ(_eRootFirst(one).get(), p.get());
+    EXPECT_EQ(_eRootLast(one).get(), p.get());
+    EXPECT_EQ(p->count(), 2);
 }

@@ -248,3 +248,4 @@ public:
 #include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/NodeConcat.hpp"
+#include "cpp/btree/RootAccess.hpp"
