@@ -234,3 +234,33 @@ TEST(MapDifferential, RandomOperationsMatchStdMap) {
         }
     }
 }
+
+TEST(MapFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
+    const IntMap warm;
+    const _eSet<int> warmKeys;
+    const _eSet<Str> warmValues;
+    IntMap base;
+    for (int i = 0; i < 300; i += 2) base.put(i, S(L"v"));
+    const IntMap copy = base;
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_TRUE(valid(base));
+        ASSERT_EQ(base.size(), 150);
+        ASSERT_TRUE(base.sameRoot(copy));
+    };
+    forEachAllocationFailure([&] { IntMap::put1(base, 101, S(L"new")); }, intact);
+    forEachAllocationFailure([&] { IntMap::put1(base, 100, S(L"new")); }, intact);
+    forEachAllocationFailure([&] { IntMap::remove(base, 100); }, intact);
+    forEachAllocationFailure([&] { IntMap::domain(base); }, intact);
+    forEachAllocationFailure([&] { IntMap::range(base); }, intact);
+    forEachAllocationFailure([&] { IntMap::override(base, IntMap::single(1, S(L"x"))); }, intact);
+    forEachAllocationFailure([&] {
+        IntMap m = base;
+        try {
+            m.put(51, S(L"x"));
+        } catch (...) {
+            EXPECT_TRUE(valid(m));
+            throw;
+        }
+    }, intact);
+}

@@ -411,3 +411,43 @@ TEST(SeqDifferential, RandomOperationsMatchVector) {
     }
     EXPECT_EQ(V(s), v);
 }
+
+// ---- failing allocations -----------------------------------------------------
+
+TEST(SeqFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
+    const IntSeq warm;
+    const IntSeq base = iota(600);
+    const IntSeq full = iota(32);
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_EQ(base, iota(600));
+        ASSERT_TRUE(valid(base));
+        ASSERT_EQ(full, iota(32));
+    };
+    forEachAllocationFailure([&] { IntSeq::append4(base, 1, 2, 3, 4); }, intact);
+    forEachAllocationFailure([&] { IntSeq::prepend1(full, 7); }, intact);
+    forEachAllocationFailure([&] { base.take(300).concat(base.drop(17)); }, intact);
+    forEachAllocationFailure([&] { base.insertSeq(100, full); }, intact);
+    forEachAllocationFailure([&] { IntSeq(600, V(base).data()); }, intact);
+    // In place: the sequence keeps a valid tree holding its old elements, or
+    // its old elements and the new one.
+    forEachAllocationFailure([&] {
+        IntSeq s = full;
+        try {
+            s.insert(0, -1);
+        } catch (...) {
+            EXPECT_TRUE(valid(s));
+            EXPECT_TRUE(s == full || s == IntSeq::prepend1(full, -1)) << s.size();
+            throw;
+        }
+    }, intact);
+    forEachAllocationFailure([&] {
+        IntSeq s = base;
+        try {
+            s.removeAt(300);
+        } catch (...) {
+            EXPECT_TRUE(valid(s));
+            throw;
+        }
+    }, intact);
+}

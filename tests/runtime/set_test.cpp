@@ -262,3 +262,27 @@ TEST(SetDifferential, StringSetsMatchStdSet) {
     EXPECT_TRUE(valid(s));
     EXPECT_EQ(s, StrSet::unite(s, StrSet()));
 }
+
+TEST(SetFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
+    const IntSet warm;
+    IntSet a;
+    IntSet b;
+    for (int i = 0; i < 120; ++i) {
+        a.insert(i * 3);
+        b.insert(i * 5);
+    }
+    const IntSet a0 = a;
+    const IntSet b0 = b;
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_TRUE(a.sameRoot(a0));
+        ASSERT_TRUE(b.sameRoot(b0));
+        ASSERT_TRUE(valid(a));
+        ASSERT_EQ(a.size(), 120);
+    };
+    forEachAllocationFailure([&] { IntSet::unite(a, b); }, intact);
+    forEachAllocationFailure([&] { IntSet::intersect(a, b); }, intact);
+    forEachAllocationFailure([&] { IntSet::difference(a, b); }, intact);
+    forEachAllocationFailure([&] { IntSet::add2(a, 1, 2); }, intact);
+    forEachAllocationFailure([&] { IntSet::remove(a, 3); }, intact);
+}
