@@ -406,6 +406,13 @@ TEST(SeqDifferential, RandomOperationsMatchVector) {
         ASSERT_EQ(s.size(), static_cast<int>(v.size())) << "step " << step;
         if (step % 16 == 0) {
             ASSERT_EQ(V(s), v) << "step " << step;
+            const IntSeq rebuilt(static_cast<int>(v.size()), v.data());
+            ASSERT_TRUE(s == rebuilt) << "step " << step;
+            ASSERT_EQ(IntSeq::compare(s, rebuilt), _eRankSame);
+            if (!v.empty()) {
+                ASSERT_TRUE(s.startsWith(rebuilt.take(static_cast<int>(v.size()) / 2)));
+                ASSERT_TRUE(s.contains(v.back()));
+            }
         }
         ASSERT_EQ(V(before), vBefore) << "a copy changed at step " << step;
     }
