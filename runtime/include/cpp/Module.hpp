@@ -19,12 +19,16 @@
 //                                         makeInstance, heapAt);
 //
 // The registration object's destruction at exit releases the descriptor.
-#pragma once
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_MODULE_HPP
+#define QZRT_MODULE_HPP
 
 #include <cstdint>
 
 #include "cpp/Any.hpp"
-#include "cpp/Seq.hpp"
 #include "cpp/SeparatorId.hpp"
 #include "cpp/TemplateArgs.hpp"
 
@@ -236,3 +240,5 @@ void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept;
 void _eRegisterRuntimeModules() noexcept;
 
 }  // namespace qzrt
+
+#endif  // QZRT_MODULE_HPP
