@@ -90,7 +90,7 @@ public:
     QZRT_CHILD_DESCRIPTOR(Circ, Shape)
 };
 
-// A root class whose getter raises while `failures` is above 0.
+// A root class whose getter raises on its call number `failAt`.
 class Flaky : public _eAny {
 public:
     QZRT_ALLOCATED_CLASS(Flaky)
@@ -98,16 +98,12 @@ public:
     const std::type_info& typeId() const override { return typeid(Flaky); }
     bool equals(const _eAnyBase* other) const override { return other && other->typeId() == typeId(); }
     static _eTypeInfoHndl staticTypeInfo() {
-        ++calls;
-        if (failures > 0) {
-            --failures;
-            throw std::bad_alloc();
-        }
+        if (++calls == failAt) throw std::bad_alloc();
         return _eRebuiltTypeInfo([] { return _eClassTypeInfo(&shapesRecord, 5); });
     }
     QZRT_ROOT_DESCRIPTOR(Flaky)
 
-    static inline int failures = 0;
+    static inline int failAt = 0;
     static inline int calls = 0;
 };
 
