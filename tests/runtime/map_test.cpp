@@ -113,6 +113,10 @@ TEST(MapBuild, FromKeysAndValuesKeepsTheLastValue) {
     EXPECT_TRUE(IntMap::add(m, P(1, S(L"a"))).sameRoot(m));
     EXPECT_EQ(IntMap::add(m, P(0, S(L"z"))).size(), 3);
     EXPECT_EQ(m.size(), 2);
+    // A present key with another value would give one key two pairs.
+    EXPECT_THROW(IntMap::add(m, P(1, S(L"other"))), _xNoChoice);
+    EXPECT_THROW(IntMap::fromPairs(_eSeq<P>::append2(_eSeq<P>(), P(1, S(L"a")), P(1, S(L"b")))), _xNoChoice);
+    EXPECT_EQ(contents(m), (std::map<int, std::wstring>{{1, L"a"}, {2, L"b"}}));
 }
 
 TEST(MapEdit, RemovingTheLastPair) {

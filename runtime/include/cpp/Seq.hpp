@@ -56,6 +56,32 @@ inline void _eMakeUniqueRoot(_eHndl<_eBaseNode<T>>& root) {
     root = _eHndl<_eBaseNode<T>>::adopt(node);
 }
 
+// The stored element at position i (0 <= i < count) of the tree under node,
+// borrowed: nothing is copied and no count changes.  Each level passes the
+// children before the one that holds the position by their element counts.
+template <class T>
+const typename _eElementTraits<T>::Stored& _eStoredAt(const _eBaseNode<T>* node, std::int32_t i) {
+    assert(i >= 0 && i < node->count());
+    for (std::int32_t level = node->level(); level > 0; --level) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        std::int32_t c = 0;
+        if (level == 1) {
+            for (std::int32_t k; i >= (k = static_cast<const _eLeafNode<T>*>(b->child(c))->items.count); ++c) i -= k;
+        } else {
+            for (std::int32_t k; i >= (k = static_cast<const _eBranchNode<T>*>(b->child(c))->total); ++c) i -= k;
+        }
+        assert(c < b->childCount());
+        node = b->child(c);
+    }
+    return static_cast<const _eLeafNode<T>*>(node)->items.items[i];
+}
+
+// The element at position i, as a value of its own.
+template <class T>
+T _eElementAt(const _eBaseNode<T>* node, std::int32_t i) {
+    return _eElementTraits<T>::copyOut(_eStoredAt(node, i));
+}
+
 // Walks the stored elements of a tree in position order, leaf by leaf,
 // without copying them; the tree must not change while the cursor runs.
 template <class T>
@@ -145,16 +171,16 @@ public:
     // The element at position i (0 <= i < size()), as a value of its own.
     T at(int i) const {
         QZRT_COLLECTION_CHECK(i >= 0 && i < size());
-        return root->at(i);
+        return _eElementAt(root.get(), i);
     }
     T first() const {
         QZRT_COLLECTION_CHECK(size() > 0);
-        return root->at(0);
+        return _eElementAt(root.get(), 0);
     }
     T last() const {
         const int n = size();
         QZRT_COLLECTION_CHECK(n > 0);
-        return root->at(n - 1);
+        return _eElementAt(root.get(), n - 1);
     }
 
     // The root node; the value keeps its reference.
