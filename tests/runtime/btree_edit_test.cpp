@@ -662,3 +662,36 @@ TEST(AppendSplit, ChildlessBranchIsRejected) {
     b->removeRange(0, 2);
     EXPECT_THROW(b->appendSplit(1), _xNoChoice);
 }
+
+// ---- a level-3 tree whose two halves are one shared subtree ------------------
+
+TEST(LevelThree, EditsCloneOnlyTheirPaths) {
+    std::vector<Root<int>> subs;
+    for (int s = 0; s < 16; ++s) subs.push_back(makeLevel1<int>(std::vector<int>(16, 32), s * 512));
+    const Root<int> half = makeBranch(subs);  // level 2, 8192 elements, every node full
+    subs.clear();
+    const std::vector<int> halfKeys = iota(0, 8192);
+    std::vector<int> want = cat(halfKeys, halfKeys);
+
+    Root<int> root = makeBranch<int>({half, half});
+    ASSERT_EQ(root->level(), 3);
+    *root->elementRef(8192 + 700) = -1;
+    want[8192 + 700] = -1;
+    EXPECT_EQ(asBranch(root.get())->child(0), half.get());
+    EXPECT_NE(asBranch(root.get())->child(1), half.get());
+    EXPECT_EQ(keysOf(half), halfKeys);
+
+    insertAtRoot(root, 8192 + 1000, -2);  // full path: hands a branch back
+    want.insert(want.begin() + 8192 + 1000, -2);
+    insertAtRoot(root, 100, -3);
+    want.insert(want.begin() + 100, -3);
+    root->swap(5, 16000);
+    std::swap(want[5], want[16000]);
+    removeAtRoot(root, 4000, 9000);
+    want.erase(want.begin() + 4000, want.begin() + 13000);
+    EXPECT_TRUE(qztest::checkTree(root));
+    EXPECT_EQ(keysOf(root), want);
+    EXPECT_EQ(root->find(0, root->count(), -2), static_cast<int>(std::find(want.begin(), want.end(), -2) - want.begin()));
+    EXPECT_EQ(keysOf(half), halfKeys);
+    EXPECT_TRUE(qztest::checkTree(half));
+}
