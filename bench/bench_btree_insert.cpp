@@ -39,28 +39,6 @@ Root build(int n) {
     return root;
 }
 
-// The collection's insertion at the root: a new root is made before a root
-// that may hand a node back is entered.
-void insertAt(Root& root, int index, int x) {
-    root.makeUnique();
-    Root top;
-    if (_eMayOverflow(root.get())) top = Root(new _eBranchNode<int>(root.get()));
-    Root split;
-    root->insertInPlace(index, x, split);
-    if (split) {
-        auto* b = static_cast<_eBranchNode<int>*>(top.get());
-        b->children.appendOwned(split.detach());
-        b->total = b->child(0)->count() + b->child(1)->count();
-        root = std::move(top);
-    }
-}
-
-void removeAt(Root& root, int start, int n) {
-    root.makeUnique();
-    root->removeRange(start, n);
-    root = root->normalize();
-}
-
 // Positions for one pass, the same for tree and vector.
 std::vector<int> insertPositions(int n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -101,7 +79,7 @@ void BM_InsertRandom(benchmark::State& state) {
         state.ResumeTiming();
 
         auto t = Clock::now();
-        for (int k = 0; k < kInserts; ++k) insertAt(root, at[k], -k);
+        for (int k = 0; k < kInserts; ++k) _eRootInsert(root, at[k], -k);
         tree += since(t);
         t = Clock::now();
         for (int k = 0; k < kInserts; ++k) v.insert(v.begin() + at[k], -k);
@@ -131,7 +109,7 @@ void BM_RemoveRuns(benchmark::State& state) {
         state.ResumeTiming();
 
         auto t = Clock::now();
-        for (int k = 0; k < r; ++k) removeAt(root, at[k], kRun);
+        for (int k = 0; k < r; ++k) _eRootRemove(root, at[k], kRun);
         tree += since(t);
         t = Clock::now();
         for (int k = 0; k < r; ++k) v.erase(v.begin() + at[k], v.begin() + at[k] + kRun);

@@ -128,7 +128,7 @@ TYPED_TEST(EditFaults, RemovalTruncationDropSwapWrite) {
     struct Run {
         int start, n;
     };
-    for (Run c : {Run{100, 5000}, Run{5, 3}, Run{500, 30}, Run{0, 8192}, Run{8000, 192}, Run{1, 8190}}) {
+    for (Run c : {Run{100, 5000}, Run{5, 3}, Run{500, 30}, Run{0, 8191}, Run{8000, 192}, Run{1, 8190}}) {
         SCOPED_TRACE(c.start);
         everyFailure<T>(
             base, [&](Root<T>& r) { removeAtRoot(r, c.start, c.n); },

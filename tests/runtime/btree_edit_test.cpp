@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "btree_edit_fixture.hpp"
@@ -694,4 +695,54 @@ TEST(LevelThree, EditsCloneOnlyTheirPaths) {
     EXPECT_EQ(root->find(0, root->count(), -2), static_cast<int>(std::find(want.begin(), want.end(), -2) - want.begin()));
     EXPECT_EQ(keysOf(half), halfKeys);
     EXPECT_TRUE(qztest::checkTree(half));
+}
+
+// ---- checked entry points at the root -----------------------------------------
+
+TEST(RootEdits, PositionsOutsideRaiseBeforeAnyChange) {
+    Root<int> root = makeLevel1<int>({32, 32, 5});
+    Root<int> keep = root;
+    const auto raises = [&](const std::function<void()>& f) {
+        EXPECT_THROW(f(), _xNoChoice);
+        EXPECT_EQ(root.get(), keep.get());  // not even unshared
+    };
+    raises([&] { _eRootInsert(root, -1, 0); });
+    raises([&] { _eRootInsert(root, 70, 0); });
+    raises([&] { _eRootRemove(root, -1, 1); });
+    raises([&] { _eRootRemove(root, 60, 10); });
+    raises([&] { _eRootRemove(root, 0, -1); });
+    raises([&] { _eRootRemove(root, 1, 0x7fffffff); });
+    raises([&] { _eRootTruncate(root, 70); });
+    raises([&] { _eRootTruncate(root, -1); });
+    raises([&] { _eRootDropFirst(root, 70); });
+    raises([&] { _eRootSwap(root, 0, 69); });
+    raises([&] { _eRootSwap(root, -1, 0); });
+    raises([&] { _eRootFind(root, 5, 4, 1); });
+    raises([&] { _eRootFind(root, 0, 70, 1); });
+    // The limits themselves are accepted.
+    EXPECT_EQ(_eRootFind(root, 69, 69, 1), 69);
+    _eRootInsert(root, 69, 100);
+    EXPECT_EQ(root->count(), 70);
+    _eRootRemove(root, 70, 0);
+    _eRootTruncate(root, 70);
+    _eRootDropFirst(root, 0);
+    EXPECT_EQ(keysOf(keep), iota(0, 69));
+}
+
+TEST(RootEdits, EmptiedCollectionsShareTheEmptyLeaf) {
+    const Root<int> empty = _eLeafNode<int>::sharedEmpty();
+    Root<int> a = makeLevel1<int>({32, 5});
+    Root<int> b = makeLeaf<int>(7);
+    Root<int> c = makeLevel1<int>({32, 5});
+    _eRootRemove(a, 0, 37);
+    _eRootTruncate(b, 0);
+    _eRootDropFirst(c, 37);
+    EXPECT_EQ(a.get(), empty.get());
+    EXPECT_EQ(b.get(), empty.get());
+    EXPECT_EQ(c.get(), empty.get());
+    // A removal leaving one child of the root drops that level.
+    Root<int> d = makeLevel1<int>({32, 5});
+    _eRootRemove(d, 32, 5);
+    EXPECT_EQ(d->level(), 0);
+    EXPECT_EQ(keysOf(d), iota(0, 32));
 }

@@ -457,3 +457,5 @@ _eNodePair<T> _eBranchNode<T>::appendSplit(const T& x) {
 }
 
 }  // namespace qzrt
+
+#include "cpp/btree/EditRoot.hpp"
