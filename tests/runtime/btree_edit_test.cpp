@@ -645,6 +645,22 @@ TEST(AppendSplit, BranchCases) {
     _eNodePair<int> s = top->appendSplit(7);
     EXPECT_EQ(s.first.get(), top.get());
     EXPECT_EQ(qztest::shapeOf(s.second), "((1))");
+    // A branch nobody holds (count 0) is changed in place; the replaced last
+    // child loses the branch's reference.
+    Root<int> tail = makeLeaf<int>(3);
+    _eBranchNode<int>* bare = new _eBranchNode<int>(tail.get());
+    _eNodePair<int> u = bare->appendSplit(9);
+    EXPECT_EQ(u.first.get(), bare);
+    EXPECT_EQ(_eRefCount(bare), 1);
+    EXPECT_EQ(qztest::shapeOf(u.first), "(4)");
+    EXPECT_EQ(_eRefCount(tail.get()), 1);  // the branch holds tail's new version
+    EXPECT_EQ(tail->count(), 3);
+    // Held twice: cloned once, its count afterwards as before.
+    Root<int> twice = makeLevel1<int>({32, 5});
+    Root<int> other = twice;
+    _eNodePair<int> w = twice->appendSplit(9);
+    EXPECT_NE(w.first.get(), twice.get());
+    EXPECT_EQ(_eRefCount(twice.get()), 2);
     // Growing a tree by copying appends only: every old version stays intact.
     Root<int> root = _eLeafNode<int>::sharedEmpty();
     std::vector<Root<int>> versions;
