@@ -55,7 +55,7 @@ test-asan:
 
 test-pool:
 	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
-	cmake --build $(BUILD)/pool -j $(JOBS)
+	cmake --build $(BUILD)/pool -j $(JOBS) --target qz_pool
 	cd $(BUILD)/pool && ctest --output-on-failure -j $(JOBS) -L "pooled|bench"
 
 test-fuzz:
@@ -66,7 +66,7 @@ test-fuzz:
 
 bench: deps
 	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
-	cmake --build $(BUILD)/pool -j $(JOBS)
+	cmake --build $(BUILD)/pool -j $(JOBS) --target qz_pool
 	for b in $(BUILD)/pool/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:

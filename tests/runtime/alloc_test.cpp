@@ -253,7 +253,7 @@ TEST(Allocator, MemoryInUseFollowsTheBlocks) {
     EXPECT_EQ(memoryInUse(), start);
 }
 
-#if defined(__SANITIZE_ADDRESS__) && QZ_ALLOC_PASSTHROUGH
+#if defined(__SANITIZE_ADDRESS__) && QZ_ALLOC_PASSTHROUGH && defined(__cpp_sized_deallocation)
 // In the pass-through build a block given back with another size than it was
 // taken with is reported by AddressSanitizer.
 TEST(AllocatorDeathTest, ReleaseWithTheWrongSizeIsReported) {

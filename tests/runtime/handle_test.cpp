@@ -168,7 +168,8 @@ TEST_F(Handles, AssignOwnObjectAndCopyRef) {
     h.assign(p);
     EXPECT_EQ(h.get(), p);
     EXPECT_EQ(p->count(), 1);
-    h = h;
+    _eHndl<Probe>& same = h;
+    h = same;
     EXPECT_EQ(p->count(), 1);
 
     _eHndl<Probe> raw;
