@@ -9,7 +9,9 @@ namespace qzrt {
 namespace {
 
 constexpr unsigned kLists = allocatorFreeLists;
+#if !QZ_ALLOC_PASSTHROUGH
 constexpr unsigned kMaxPooled = allocatorMaxPooledSize;
+#endif
 
 struct FreeList {
     void* head;           // first free block; each block's first word links the next
@@ -112,7 +114,12 @@ void* _eAllocate(unsigned size) {
 
 void _eDeallocate(void* block, unsigned size) noexcept {
 #if QZ_ALLOC_PASSTHROUGH
+#if defined(__cpp_sized_deallocation)
+    // Sized, so that AddressSanitizer reports a release with the wrong size.
+    ::operator delete(block, size == 0 ? 1 : size);
+#else
     ::operator delete(block);
+#endif
     state.largeBytes -= size;
 #else
     if (size == 0 || size > kMaxPooled || !state.poolingOn) {

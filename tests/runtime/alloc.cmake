@@ -1,6 +1,3 @@
-# The allocator's own tests once more as a whole program, labelled "pooled":
-# `make test-pool` runs them against the pooled runtime (no pass-through).
-if(NOT QZ_ALLOC_PASSTHROUGH)
-  add_test(NAME runtime_alloc_test_pooled COMMAND runtime_alloc_test)
-  set_tests_properties(runtime_alloc_test_pooled PROPERTIES LABELS pooled ENVIRONMENT "LANG=C.UTF-8")
-endif()
+# The allocator's own tests run once more, as a whole, against the pooled
+# runtime (`make test-pool`).
+qz_pooled_test(runtime_alloc_test)
