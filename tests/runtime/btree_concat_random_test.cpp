@@ -101,6 +101,8 @@ TEST_F(ConcatRandom, PlainElements) {
     EXPECT_EQ(highest, 4);
 }
 
+TEST_F(ConcatRandom, ByteElements) { randomJoins<unsigned char>(31u, 60); }
+
 TEST_F(ConcatRandom, CompositeElements) { randomJoins<Rec>(11u, 60); }
 
 TEST_F(ConcatRandom, CountedElements) { randomJoins<H>(21u, 60); }
