@@ -111,7 +111,7 @@ public:
     typename _eElementTraits<V>::Stored* valueRef(const K& k) {
         const Range r = findKey(k);
         QZRT_COLLECTION_CHECK(r.first != r.second);
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         return &this->root->elementRef(r.first)->second;
     }
 
@@ -131,7 +131,7 @@ public:
             return;
         }
         const V value(v);
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         using VT = _eElementTraits<V>;
         VT::store(this->root->elementRef(r.first)->second, VT::view(value));
     }

@@ -41,21 +41,6 @@ template <class T> class _eSeq;
 template <class T> class _eSet;
 template <class K, class V> class _eMap;
 
-// Copy-on-write of a collection's root: when the root is shared (reference
-// count above 1) the handle takes a clone with count 1 and the shared root
-// loses that reference.  A count of 1, 0 or below (locked) is left alone.
-template <class T>
-inline void _eMakeUniqueRoot(_eHndl<_eBaseNode<T>>& root) {
-    _eBaseNode<T>* node = root.detach();
-    try {
-        _eMakeUniqueSlot(node);
-    } catch (...) {
-        root = _eHndl<_eBaseNode<T>>::adopt(node);
-        throw;
-    }
-    root = _eHndl<_eBaseNode<T>>::adopt(node);
-}
-
 // The stored element at position i (0 <= i < count) of the tree under node,
 // borrowed: nothing is copied and no count changes.  Each level passes the
 // children before the one that holds the position by their element counts.
@@ -202,7 +187,7 @@ protected:
     // argument keeps its root, so the copy is a clone sharing the children.
     Root privateRoot() const {
         Root r(root);
-        _eMakeUniqueRoot(r);
+        r.makeUnique();
         return r;
     }
 
@@ -222,7 +207,7 @@ protected:
     // In-place append of one element at the end.
     void appendElement(const T& x) {
         const T copy(x);  // x may live inside this tree
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         Root split;
         root->appendInPlace(copy, split);
         if (split) growRoot(root, split);
@@ -232,7 +217,7 @@ protected:
     void insertElement(int index, const T& x) {
         QZRT_COLLECTION_CHECK(index >= 0 && index <= size());
         const T copy(x);
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         if (rootIsFull()) {
             // The root may split.  Its new parent is made first, so that a
             // failing allocation finds the tree as it was: the insertion then
@@ -263,7 +248,7 @@ protected:
     void removeElements(int start, int n) {
         QZRT_COLLECTION_CHECK(start >= 0 && n >= 0 && n <= size() - start);
         if (n == 0) return;
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         root->removeRange(start, n);
         normalizeRoot(root);
     }
@@ -352,7 +337,7 @@ public:
     // Unshares the root and the path to the element.
     typename _eElementTraits<T>::Stored* elementRef(int i) {
         QZRT_COLLECTION_CHECK(i >= 0 && i < this->size());
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         return this->root->elementRef(i);
     }
 
@@ -394,7 +379,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         this->root->truncate(n);
         Base::normalizeRoot(this->root);
     }
@@ -406,7 +391,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         this->root->truncate(count - 1);
         Base::normalizeRoot(this->root);
     }
@@ -577,7 +562,7 @@ private:
         for (unsigned pos = _eLeafLimit; pos < total;) {
             const unsigned k = total - pos < static_cast<unsigned>(_eLeafLimit) ? total - pos : _eLeafLimit;
             _eHndl<_eLeafNode<T>> leaf(new _eLeafNode<T>(k, items + pos));
-            _eMakeUniqueRoot(r);
+            r.makeUnique();
             Root split;
             static_cast<_eBranchNode<T>*>(r.get())->appendLeaf(leaf.get(), split);
             if (split) Base::growRoot(r, split);
