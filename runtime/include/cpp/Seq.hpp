@@ -122,8 +122,8 @@ private:
         }
     }
 
-    // Counts are 32-bit and branches hold at least two children above the
-    // leaves, so a tree is never deeper than this.
+    // A root rises one level only when it has 16 children, so a tree of at
+    // most 2^31 elements stays far below this depth.
     static constexpr int kMaxDepth = 32;
     Frame stack[kMaxDepth];
     int depth = 0;
@@ -290,11 +290,15 @@ public:
 
     // The elements before the first zero element of a terminated run.
     static _eSeq fromCString(const T* p) {
+        QZRT_COLLECTION_CHECK(p != nullptr);
         int n = 0;
         while (p[n] != T()) ++n;
         return fromLiteral(n, p);
     }
-    static _eSeq fromCStringRef(const T* const* pp) { return fromCString(*pp); }
+    static _eSeq fromCStringRef(const T* const* pp) {
+        QZRT_COLLECTION_CHECK(pp != nullptr);
+        return fromCString(*pp);
+    }
 
     // ---- Appending in place --------------------------------------------------
 
@@ -551,7 +555,7 @@ private:
     // Builds the tree of a run: full leaves of 32 from the left, the last leaf
     // holding the rest, added at the right edge under branches of up to 16.
     static Root buildFromRun(int n, const T* items) {
-        QZRT_COLLECTION_CHECK(n >= 0);
+        QZRT_COLLECTION_CHECK(n >= 0 && (n == 0 || items != nullptr));
         const unsigned total = static_cast<unsigned>(n);
         if (total <= static_cast<unsigned>(_eLeafLimit)) return Root(new _eLeafNode<T>(total, items));
         Root r;
