@@ -365,3 +365,51 @@ TEST_F(FileTest, WriteStringInTheLocaleEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs readConsoleLine in a child whose standard input is `input`; the child
+// reports the lines it read (joined with '|') and the last result.
+std::string consoleLines(const std::string& input, int reads) {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return "pipe failed";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(toChild[0], 0);
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        std::setlocale(LC_ALL, "C.UTF-8");
+        std::string report;
+        for (int i = 0; i < reads; ++i) {
+            std::wstring line = L"unchanged";
+            const Err err = readConsoleLine(line);
+            std::string bytes;
+            toMultibyte(line, bytes);
+            report += bytes + "=" + std::to_string(err) + "|";
+        }
+        if (::write(fromChild[1], report.data(), report.size()) < 0) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    if (::write(toChild[1], input.data(), input.size()) < 0) return "write failed";
+    ::close(toChild[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fromChild[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST(Console, ReadLineDropsTheLineEnd) {
+    EXPECT_EQ(consoleLines("abc\r\ndef\n\xc3\xa9\n", 3), "abc=0|def=0|\xc3\xa9=0|");
+    EXPECT_EQ(consoleLines("last", 2), "last=0|=1|");
+    EXPECT_EQ(consoleLines("", 1), "=1|");
+    EXPECT_EQ(consoleLines(std::string(3000, 'x') + "\n", 1), std::string(3000, 'x') + "=0|");
+}
+
+}  // namespace
