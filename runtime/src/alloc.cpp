@@ -1,5 +1,6 @@
 #include "cpp/Alloc.hpp"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,12 +8,12 @@
 namespace qzrt {
 namespace {
 
-constexpr unsigned kLists = 128;
-constexpr unsigned kMaxPooled = 1024;
+constexpr unsigned kLists = allocatorFreeLists;
+constexpr unsigned kMaxPooled = allocatorMaxPooledSize;
 
 struct FreeList {
-    void* head;
-    std::uint32_t count;
+    void* head;           // first free block; each block's first word links the next
+    std::uint32_t count;  // blocks on the list
 };
 
 struct AllocatorState {
@@ -23,18 +24,52 @@ struct AllocatorState {
     bool poolingOn;
 };
 
-// Constant-initialised: usable before any dynamic initialiser runs.
+// Constant-initialised, so usable by any static initialiser that runs before
+// this file's own.
 AllocatorState state = {{}, 0, 0, 0, true};
 
-void* systemBlock(unsigned size) {
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        releaseFreeLists();
-        return ::operator new(size);
+struct FaultHooks {
+    unsigned long allocCountdown;  // _eAllocate calls until the armed fault
+    unsigned long systemPass;      // system requests still let through
+    unsigned long systemRefuse;    // system requests to refuse after those
+};
+FaultHooks hooks = {0, 0, 0};
+
+bool systemRefuses() noexcept {
+    if (hooks.systemRefuse == 0) return false;
+    if (hooks.systemPass > 0) {
+        --hooks.systemPass;
+        return false;
     }
+    --hooks.systemRefuse;
+    return true;
 }
 
+// A block from the system heap, or null when there is none.
+void* systemTry(std::size_t size) noexcept {
+    if (systemRefuses()) return nullptr;
+    return ::operator new(size, std::nothrow);
+}
+
+// A block from the system heap; throws std::bad_alloc when there is none.
+void* systemTake(std::size_t size) {
+    if (systemRefuses()) throw std::bad_alloc();
+    return ::operator new(size);
+}
+
+// First try; on failure empty the free lists and try once more.
+void* systemBlock(std::size_t size) {
+    void* block = systemTry(size);
+    if (!block) {
+        releaseFreeLists();
+        block = systemTake(size);
+    }
+    return block;
+}
+
+// The start-up initialiser: the state above is already set; what is left is
+// to switch pooling off at exit, after the releases of statics made on first
+// use (exit handlers run in reverse order of registration).
 struct PoolingSwitch {
     PoolingSwitch() { std::atexit(switchPoolingOff); }
 } poolingSwitch;
@@ -42,14 +77,18 @@ struct PoolingSwitch {
 }  // namespace
 
 void* _eAllocate(unsigned size) {
+    if (hooks.allocCountdown != 0 && --hooks.allocCountdown == 0) throw std::bad_alloc();
+
     void* block;
 #if QZ_ALLOC_PASSTHROUGH
-    block = ::operator new(size == 0 ? 1 : size);
+    block = systemBlock(size == 0 ? 1 : size);
     state.largeBytes += size;
 #else
     if (size == 0 || size > kMaxPooled) {
-        state.largeBytes += size;
+        // Counted once the block is there, so that a failure leaves the
+        // totals as they were.
         block = systemBlock(size);
+        state.largeBytes += size;
     } else {
         const unsigned i = (size - 1) / 8;
         const unsigned r = (i + 1) * 8;
@@ -60,13 +99,10 @@ void* _eAllocate(unsigned size) {
             --list.count;
             state.freeBytes -= r;
         } else {
+            // Trimming: more than a quarter of the pooled bytes lie idle.
             if (state.pooledBytes / 4 < state.freeBytes) releaseFreeLists();
+            block = systemBlock(r);
             state.pooledBytes += r;
-            block = ::operator new(r, std::nothrow);
-            if (!block) {
-                releaseFreeLists();
-                block = ::operator new(r);
-            }
         }
     }
 #endif
@@ -76,8 +112,8 @@ void* _eAllocate(unsigned size) {
 
 void _eDeallocate(void* block, unsigned size) noexcept {
 #if QZ_ALLOC_PASSTHROUGH
-    state.largeBytes -= size;
     ::operator delete(block);
+    state.largeBytes -= size;
 #else
     if (size == 0 || size > kMaxPooled || !state.poolingOn) {
         ::operator delete(block);
@@ -107,5 +143,34 @@ void releaseFreeLists() noexcept {
 }
 
 void switchPoolingOff() noexcept { state.poolingOn = false; }
+
+void restorePooling() noexcept { state.poolingOn = true; }
+
+bool poolingIsOn() noexcept { return state.poolingOn; }
+
+AllocatorStatistics allocatorStatistics() noexcept {
+    return AllocatorStatistics{state.pooledBytes, state.largeBytes, state.freeBytes};
+}
+
+std::int32_t memoryInUse() noexcept {
+    const std::int64_t inUse = std::int64_t{static_cast<std::int32_t>(state.pooledBytes)} +
+                               static_cast<std::int32_t>(state.largeBytes) -
+                               static_cast<std::int32_t>(state.freeBytes);
+    if (inUse < 0 || inUse > INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(inUse);
+}
+
+std::uint32_t freeListLength(unsigned list) noexcept {
+    return list < kLists ? state.lists[list].count : 0;
+}
+
+void setAllocationFault(unsigned long nth) noexcept { hooks.allocCountdown = nth; }
+
+unsigned long allocationFaultCountdown() noexcept { return hooks.allocCountdown; }
+
+void setSystemHeapFault(unsigned long pass, unsigned long refuse) noexcept {
+    hooks.systemPass = refuse == 0 ? 0 : pass;
+    hooks.systemRefuse = refuse;
+}
 
 }  // namespace qzrt

@@ -14,7 +14,8 @@
 namespace qzrt {
 
 // A block of at least `size` bytes whose first `size` bytes are zero.
-// Never returns null; throws std::bad_alloc when the system is out of memory.
+// Never returns null; throws std::bad_alloc when the system is out of memory
+// (after emptying the free lists and trying once more).
 void* _eAllocate(unsigned size);
 
 // Gives back a block that _eAllocate(size) returned, with the same size.
@@ -23,11 +24,64 @@ void _eDeallocate(void* block, unsigned size) noexcept;
 // Hands every block on every free list back to the system.
 void releaseFreeLists() noexcept;
 
-// Clears the pooling switch: from then on freed blocks go to the system.
+// Clears the pooling switch: from then on freed blocks go to the system and
+// every allocation takes a fresh block.  Registered as an exit handler at
+// start-up, so that it runs after the releases of statics made on first use.
 void switchPoolingOff() noexcept;
 
+// True when this build sends every request straight to the system heap.
+constexpr bool allocatorPassesThrough() {
+#if QZ_ALLOC_PASSTHROUGH
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Number of free lists and the largest pooled block size.
+constexpr unsigned allocatorFreeLists = 128;
+constexpr unsigned allocatorMaxPooledSize = 1024;
+
+// The allocator's three totals, in bytes (all 0 at start).
+struct AllocatorStatistics {
+    std::uint32_t pooledBytes;  // pooled-size blocks taken from the system, by class size
+    std::uint32_t largeBytes;   // blocks outside the pools now in use, by requested size
+    std::uint32_t freeBytes;    // pooled blocks now waiting on the free lists, by class size
+};
+AllocatorStatistics allocatorStatistics() noexcept;
+
+// Bytes in use: pooledBytes + largeBytes - freeBytes, or the largest 32-bit
+// signed value when that difference is negative (counters out of step).
+std::int32_t memoryInUse() noexcept;
+
+// Blocks now on free list `list` (0 to 127, for blocks of (list + 1) * 8 bytes).
+std::uint32_t freeListLength(unsigned list) noexcept;
+
+// Whether freed pooled-size blocks go onto the free lists.
+bool poolingIsOn() noexcept;
+
+// ---------------------------------------------------------------------------
+// Fault injection, for tests.  Both hooks are off at start and cost one test
+// of a counter per allocation.
+
+// The `nth` call of _eAllocate from now (1 = the next one) fails with
+// std::bad_alloc as if the system were out of memory; 0 disarms.  The hook
+// fires once and then disarms itself.
+void setAllocationFault(unsigned long nth) noexcept;
+// Calls of _eAllocate still to come before the armed fault fires (0 = none armed).
+unsigned long allocationFaultCountdown() noexcept;
+
+// The system heap lets the next `pass` requests of the allocator through and
+// refuses the `refuse` requests after them (0, 0 disarms).  This reaches the
+// allocator's own recovery: emptying the free lists and retrying once.
+void setSystemHeapFault(unsigned long pass, unsigned long refuse) noexcept;
+
+// Switches pooling back on after switchPoolingOff (tests of the exit state).
+void restorePooling() noexcept;
+
 // Allocation and release operators for a runtime class whose objects come from
-// the allocator with the exact class size.  Put it in the class body.
+// the allocator with the exact class size.  Put it in the class body.  The
+// release operator also cleans up when a constructor throws.
 #define QZRT_ALLOCATED_CLASS(Class)                                                   \
     static void* operator new(std::size_t size) {                                     \
         return ::qzrt::_eAllocate(static_cast<unsigned>(size));                       \

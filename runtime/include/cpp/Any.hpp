@@ -129,7 +129,7 @@ public:
 
     // Copy-on-write: when shared (count above 1), the handle takes a clone.
     void makeUnique() {
-        if (ptr && ptr->count() > 1) {
+        if (ptr && ptr->_eAnyBase::count() > 1) {
             T* fresh = static_cast<T*>(ptr->clone());
             fresh->setCount(1);
             ptr->dropRef();

@@ -12,20 +12,31 @@ public:
     virtual ~_eFormat() = default;
 };
 
+// Entries of the call-frame snapshot that every _xCeption takes.
+constexpr unsigned exceptionSnapshotEntries = 50;
+
 class _xCeption : public _eFormat {
 public:
-    // The source file and line name the thrower; they are not kept.
+    // The source file and line name the thrower; they are not kept.  Takes
+    // the snapshot of the call-frame chain (see exceptionSnapshot).
     _xCeption(const wchar_t* sourceFile, int line);
 
-    // Appends the headline to buffer (at most `remaining` characters,
-    // terminated inside the buffer); returns the new cursor position.
+    // Appends the headline at `cursor` as copyWideToBuffer does (`remaining`
+    // counts the places left, the terminating NUL's included); returns the
+    // new cursor position, which stands on the NUL.
     virtual wchar_t* headline(wchar_t* cursor, std::size_t& remaining) const = 0;
     // Appends the detail text the same way.
     virtual wchar_t* detail(wchar_t* cursor, std::size_t& remaining) const = 0;
 
-    // Headline, detail, then "."; `capacity` counts the terminating NUL.
+    // Headline, detail, then "." when there is room for it; always
+    // NUL-terminated inside the buffer.  `capacity` counts the terminating NUL.
     void formatMessage(wchar_t* buffer, std::size_t capacity) const;
 };
+
+// Entry i (0 to 49) of the snapshot taken by the latest _xCeption
+// construction: "section (file, line N)" of the ith frame from the innermost
+// outwards, or null when the chain had fewer frames.
+const wchar_t* exceptionSnapshot(unsigned i) noexcept;
 
 class _xDebug : public _xCeption {
 public:
