@@ -4,8 +4,14 @@
 SHELL       := /bin/bash
 JOBS        ?= $(shell nproc)
 BUILD       ?= build
-GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
-LAUNCHER    := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# Looked up when a recipe runs (after `deps`), not when the Makefile is read,
+# so that a first run on a fresh machine already uses what `deps` installed.
+GENERATOR    = $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+LAUNCHER     = $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# $(call configure,<build dir>,<cmake options>): the generator is only chosen
+# for a new build dir; an existing one keeps the generator it was made with.
+configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)") $(LAUNCHER) $(2)
 
 # Debian packages the build and the tests need.
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
@@ -31,7 +37,7 @@ deps:
 
 # Release build of the program.
 build: deps
-	cmake -S . -B $(BUILD)/release -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call configure,$(BUILD)/release,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(BUILD)/release -j $(JOBS) --target qzgui
 
 run: build
@@ -43,27 +49,23 @@ run: build
 test: deps test-asan test-pool test-fuzz
 
 test-asan:
-	cmake -S . -B $(BUILD)/asan -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
-	      -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON
+	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE bench
 
 test-pool:
-	cmake -S . -B $(BUILD)/pool -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF
+	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
 	cmake --build $(BUILD)/pool -j $(JOBS)
 	cd $(BUILD)/pool && ctest --output-on-failure -j $(JOBS) -L "pooled|bench"
 
 test-fuzz:
 	@if ! ls fuzz/*.cpp >/dev/null 2>&1; then echo "No fuzz targets yet."; exit 0; fi; \
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD)/fuzz -G "$(GENERATOR)" $(LAUNCHER) \
-	      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON && \
+	CC=clang-14 CXX=clang++-14 $(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON) && \
 	cmake --build $(BUILD)/fuzz -j $(JOBS) && \
 	cd $(BUILD)/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 bench: deps
-	cmake -S . -B $(BUILD)/pool -G "$(GENERATOR)" $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF
+	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
 	cmake --build $(BUILD)/pool -j $(JOBS)
 	for b in $(BUILD)/pool/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 

@@ -112,7 +112,8 @@ void* _eAllocate(unsigned size) {
 
 void _eDeallocate(void* block, unsigned size) noexcept {
 #if QZ_ALLOC_PASSTHROUGH
-    ::operator delete(block);
+    // Sized, so that AddressSanitizer reports a release with the wrong size.
+    ::operator delete(block, size == 0 ? 1 : size);
     state.largeBytes -= size;
 #else
     if (size == 0 || size > kMaxPooled || !state.poolingOn) {

@@ -1,7 +1,5 @@
 #include "cpp/Profile.hpp"
 
-#include <clocale>
-#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -179,6 +177,13 @@ int writeProfileReport(std::FILE* out) {
     for (const _eProfileSection* s = profiler.sections; s; s = s->next)
         if (s->writeReportLine(out, scale) <= 0) return writeError;
     return 0;
+}
+
+void resetProfiler() noexcept {
+    profiler.on = false;
+    profiler.profiled = 0;
+    profiler.startTicks = 0;
+    for (_eProfileSection* s = profiler.sections; s; s = s->next) s->totalTicks = s->selfTicks = 0;
 }
 
 }  // namespace qzrt

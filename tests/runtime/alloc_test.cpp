@@ -1,6 +1,7 @@
 // The small-object allocator and the test-support hooks built on it.  The
 // tests of size classes, reuse, trimming and pooling-off need the pooled
 // build; the rest run in both builds.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -252,6 +253,19 @@ TEST(Allocator, MemoryInUseFollowsTheBlocks) {
     EXPECT_EQ(memoryInUse(), start);
 }
 
+#if defined(__SANITIZE_ADDRESS__) && QZ_ALLOC_PASSTHROUGH
+// In the pass-through build a block given back with another size than it was
+// taken with is reported by AddressSanitizer.
+TEST(AllocatorDeathTest, ReleaseWithTheWrongSizeIsReported) {
+    EXPECT_DEATH(
+        {
+            void* p = _eAllocate(24);
+            _eDeallocate(p, 32);
+        },
+        "new-delete-type-mismatch");
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Test-support hooks, in both builds.
 
@@ -294,6 +308,27 @@ TEST(AllocSupport, BalanceSeesALeakAndItsRepair) {
     EXPECT_GT(balance.delta(), 0);
     _eDeallocate(p, 40);
     EXPECT_EQ(balance.delta(), 0);
+}
+
+void* leaked = nullptr;
+
+TEST(AllocSupport, ChecksReportLeaks) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            qztest::AllocBalanceCheck check;
+            leaked = _eAllocate(8);
+        },
+        "allocator blocks leaked");
+    _eDeallocate(leaked, 8);
+
+    qztest::Probe* probe = nullptr;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            qztest::LiveObjectCheck check;
+            probe = new qztest::Probe(1);
+        },
+        "runtime objects leaked");
+    delete probe;
 }
 
 struct Throwing {

@@ -109,6 +109,9 @@ public:
     }
     _eHndl& operator=(std::nullptr_t) noexcept { release(); return *this; }
 
+    // The handle of a newly made (or any) object, by the rule above.
+    static _eHndl fromPointer(T* object) { return _eHndl(object); }
+
     // Takes a reference to `object` (fromPointer rule), then releases the old one.
     void assign(T* object) {
         T* fresh = take(object);

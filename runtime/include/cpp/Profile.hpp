@@ -91,4 +91,8 @@ std::int64_t profiledTicks() noexcept;
 // fewer were profiled.  Returns 0, or 7 when a write failed.
 int writeProfileReport(std::FILE* out);
 
+// Switches profiling off without booking and sets the profiled total and
+// every section's accumulators to 0 (tests).
+void resetProfiler() noexcept;
+
 }  // namespace qzrt
