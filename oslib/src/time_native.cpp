@@ -26,21 +26,6 @@ TimeFields fromTm(const std::tm& tm) {
     return t;
 }
 
-struct DebugSwitches {
-    bool on[DebugType::memberCount];
-    int value;
-};
-
-DebugSwitches& debugSwitches() {
-    static DebugSwitches switches = [] {
-        DebugSwitches s{};
-        for (bool& b : s.on) b = true;
-        s.value = 1;
-        return s;
-    }();
-    return switches;
-}
-
 }  // namespace
 
 bool breakDownUtc(std::time_t t, TimeFields& out) {
@@ -134,28 +119,6 @@ long readClock() { return static_cast<long>(std::clock()); }
 bool setProcessPriority(int) { return ::setpriority(PRIO_PROCESS, 0, 0) == 0; }
 
 std::vector<int> getFileVersion(const wchar_t*) { return {0, 0, 0, 0}; }
-
-void setDebugSwitch(DebugType::_eEnum member, bool on) {
-    if (member >= 0 && member < DebugType::memberCount) debugSwitches().on[member] = on;
-}
-
-bool debugSwitch(DebugType::_eEnum member) {
-    return member >= 0 && member < DebugType::memberCount && debugSwitches().on[member];
-}
-
-void setDebugValue(int value) { debugSwitches().value = value; }
-
-int debugValue() { return debugSwitches().value; }
-
-void appendIntToBuffer(wchar_t** cursor, int value, int* remaining) {
-    wchar_t digits[24];
-    std::swprintf(digits, 24, L"%d", value);
-    for (const wchar_t* p = digits; *p && *remaining > 0; ++p) {
-        *(*cursor)++ = *p;
-        --*remaining;
-    }
-    **cursor = L'\0';
-}
 
 }  // namespace native
 }  // namespace qzrt

@@ -135,31 +135,7 @@ TEST_F(TextTest, WriteTextShowsUnwritableCharactersAsQuestionMarks) {
     std::fclose(f);
 }
 
-TEST_F(TextTest, AppendIntToBuffer) {
-    wchar_t buffer[8];
-    wchar_t* cursor = buffer;
-    int remaining = 3;
-    appendIntToBuffer(&cursor, -1234, &remaining);
-    EXPECT_EQ(remaining, 0);
-    EXPECT_EQ(cursor, buffer + 3);
-    EXPECT_STREQ(buffer, L"-12");
-    cursor = buffer;
-    remaining = 7;
-    appendIntToBuffer(&cursor, 42, &remaining);
-    EXPECT_EQ(remaining, 5);
-    EXPECT_STREQ(buffer, L"42");
-}
-
-TEST_F(TextTest, DebugSwitches) {
-    EXPECT_TRUE(debugSwitch(DebugType::preConditions));
-    EXPECT_EQ(debugValue(), 1);
-    setDebugSwitch(DebugType::loopVariants, false);
-    EXPECT_FALSE(debugSwitch(DebugType::loopVariants));
-    EXPECT_TRUE(debugSwitch(DebugType::constraints));
-    setDebugSwitch(static_cast<DebugType::_eEnum>(11), false);  // no such member: nothing changes
-    setDebugSwitch(DebugType::loopVariants, true);
-    setDebugValue(5);
-    EXPECT_EQ(debugValue(), 5);
+TEST_F(TextTest, SystemServices) {
     EXPECT_EQ(clocksPerSecond(), 1000000);
     EXPECT_GE(readClock(), 0);
     EXPECT_EQ(getFileVersion(L"/any"), (std::vector<int>{0, 0, 0, 0}));

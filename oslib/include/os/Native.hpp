@@ -231,15 +231,5 @@ constexpr long clocksPerSecond() { return 1000000; }
 bool setProcessPriority(int level);
 std::vector<int> getFileVersion(const wchar_t* path);
 
-// Run-time check switches, one per DebugType member, all on at start, and
-// the integer setting beside them (1 at start).
-void setDebugSwitch(DebugType::_eEnum member, bool on);
-bool debugSwitch(DebugType::_eEnum member);
-void setDebugValue(int value);
-int debugValue();
-
-// Appends the decimal text of `value` at the cursor as copyWideToBuffer does.
-void appendIntToBuffer(wchar_t** cursor, int value, int* remaining);
-
 }  // namespace native
 }  // namespace qzrt
