@@ -132,7 +132,7 @@ TEST_F(PathTest, MakeDirectoriesWithAFileInTheWay) {
 TEST_F(PathTest, MakeDirectoriesWithoutPermission) {
     ASSERT_EQ(::mkdir(path("locked").c_str(), 0555), 0);
     const std::wstring target = wpath("locked/a/b");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return makeDirectories(target); }), FileError::permError);
+    EXPECT_UNPRIVILEGED([&] { return makeDirectories(target); }, FileError::permError);
     EXPECT_FALSE(isDir("locked/a"));
 }
 
@@ -215,7 +215,7 @@ TEST_F(PathTest, ChangeDirectory) {
     EXPECT_EQ(changeDirectory(L"missing"), FileError::directoryNotFound);
     ASSERT_EQ(::mkdir(path("closed").c_str(), 0700), 0);
     const std::wstring closed = wpath("closed");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return changeDirectory(closed.c_str()); }), FileError::permError);
+    EXPECT_UNPRIVILEGED([&] { return changeDirectory(closed.c_str()); }, FileError::permError);
 }
 
 TEST_F(PathTest, GetcwdBufferTooSmall) {
@@ -258,7 +258,7 @@ TEST_F(PathTest, SetPermissions) {
     EXPECT_EQ(setPermissions(L"missing", 0), FileError::fileNotFound);
     ASSERT_EQ(::chmod(path("f").c_str(), 0644), 0);
     const std::wstring f = wpath("f");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return setPermissions(f.c_str(), 0); }), FileError::permError);
+    EXPECT_UNPRIVILEGED([&] { return setPermissions(f.c_str(), 0); }, FileError::permError);
     EXPECT_EQ(modeOf("f"), 0644u);
 }
 
