@@ -53,6 +53,11 @@ int _eCString::textLength() const {
     return n;
 }
 
+_eSeq<wchar_t> _eAny::toString() const {
+    static const wchar_t text[] = L"No output string defined for this class";
+    return _eSeq<wchar_t>::fromLiteral(static_cast<int>(sizeof text / sizeof text[0]) - 1, text);
+}
+
 _eSeq<wchar_t> _eCharToString(wchar_t c) { return _eSeq<wchar_t>::single(c); }
 
 _eSeq<wchar_t> _eBoolToString(bool b) {
