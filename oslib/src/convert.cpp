@@ -74,7 +74,8 @@ bool toMultibyte(const std::wstring& text, std::string& out) {
     return toMultibyte(text.data(), text.size(), out);
 }
 
-void useUserLocale() { std::setlocale(LC_ALL, ""); }
+// Only the character classes and the encoding: numbers keep the "C" form.
+void useUserLocale() { std::setlocale(LC_CTYPE, ""); }
 
 bool writeText(std::FILE* file, const wchar_t* text, std::size_t length) {
     std::string bytes;
