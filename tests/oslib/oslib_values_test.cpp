@@ -1,4 +1,8 @@
 // The library's classes in runtime values.
+#include <cerrno>
+
+#include <sys/resource.h>
+
 #include "cpp/Native.hpp"
 #include "cpp/Profile.hpp"
 #include "os/OsLib.hpp"
@@ -327,7 +331,12 @@ TEST_F(OsLibTest, SystemServices) {
     EXPECT_EQ(clocksPerSecond(env), 1000000);
     EXPECT_GE(readClock(env), 0);
     EXPECT_GE(memoryInUse(env), 0);
-    EXPECT_TRUE(setProcessPriority(env, 3));
+    // Back to priority 0 is always allowed to root, and to anyone already there.
+    errno = 0;
+    const int priority = ::getpriority(PRIO_PROCESS, 0);
+    if (::geteuid() == 0 || (priority == 0 && errno == 0)) {
+        EXPECT_TRUE(setProcessPriority(env, 3));
+    }
 
     disableDebugSwitch(env, DebugType::loopVariants);
     EXPECT_FALSE(debugSwitchIsOn(DebugType::loopVariants));
