@@ -29,6 +29,8 @@ TEST_F(OsLibTest, CombineAndEqual) {
     EXPECT_EQ(W(p->directory), L"/home/u/proj/src/");
     EXPECT_EQ(W(p->name), L"a.qz");
     EXPECT_EQ(W(p->toString()), L"/home/u/proj/src/a.qz");
+    const _eAny* asAny = p.get();
+    EXPECT_EQ(W(asAny->toString()), L"/home/u/proj/src/a.qz");
     EXPECT_EQ(p->directorySeparator(), L'/');
 
     _eHndl<FilePath> q = FilePath::combine(env, S(L""), S(L"/home/u/proj/./src/x/../a.qz"));
