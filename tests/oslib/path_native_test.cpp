@@ -1,4 +1,6 @@
 // Path texts, directory creation, renaming, removal and permissions.
+#include <cerrno>
+
 #include "os/Native.hpp"
 #include "os_test_util.hpp"
 
@@ -279,6 +281,36 @@ TEST_F(PathTest, PathsOutsideTheLocaleRoundTrip) {
     std::setlocale(LC_ALL, "C");
     EXPECT_FALSE(pathExists(L"caf\u00e9"));
     EXPECT_EQ(ensureDirectory(L"\u20ac"), FileError::otherError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrnoMapping, Table) {
+    using C = SystemCall;
+    struct Case {
+        C call;
+        int error;
+        FileError::_eEnum expected;
+    } cases[] = {
+        {C::open, ENOENT, FileError::fileNotFound},         {C::open, EACCES, FileError::attribError},
+        {C::open, EROFS, FileError::attribError},           {C::open, EISDIR, FileError::otherError},
+        {C::open, EILSEQ, FileError::otherError},           {C::remove, ENOENT, FileError::fileNotFound},
+        {C::remove, EISDIR, FileError::deleteError},        {C::remove, EACCES, FileError::deleteError},
+        {C::changeDirectory, ENOENT, FileError::directoryNotFound},
+        {C::changeDirectory, EACCES, FileError::permError}, {C::changeDirectory, ENOTDIR, FileError::otherError},
+        {C::setPermissions, ENOENT, FileError::fileNotFound},
+        {C::setPermissions, EPERM, FileError::permError},   {C::setPermissions, EROFS, FileError::otherError},
+        {C::makeDirectory, EACCES, FileError::permError},   {C::makeDirectory, EROFS, FileError::permError},
+        {C::makeDirectory, ENOSPC, FileError::diskFull},    {C::makeDirectory, ENOENT, FileError::otherError},
+        {C::rename, ENOENT, FileError::fileNotFound},       {C::rename, EINVAL, FileError::fileSpecError},
+        {C::rename, EXDEV, FileError::otherError},          {C::setTimes, ENOENT, FileError::fileNotFound},
+        {C::setTimes, EPERM, FileError::otherError},        {C::status, ENOENT, FileError::fileNotFound},
+        {C::status, ENOTDIR, FileError::otherError},        {C::status, EACCES, FileError::otherError},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.call, c.error), c.expected) << static_cast<int>(c.call) << " errno " << c.error;
 }
 
 }  // namespace

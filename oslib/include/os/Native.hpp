@@ -50,6 +50,12 @@ bool writeText(std::FILE* file, const wchar_t* text, std::size_t length);
 bool writeText(std::FILE* file, const std::wstring& text);
 
 // ---------------------------------------------------------------------------
+// The FileError of a failed system call, from its errno.
+
+enum class SystemCall { open, remove, changeDirectory, setPermissions, makeDirectory, rename, setTimes, status };
+Err errorOf(SystemCall call, int error);
+
+// ---------------------------------------------------------------------------
 // Open files.
 
 // The stream of a FileRef with its direction flag.  Before a read that
