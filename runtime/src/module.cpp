@@ -257,7 +257,19 @@ _eModuleRecord* storageModuleRecord() {
     return &storageRecord;
 }
 
-_eModuleRecord* osLibraryModuleRecord() noexcept { return &osLibraryRecord; }
+// The operating-system library's classes; the library's enumerations and
+// classes take their type information from here.
+_eModuleRecord* osLibraryModuleRecord() {
+    static const _eModuleRegistration osLibraryModule(
+        osLibraryRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"FilePath"), _eTypeEntry(L"Time"), _eTypeEntry(L"FileModeType"),
+                       _eTypeEntry(L"FileError"), _eTypeEntry(L"FileAttribute"), _eTypeEntry(L"OsType"),
+                       _eTypeEntry(L"OsInfo"), _eTypeEntry(L"FileMode"), _eTypeEntry(L"DebugType"),
+                       _eTypeEntry(L"FileStats"), _eTypeEntry(L"_SeparatorId"), _eTypeEntry(L"SerialErrorType"),
+                       _eTypeEntry(L"_eEnvironmentSupport"), _eTypeEntry(L"SocketMode"), _eTypeEntry(L"SocketError")}),
+        _eInstantiationTable());
+    return &osLibraryRecord;
+}
 
 void _eRegisterRuntimeModules() {
     builtinModuleRecord();
@@ -265,6 +277,7 @@ void _eRegisterRuntimeModules() {
     comparatorModuleRecord();
     templateArgModuleRecord();
     storageModuleRecord();
+    osLibraryModuleRecord();
     typeInfoModuleRecord();
     templateMatcherModuleRecord();
 }
