@@ -19,6 +19,7 @@
 // The type information of a value type T (basic types, enumerations, handles,
 // _eFrom, collections, tuples, records) comes from one trait,
 // `_eTypeInfoOf<T>::get()`.
+
 // The sequences come first: their header ends by including the node classes'
 // type information, which includes this header in turn.
 #include "cpp/Seq.hpp"
@@ -63,6 +64,10 @@ public:
     std::int32_t level = 0;
     const _eClassDescriptor* parent = nullptr;
 };
+
+// The class name of a record: the type name of its type information's
+// type-table entry, without template arguments; empty for no record.
+_eSeq<wchar_t> _eClassName(const _eClassDescriptor* record);
 
 // Fills `record` (unless `built`): the parent's record first, then the
 // class's type information from `getter`.  When either raises, the record
