@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "cpp/btree/Nodes.hpp"
+#include "bench_util.hpp"
 
 namespace {
 
@@ -23,20 +23,7 @@ constexpr int kRun = 100;        // elements per removed run
 
 // A sequence of n elements grown by in-place appends, as collections grow.
 Root build(int n) {
-    Root root = _eLeafNode<int>::sharedEmpty();
-    root.makeUnique();
-    for (int i = 0; i < n; ++i) {
-        Root split;
-        root->appendInPlace(i, split);
-        if (split) {
-            Root top(new _eBranchNode<int>(root.get()));
-            auto* b = static_cast<_eBranchNode<int>*>(top.get());
-            b->children.append(split.get());
-            b->total += split->count();
-            root = std::move(top);
-        }
-    }
-    return root;
+    return benchutil::buildTree<int>(0, n, [](long i) { return static_cast<int>(i); });
 }
 
 // Positions for one pass, the same for tree and vector.
@@ -57,8 +44,8 @@ std::vector<int> removeStarts(int n, unsigned seed) {
     return at;
 }
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using benchutil::Clock;
+using benchutil::secondsSince;
 
 void report(benchmark::State& state, double tree, double vec, double ops) {
     state.counters["ratio"] = vec > 0 ? tree / vec : 0;
@@ -80,10 +67,10 @@ void BM_InsertRandom(benchmark::State& state) {
 
         auto t = Clock::now();
         for (int k = 0; k < kInserts; ++k) _eRootInsert(root, at[k], -k);
-        tree += since(t);
+        tree += secondsSince(t);
         t = Clock::now();
         for (int k = 0; k < kInserts; ++k) v.insert(v.begin() + at[k], -k);
-        vec += since(t);
+        vec += secondsSince(t);
         benchmark::DoNotOptimize(root.get());
         benchmark::DoNotOptimize(v.data());
 
@@ -110,10 +97,10 @@ void BM_RemoveRuns(benchmark::State& state) {
 
         auto t = Clock::now();
         for (int k = 0; k < r; ++k) _eRootRemove(root, at[k], kRun);
-        tree += since(t);
+        tree += secondsSince(t);
         t = Clock::now();
         for (int k = 0; k < r; ++k) v.erase(v.begin() + at[k], v.begin() + at[k] + kRun);
-        vec += since(t);
+        vec += secondsSince(t);
         benchmark::DoNotOptimize(root.get());
         benchmark::DoNotOptimize(v.data());
 
