@@ -53,36 +53,7 @@ public:
 
     // The same searches in the tree under node.
     static Range keyRangeIn(const Node* node, const K& k) {
-        int lo = 0;
-        int hi = node->count();
-        while (lo != hi) {
-            const int mid = lo + (hi - lo) / 2;
-            const int c = rankKey(node, k, mid);
-            if (c == _eRankGreater) {
-                lo = mid + 1;
-            } else if (c == _eRankLess) {
-                hi = mid;
-            } else {
-                int h = mid;
-                while (lo != h) {
-                    const int j = lo + (h - lo) / 2;
-                    if (rankKey(node, k, j) == _eRankGreater)
-                        lo = j + 1;
-                    else
-                        h = j;
-                }
-                int l = mid;
-                while (l != hi) {
-                    const int j = l + (hi - l) / 2;
-                    if (rankKey(node, k, j) == _eRankLess)
-                        hi = j;
-                    else
-                        l = j + 1;
-                }
-                return Range(lo, hi);
-            }
-        }
-        return Range(lo, hi);
+        return _eEqualRange(node->count(), [&](int i) { return rankKey(node, k, i); });
     }
 
     static Range findKeyIn(const Node* node, const K& k) {
