@@ -273,13 +273,9 @@ struct _eElementTraits<_eMap<K, V>>
 template <class K, class V>
 struct _eNaturalOrder<_eMap<K, V>> {
     static int compare(const _eMap<K, V>& a, const _eMap<K, V>& b) {
-        const int n = a.size();
-        const int m = b.size();
-        if (n != m) return n > m ? _eRankGreater : _eRankLess;
-        if (n == 0) return _eRankSame;
-        const int r = _eNaturalOrder<K>::compare(a.rootNode()->at(n - 1).first, b.rootNode()->at(n - 1).first);
-        if (r != _eRankSame) return r;
-        return _eNaturalOrder<K>::compare(a.rootNode()->at(0).first, b.rootNode()->at(0).first);
+        return _eRankByCountAndEnds(a.size(), b.size(), [&](int i) {
+            return _eNaturalOrder<K>::compare(a.rootNode()->at(i).first, b.rootNode()->at(i).first);
+        });
     }
 };
 

@@ -52,6 +52,18 @@ _ePair<int, int> _eEqualRange(int n, Rank rank) {
     return _ePair<int, int>(hi, hi);
 }
 
+// The order of sets and maps: by their counts (n, m), then by their last
+// elements, then by their first ones; rank(i) is the order of the two
+// elements at position i.
+template <class Rank>
+int _eRankByCountAndEnds(int n, int m, Rank rank) {
+    if (n != m) return n > m ? _eRankGreater : _eRankLess;
+    if (n == 0) return _eRankSame;
+    const int r = rank(n - 1);
+    if (r != _eRankSame) return r;
+    return rank(0);
+}
+
 template <class T>
 class _eSet : public _eCollection<T> {
     using Base = _eCollection<T>;
@@ -241,13 +253,9 @@ struct _eElementTraits<_eSet<T>> : _eCountedElementTraits<_eSet<T>, _eCollection
 template <class T>
 struct _eNaturalOrder<_eSet<T>> {
     static int compare(const _eSet<T>& a, const _eSet<T>& b) {
-        const int n = a.size();
-        const int m = b.size();
-        if (n != m) return n > m ? _eRankGreater : _eRankLess;
-        if (n == 0) return _eRankSame;
-        const int r = _eNaturalOrder<T>::compare(a.rootNode()->at(n - 1), b.rootNode()->at(n - 1));
-        if (r != _eRankSame) return r;
-        return _eNaturalOrder<T>::compare(a.rootNode()->at(0), b.rootNode()->at(0));
+        return _eRankByCountAndEnds(a.size(), b.size(), [&](int i) {
+            return _eNaturalOrder<T>::compare(a.rootNode()->at(i), b.rootNode()->at(i));
+        });
     }
 };
 
