@@ -48,6 +48,15 @@ const qzrt::_eLeafNode<T>* asLeaf(const qzrt::_eBaseNode<T>* n) {
     return static_cast<const qzrt::_eLeafNode<T>*>(n);
 }
 
+template <class T>
+qzrt::_eBranchNode<T>* asBranch(const qzrt::_eNodeHndl<T>& h) {
+    return asBranch(h.get());
+}
+template <class T>
+qzrt::_eLeafNode<T>* asLeaf(const qzrt::_eNodeHndl<T>& h) {
+    return asLeaf(h.get());
+}
+
 // A branch over the given subtrees (all of one level), in order.
 template <class T>
 qzrt::_eNodeHndl<T> branchOver(const std::vector<qzrt::_eNodeHndl<T>>& kids) {
