@@ -53,23 +53,29 @@ void report(benchmark::State& state, double tree, double vec, double ops) {
     state.counters["vector_ns"] = ops > 0 ? vec * 1e9 / ops : 0;
 }
 
-void BM_InsertRandom(benchmark::State& state) {
+// One pass per iteration on a fresh tree and vector of state.range(0)
+// elements: positions(n, seed) gives the pass's positions, the same for
+// both; edit(root, at) and editVector(v, at) are timed, opsPerPass edits
+// each.
+template <class Positions, class TreeEdit, class VectorEdit>
+void timeEdits(benchmark::State& state, int opsPerPass, Positions positions, TreeEdit edit,
+               VectorEdit editVector) {
     const int n = static_cast<int>(state.range(0));
     double tree = 0, vec = 0;
     unsigned seed = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<int> at = insertPositions(n, seed++);
+        const std::vector<int> at = positions(n, seed++);
         Root root = build(n);
         std::vector<int> v(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) v[i] = i;
         state.ResumeTiming();
 
         auto t = Clock::now();
-        for (int k = 0; k < kInserts; ++k) _eRootInsert(root, at[k], -k);
+        edit(root, at);
         tree += secondsSince(t);
         t = Clock::now();
-        for (int k = 0; k < kInserts; ++k) v.insert(v.begin() + at[k], -k);
+        editVector(v, at);
         vec += secondsSince(t);
         benchmark::DoNotOptimize(root.get());
         benchmark::DoNotOptimize(v.data());
@@ -78,37 +84,31 @@ void BM_InsertRandom(benchmark::State& state) {
         root = nullptr;
         state.ResumeTiming();
     }
-    report(state, tree, vec, static_cast<double>(state.iterations()) * kInserts);
+    report(state, tree, vec, static_cast<double>(state.iterations()) * opsPerPass);
+}
+
+void BM_InsertRandom(benchmark::State& state) {
+    timeEdits(
+        state, kInserts, insertPositions,
+        [](Root& root, const std::vector<int>& at) {
+            for (int k = 0; k < kInserts; ++k) _eRootInsert(root, at[k], -k);
+        },
+        [](std::vector<int>& v, const std::vector<int>& at) {
+            for (int k = 0; k < kInserts; ++k) v.insert(v.begin() + at[k], -k);
+        });
 }
 BENCHMARK(BM_InsertRandom)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveRuns(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int r = removals(n);
-    double tree = 0, vec = 0;
-    unsigned seed = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<int> at = removeStarts(n, seed++);
-        Root root = build(n);
-        std::vector<int> v(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) v[i] = i;
-        state.ResumeTiming();
-
-        auto t = Clock::now();
-        for (int k = 0; k < r; ++k) _eRootRemove(root, at[k], kRun);
-        tree += secondsSince(t);
-        t = Clock::now();
-        for (int k = 0; k < r; ++k) v.erase(v.begin() + at[k], v.begin() + at[k] + kRun);
-        vec += secondsSince(t);
-        benchmark::DoNotOptimize(root.get());
-        benchmark::DoNotOptimize(v.data());
-
-        state.PauseTiming();
-        root = nullptr;
-        state.ResumeTiming();
-    }
-    report(state, tree, vec, static_cast<double>(state.iterations()) * r);
+    const int r = removals(static_cast<int>(state.range(0)));
+    timeEdits(
+        state, r, removeStarts,
+        [r](Root& root, const std::vector<int>& at) {
+            for (int k = 0; k < r; ++k) _eRootRemove(root, at[k], kRun);
+        },
+        [r](std::vector<int>& v, const std::vector<int>& at) {
+            for (int k = 0; k < r; ++k) v.erase(v.begin() + at[k], v.begin() + at[k] + kRun);
+        });
 }
 BENCHMARK(BM_RemoveRuns)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
