@@ -128,6 +128,15 @@ TEST(TypeMatcher, FindInstantiation) {
     // The shared matcher itself is never changed.
     EXPECT_EQ(templateTypeMatcher()->found, 0);
 
+    // A matcher after a search: its clone is equal, a fresh one is not.
+    _eHndl<_eTemplateTypeMatcher> searched = templateTypeMatcher();
+    searched.makeUnique();
+    searched->findInstantiation(*seqChar);
+    const _eHndl<_eAnyBase> copy(searched->clone());
+    EXPECT_TRUE(searched->equals(copy.get()));
+    EXPECT_FALSE(searched->equals(templateTypeMatcher().get()));
+    EXPECT_TRUE(static_cast<_eTemplateTypeMatcher*>(copy.get())->modules.sameRoot(searched->modules));
+
     // Instantiation entries as type informations.
     const _eHndl<_eModuleDescriptorData> d = _eModuleRef(&shapesRecord).descriptor();
     EXPECT_EQ(W(_eTemplateTypeMatcher::instantiationTypeInfo(*d, 2)), L"seq of seq of char");
