@@ -18,6 +18,11 @@ _eBytes _eByteSeqOps::fromInt(int value, int n) {
         large.resize(static_cast<std::size_t>(n));
         buf = large.data();
     }
+    intBytes(value, n, buf);
+    return _eBytes(n, buf);
+}
+
+void _eByteSeqOps::intBytes(int value, int n, unsigned char* buf) {
     int start = 0;
     if (n >= 5) {
         const unsigned char fill = value < 0 ? 0xFF : 0x00;
@@ -30,7 +35,12 @@ _eBytes _eByteSeqOps::fromInt(int value, int n) {
         // Arithmetic shift of the signed value, done on the unsigned pattern.
         v = (v >> 8) | (v & 0x80000000u ? 0xFF000000u : 0u);
     }
-    return _eBytes(n, buf);
+}
+
+int _eByteSeqOps::intOf(const unsigned char* bytes, int n) {
+    std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(bytes[0])));
+    for (int i = 1; i < n; ++i) v = (v << 8) | bytes[i];
+    return static_cast<int>(v);
 }
 
 int _eByteSeqOps::toInt(const _eBytes& bytes) {
@@ -416,6 +426,28 @@ void _eByteData::writeByte(unsigned char byte) {
     endFlag = false;
 }
 
+void _eByteData::writeRaw(const unsigned char* data, int n) {
+    _eLockGuard guard(this);
+    if (pos == bytes.size()) {
+        for (int i = 0; i < n; ++i) bytes.append(data[i]);
+    } else {
+        bytes = _eByteSeqOps::insert(bytes, pos, _eBytes(n, data));
+    }
+    pos += n;
+    endFlag = false;
+}
+
+bool _eByteData::readRaw(unsigned char* out, int n) {
+    _eLockGuard guard(this);
+    if (n < 0 || n > bytes.size() - pos) {
+        endFlag = true;
+        return false;
+    }
+    for (int i = 0; i < n; ++i) out[i] = bytes.at(pos + i);
+    pos += n;
+    return true;
+}
+
 void _eByteData::writeBytes(const _eBytes& more) {
     _eLockGuard guard(this);
     if (pos == bytes.size())
@@ -495,6 +527,44 @@ void _eMemInputStream::readBytes(_eBytes& bytes, int n, int& err) {
     err = data->atEnd() ? FileError::endOfFile : FileError::success;
 }
 
+void _eMemInputStream::readInt(int& value, int n, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    if (!data || n < 1 || n > 64) {
+        err = data ? FileError::otherError : FileError::fileNotOpen;
+        return;
+    }
+    // Byte by byte, as the composite read: a short buffer gives up the bytes
+    // that were there.
+    unsigned char buf[64];
+    for (int i = 0; i < n; ++i) {
+        if (!data->readRaw(buf + i, 1) || data->atEnd()) {
+            err = FileError::endOfFile;
+            return;
+        }
+    }
+    err = 0;
+    value = _eByteSeqOps::intOf(buf, n);
+}
+
+void _eMemInputStream::readReal(double& value, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    if (!data) {
+        err = FileError::fileNotOpen;
+        return;
+    }
+    unsigned char buf[8];
+    if (!data->readRaw(buf, 8) || data->atEnd()) {
+        err = FileError::endOfFile;
+        return;
+    }
+    err = 0;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | buf[i];
+    std::memcpy(&value, &bits, sizeof value);
+}
+
 _eHndl<_eByteData> _eMemInputStream::buffer() const { return cellPtr ? cellPtr->value : nullptr; }
 _eByteData* _eMemInputStream::uniqueBuffer() { return uniqueData(cellPtr); }
 
@@ -543,6 +613,50 @@ void _eMemOutputStream::writeBytes(const _eBytes& bytes, int& err) {
         return;
     }
     data->writeBytes(bytes);
+    err = 0;
+}
+
+void _eMemOutputStream::writeInt(int value, int n, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    if (!data || n < 1) {
+        err = data ? FileError::otherError : FileError::fileNotOpen;
+        return;
+    }
+    if (n > 64) {
+        data->writeBytes(_eByteSeqOps::fromInt(value, n));
+    } else {
+        unsigned char buf[64];
+        _eByteSeqOps::intBytes(value, n, buf);
+        data->writeRaw(buf, n);
+    }
+    err = 0;
+}
+
+void _eMemOutputStream::writeChar(wchar_t ch, _eUtf8Encoder&, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    if (!data) {
+        err = FileError::fileNotOpen;
+        return;
+    }
+    unsigned char buf[4];
+    data->writeRaw(buf, _eUtf8Encoder::encode(static_cast<std::uint32_t>(ch), buf));
+    err = 0;
+}
+
+void _eMemOutputStream::writeReal(double value, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    if (!data) {
+        err = FileError::fileNotOpen;
+        return;
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    unsigned char buf[8];
+    for (int i = 0; i < 8; ++i) buf[i] = static_cast<unsigned char>(bits >> (8 * i));
+    data->writeRaw(buf, 8);
     err = 0;
 }
 

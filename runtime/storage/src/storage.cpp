@@ -592,7 +592,7 @@ bool _eFillStream::readBool() {
 }
 
 int _eFillStream::readIntPayload(int code, const wchar_t* text) {
-    int width;
+    int width = 0;
     switch (code) {
         case CV_INT_0: return 0;
         case CV_INT_1: width = 1; break;
@@ -615,7 +615,7 @@ int _eFillStream::readInt() {
 
 _eBytes _eFillStream::readLong() {
     _eLockGuard guard(this);
-    int width;
+    int width = 0;
     switch (readCvCode()) {
         case CV_INT_0: return _eBytes();
         case CV_INT_1: width = 1; break;
@@ -642,7 +642,7 @@ int _eFillStream::readCollection() {
 int _eFillStream::readEnum(const std::wstring&) {
     _eLockGuard guard(this);
     const int code = readCvCode();
-    int width;
+    int width = 0;
     switch (code) {
         case CV_ENUM_1: width = 1; break;
         case CV_ENUM_2: width = 2; break;

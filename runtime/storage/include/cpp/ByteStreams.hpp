@@ -45,6 +45,10 @@ struct _eByteSeqOps {
     static _eBytes insert(const _eBytes& s, int index, const _eBytes& t);
     // The bytes into a plain buffer (at least bytes.size() long).
     static void copyOut(const _eBytes& bytes, unsigned char* out);
+    // The n-byte form of fromInt into out[0..n) (1 <= n <= 64).
+    static void intBytes(int value, int n, unsigned char* out);
+    // The first byte sign-extended, every further byte shifted in.
+    static int intOf(const unsigned char* bytes, int n);
 };
 
 // ---------------------------------------------------------------------------
@@ -210,6 +214,9 @@ public:
     // Insert at the position, move past what was written, clear the end flag.
     void writeByte(unsigned char byte);
     void writeBytes(const _eBytes& more);
+    void writeRaw(const unsigned char* data, int n);
+    // n bytes (n >= 0) into out, or the end flag when fewer are left.
+    bool readRaw(unsigned char* out, int n);
 
 private:
     _eBytes bytes;
@@ -253,6 +260,10 @@ public:
     void close(int& err) override;
     void readByte(unsigned char& byte, int& err) override;
     void readBytes(_eBytes& bytes, int n, int& err) override;
+    // The composite reads, taken from the buffer without a byte sequence in
+    // between (same results).
+    void readInt(int& value, int n, int& err) override;
+    void readReal(double& value, int& err) override;
 
     // A counted copy of the buffer, and the buffer made unique for a change.
     _eHndl<_eByteData> buffer() const;
@@ -280,6 +291,11 @@ public:
     void flush(int& err) override;
     void writeByte(unsigned char byte, int& err) override;
     void writeBytes(const _eBytes& bytes, int& err) override;
+    // The composite writes, put into the buffer without a byte sequence in
+    // between (same bytes).
+    void writeInt(int value, int n, int& err) override;
+    void writeChar(wchar_t ch, _eUtf8Encoder& encoder, int& err) override;
+    void writeReal(double value, int& err) override;
 
     _eHndl<_eByteData> buffer() const;
     _eByteData* uniqueBuffer();
