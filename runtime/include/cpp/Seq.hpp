@@ -16,6 +16,7 @@
 // of range; the node operations below them assert.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
@@ -54,6 +55,70 @@ inline void _eMakeUniqueRoot(_eHndl<_eBaseNode<T>>& root) {
     }
     root = _eHndl<_eBaseNode<T>>::adopt(node);
 }
+
+// Walks the stored elements of a tree in position order, leaf by leaf,
+// without copying them; the tree must not change while the cursor runs.
+template <class T>
+class _eElementCursor {
+public:
+    using Stored = typename _eElementTraits<T>::Stored;
+
+    explicit _eElementCursor(const _eBaseNode<T>* root) { settle(root); }
+
+    bool done() const noexcept { return leaf == nullptr; }
+    const Stored& current() const noexcept { return leaf->items.items[pos]; }
+    void next() {
+        if (++pos < leaf->items.count) return;
+        settle(nullptr);
+    }
+
+private:
+    struct Frame {
+        const _eBranchNode<T>* branch;
+        std::int32_t child;
+    };
+
+    // Goes down from `node` (or, for null, on from the last child visited) to
+    // the first element of the next leaf that holds one.
+    void settle(const _eBaseNode<T>* node) {
+        for (;;) {
+            if (node) {
+                if (node->level() == 0) {
+                    const auto* l = static_cast<const _eLeafNode<T>*>(node);
+                    if (l->items.count > 0) {
+                        leaf = l;
+                        pos = 0;
+                        return;
+                    }
+                } else {
+                    const auto* b = static_cast<const _eBranchNode<T>*>(node);
+                    if (b->childCount() > 0) {
+                        assert(depth < kMaxDepth);
+                        stack[depth++] = Frame{b, 0};
+                        node = b->child(0);
+                        continue;
+                    }
+                }
+                node = nullptr;
+            }
+            while (depth > 0 && stack[depth - 1].child + 1 >= stack[depth - 1].branch->childCount()) --depth;
+            if (depth == 0) {
+                leaf = nullptr;
+                return;
+            }
+            Frame& f = stack[depth - 1];
+            node = f.branch->child(++f.child);
+        }
+    }
+
+    // Counts are 32-bit and branches hold at least two children above the
+    // leaves, so a tree is never deeper than this.
+    static constexpr int kMaxDepth = 32;
+    Frame stack[kMaxDepth];
+    int depth = 0;
+    const _eLeafNode<T>* leaf = nullptr;
+    std::int32_t pos = 0;
+};
 
 // Equality of two elements as the collections apply it: the element type's
 // equality, the right-hand element's applied to the left-hand one.
@@ -142,9 +207,29 @@ protected:
         QZRT_COLLECTION_CHECK(index >= 0 && index <= size());
         const T copy(x);
         _eMakeUniqueRoot(root);
+        if (rootIsFull()) {
+            // The root may split.  Its new parent is made first, so that a
+            // failing allocation finds the tree as it was: the insertion then
+            // runs under the parent, which adopts a split-off node without
+            // allocating, and a parent left with one child is dropped again.
+            Root top(new _eBranchNode<T>(root.get()));
+            root = std::move(top);
+            Root split;
+            root->insertInPlace(index, copy, split);
+            normalizeRoot(root);
+            return;
+        }
         Root split;
         root->insertInPlace(index, copy, split);
         if (split) growRoot(root, split);
+    }
+
+    // A root that an insertion may split: a full leaf or a branch with the
+    // most children.
+    bool rootIsFull() const noexcept {
+        const Node* node = root.get();
+        if (node->level() == 0) return node->count() >= _eLeafLimit;
+        return static_cast<const _eBranchNode<T>*>(node)->childCount() >= _eBranchLimit;
     }
 
     // In-place removal of n elements from position start; the root is
@@ -367,10 +452,12 @@ public:
     // are such elements ("a,b," split at ',' gives "a", "b" and "").
     _eSeq<_eSeq> split(const T& c) const {
         _eSeq<_eSeq> pieces;
-        const int n = this->size();
+        using Traits = _eElementTraits<T>;
+        const T separator(c);
         int begin = 0;
-        for (int i = 1; i <= n; ++i) {
-            if (_eElementsEqual(this->root->at(i - 1), c)) {
+        int i = 1;
+        for (_eElementCursor<T> e(this->rootNode()); !e.done(); e.next(), ++i) {
+            if (Traits::equal(Traits::view(separator), e.current())) {
                 pieces.append(drop(begin).take(i - begin - 1));
                 begin = i;
             }
@@ -391,11 +478,9 @@ public:
         if (!a || !b) return false;
         const int n = a->count();
         if (n != b->count()) return false;
-        for (int i = 0; i < n; ++i) {
-            const T x = a->at(i);
-            const T y = b->at(i);
-            if (!_eElementsEqual(x, y)) return false;
-        }
+        using Traits = _eElementTraits<T>;
+        for (_eElementCursor<T> x(a), y(b); !x.done(); x.next(), y.next())
+            if (!Traits::equal(y.current(), x.current())) return false;
         return true;
     }
     friend bool operator!=(const _eSeq& a, const _eSeq& b) { return !(a == b); }
@@ -406,8 +491,9 @@ public:
         const int n = a.size();
         const int m = b.size();
         if (!a.sameRoot(b)) {
-            for (int i = 0; i < n && i < m; ++i) {
-                const int r = _eNaturalOrder<T>::compare(a.root->at(i), b.root->at(i));
+            using Traits = _eElementTraits<T>;
+            for (_eElementCursor<T> x(a.rootNode()), y(b.rootNode()); !x.done() && !y.done(); x.next(), y.next()) {
+                const int r = _eNaturalOrder<T>::compare(Traits::copyOut(x.current()), Traits::copyOut(y.current()));
                 if (r != _eRankSame) return r;
             }
         }
@@ -417,8 +503,9 @@ public:
     bool startsWith(const _eSeq& prefix) const {
         const int n = prefix.size();
         if (n > this->size()) return false;
-        for (int i = 0; i < n; ++i)
-            if (!_eElementsEqual(this->root->at(i), prefix.root->at(i))) return false;
+        using Traits = _eElementTraits<T>;
+        for (_eElementCursor<T> x(this->rootNode()), p(prefix.rootNode()); !p.done(); x.next(), p.next())
+            if (!Traits::equal(p.current(), x.current())) return false;
         return true;
     }
 
@@ -430,9 +517,10 @@ public:
     }
 
     bool contains(const T& x) const {
-        const int n = this->size();
-        for (int i = 0; i < n; ++i)
-            if (_eElementsEqual(this->root->at(i), x)) return true;
+        using Traits = _eElementTraits<T>;
+        const T key(x);
+        for (_eElementCursor<T> c(this->rootNode()); !c.done(); c.next())
+            if (Traits::equal(Traits::view(key), c.current())) return true;
         return false;
     }
 
