@@ -28,24 +28,6 @@ const wchar_t* cvCodeName(int code) {
 // ---------------------------------------------------------------------------
 // Exceptions.
 
-bool _eVromException::equals(const _eAnyBase* other) const {
-    if (other == this) return true;
-    if (!other || other->typeId() != typeId()) return false;
-    const auto* o = static_cast<const _eVromException*>(other);
-    return message == o->message && kind == o->kind;
-}
-
-void _aVromExceptionWrapper::raise(const _eHndl<_eVromException>& e) { throw _aVromExceptionWrapper(e); }
-
-void raiseStreamException(int kind, const _eSeq<wchar_t>& message) {
-    _eHndl<_eVromException> e(new _aStreamException(message, kind));
-    _aVromExceptionWrapper::raise(e);
-}
-
-void raiseStreamException(int kind, const wchar_t* message) {
-    raiseStreamException(kind, _eSeq<wchar_t>::fromCString(message));
-}
-
 void raiseUnexpectedHandleType(const wchar_t* message, int kind) { raiseStreamException(kind, message); }
 
 // ---------------------------------------------------------------------------

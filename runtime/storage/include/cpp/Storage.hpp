@@ -22,6 +22,7 @@
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
 #include "cpp/ByteStreams.hpp"
+#include "cpp/StreamException.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
 
@@ -86,40 +87,8 @@ enum _aExceptionId : int {
     exOutOfRange = 8
 };
 
-class _eVromException : public _eAny {
-public:
-    _eVromException(const _eSeq<wchar_t>& text, int kindOrdinal) : message(text), kind(kindOrdinal) {}
-    const std::type_info& typeId() const override { return typeid(_eVromException); }
-    bool equals(const _eAnyBase* other) const override;
-
-    _eSeq<wchar_t> message;
-    int kind;
-};
-
-class _aStreamException : public _eVromException {
-public:
-    QZRT_ALLOCATED_CLASS(_aStreamException)
-    using _eVromException::_eVromException;
-    _eAnyBase* clone() const override { return new _aStreamException(*this); }
-    const std::type_info& typeId() const override { return typeid(_aStreamException); }
-};
-
-// The carrier thrown for a stream exception; holds a counted reference to it.
-class _aVromExceptionWrapper {
-public:
-    explicit _aVromExceptionWrapper(const _eHndl<_eVromException>& e) : exception(e) {}
-    int kind() const { return exception->kind; }
-    const _eSeq<wchar_t>& message() const { return exception->message; }
-
-    // Throws the carrier of `e`.
-    [[noreturn]] static void raise(const _eHndl<_eVromException>& e);
-
-    _eHndl<_eVromException> exception;
-};
-
-// Creates and throws a stream exception.
-[[noreturn]] void raiseStreamException(int kind, const _eSeq<wchar_t>& message);
-[[noreturn]] void raiseStreamException(int kind, const wchar_t* message);
+// The exception classes and raiseStreamException are the runtime's
+// (cpp/StreamException.hpp).
 // Used by code that reads handles of a fixed class.
 [[noreturn]] void raiseUnexpectedHandleType(const wchar_t* message, int kind);
 
