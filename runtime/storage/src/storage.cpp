@@ -388,6 +388,12 @@ void _eStoreStream::writeStorableRef(const _eStorable& object, const _eTypeHndl&
     writeItemCode(CV_END);
 }
 
+void _eStoreStream::writeStorableRef(const _eStorable& object, const _eHndl<_eInstblTypeInfo>& type) {
+    _eBridgeType b;
+    if (!runtimeTypeToBridge(type, b)) throw _xNoChoice(L"Storage", __LINE__);
+    writeStorableRef(object, _eStreamType::fromBridge(b));
+}
+
 void _eStoreStream::writeUnion(const _eAnyBase* value) {
     _eLockGuard guard(this);
     if (!value) {
@@ -712,7 +718,13 @@ void _eFillStream::readInstanceDefinition() {
         arg->ref = readBool();
         args.push_back(arg);
     }
-    types.push_back(_eStreamType::instance(generic, std::move(args)));
+    _eTypeHndl inst = _eStreamType::instance(generic, std::move(args));
+    if (generic->runtime) {
+        std::vector<_eBridgeType> bridged;
+        for (const auto& a : inst->args) bridged.push_back(a->toBridge());
+        inst->runtime = runtimeInstance(generic->runtime, bridged);
+    }
+    types.push_back(inst);
 }
 
 void _eFillStream::readHeapInfo() {

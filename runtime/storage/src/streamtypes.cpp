@@ -90,6 +90,27 @@ _eTypeHndl _eStreamType::genericClass() const {
     return g;
 }
 
+_eTypeHndl _eStreamType::fromBridge(const _eBridgeType& b) {
+    _eTypeHndl t(new _eStreamType(b.name, b.params, b.separators));
+    for (const auto& a : b.args) t->args.push_back(fromBridge(a));
+    t->from = b.from;
+    t->ref = b.ref;
+    t->runtime = b.runtime;
+    return t;
+}
+
+_eBridgeType _eStreamType::toBridge() const {
+    _eBridgeType b;
+    b.name = name;
+    b.params = params;
+    b.separators = separators;
+    for (const auto& a : args) b.args.push_back(a->toBridge());
+    b.from = from;
+    b.ref = ref;
+    b.runtime = runtime;
+    return b;
+}
+
 std::wstring _eStreamType::text() const {
     std::wstring t = name;
     if (params > 0) {
@@ -192,8 +213,13 @@ void _eStreamRegistry::registerValueType(const std::type_info& cppType, const _e
 _eTypeHndl _eStreamRegistry::fromName(const std::wstring& name, int params, const std::vector<int>& separators) {
     Registry& r = registry();
     auto it = r.classes.find(name);
-    if (it == r.classes.end() || it->second.params != (params > 0 ? params : 0) ||
-        (params > 1 && it->second.separators != separators)) {
+    if (it == r.classes.end()) {
+        // Not one of the stream's own: a class of a registered module.
+        _eTypeHndl t(new _eStreamType(name, params > 0 ? params : 0, params > 1 ? separators : std::vector<int>()));
+        t->runtime = runtimeClassByName(name, params, separators);
+        return t;
+    }
+    if (it->second.params != (params > 0 ? params : 0) || (params > 1 && it->second.separators != separators)) {
         std::wstring t = name;
         if (params > 0) {
             t += L'<';
@@ -202,14 +228,27 @@ _eTypeHndl _eStreamRegistry::fromName(const std::wstring& name, int params, cons
         }
         raiseStreamException(exMissingType, rtString(t));
     }
-    return _eTypeHndl(new _eStreamType(name, it->second.params, it->second.separators));
+    _eTypeHndl t(new _eStreamType(name, it->second.params, it->second.separators));
+    if (!it->second.factory) {
+        // Made, if at all, by the module that lists the class.
+        try {
+            t->runtime = runtimeClassByName(name, params, separators);
+        } catch (const _aVromExceptionWrapper&) {
+            t->runtime = nullptr;
+        }
+    }
+    return t;
 }
 
 _eHndl<_eAnyBase> _eStreamRegistry::newInstance(const _eStreamType& type) {
     Registry& r = registry();
     auto it = r.classes.find(type.name);
     _eAnyBase* made = nullptr;
-    if (it != r.classes.end() && it->second.factory) made = it->second.factory(type);
+    if (it != r.classes.end() && it->second.factory) {
+        made = it->second.factory(type);
+    } else if (type.runtime) {
+        return runtimeNewObject(type.runtime);
+    }
     if (!made) raiseStreamException(exMissingInstantiation, rtString(type.text()));
     return _eHndl<_eAnyBase>(made);
 }
@@ -218,6 +257,8 @@ _eTypeHndl _eStreamRegistry::typeOfValue(const _eAnyBase& value) {
     Registry& r = registry();
     auto it = r.valueTypes.find(&value.typeId());
     if (it == r.valueTypes.end()) {
+        _eBridgeType b;
+        if (runtimeTypeOfValue(value, b)) return _eStreamType::fromBridge(b);
         const char* n = value.typeId().name();
         std::wstring t;
         while (*n) t += static_cast<wchar_t>(static_cast<unsigned char>(*n++));

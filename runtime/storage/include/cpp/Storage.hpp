@@ -23,6 +23,7 @@
 #include "cpp/Btree_2"
 #include "cpp/ByteStreams.hpp"
 #include "cpp/StreamException.hpp"
+#include "cpp/StreamTypeBridge.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
 
@@ -150,6 +151,13 @@ public:
     std::vector<_eHndl<_eStreamType>> args;
     bool from = false;
     bool ref = false;
+    // The runtime's type information (an _eInstblTypeInfo) when the class is
+    // found through the module registry; null for classes registered here.
+    _eHndl<_eAny> runtime;
+
+    // From and to the bridge's form.
+    static _eHndl<_eStreamType> fromBridge(const _eBridgeType& b);
+    _eBridgeType toBridge() const;
 };
 
 using _eTypeHndl = _eHndl<_eStreamType>;
@@ -286,6 +294,8 @@ public:
 
     // Objects and types.
     void writeStorableRef(const _eStorable& object, const _eTypeHndl& type);
+    // The same with the class's runtime type information (staticTypeInfo).
+    void writeStorableRef(const _eStorable& object, const _eHndl<_eInstblTypeInfo>& type);
     void writeUnion(const _eAnyBase* value);
     void writeTypeHeader(const _eTypeHndl& type, int code);
     void defineType(const _eTypeHndl& type);
