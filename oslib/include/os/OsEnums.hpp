@@ -10,6 +10,8 @@
 #undef linux
 #endif
 
+#include "cpp/SeparatorId.hpp"
+
 namespace qzrt {
 
 // Name text of an ordinal of enumeration E, or null when the ordinal is not a member.
@@ -96,14 +98,7 @@ struct DebugType {
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<DebugType>(ordinal); }
 };
 
-struct _eSeparatorId {
-    enum _eEnum : int { Comma, LeftArrow, RightArrow, DoubleArrow };
-    static constexpr int memberCount = 4;
-    static constexpr const wchar_t* memberNames[memberCount] = {L"Comma", L"LeftArrow", L"RightArrow",
-                                                                L"DoubleArrow"};
-    static constexpr const wchar_t* storageName = L"_SeparatorId";
-    static constexpr const wchar_t* name(int ordinal) { return enumMemberName<_eSeparatorId>(ordinal); }
-};
+// _eSeparatorId is the runtime's (cpp/SeparatorId.hpp).
 
 struct SerialErrorType {
     enum _eEnum : int {
