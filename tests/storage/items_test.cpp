@@ -258,3 +258,30 @@ TEST_F(Items, StoreStreamTablesAndText) {
     EXPECT_FALSE(f->equals(w.s.get()));
     EXPECT_NE(text(w.s->toString()).find(L"  OptionId\n"), std::wstring::npos);
 }
+
+TEST_F(Items, PairsAndTriplesAreTheirComponents) {
+    Writer w;
+    _eSeq<_eSeq<wchar_t>> list;
+    list.append(str(L"x"));
+    storeValue(*w.s, _ePair<int, _eSeq<_eSeq<wchar_t>>>(3, list));
+    storeValue(*w.s, _eTriple<int, int, _eSeq<_eSeq<wchar_t>>>(1, 2, _eSeq<_eSeq<wchar_t>>()));
+    storeValue(*w.s, _ePair<wchar_t, _eBytes>(L'a', bytesFrom({1, 200})));
+    EXPECT_EQ(w.bytes(), (std::vector<int>{0x10, 0x03, 0x0B, 0x10, 0x01, 0x0B, 0x10, 0x01, 0x15, 'x',  //
+                                           0x10, 0x01, 0x10, 0x02, 0x0B, 0x0F,                       //
+                                           0x15, 'a', 0x0B, 0x10, 0x02, 0x02, 0x00, 0x02, 0x1D, 1, 200}));
+    auto r = reader(w.mem);
+    _ePair<int, _eSeq<_eSeq<wchar_t>>> p;
+    loadValue(*r, p);
+    EXPECT_EQ(p.first, 3);
+    ASSERT_EQ(p.second.size(), 1);
+    EXPECT_EQ(text(p.second.at(0)), L"x");
+    _eTriple<int, int, _eSeq<_eSeq<wchar_t>>> t;
+    loadValue(*r, t);
+    EXPECT_EQ(t.first, 1);
+    EXPECT_EQ(t.second, 2);
+    EXPECT_EQ(t.third.size(), 0);
+    _ePair<wchar_t, _eBytes> c;
+    loadValue(*r, c);
+    EXPECT_EQ(c.first, L'a');
+    EXPECT_EQ(bytesOf(c.second), (std::vector<int>{1, 200}));
+}

@@ -450,6 +450,34 @@ void loadValue(_eFillStream& s, _eSeq<_eSeq<wchar_t>>& list);
 void storeValue(_eStoreStream& s, const _eHndl<_eAnyBase>& value);
 void loadValue(_eFillStream& s, _eHndl<_eAnyBase>& value);
 
+// Pairs and triples: their components in order, with no code of their own.
+template <class A, class B>
+void storeValue(_eStoreStream& s, const _ePair<A, B>& p) {
+    _eLockGuard guard(&s);
+    storeValue(s, p.first);
+    storeValue(s, p.second);
+}
+template <class A, class B>
+void loadValue(_eFillStream& s, _ePair<A, B>& p) {
+    _eLockGuard guard(&s);
+    loadValue(s, p.first);
+    loadValue(s, p.second);
+}
+template <class A, class B, class C>
+void storeValue(_eStoreStream& s, const _eTriple<A, B, C>& t) {
+    _eLockGuard guard(&s);
+    storeValue(s, t.first);
+    storeValue(s, t.second);
+    storeValue(s, t.third);
+}
+template <class A, class B, class C>
+void loadValue(_eFillStream& s, _eTriple<A, B, C>& t) {
+    _eLockGuard guard(&s);
+    loadValue(s, t.first);
+    loadValue(s, t.second);
+    loadValue(s, t.third);
+}
+
 // Enumerations (X has _eEnum and storageName): written under the storage name;
 // the variable changes only when the read succeeded.
 template <class X>
