@@ -193,6 +193,32 @@ TEST_F(Load, NestingTooDeepIsACorruptStream) {
     EXPECT_EQ(e->kind, SerialErrorType::corruptStream);
 }
 
+TEST_F(Load, TypesBuiltOnTypesAreBounded) {
+    // seq of seq of ... and pair<T,T> of pair<T,T> of ...: each declaration
+    // names the type declared just before it.
+    for (const auto& generic : {std::vector<int>{0x1B, 0x00, 0x03, 's', 'e', 't', 0x10, 0x01},
+                                std::vector<int>{0x1B, 0x00, 0x04, 'p', 'a', 'i', 'r', 0x10, 0x02, 0x0F}}) {
+        const bool pair = generic.size() == 10;
+        std::vector<int> body = generic;
+        for (int k = 0; k < 5000; ++k) {
+            const int index = k == 0 ? 0 : 5 + k;  // int first, then the type before
+            std::vector<int> arg = index == 0 ? std::vector<int>{0x0F} : index <= 127 ? std::vector<int>{0x10, index}
+                                                                                       : std::vector<int>{0x11, index >> 8, index & 0xFF};
+            body.insert(body.end(), {0x1C, 0x0F});
+            for (int a = 0; a < (pair ? 2 : 1); ++a) {
+                body.insert(body.end(), arg.begin(), arg.end());
+                body.insert(body.end(), {0x16, 0x00, 0x16, 0x00});
+            }
+        }
+        body.push_back(0x03);
+        const _eHndl<_eAnyBase> r = loadBytes(stream(body));
+        const SerialError* e = asError(r);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->kind, SerialErrorType::corruptStream);
+        EXPECT_EQ(text(e->text), L"type nested too deeply");
+    }
+}
+
 TEST_F(Load, WriteFailures) {
     _eHndl<Node> root(new Node);
     root->name = str(L"abc");

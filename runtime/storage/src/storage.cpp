@@ -719,9 +719,20 @@ void _eFillStream::readInstanceDefinition() {
         args.push_back(arg);
     }
     _eTypeHndl inst = _eStreamType::instance(generic, std::move(args));
+    // Each declaration may build on the ones before it, so a few bytes can
+    // describe a type tree of any depth or size; no real type comes near.
+    if (inst->weight > _eStreamType::maxWeight || inst->depth > _eStreamType::maxDepth)
+        raise(exOutOfRange, L"type nested too deeply");
     if (generic->runtime) {
+        // The runtime needs the arguments' own type information and flags.
         std::vector<_eBridgeType> bridged;
-        for (const auto& a : inst->args) bridged.push_back(a->toBridge());
+        for (const auto& a : inst->args) {
+            _eBridgeType b;
+            b.runtime = a->runtime;
+            b.from = a->from;
+            b.ref = a->ref;
+            bridged.push_back(std::move(b));
+        }
         inst->runtime = runtimeInstance(generic->runtime, bridged);
     }
     types.push_back(inst);

@@ -92,7 +92,12 @@ _eTypeHndl _eStreamType::genericClass() const {
 
 _eTypeHndl _eStreamType::fromBridge(const _eBridgeType& b) {
     _eTypeHndl t(new _eStreamType(b.name, b.params, b.separators));
-    for (const auto& a : b.args) t->args.push_back(fromBridge(a));
+    for (const auto& a : b.args) {
+        t->args.push_back(fromBridge(a));
+        t->weight += t->args.back()->weight;
+        if (t->weight > maxWeight) t->weight = maxWeight + 1;
+        if (t->args.back()->depth >= t->depth) t->depth = t->args.back()->depth + 1;
+    }
     t->from = b.from;
     t->ref = b.ref;
     t->runtime = b.runtime;
@@ -155,6 +160,11 @@ _eTypeHndl _eStreamType::named(const std::wstring& typeName) {
 _eTypeHndl _eStreamType::instance(const _eTypeHndl& generic, std::vector<_eTypeHndl> arguments) {
     _eTypeHndl t(new _eStreamType(generic->name, generic->params, generic->separators));
     t->args = std::move(arguments);
+    for (const auto& a : t->args) {
+        t->weight += a->weight;
+        if (t->weight > maxWeight) t->weight = maxWeight + 1;
+        if (a->depth >= t->depth) t->depth = a->depth + 1;
+    }
     return t;
 }
 

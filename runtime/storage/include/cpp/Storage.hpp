@@ -151,6 +151,13 @@ public:
     std::vector<_eHndl<_eStreamType>> args;
     bool from = false;
     bool ref = false;
+    // The number of types in the argument tree, this one included (shared
+    // arguments counted each time they occur), at most maxWeight + 1.
+    int weight = 1;
+    static constexpr int maxWeight = 4096;
+    // The levels of the argument tree, this one included.
+    int depth = 1;
+    static constexpr int maxDepth = 32;
     // The runtime's type information (an _eInstblTypeInfo) when the class is
     // found through the module registry; null for classes registered here.
     _eHndl<_eAny> runtime;
@@ -338,7 +345,8 @@ private:
 class _eFillStream : public _eStorageStream {
 public:
     QZRT_ALLOCATED_CLASS(_eFillStream)
-    // Objects, unions and declarations nest no deeper than this.
+    // Objects, unions and declarations nest no deeper than this; a declared
+    // type's argument tree holds at most _eStreamType::maxWeight types.
     static constexpr int maxNesting = 200;
 
     _eFillStream(const _eHndl<Environment>& env, const _eHndl<_eInputStream>& in);
