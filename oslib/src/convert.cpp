@@ -1,4 +1,5 @@
-// Conversion between wide text and the locale's multibyte encoding.
+// Conversions: wide text to and from the locale's multibyte encoding, and the
+// errno of a failed system call to a FileError.
 #include "os/Native.hpp"
 
 #include <cerrno>
@@ -74,7 +75,39 @@ bool toMultibyte(const std::wstring& text, std::string& out) {
     return toMultibyte(text.data(), text.size(), out);
 }
 
-void useUserLocale() { std::setlocale(LC_ALL, ""); }
+// Only the character classes and the encoding: numbers keep the "C" form.
+Err errorOf(SystemCall call, int error) {
+    switch (call) {
+    case SystemCall::open:
+        if (error == ENOENT) return FileError::fileNotFound;
+        if (error == EACCES || error == EROFS) return FileError::attribError;
+        return FileError::otherError;
+    case SystemCall::remove:
+        return error == ENOENT ? FileError::fileNotFound : FileError::deleteError;
+    case SystemCall::changeDirectory:
+        if (error == ENOENT) return FileError::directoryNotFound;
+        if (error == EACCES) return FileError::permError;
+        return FileError::otherError;
+    case SystemCall::setPermissions:
+        if (error == ENOENT) return FileError::fileNotFound;
+        if (error == EPERM) return FileError::permError;
+        return FileError::otherError;
+    case SystemCall::makeDirectory:
+        if (error == EACCES || error == EROFS) return FileError::permError;
+        if (error == ENOSPC) return FileError::diskFull;
+        return FileError::otherError;
+    case SystemCall::rename:
+        if (error == ENOENT) return FileError::fileNotFound;
+        if (error == EINVAL) return FileError::fileSpecError;
+        return FileError::otherError;
+    case SystemCall::setTimes:
+    case SystemCall::status:
+        return error == ENOENT ? FileError::fileNotFound : FileError::otherError;
+    }
+    return FileError::otherError;
+}
+
+void useUserLocale() { std::setlocale(LC_CTYPE, ""); }
 
 bool writeText(std::FILE* file, const wchar_t* text, std::size_t length) {
     std::string bytes;

@@ -87,14 +87,7 @@ Err openFile(const wchar_t* path, ModeBits mode, FileHandle& out) {
     const bool writes = append || (mode & modeBit(FileModeType::create));
     const bool exists = append && wideAccess(path, F_OK) == 0;
     std::FILE* file = wideFopen(path, openModeText(mode, exists));
-    if (!file) {
-        switch (errno) {
-        case ENOENT: return FileError::fileNotFound;
-        case EACCES:
-        case EROFS: return FileError::attribError;
-        default: return FileError::otherError;
-        }
-    }
+    if (!file) return errorOf(SystemCall::open, errno);
     if (exists && append) std::fseek(file, 0, SEEK_END);
     out.file = file;
     out.writable = writes;

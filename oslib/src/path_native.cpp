@@ -91,16 +91,12 @@ bool pathExists(const wchar_t* path) { return wideAccess(path, F_OK) == 0; }
 
 Err removeFile(const wchar_t* path) {
     if (wideUnlink(path) == 0) return FileError::success;
-    return errno == ENOENT ? FileError::fileNotFound : FileError::deleteError;
+    return errorOf(SystemCall::remove, errno);
 }
 
 Err changeDirectory(const wchar_t* path) {
     if (wideChdir(path) == 0) return FileError::success;
-    switch (errno) {
-    case ENOENT: return FileError::directoryNotFound;
-    case EACCES: return FileError::permError;
-    default: return FileError::otherError;
-    }
+    return errorOf(SystemCall::changeDirectory, errno);
 }
 
 unsigned permissionMode(unsigned current, AttributeBits attributes, unsigned umaskBits) {
@@ -119,27 +115,19 @@ Err setPermissions(const wchar_t* path, AttributeBits attributes) {
     if (wideStat(path, &st) == 0 &&
         wideChmod(path, permissionMode(st.st_mode, attributes, currentUmask())) == 0)
         return FileError::success;
-    switch (errno) {
-    case ENOENT: return FileError::fileNotFound;
-    case EPERM: return FileError::permError;
-    default: return FileError::otherError;
-    }
+    return errorOf(SystemCall::setPermissions, errno);
 }
 
 Err ensureDirectory(const wchar_t* path) {
     struct stat st;
     if (wideStat(path, &st) == 0) return S_ISDIR(st.st_mode) ? FileError::success : FileError::createError;
     if (wideMkdir(path, 0777) == 0) return FileError::success;
-    switch (errno) {
-    case EEXIST:
+    if (errno == EEXIST) {
         // Made by someone else meanwhile: fine when it is a directory.
         if (wideStat(path, &st) == 0 && !S_ISDIR(st.st_mode)) return FileError::createError;
         return FileError::success;
-    case EACCES:
-    case EROFS: return FileError::permError;
-    case ENOSPC: return FileError::diskFull;
-    default: return FileError::otherError;
     }
+    return errorOf(SystemCall::makeDirectory, errno);
 }
 
 Err ensureDirectoryChain(const std::wstring& path, wchar_t separator) {
@@ -237,11 +225,7 @@ Err renamePath(const std::wstring& from, const std::wstring& to, bool replace) {
     // stays whole until the new one takes its place.
     if (!replace && pathExists(target.c_str())) return FileError::attribError;
     if (wideRename(source.c_str(), target.c_str()) == 0) return FileError::success;
-    switch (errno) {
-    case ENOENT: return FileError::fileNotFound;
-    case EINVAL: return FileError::fileSpecError;
-    default: return FileError::otherError;
-    }
+    return errorOf(SystemCall::rename, errno);
 }
 
 }  // namespace native

@@ -86,7 +86,7 @@ Err setTimes(const std::wstring& path, const TimeFields* modified, const TimeFie
         times[1].tv_nsec = 0;
     }
     if (wideUtimens(path.c_str(), times) == 0) return FileError::success;
-    return errno == ENOENT ? FileError::fileNotFound : FileError::otherError;
+    return errorOf(SystemCall::setTimes, errno);
 }
 
 Err statPath(const std::wstring& path, StatInfo& out) {
@@ -99,7 +99,7 @@ Err statPath(const std::wstring& path, StatInfo& out) {
     }
     if (!usablePath(text)) return FileError::otherError;
     struct stat st;
-    if (wideStat(text.c_str(), &st) != 0) return errno == ENOENT ? FileError::fileNotFound : FileError::otherError;
+    if (wideStat(text.c_str(), &st) != 0) return errorOf(SystemCall::status, errno);
     StatInfo info;
     if (!breakDownUtc(st.st_ctime, info.created) || !breakDownUtc(st.st_mtime, info.lastModified) ||
         !breakDownUtc(st.st_atime, info.lastAccessed))

@@ -33,8 +33,9 @@ _eCString::_eCString(const _eSeq<wchar_t>& s) : buffer(nullptr), length(s.size()
     *out = L'\0';
 }
 
-_eCString::_eCString(const wchar_t* p)
-    : buffer(nullptr), length(static_cast<int>(std::wcslen(p)) + 1) {
+_eCString::_eCString(const wchar_t* p) : buffer(nullptr), length(0) {
+    QZRT_COLLECTION_CHECK(p != nullptr);
+    length = static_cast<int>(std::wcslen(p)) + 1;
     buffer = allocateChars(length);
     std::memcpy(buffer, p, static_cast<std::size_t>(length) * kCharSize);
 }

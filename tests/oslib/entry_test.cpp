@@ -1,4 +1,5 @@
 // The process entry, through a probe program built on it.
+#include <clocale>
 #include <csignal>
 #include <cstring>
 
@@ -132,6 +133,8 @@ TEST(ProcessEntry, RunMainInProcess) {
     EXPECT_EQ(seenArguments, (std::vector<std::wstring>{L"/usr/bin/qz"}));
     EXPECT_EQ(seenEnvironments, 1);
     EXPECT_TRUE(qzrt::mainHasReturned());
+    // Only the character locale follows the user's settings.
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
 }  // namespace

@@ -97,11 +97,11 @@ TEST_F(FileTest, OpenFailures) {
     EXPECT_EQ(f.file, nullptr);
     ASSERT_EQ(::mkdir(path("ro").c_str(), 0555), 0);
     const std::wstring inReadOnly = wpath("ro/new");
-    const int result = ostest::runUnprivileged([&] {
+    const auto openInReadOnly = [&] {
         FileHandle g;
         return openFile(inReadOnly.c_str(), C, g);
-    });
-    EXPECT_EQ(result, FileError::attribError);
+    };
+    EXPECT_UNPRIVILEGED(openInReadOnly, FileError::attribError);
 }
 
 TEST_F(FileTest, ReadAfterWriteAndWriteAfterReadReposition) {

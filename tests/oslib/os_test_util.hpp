@@ -78,6 +78,9 @@ inline void writeAll(const std::string& path, const std::string& bytes) {
 
 inline std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
+// Result of runUnprivileged when the child could not give up root.
+constexpr int kCannotDropPrivileges = 250;
+
 // Runs `check` in a child process.  As root the child first becomes the
 // unprivileged user 65534, so permission checks apply to it.  Returns the
 // check's result, or -1 when the child could not run it.
@@ -85,7 +88,7 @@ inline int runUnprivileged(const std::function<int()>& check) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(kCannotDropPrivileges);
         ::_exit(check());
     }
     int status = 0;
@@ -94,3 +97,14 @@ inline int runUnprivileged(const std::function<int()>& check) {
 }
 
 }  // namespace ostest
+
+// Expects `check`, run as an unprivileged user, to give `expected`; skips the
+// test when root cannot become another user here (then permission errors
+// cannot be produced at all).
+#define EXPECT_UNPRIVILEGED(check, expected)                                                  \
+    do {                                                                                      \
+        const int unprivilegedResult = ::ostest::runUnprivileged(check);                      \
+        if (unprivilegedResult == ::ostest::kCannotDropPrivileges)                            \
+            GTEST_SKIP() << "running as root and unable to switch to an unprivileged user";   \
+        EXPECT_EQ(unprivilegedResult, expected);                                              \
+    } while (0)

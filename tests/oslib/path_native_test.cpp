@@ -1,4 +1,6 @@
 // Path texts, directory creation, renaming, removal and permissions.
+#include <cerrno>
+
 #include "os/Native.hpp"
 #include "os_test_util.hpp"
 
@@ -132,7 +134,7 @@ TEST_F(PathTest, MakeDirectoriesWithAFileInTheWay) {
 TEST_F(PathTest, MakeDirectoriesWithoutPermission) {
     ASSERT_EQ(::mkdir(path("locked").c_str(), 0555), 0);
     const std::wstring target = wpath("locked/a/b");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return makeDirectories(target); }), FileError::permError);
+    EXPECT_UNPRIVILEGED([&] { return makeDirectories(target); }, FileError::permError);
     EXPECT_FALSE(isDir("locked/a"));
 }
 
@@ -215,7 +217,7 @@ TEST_F(PathTest, ChangeDirectory) {
     EXPECT_EQ(changeDirectory(L"missing"), FileError::directoryNotFound);
     ASSERT_EQ(::mkdir(path("closed").c_str(), 0700), 0);
     const std::wstring closed = wpath("closed");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return changeDirectory(closed.c_str()); }), FileError::permError);
+    EXPECT_UNPRIVILEGED([&] { return changeDirectory(closed.c_str()); }, FileError::permError);
 }
 
 TEST_F(PathTest, GetcwdBufferTooSmall) {
@@ -258,7 +260,7 @@ TEST_F(PathTest, SetPermissions) {
     EXPECT_EQ(setPermissions(L"missing", 0), FileError::fileNotFound);
     ASSERT_EQ(::chmod(path("f").c_str(), 0644), 0);
     const std::wstring f = wpath("f");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return setPermissions(f.c_str(), 0); }), FileError::permError);
+    EXPECT_UNPRIVILEGED([&] { return setPermissions(f.c_str(), 0); }, FileError::permError);
     EXPECT_EQ(modeOf("f"), 0644u);
 }
 
@@ -279,6 +281,36 @@ TEST_F(PathTest, PathsOutsideTheLocaleRoundTrip) {
     std::setlocale(LC_ALL, "C");
     EXPECT_FALSE(pathExists(L"caf\u00e9"));
     EXPECT_EQ(ensureDirectory(L"\u20ac"), FileError::otherError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrnoMapping, Table) {
+    using C = SystemCall;
+    struct Case {
+        C call;
+        int error;
+        FileError::_eEnum expected;
+    } cases[] = {
+        {C::open, ENOENT, FileError::fileNotFound},         {C::open, EACCES, FileError::attribError},
+        {C::open, EROFS, FileError::attribError},           {C::open, EISDIR, FileError::otherError},
+        {C::open, EILSEQ, FileError::otherError},           {C::remove, ENOENT, FileError::fileNotFound},
+        {C::remove, EISDIR, FileError::deleteError},        {C::remove, EACCES, FileError::deleteError},
+        {C::changeDirectory, ENOENT, FileError::directoryNotFound},
+        {C::changeDirectory, EACCES, FileError::permError}, {C::changeDirectory, ENOTDIR, FileError::otherError},
+        {C::setPermissions, ENOENT, FileError::fileNotFound},
+        {C::setPermissions, EPERM, FileError::permError},   {C::setPermissions, EROFS, FileError::otherError},
+        {C::makeDirectory, EACCES, FileError::permError},   {C::makeDirectory, EROFS, FileError::permError},
+        {C::makeDirectory, ENOSPC, FileError::diskFull},    {C::makeDirectory, ENOENT, FileError::otherError},
+        {C::rename, ENOENT, FileError::fileNotFound},       {C::rename, EINVAL, FileError::fileSpecError},
+        {C::rename, EXDEV, FileError::otherError},          {C::setTimes, ENOENT, FileError::fileNotFound},
+        {C::setTimes, EPERM, FileError::otherError},        {C::status, ENOENT, FileError::fileNotFound},
+        {C::status, ENOTDIR, FileError::otherError},        {C::status, EACCES, FileError::otherError},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.call, c.error), c.expected) << static_cast<int>(c.call) << " errno " << c.error;
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST_F(StatTest, SetTimesRefusedForAnotherUsersFile) {
     writeAll(path("f"), "x");
     const TimeFields t = utc(2020, 1, 1, 0, 0, 0);
     const std::wstring f = wpath("f");
-    EXPECT_EQ(ostest::runUnprivileged([&] { return setTimes(f, &t, nullptr); }), FileError::otherError);
+    EXPECT_UNPRIVILEGED([&] { return setTimes(f, &t, nullptr); }, FileError::otherError);
 }
 
 }  // namespace

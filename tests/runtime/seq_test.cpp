@@ -410,6 +410,9 @@ TEST(SeqDifferential, RandomOperationsMatchVector) {
             ASSERT_TRUE(s == rebuilt) << "step " << step;
             ASSERT_EQ(IntSeq::compare(s, rebuilt), _eRankSame);
             if (!v.empty()) {
+                const int k = pick(0, static_cast<int>(v.size()) - 1);
+                ASSERT_EQ(s.at(k), v[static_cast<std::size_t>(k)]);
+                ASSERT_EQ(s.last(), v.back());
                 ASSERT_TRUE(s.startsWith(rebuilt.take(static_cast<int>(v.size()) / 2)));
                 ASSERT_TRUE(s.contains(v.back()));
             }

@@ -61,6 +61,9 @@ TEST(StringLiteral, EmptyLiteralIsANewLeafEqualToTheSharedEmptyString) {
     EXPECT_EQ(W(Str::fromCString(L"hello")), L"hello");
     const wchar_t* p = L"ref";
     EXPECT_EQ(W(Str::fromCStringRef(&p)), L"ref");
+    EXPECT_THROW(Str::fromCString(nullptr), _xNoChoice);
+    EXPECT_THROW(Str::fromLiteral(3, nullptr), _xNoChoice);
+    EXPECT_THROW(Str::fromLiteral(-1, L"x"), _xNoChoice);
 }
 
 TEST(StringOps, SharingOfTakeDropConcatRepeat) {

@@ -39,14 +39,21 @@ std::wstring toWide(const std::string& text);
 bool toMultibyte(const wchar_t* text, std::size_t length, std::string& out);
 bool toMultibyte(const std::wstring& text, std::string& out);
 
-// Sets the C library's locale from the environment (LANG, LC_ALL ...); the
-// process entry calls it before it converts the arguments.
+// Sets the C library's character locale from the environment (LANG, LC_ALL,
+// LC_CTYPE); the process entry calls it before it converts the arguments.
+// Number formatting stays in the "C" locale.
 void useUserLocale();
 
 // Writes wide text to a byte stream in the locale's encoding (characters
 // without a form there become '?'); false when the write fails.
 bool writeText(std::FILE* file, const wchar_t* text, std::size_t length);
 bool writeText(std::FILE* file, const std::wstring& text);
+
+// ---------------------------------------------------------------------------
+// The FileError of a failed system call, from its errno.
+
+enum class SystemCall { open, remove, changeDirectory, setPermissions, makeDirectory, rename, setTimes, status };
+Err errorOf(SystemCall call, int error);
 
 // ---------------------------------------------------------------------------
 // Open files.

@@ -71,7 +71,7 @@ public:
     void load(_eFillStream& stream) override;
     void storeFields(_eStoreStream& stream) const override;
     // "Year=2026;Month=12;Date=15;Day=2;Hour=6;Min=7;Sec=0"
-    _eSeq<wchar_t> toString() const;
+    _eSeq<wchar_t> toString() const override;
 
     static bool equal(const Time* a, const Time* b);
     static bool isBefore(const Time* a, const Time* b);
@@ -108,7 +108,7 @@ public:
     const std::type_info& typeId() const override { return typeid(FilePath); }
     bool equals(const _eAnyBase* other) const override;
     // The directory followed by the name.
-    _eSeq<wchar_t> toString() const;
+    _eSeq<wchar_t> toString() const override;
     // The last character of the directory ('/' for an empty directory).
     wchar_t directorySeparator() const;
 
@@ -216,7 +216,7 @@ public:
     _eAnyBase* clone() const override { return new FileStats(*this); }
     const std::type_info& typeId() const override { return typeid(FileStats); }
     bool equals(const _eAnyBase* other) const override;
-    _eSeq<wchar_t> toString() const;
+    _eSeq<wchar_t> toString() const override;
 
     // Null with err set when the status cannot be read.
     static _eHndl<FileStats> ofPath(Environment& environment, const _eSeq<wchar_t>& path, FileError::_eEnum& err);
@@ -284,7 +284,7 @@ public:
     void load(_eFillStream& stream) override;
     void storeFields(_eStoreStream& stream) const override;
     // "linux 0.0 SP0.0"
-    _eSeq<wchar_t> toString() const;
+    _eSeq<wchar_t> toString() const override;
 
     static bool equal(const OsInfo* a, const OsInfo* b);
     // The running system: linux 0.0, service pack 0.0.

@@ -41,19 +41,30 @@ template <class T> class _eSeq;
 template <class T> class _eSet;
 template <class K, class V> class _eMap;
 
-// Copy-on-write of a collection's root: when the root is shared (reference
-// count above 1) the handle takes a clone with count 1 and the shared root
-// loses that reference.  A count of 1, 0 or below (locked) is left alone.
+// The stored element at position i (0 <= i < count) of the tree under node,
+// borrowed: nothing is copied and no count changes.  Each level passes the
+// children before the one that holds the position by their element counts.
 template <class T>
-inline void _eMakeUniqueRoot(_eHndl<_eBaseNode<T>>& root) {
-    _eBaseNode<T>* node = root.detach();
-    try {
-        _eMakeUniqueSlot(node);
-    } catch (...) {
-        root = _eHndl<_eBaseNode<T>>::adopt(node);
-        throw;
+const typename _eElementTraits<T>::Stored& _eStoredAt(const _eBaseNode<T>* node, std::int32_t i) {
+    assert(i >= 0 && i < node->count());
+    for (std::int32_t level = node->level(); level > 0; --level) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        std::int32_t c = 0;
+        if (level == 1) {
+            for (std::int32_t k; i >= (k = static_cast<const _eLeafNode<T>*>(b->child(c))->items.count); ++c) i -= k;
+        } else {
+            for (std::int32_t k; i >= (k = static_cast<const _eBranchNode<T>*>(b->child(c))->total); ++c) i -= k;
+        }
+        assert(c < b->childCount());
+        node = b->child(c);
     }
-    root = _eHndl<_eBaseNode<T>>::adopt(node);
+    return static_cast<const _eLeafNode<T>*>(node)->items.items[i];
+}
+
+// The element at position i, as a value of its own.
+template <class T>
+T _eElementAt(const _eBaseNode<T>* node, std::int32_t i) {
+    return _eElementTraits<T>::copyOut(_eStoredAt(node, i));
 }
 
 // Walks the stored elements of a tree in position order, leaf by leaf,
@@ -111,8 +122,8 @@ private:
         }
     }
 
-    // Counts are 32-bit and branches hold at least two children above the
-    // leaves, so a tree is never deeper than this.
+    // A root rises one level only when it has 16 children, so a tree of at
+    // most 2^31 elements stays far below this depth.
     static constexpr int kMaxDepth = 32;
     Frame stack[kMaxDepth];
     int depth = 0;
@@ -145,16 +156,16 @@ public:
     // The element at position i (0 <= i < size()), as a value of its own.
     T at(int i) const {
         QZRT_COLLECTION_CHECK(i >= 0 && i < size());
-        return root->at(i);
+        return _eElementAt(root.get(), i);
     }
     T first() const {
         QZRT_COLLECTION_CHECK(size() > 0);
-        return root->at(0);
+        return _eElementAt(root.get(), 0);
     }
     T last() const {
         const int n = size();
         QZRT_COLLECTION_CHECK(n > 0);
-        return root->at(n - 1);
+        return _eElementAt(root.get(), n - 1);
     }
 
     // The root node; the value keeps its reference.
@@ -176,7 +187,7 @@ protected:
     // argument keeps its root, so the copy is a clone sharing the children.
     Root privateRoot() const {
         Root r(root);
-        _eMakeUniqueRoot(r);
+        r.makeUnique();
         return r;
     }
 
@@ -196,40 +207,19 @@ protected:
     // In-place append of one element at the end.
     void appendElement(const T& x) {
         const T copy(x);  // x may live inside this tree
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         Root split;
         root->appendInPlace(copy, split);
         if (split) growRoot(root, split);
     }
 
     // In-place insertion of one element before position index (0..size()).
+    // A root that may split gets its new parent before the descent, so that a
+    // failing allocation loses no element.
     void insertElement(int index, const T& x) {
         QZRT_COLLECTION_CHECK(index >= 0 && index <= size());
-        const T copy(x);
-        _eMakeUniqueRoot(root);
-        if (rootIsFull()) {
-            // The root may split.  Its new parent is made first, so that a
-            // failing allocation finds the tree as it was: the insertion then
-            // runs under the parent, which adopts a split-off node without
-            // allocating, and a parent left with one child is dropped again.
-            Root top(new _eBranchNode<T>(root.get()));
-            root = std::move(top);
-            Root split;
-            root->insertInPlace(index, copy, split);
-            normalizeRoot(root);
-            return;
-        }
-        Root split;
-        root->insertInPlace(index, copy, split);
-        if (split) growRoot(root, split);
-    }
-
-    // A root that an insertion may split: a full leaf or a branch with the
-    // most children.
-    bool rootIsFull() const noexcept {
-        const Node* node = root.get();
-        if (node->level() == 0) return node->count() >= _eLeafLimit;
-        return static_cast<const _eBranchNode<T>*>(node)->childCount() >= _eBranchLimit;
+        const T copy(x);  // x may live inside this tree
+        _eRootInsert(root, index, copy);
     }
 
     // In-place removal of n elements from position start; the root is
@@ -237,7 +227,7 @@ protected:
     void removeElements(int start, int n) {
         QZRT_COLLECTION_CHECK(start >= 0 && n >= 0 && n <= size() - start);
         if (n == 0) return;
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         root->removeRange(start, n);
         normalizeRoot(root);
     }
@@ -279,11 +269,15 @@ public:
 
     // The elements before the first zero element of a terminated run.
     static _eSeq fromCString(const T* p) {
+        QZRT_COLLECTION_CHECK(p != nullptr);
         int n = 0;
         while (p[n] != T()) ++n;
         return fromLiteral(n, p);
     }
-    static _eSeq fromCStringRef(const T* const* pp) { return fromCString(*pp); }
+    static _eSeq fromCStringRef(const T* const* pp) {
+        QZRT_COLLECTION_CHECK(pp != nullptr);
+        return fromCString(*pp);
+    }
 
     // ---- Appending in place --------------------------------------------------
 
@@ -326,7 +320,7 @@ public:
     // Unshares the root and the path to the element.
     typename _eElementTraits<T>::Stored* elementRef(int i) {
         QZRT_COLLECTION_CHECK(i >= 0 && i < this->size());
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         return this->root->elementRef(i);
     }
 
@@ -368,7 +362,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         this->root->truncate(n);
         Base::normalizeRoot(this->root);
     }
@@ -380,7 +374,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         this->root->truncate(count - 1);
         Base::normalizeRoot(this->root);
     }
@@ -540,7 +534,7 @@ private:
     // Builds the tree of a run: full leaves of 32 from the left, the last leaf
     // holding the rest, added at the right edge under branches of up to 16.
     static Root buildFromRun(int n, const T* items) {
-        QZRT_COLLECTION_CHECK(n >= 0);
+        QZRT_COLLECTION_CHECK(n >= 0 && (n == 0 || items != nullptr));
         const unsigned total = static_cast<unsigned>(n);
         if (total <= static_cast<unsigned>(_eLeafLimit)) return Root(new _eLeafNode<T>(total, items));
         Root r;
@@ -551,7 +545,7 @@ private:
         for (unsigned pos = _eLeafLimit; pos < total;) {
             const unsigned k = total - pos < static_cast<unsigned>(_eLeafLimit) ? total - pos : _eLeafLimit;
             _eHndl<_eLeafNode<T>> leaf(new _eLeafNode<T>(k, items + pos));
-            _eMakeUniqueRoot(r);
+            r.makeUnique();
             Root split;
             static_cast<_eBranchNode<T>*>(r.get())->appendLeaf(leaf.get(), split);
             if (split) Base::growRoot(r, split);
