@@ -58,10 +58,4 @@ _eHndl<_eInstblTypeInfo> _eAny::typeInfo() const {
     return record->typeInfo;
 }
 
-bool _eStorable::equals(const _eAnyBase* other) const {
-    if (other == this) return true;
-    if (other == nullptr) return false;
-    return other->typeId() == typeid(_eStorable);
-}
-
 }  // namespace qzrt

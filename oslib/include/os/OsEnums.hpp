@@ -5,12 +5,12 @@
 // the type name under which a member is written to a storage stream.
 #pragma once
 
+#include "cpp/SeparatorId.hpp"
+
 // GNU dialects predefine `linux`, which is a member name below.
 #ifdef linux
 #undef linux
 #endif
-
-#include "cpp/SeparatorId.hpp"
 
 namespace qzrt {
 
@@ -26,6 +26,7 @@ struct FileModeType {
     static constexpr const wchar_t* memberNames[memberCount] = {L"read", L"create", L"append", L"text"};
     static constexpr const wchar_t* storageName = L"_FileModeType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<FileModeType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct FileError {
@@ -55,6 +56,7 @@ struct FileError {
         L"fileSpecError", L"permError", L"createError", L"closeError",       L"otherError"};
     static constexpr const wchar_t* storageName = L"_FileError";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<FileError>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct FileAttribute {
@@ -64,6 +66,7 @@ struct FileAttribute {
                                                                 L"system", L"hidden", L"directory"};
     static constexpr const wchar_t* storageName = L"_FileAttribute";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<FileAttribute>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct OsType {
@@ -73,6 +76,7 @@ struct OsType {
                                                                 L"windowsNT", L"linux"};
     static constexpr const wchar_t* storageName = L"_OsType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<OsType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct DebugType {
@@ -96,9 +100,10 @@ struct DebugType {
         L"lastChoices",   L"classInvariants", L"constraints"};
     static constexpr const wchar_t* storageName = L"_DebugType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<DebugType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
-// _eSeparatorId is the runtime's (cpp/SeparatorId.hpp).
+// _eSeparatorId belongs to the runtime (cpp/SeparatorId.hpp).
 
 struct SerialErrorType {
     enum _eEnum : int {
@@ -122,6 +127,7 @@ struct SerialErrorType {
         L"missingType", L"unexpectedType",       L"corruptStream", L"unspecifiedError"};
     static constexpr const wchar_t* storageName = L"_SerialErrorType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<SerialErrorType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct SocketMode {
@@ -130,6 +136,7 @@ struct SocketMode {
     static constexpr const wchar_t* memberNames[memberCount] = {L"client", L"server"};
     static constexpr const wchar_t* storageName = L"_SocketMode";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<SocketMode>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct SocketError {
@@ -150,6 +157,7 @@ struct SocketError {
         L"initError", L"invalidSocket", L"wrongType", L"connectionNotOpen"};
     static constexpr const wchar_t* storageName = L"_SocketError";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<SocketError>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 // The library's type table, in class-index order.  Every entry has no

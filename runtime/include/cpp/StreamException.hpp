@@ -2,13 +2,17 @@
 // kind, thrown inside an _aVromExceptionWrapper.  The runtime core raises it
 // when a type named by a stream cannot be found or made (kinds 3 and 5), so
 // it lives here, below the storage stream.
-#pragma once
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_STREAMEXCEPTION_HPP
+#define QZRT_STREAMEXCEPTION_HPP
 
 #include <typeinfo>
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
-#include "cpp/Seq.hpp"
 
 namespace qzrt {
 
@@ -50,3 +54,5 @@ public:
 [[noreturn]] void raiseStreamException(int kind, const wchar_t* message);
 
 }  // namespace qzrt
+
+#endif  // QZRT_STREAMEXCEPTION_HPP

@@ -19,16 +19,21 @@
 // The type information of a value type T (basic types, enumerations, handles,
 // _eFrom, collections, tuples, records) comes from one trait,
 // `_eTypeInfoOf<T>::get()`.
-#pragma once
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_TYPEINFO_HPP
+#define QZRT_TYPEINFO_HPP
 
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 #include "cpp/Any.hpp"
 #include "cpp/From.hpp"
 #include "cpp/Module.hpp"
-#include "cpp/Seq.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/TemplateArgs.hpp"
 #include "cpp/Tuple.hpp"
@@ -261,14 +266,38 @@ _eTypeInfoHndl _eSharedTypeInfo(Build build) {
     }                                                                                               \
     friend ::qzrt::_eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 
+// In a source file: the definitions that QZRT_ENUM_TYPE_INFO_DECL declared in
+// enumeration class X (namespace-qualified name), built once.
+#define QZRT_ENUM_TYPE_INFO_DEF(X, moduleRecordExpr, index)                                         \
+    ::qzrt::_eTypeInfoHndl X::staticTypeInfo() {                                                    \
+        return ::qzrt::_eSharedTypeInfo([] { return ::qzrt::_eClassTypeInfo((moduleRecordExpr), (index)); }); \
+    }                                                                                               \
+    ::qzrt::_eTypeInfoHndl _eEnumTypeInfo(X::_eEnum) { return X::staticTypeInfo(); }
+
 // ---- the type information of value types ------------------------------------------
 
 // The one trait: `_eTypeInfoOf<T>::get()` is a new counted reference to the
 // type information of T.  Classes and records (the primary template) answer
-// with their own `staticTypeInfo()`.
+// with their own `staticTypeInfo()`; see _eClassTypeInfoOf for those without.
+template <class T, class = void>
+struct _eHasStaticTypeInfo : std::false_type {};
+template <class T>
+struct _eHasStaticTypeInfo<T, std::void_t<decltype(T::staticTypeInfo())>> : std::true_type {};
+
+// The type information of class C, from its getter; a class that has none
+// (a helper type of a test, say) is described as the runtime's root type
+// "_eAnyBase" (basic type code 23).
+template <class C>
+_eTypeInfoHndl _eClassTypeInfoOf() {
+    if constexpr (_eHasStaticTypeInfo<C>::value)
+        return C::staticTypeInfo();
+    else
+        return _eInstblTypeInfo::forBasicType(_eCodeAnyBase, false);
+}
+
 template <class T, class Enable = void>
 struct _eTypeInfoOf {
-    static _eTypeInfoHndl get() { return T::staticTypeInfo(); }
+    static _eTypeInfoHndl get() { return _eClassTypeInfoOf<T>(); }
 };
 
 template <class T> struct _eBasicTypeCodeOf;
@@ -285,10 +314,22 @@ struct _eTypeInfoOf<T, std::void_t<decltype(_eBasicTypeCodeOf<T>::code)>> {
     static _eTypeInfoHndl get() { return _eInstblTypeInfo::forBasicType(_eBasicTypeCodeOf<T>::code, false); }
 };
 
-// Enumerations X::_eEnum: X's shared type information (QZRT_ENUM_TYPE_INFO).
+template <class T, class = void>
+struct _eHasEnumTypeInfo : std::false_type {};
+template <class T>
+struct _eHasEnumTypeInfo<T, std::void_t<decltype(_eEnumTypeInfo(std::declval<T>()))>> : std::true_type {};
+
+// Enumerations X::_eEnum: X's shared type information (QZRT_ENUM_TYPE_INFO
+// or QZRT_ENUM_TYPE_INFO_DECL); an enumeration without one is described as
+// "_eAnyBase", like a class without a getter.
 template <class T>
 struct _eTypeInfoOf<T, std::enable_if_t<std::is_enum_v<T>>> {
-    static _eTypeInfoHndl get() { return _eEnumTypeInfo(T{}); }
+    static _eTypeInfoHndl get() {
+        if constexpr (_eHasEnumTypeInfo<T>::value)
+            return _eEnumTypeInfo(T{});
+        else
+            return _eInstblTypeInfo::forBasicType(_eCodeAnyBase, false);
+    }
 };
 
 // _eSeparatorId is an enumeration of the runtime itself.
@@ -297,13 +338,13 @@ inline _eTypeInfoHndl _eEnumTypeInfo(_eSeparatorId::_eEnum) { return _eSeparator
 // A handle has the type information of its class.
 template <class C>
 struct _eTypeInfoOf<_eHndl<C>> {
-    static _eTypeInfoHndl get() { return C::staticTypeInfo(); }
+    static _eTypeInfoHndl get() { return _eClassTypeInfoOf<C>(); }
 };
 
 // _eFrom<C>: a private copy of C's type information with "from" set.
 template <class C>
 struct _eTypeInfoOf<_eFrom<C>> {
-    static _eTypeInfoHndl get() { return _eFromTypeInfo(C::staticTypeInfo()); }
+    static _eTypeInfoHndl get() { return _eFromTypeInfo(_eClassTypeInfoOf<C>()); }
 };
 
 // Collections and tuples: the built-in generic instantiated with the
@@ -348,3 +389,5 @@ struct _eTypeInfoOf<_eTriple<A, B, C>> {
 _eTypeInfoHndl _eUnionTypeInfo();
 
 }  // namespace qzrt
+
+#endif  // QZRT_TYPEINFO_HPP
