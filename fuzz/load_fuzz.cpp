@@ -1,0 +1,121 @@
+// Loading a storage stream from memory: whatever the bytes, the load returns a
+// root object or a SerialError, without crashing, hanging or leaking.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "cpp/Storage.hpp"
+
+using namespace qzrt;
+
+namespace {
+
+// Every kind of item a stored object can hold.  Nodes track themselves so that
+// the cycles a stream may legally build can be broken after each load.
+class FuzzNode : public _eStorable {
+public:
+    FuzzNode() { live().insert(this); }
+    FuzzNode(const FuzzNode& o) : _eStorable(o), name(o.name), value(o.value), a(o.a), b(o.b) { live().insert(this); }
+    ~FuzzNode() override { live().erase(this); }
+    static std::set<FuzzNode*>& live() {
+        static std::set<FuzzNode*> nodes;
+        return nodes;
+    }
+
+    _eAnyBase* clone() const override { return new FuzzNode(*this); }
+    const std::type_info& typeId() const override { return typeid(FuzzNode); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, _eStreamType::named(L"TestNode")); }
+    void storeFields(_eStoreStream&) const override {}
+    void load(_eFillStream& s) override {
+        loadValue(s, name);
+        loadValue(s, value);
+        a = s.readHandle();
+        b = s.readHandle();
+    }
+    void clear() {
+        a = nullptr;
+        b = nullptr;
+        extra = nullptr;
+    }
+
+    _eSeq<wchar_t> name;
+    int value = 0;
+    _eHndl<_eAnyBase> a, b, extra;
+};
+
+// Reads one of everything.
+class FuzzAll : public FuzzNode {
+public:
+    _eAnyBase* clone() const override { return new FuzzAll(*this); }
+    const std::type_info& typeId() const override { return typeid(FuzzAll); }
+    void load(_eFillStream& s) override {
+        bool flag;
+        unsigned char byte;
+        double real;
+        wchar_t ch;
+        loadValue(s, flag);
+        loadValue(s, byte);
+        loadValue(s, real);
+        loadValue(s, ch);
+        s.readLong();
+        s.readEnum(L"OptionId");
+        FileError::_eEnum e;
+        loadValue(s, e);
+        _eBytes bytes;
+        loadValue(s, bytes);
+        _eSeq<_eSeq<wchar_t>> list;
+        loadValue(s, list);
+        loadValue(s, extra);
+        _eHndl<FuzzNode> typed;
+        readHandleOf(s, typed, true);
+        a = typed;
+        s.checkUnionMember(flag);
+    }
+};
+
+class FuzzText : public _eStorable {
+public:
+    _eAnyBase* clone() const override { return new FuzzText(*this); }
+    const std::type_info& typeId() const override { return typeid(FuzzText); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+    void store(_eStoreStream& s) const override { storeValue(s, value); }
+    void storeFields(_eStoreStream&) const override {}
+    void load(_eFillStream& s) override { loadValue(s, value); }
+    _eSeq<wchar_t> value;
+};
+
+void registerClasses() {
+    static const bool done = [] {
+        _eStreamRegistry::registerClass(L"TestNode", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new FuzzNode; });
+        _eStreamRegistry::registerClass(L"TestAll", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new FuzzAll; });
+        _eStreamRegistry::registerClass(L"OptionId", 0, {}, nullptr);
+        _eStreamRegistry::registerClass(L"seq", 1, {}, [](const _eStreamType& t) -> _eAnyBase* {
+            if (t.args.size() == 1 && t.args[0]->name == L"char") return new FuzzText;
+            return nullptr;
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    registerClasses();
+    if (size > (1u << 20)) return 0;
+    _eByteCell* cell = _eByteCell::make(_eBytes(static_cast<int>(size), data));
+    {
+        _eHndl<_eInputStream> in(new _eMemInputStream({cell, 0}));
+        _eHndl<_eAnyBase> result = loadStorableFromFile(nullptr, in, 0, 0);
+        if (!result) __builtin_trap();  // a load always yields a root or an error
+        // Break the cycles hostile bytes may build: hold every node, clear
+        // their handles, then let them all go.
+        std::vector<_eHndl<FuzzNode>> held;
+        for (FuzzNode* n : FuzzNode::live()) held.emplace_back(n);
+        for (auto& n : held) n->clear();
+    }
+    _eByteCell::release(cell);
+    return 0;
+}

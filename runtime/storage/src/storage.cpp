@@ -1,0 +1,933 @@
+// The stream header, the store and fill streams with their item encoding, and
+// the entries that store and load a root object.
+#include "cpp/Storage.hpp"
+
+#include <utility>
+
+namespace qzrt {
+
+namespace {
+
+_eSeq<wchar_t> rtString(const std::wstring& s) { return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Header.
+
+const _eBytes& _eStreamHeader::expectedSignature() {
+    static const _eBytes sig = _eByteSeqOps::make8(_eBytes(), 'T', 'o', 'l', 'v', 'a', 'n', '!', ' ');
+    return sig;
+}
+
+int _eStreamHeader::signatureFieldSize() {
+    static const int size = expectedSignature().size() + 2;
+    return size;
+}
+
+const _eHndl<_eStreamHeader>& _eStreamHeader::sharedDefault() {
+    static const _eHndl<_eStreamHeader> header(new _eStreamHeader());
+    return header;
+}
+
+bool _eStreamHeader::equals(const _eAnyBase* other) const {
+    if (other == this) return true;
+    if (!other || other->typeId() != typeid(_eStreamHeader)) return false;
+    return equal(*static_cast<const _eStreamHeader*>(other));
+}
+
+bool _eStreamHeader::equal(const _eStreamHeader& o) const {
+    if (&o == this) return true;
+    return signature == o.signature && systemVersion == o.systemVersion && userVersion == o.userVersion &&
+           reservedWords == o.reservedWords && readComplete == o.readComplete;
+}
+
+void _eStreamHeader::write(_eOutputStream& out, int userVersion, int& err) {
+    err = 0;
+    const _eBytes& sig = expectedSignature();
+    out.writeInt(sig.size(), headerSignatureLengthWidth, err);
+    if (err == 0) out.writeBytes(sig, err);
+    if (err == 0) out.writeInt(currentSystemVersion, headerVersionWidth, err);
+    if (err == 0) out.writeInt(userVersion, headerVersionWidth, err);
+    if (err == 0) out.writeInt(0, headerReservedWordWidth * headerReservedWordCount, err);
+}
+
+void _eStreamHeader::read(_eInputStream& in, int& err) {
+    _eLockGuard guard(this);
+    err = 0;
+    int length = 0;
+    in.readInt(length, headerSignatureLengthWidth, err);
+    if (err != 0) {
+        signature = _eBytes();
+        return;
+    }
+    if (length < 0) {
+        // No valid header has a negative length: nothing more is read.
+        signature = _eBytes();
+        err = FileError::readError;
+        return;
+    }
+    in.readBytes(signature, length, err);
+    if (err != 0) return;
+    in.readInt(systemVersion, headerVersionWidth, err);
+    if (err != 0) return;
+    in.readInt(userVersion, headerVersionWidth, err);
+    if (err != 0) return;
+    for (int i = 0; i < headerReservedWordCount; ++i) {
+        int word = 0;
+        in.readInt(word, headerReservedWordWidth, err);
+        // A word whose read failed is not kept.
+        if (err != 0) return;
+        reservedWords.append(word);
+    }
+    readComplete = true;
+}
+
+bool _eStreamHeader::isValid() const { return readComplete && signature == expectedSignature(); }
+
+// ---------------------------------------------------------------------------
+// Storage stream base.
+
+void _eStorageStream::raise(int kind, const wchar_t* message) {
+    _eLockGuard guard(this);
+    raiseStreamException(kind, message);
+}
+
+const std::vector<_eTypeHndl>& _eStorageStream::predefinedTypes() {
+    static const std::vector<_eTypeHndl> types = [] {
+        std::vector<_eTypeHndl> v;
+        for (int code = 0; code < 6; ++code) v.push_back(_eStreamType::builtin(code));
+        return v;
+    }();
+    return types;
+}
+
+// ---------------------------------------------------------------------------
+// Store stream.
+
+_eStoreStream::_eStoreStream(const _eHndl<Environment>& env, const _eHndl<_eOutputStream>& out)
+    : _eStorageStream(env), output(out) {
+    const auto& predefined = predefinedTypes();
+    for (std::size_t i = 0; i < predefined.size(); ++i) typeIndexes.emplace(predefined[i], static_cast<int>(i));
+    nextTypeIndex = static_cast<int>(predefined.size());
+}
+
+bool _eStoreStream::equals(const _eAnyBase* other) const {
+    if (other == this) return true;
+    if (!other || other->typeId() != typeid(_eStoreStream)) return false;
+    const auto* o = static_cast<const _eStoreStream*>(other);
+    return !environment == !o->environment && repeatCode == o->repeatCode && repeatCount == o->repeatCount &&
+           output == o->output && typeIndexes == o->typeIndexes && classIndexes == o->classIndexes &&
+           heapIndexes == o->heapIndexes && objectIndexes == o->objectIndexes &&
+           nextTypeIndex == o->nextTypeIndex && nextClassIndex == o->nextClassIndex &&
+           nextHeapIndex == o->nextHeapIndex && nextObjectIndex == o->nextObjectIndex;
+}
+
+namespace {
+
+std::wstring tablesText(const std::vector<_eTypeHndl>& classes, const std::vector<_eTypeHndl>& types) {
+    std::wstring t = L"Template-types: \n";
+    for (const auto& c : classes) t += L"  " + c->text() + L"\n";
+    t += L"\nComplete-types: \n";
+    for (const auto& c : types) t += L"  " + c->text() + L"\n";
+    return t;
+}
+
+}  // namespace
+
+_eSeq<wchar_t> _eStoreStream::toString() const {
+    std::vector<_eTypeHndl> c, t;
+    for (const auto& p : classIndexes) c.push_back(p.first);
+    for (const auto& p : typeIndexes) t.push_back(p.first);
+    return rtString(tablesText(c, t));
+}
+
+_eOutputStream& _eStoreStream::out() {
+    if (!output) raise(exWrite, L"writing to storage-stream without output");
+    output.makeUnique();
+    return *output;
+}
+
+void _eStoreStream::check(int err, const wchar_t* text) {
+    if (err != 0) raise(exWrite, text);
+}
+
+void _eStoreStream::writeItemCode(int code) {
+    _eLockGuard guard(this);
+    int err = 0;
+    out().writeInt(code, 1, err);
+    check(err, L"writing CV code to storage-stream");
+}
+
+void _eStoreStream::writeNull() { writeItemCode(CV_NULL); }
+void _eStoreStream::writeEnd() { writeItemCode(CV_END); }
+
+void _eStoreStream::writeRepeatCount(int code, int n) {
+    _eLockGuard guard(this);
+    if (n <= 1) return;
+    QZRT_COLLECTION_CHECK(n <= 0xFFFF);
+    repeatCode = code;
+    repeatCount = n;
+    writeItemCode(CV_REP);
+    int err = 0;
+    out().writeInt(n, 2, err);
+    check(err, L"writing repeated-item count to storage-stream");
+    writeItemCode(code);
+}
+
+namespace {
+
+// True when the item's code is due (outside a run); counts down a run.
+bool codeDue(_eStorageStream& s) {
+    if (s.repeatCount != 0) {
+        --s.repeatCount;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void _eStoreStream::writeByte(unsigned char byte) {
+    _eLockGuard guard(this);
+    if (codeDue(*this)) writeItemCode(CV_BYTE);
+    int err = 0;
+    out().writeByte(byte, err);
+    check(err, L"writing byte to storage-stream");
+}
+
+void _eStoreStream::writeReal(double value) {
+    _eLockGuard guard(this);
+    if (codeDue(*this)) writeItemCode(CV_DOUBLE);
+    int err = 0;
+    out().writeReal(value, err);
+    check(err, L"writing real to storage-stream");
+}
+
+void _eStoreStream::writeChar(wchar_t ch) {
+    _eLockGuard guard(this);
+    if (codeDue(*this)) writeItemCode(CV_CHAR);
+    int err = 0;
+    out().writeChar(ch, encoder, err);
+    check(err, L"writing char to storage-stream");
+}
+
+void _eStoreStream::writeBool(bool value) {
+    _eLockGuard guard(this);
+    if (codeDue(*this)) writeItemCode(CV_BOOL);
+    int err = 0;
+    out().writeByte(value ? 1 : 0, err);
+    check(err, L"writing bool to storage-stream");
+}
+
+void _eStoreStream::writeInt(int v) {
+    _eLockGuard guard(this);
+    int code, width;
+    if (v == 0) {
+        writeItemCode(CV_INT_0);
+        return;
+    } else if (v >= -127 && v <= 127) {
+        code = CV_INT_1;
+        width = 1;
+    } else if (v >= -32767 && v <= 32767) {
+        code = CV_INT_2;
+        width = 2;
+    } else if (v == static_cast<int>(0x80000000u)) {
+        code = CV_INT_8;
+        width = 8;
+    } else {
+        code = CV_INT_4;
+        width = 4;
+    }
+    writeItemCode(code);
+    int err = 0;
+    out().writeInt(v, width, err);
+    check(err, L"writing int to storage-stream");
+}
+
+void _eStoreStream::writeCount(int count) {
+    _eLockGuard guard(this);
+    writeItemCode(CV_COLLECTION);
+    writeInt(count);
+}
+
+void _eStoreStream::writeLong(const _eBytes& bytes) {
+    _eLockGuard guard(this);
+    writeItemCode(CV_INT_8);
+    int err = 0;
+    const int n = bytes.size();
+    for (int i = 0; i < n && err == 0; ++i) out().writeByte(bytes.at(i), err);
+    check(err, L"writing long to storage-stream");
+}
+
+void _eStoreStream::writeSystemString(const std::wstring& text) {
+    _eLockGuard guard(this);
+    // Names longer than a 16-bit length or holding characters above 255
+    // cannot be represented; refusing them keeps the stream readable.
+    bool representable = text.size() <= 32767u;
+    std::vector<unsigned char> bytes;
+    for (wchar_t c : text) {
+        if (static_cast<std::uint32_t>(c) > 255u) representable = false;
+        bytes.push_back(static_cast<unsigned char>(c));
+    }
+    if (!representable) raise(exWrite, L"writing system-string to storage-stream");
+    int err1 = 0, err2 = 0;
+    out().writeInt(static_cast<int>(bytes.size()), 2, err1);
+    out().writeBytes(_eBytes(static_cast<int>(bytes.size()), bytes.data()), err2);
+    check(err1 != 0 ? err1 : err2, L"writing system-string to storage-stream");
+}
+
+void _eStoreStream::writeEnum(const std::wstring& typeName, int ordinal) {
+    _eLockGuard guard(this);
+    int code, width;
+    if (ordinal <= 255 && ordinal >= 0) {
+        code = CV_ENUM_1;
+        width = 1;
+    } else if (ordinal >= 256 && ordinal <= 65535) {
+        code = CV_ENUM_2;
+        width = 2;
+    } else {
+        code = CV_ENUM_4;
+        width = 4;
+    }
+    writeTypeHeader(_eStreamType::named(typeName), code);
+    int err = 0;
+    out().writeInt(ordinal, width, err);
+    check(err, L"writing enum to storage-stream");
+}
+
+int _eStoreStream::typeIndexOf(const _eTypeHndl& type) {
+    auto it = typeIndexes.find(type);
+    QZRT_COLLECTION_CHECK(it != typeIndexes.end());
+    return it->second;
+}
+
+void _eStoreStream::defineType(const _eTypeHndl& t) {
+    _eLockGuard guard(this);
+    if (t->isGeneric()) {
+        _eTypeHndl c = t->genericClass();
+        if (classIndexes.find(c) == classIndexes.end()) {
+            writeClassDefinition(t);
+            classIndexes.emplace(c, nextClassIndex);
+            ++nextClassIndex;
+        }
+        for (const auto& a : t->args) defineType(a);
+        if (typeIndexes.find(t) == typeIndexes.end()) {
+            writeInstanceDefinition(t);
+            typeIndexes.emplace(t, nextTypeIndex);
+            ++nextTypeIndex;
+        }
+    } else if (typeIndexes.find(t) == typeIndexes.end()) {
+        writeSimpleTypeDefinition(t);
+        typeIndexes.emplace(t, nextTypeIndex);
+        ++nextTypeIndex;
+    }
+}
+
+void _eStoreStream::writeClassDefinition(const _eTypeHndl& t) {
+    writeItemCode(CV_DCL_TTYPE);
+    writeSystemString(t->name);
+    writeInt(t->params);
+    for (int s : t->separators) writeInt(s);
+}
+
+void _eStoreStream::writeInstanceDefinition(const _eTypeHndl& t) {
+    writeItemCode(CV_DCL_INSTN);
+    auto c = classIndexes.find(t->genericClass());
+    QZRT_COLLECTION_CHECK(c != classIndexes.end());
+    writeInt(c->second);
+    for (const auto& a : t->args) {
+        writeInt(typeIndexOf(a));
+        writeBool(a->from);
+        writeBool(a->ref);
+    }
+}
+
+void _eStoreStream::writeSimpleTypeDefinition(const _eTypeHndl& t) {
+    writeItemCode(CV_DCL_STYPE);
+    writeSystemString(t->name);
+}
+
+void _eStoreStream::writeHeapInfo(const _aHeapInfo& heap) {
+    writeItemCode(CV_DCL_HEAP);
+    writeInt(static_cast<int>(heap.name.size()) - 1);
+    for (const auto& part : heap.name) writeSystemString(part);
+}
+
+void _eStoreStream::registerHeap(const std::vector<std::wstring>& parts, int heapId) {
+    _eLockGuard guard(this);
+    _eHndl<_aHeapInfo> info(new _aHeapInfo(parts));
+    for (const auto& h : heaps)
+        if (h->equals(info.get())) return;
+    writeHeapInfo(*info);
+    heaps.push_back(info);
+    heapIndexes[heapId] = nextHeapIndex;
+    ++nextHeapIndex;
+}
+
+void _eStoreStream::writeTypeHeader(const _eTypeHndl& type, int code) {
+    _eLockGuard guard(this);
+    defineType(type);
+    writeItemCode(code);
+    writeInt(typeIndexOf(type));
+}
+
+void _eStoreStream::writeStorableRef(const _eStorable& object, const _eTypeHndl& type) {
+    _eLockGuard guard(this);
+    const void* identity = object.self();
+    auto it = objectIndexes.find(identity);
+    if (it != objectIndexes.end()) {
+        writeItemCode(CV_ANOTHERHNDL);
+        writeInt(it->second);
+        return;
+    }
+    objectIndexes.emplace(identity, nextObjectIndex);
+    ++nextObjectIndex;
+    writeTypeHeader(type, CV_HNDL);
+    object.storeFields(*this);
+    writeItemCode(CV_END);
+}
+
+void _eStoreStream::writeStorableRef(const _eStorable& object, const _eHndl<_eInstblTypeInfo>& type) {
+    _eBridgeType b;
+    if (!runtimeTypeToBridge(type, b)) throw _xNoChoice(L"Storage", __LINE__);
+    writeStorableRef(object, _eStreamType::fromBridge(b));
+}
+
+void _eStoreStream::writeUnion(const _eAnyBase* value) {
+    _eLockGuard guard(this);
+    if (!value) {
+        writeItemCode(CV_NULL);
+        return;
+    }
+    writeTypeHeader(_eStreamRegistry::typeOfValue(*value), CV_UNION);
+    value->store(*this);
+}
+
+void _eStoreStream::writeHeader(int userVersion) {
+    _eLockGuard guard(this);
+    int err = 0;
+    _eStreamHeader::write(out(), userVersion, err);
+    check(err, L"writing header to storage-stream");
+}
+
+void _eStoreStream::finish() {
+    _eLockGuard guard(this);
+    int err = 0;
+    out().flush(err);
+    check(err, L"flushing storage-stream");
+}
+
+void _eStoreStream::storeObject(const _eAnyBase& root, const _eHndl<Environment>& env,
+                                const _eHndl<_eOutputStream>& out, int userVersion) {
+    _eLockGuard envGuard(env.get());
+    _eHndl<_eStoreStream> stream(new _eStoreStream(env, out));
+    stream.makeUnique();
+    stream->writeHeader(userVersion);
+    root.store(*stream);
+    stream->finish();
+}
+
+// ---------------------------------------------------------------------------
+// Fill stream.
+
+_eFillStream::_eFillStream(const _eHndl<Environment>& env, const _eHndl<_eInputStream>& in)
+    : _eStorageStream(env), input(in), header(_eStreamHeader::sharedDefault()), types(predefinedTypes()) {}
+
+bool _eFillStream::equals(const _eAnyBase* other) const {
+    if (other == this) return true;
+    if (!other || other->typeId() != typeid(_eFillStream)) return false;
+    const auto* o = static_cast<const _eFillStream*>(other);
+    if (!environment != !o->environment || repeatCode != o->repeatCode || repeatCount != o->repeatCount) return false;
+    if (!(input == o->input) || !(header == o->header) || codePushedBack != o->codePushedBack) return false;
+    if (codePushedBack && pushedBackCode != o->pushedBackCode) return false;
+    auto sameTypes = [](const std::vector<_eTypeHndl>& a, const std::vector<_eTypeHndl>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (_eStreamType::order(*a[i], *b[i]) != _eRankSame) return false;
+        return true;
+    };
+    if (!sameTypes(types, o->types) || !sameTypes(classes, o->classes)) return false;
+    if (objects.size() != o->objects.size()) return false;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].get() != o->objects[i].get()) return false;
+    return true;
+}
+
+_eSeq<wchar_t> _eFillStream::toString() const { return rtString(tablesText(classes, types)); }
+
+_eInputStream& _eFillStream::in() {
+    if (!input) raise(exRead, L"reading from storage-stream without input");
+    input.makeUnique();
+    return *input;
+}
+
+void _eFillStream::readHeader(bool& ok) {
+    _eLockGuard guard(this);
+    in();
+    header.makeUnique();
+    if (header.get() == _eStreamHeader::sharedDefault().get()) header = _eHndl<_eStreamHeader>(new _eStreamHeader());
+    int err = 0;
+    header->read(*input, err);
+    ok = err == 0;
+}
+
+_eNestingGuard::_eNestingGuard(_eFillStream& s) : stream(s) {
+    if (stream.depth >= _eFillStream::maxNesting) stream.raise(exOutOfRange, L"storage stream nested too deeply");
+    ++stream.depth;
+}
+
+void _eFillStream::pushBackCode(int code) {
+    pushedBackCode = code;
+    codePushedBack = true;
+}
+
+int _eFillStream::readCvCode() {
+    _eLockGuard guard(this);
+    for (;;) {
+        if (codePushedBack) {
+            codePushedBack = false;
+            return pushedBackCode;
+        }
+        int err = 0;
+        int code = 0;
+        in().readInt(code, 1, err);
+        if (err != 0) raise(exRead, L"reading CV code from storage-stream");
+        if (code < 0 || code > CV_LAST) raise(exBadCode, L"reading CV code from storage-stream");
+        switch (code) {
+            case CV_REP: {
+                int count = 0;
+                in().readInt(count, 2, err);
+                if (err != 0) raise(exRead, L"reading CV repeat-count from storage-stream");
+                count &= 0xFFFF;
+                // A run covers at least two items; anything shorter is not
+                // what a writer makes.
+                if (count < 2) raise(exOutOfRange, L"invalid repeated-item count");
+                int runCode = 0;
+                in().readInt(runCode, 1, err);
+                if (err != 0) raise(exRead, L"reading CV repeat-code from storage-stream");
+                if (runCode < 0 || runCode > CV_LAST) raise(exBadCode, L"reading CV code from storage-stream");
+                repeatCount = count - 1;
+                repeatCode = runCode;
+                return runCode;
+            }
+            case CV_DCL_HEAP: {
+                _eNestingGuard nest(*this);
+                readHeapInfo();
+                continue;
+            }
+            case CV_DCL_STYPE: {
+                _eNestingGuard nest(*this);
+                readSimpleTypeDefinition();
+                continue;
+            }
+            case CV_DCL_TTYPE: {
+                _eNestingGuard nest(*this);
+                readClassDefinition();
+                continue;
+            }
+            case CV_DCL_INSTN: {
+                _eNestingGuard nest(*this);
+                readInstanceDefinition();
+                continue;
+            }
+            default:
+                return code;
+        }
+    }
+}
+
+namespace {
+
+// The code of the next run item, or the next code of the stream.
+int itemCode(_eFillStream& s) {
+    if (s.repeatCount != 0) {
+        --s.repeatCount;
+        return s.repeatCode;
+    }
+    return s.readCvCode();
+}
+
+}  // namespace
+
+unsigned char _eFillStream::readByte() {
+    _eLockGuard guard(this);
+    if (itemCode(*this) != CV_BYTE) raise(exUnexpectedType, L"expected byte");
+    int err = 0;
+    unsigned char b = 0;
+    in().readByte(b, err);
+    if (err != 0) raise(exRead, L"reading byte from storage-stream");
+    return b;
+}
+
+double _eFillStream::readReal() {
+    _eLockGuard guard(this);
+    if (itemCode(*this) != CV_DOUBLE) raise(exUnexpectedType, L"expected real");
+    int err = 0;
+    double v = 0;
+    in().readReal(v, err);
+    if (err != 0) raise(exRead, L"reading real from storage-stream");
+    return v;
+}
+
+wchar_t _eFillStream::readChar() {
+    _eLockGuard guard(this);
+    if (itemCode(*this) != CV_CHAR) raise(exUnexpectedType, L"expected char");
+    int err = 0;
+    wchar_t ch = 0;
+    if (header->systemVersion < 2) {
+        unsigned char b = 0;
+        in().readByte(b, err);
+        ch = static_cast<wchar_t>(b);
+    } else {
+        in().readChar(ch, decoder, err);
+    }
+    if (err != 0) raise(exRead, L"reading char from storage-stream");
+    return ch;
+}
+
+bool _eFillStream::readBool() {
+    _eLockGuard guard(this);
+    const int code = itemCode(*this);
+    int err = 0;
+    int b = 0;
+    in().readInt(b, 1, err);
+    if (err != 0) raise(exRead, L"reading bool from storage-stream");
+    if (code != CV_BOOL || (b != 0 && b != 1)) raise(exUnexpectedType, L"expected bool");
+    return b == 1;
+}
+
+int _eFillStream::readIntPayload(int code, const wchar_t* text) {
+    int width = 0;
+    switch (code) {
+        case CV_INT_0: return 0;
+        case CV_INT_1: width = 1; break;
+        case CV_INT_2: width = 2; break;
+        case CV_INT_4: width = 4; break;
+        case CV_INT_8: width = 8; break;
+        default: raise(exUnexpectedType, L"expected int");
+    }
+    int err = 0;
+    int v = 0;
+    in().readInt(v, width, err);
+    if (err != 0) raise(exRead, text);
+    return v;
+}
+
+int _eFillStream::readInt() {
+    _eLockGuard guard(this);
+    return readIntPayload(readCvCode(), L"reading int from storage-stream");
+}
+
+_eBytes _eFillStream::readLong() {
+    _eLockGuard guard(this);
+    int width = 0;
+    switch (readCvCode()) {
+        case CV_INT_0: return _eBytes();
+        case CV_INT_1: width = 1; break;
+        case CV_INT_2: width = 2; break;
+        case CV_INT_4: width = 4; break;
+        case CV_INT_8: width = 8; break;
+        default: raise(exUnexpectedType, L"expected int");
+    }
+    int err = 0;
+    _eBytes bytes;
+    in().readBytes(bytes, width, err);
+    if (err != 0) raise(exRead, L"reading int from storage-stream");
+    return bytes;
+}
+
+int _eFillStream::readCollection() {
+    _eLockGuard guard(this);
+    if (readCvCode() != CV_COLLECTION) raise(exUnexpectedType, L"expected a collection");
+    const int n = readInt();
+    if (n < 0) raise(exOutOfRange, L"invalid collection count");
+    return n;
+}
+
+int _eFillStream::readEnum(const std::wstring&) {
+    _eLockGuard guard(this);
+    const int code = readCvCode();
+    int width = 0;
+    switch (code) {
+        case CV_ENUM_1: width = 1; break;
+        case CV_ENUM_2: width = 2; break;
+        case CV_ENUM_4: width = 4; break;
+        default: raise(exUnexpectedType, L"expected enum");
+    }
+    typeByIndex(readInt());
+    // The ordinal is unsigned: the bytes are taken as they are.
+    int err = 0;
+    _eBytes bytes;
+    in().readBytes(bytes, width, err);
+    if (err != 0 || bytes.size() != width) raise(exRead, L"reading enum from storage-stream");
+    std::uint32_t v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | bytes.at(i);
+    return static_cast<int>(v);
+}
+
+std::wstring _eFillStream::readSystemString() {
+    _eLockGuard guard(this);
+    int err = 0;
+    int length = 0;
+    in().readInt(length, 2, err);
+    if (err != 0) raise(exRead, L"reading system-string from storage-stream");
+    if (length < 0) raise(exOutOfRange, L"invalid string length");
+    _eBytes bytes;
+    in().readBytes(bytes, length, err);
+    if (err != 0 || bytes.size() != length) raise(exRead, L"reading system-string from storage-stream");
+    std::wstring s;
+    for (int i = 0; i < length; ++i) s += static_cast<wchar_t>(bytes.at(i));
+    return s;
+}
+
+const _eTypeHndl& _eFillStream::typeByIndex(int index) {
+    std::uint32_t i = static_cast<std::uint32_t>(index);
+    if (header->systemVersion == 0 && index > 2) i += 3u;
+    if (index < 0 || i >= types.size()) raiseStreamException(exOutOfRange, L"complete-type index out of range");
+    return types[i];
+}
+
+void _eFillStream::checkUnionMember(bool ok) {
+    if (!ok) raiseStreamException(exUnexpectedType, L"expected a type that features in the union");
+}
+
+void _eFillStream::readSimpleTypeDefinition() {
+    const std::wstring name = readSystemString();
+    types.push_back(_eStreamRegistry::fromName(name, 0, {}));
+}
+
+void _eFillStream::readClassDefinition() {
+    const std::wstring name = readSystemString();
+    const int p = readInt();
+    std::vector<int> seps;
+    for (int i = 1; i < p; ++i) seps.push_back(readInt());
+    classes.push_back(_eStreamRegistry::fromName(name, p, seps));
+}
+
+void _eFillStream::readInstanceDefinition() {
+    const int c = readInt();
+    if (c < 0 || static_cast<std::size_t>(c) >= classes.size())
+        raise(exOutOfRange, L"invalid template type index");
+    const _eTypeHndl generic = classes[static_cast<std::size_t>(c)];
+    std::vector<_eTypeHndl> args;
+    for (int k = 0; k < generic->params; ++k) {
+        const _eTypeHndl& base = typeByIndex(readInt());
+        _eTypeHndl arg(new _eStreamType(*base));
+        arg->from = readBool();
+        arg->ref = readBool();
+        args.push_back(arg);
+    }
+    _eTypeHndl inst = _eStreamType::instance(generic, std::move(args));
+    // Each declaration may build on the ones before it, so a few bytes can
+    // describe a type tree of any depth or size; no real type comes near.
+    if (inst->weight > _eStreamType::maxWeight || inst->depth > _eStreamType::maxDepth)
+        raise(exOutOfRange, L"type nested too deeply");
+    if (generic->runtime) {
+        // The runtime needs the arguments' own type information and flags.
+        std::vector<_eBridgeType> bridged;
+        for (const auto& a : inst->args) {
+            _eBridgeType b;
+            b.runtime = a->runtime;
+            b.from = a->from;
+            b.ref = a->ref;
+            bridged.push_back(std::move(b));
+        }
+        inst->runtime = runtimeInstance(generic->runtime, bridged);
+    }
+    types.push_back(inst);
+}
+
+void _eFillStream::readHeapInfo() {
+    const int n = readInt();
+    if (n < 0 || n > 255) raise(exOutOfRange, L"invalid heap name");
+    std::vector<std::wstring> parts;
+    for (int i = 0; i <= n; ++i) parts.push_back(readSystemString());
+    heaps.emplace_back(new _aHeapInfo(std::move(parts)));
+}
+
+_eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
+    _eLockGuard guard(this);
+    switch (code) {
+        case CV_NULL:
+            return nullptr;
+        case CV_HNDL: {
+            _eNestingGuard nest(*this);
+            const _eTypeHndl type = typeByIndex(readInt());
+            _eHndl<_eAnyBase> h = _eStreamRegistry::newInstance(*type);
+            objects.push_back(h);
+            h->load(*this);
+            if (readCvCode() != CV_END) raise(exStructure, L"Extra data found in storage stream!");
+            return h;
+        }
+        case CV_ANOTHERHNDL: {
+            const int index = readInt();
+            if (index < 0 || static_cast<std::size_t>(index) >= objects.size())
+                raise(exOutOfRange, L"handle-type index out of range");
+            return objects[static_cast<std::size_t>(index)];
+        }
+        default: {
+            std::wstring text = L"Unexpected CV code (";
+            text += cvCodeName(code);
+            text += L") found while reading complex-item!";
+            raiseStreamException(exStructure, rtString(text));
+        }
+    }
+}
+
+_eHndl<_eAnyBase> _eFillStream::readHandle() {
+    _eLockGuard guard(this);
+    return readComplexItem(readCvCode());
+}
+
+_eHndl<_eAnyBase> _eFillStream::readNonNullHandle() {
+    _eLockGuard guard(this);
+    const int code = readCvCode();
+    if (code == CV_NULL) raise(exStructure, L"Unexpected NULL handle found in storage stream!");
+    return readComplexItem(code);
+}
+
+_eHndl<_eAnyBase> _eFillStream::readUnion(bool voidable) {
+    _eLockGuard guard(this);
+    _eNestingGuard nest(*this);
+    const int code = readCvCode();
+    if (code == CV_NULL) {
+        if (!voidable) raise(exStructure, L"Unexpected NULL handle found in storage stream (reading non-voidable union)!");
+        return nullptr;
+    }
+    if (code != CV_UNION) raise(exUnexpectedType, L"expected universal-union");
+    const _eTypeHndl type = typeByIndex(readInt());
+    _eHndl<_eAnyBase> value = _eStreamRegistry::newInstance(*type);
+    const int next = readCvCode();
+    if (next == CV_HNDL || next == CV_ANOTHERHNDL || next == CV_SMALL) return readComplexItem(next);
+    pushBackCode(next);
+    value.makeUnique();
+    value->load(*this);
+    return value;
+}
+
+void _eFillStream::loadObject(_eHndl<_eAnyBase>& result) {
+    try {
+        result = readNonNullHandle();
+    } catch (const _aVromExceptionWrapper& e) {
+        result = _eHndl<_eAnyBase>(new SerialError(serialErrorTypeOfKind(e.kind()), e.message()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Root entries.
+
+void storeStorableToFile(const _eAnyBase& root, const _eHndl<Environment>& env, const _eHndl<_eOutputStream>& out,
+                         int userVersion, _eHndl<SerialError>& error) {
+    try {
+        _eStoreStream::storeObject(root, env, out, userVersion);
+        error = nullptr;
+    } catch (const _aVromExceptionWrapper& e) {
+        error = _eHndl<SerialError>(new SerialError(serialErrorTypeOfKind(e.kind()), e.message()));
+    }
+}
+
+_eHndl<_eAnyBase> loadStorableFromFile(const _eHndl<Environment>& env, const _eHndl<_eInputStream>& in,
+                                       int lowestUserVersion, int highestUserVersion) {
+    auto fail = [](SerialErrorType::_eEnum kind, const wchar_t* text) {
+        return _eHndl<_eAnyBase>(new SerialError(kind, _eSeq<wchar_t>::fromCString(text)));
+    };
+    _eHndl<_eFillStream> stream(new _eFillStream(env, in));
+    stream.makeUnique();
+    bool ok = false;
+    stream->readHeader(ok);
+    if (!ok) return fail(SerialErrorType::streamError, L"Failed to read stream header!");
+    const _eStreamHeader& h = *stream->header;
+    if (!h.isValid()) return fail(SerialErrorType::streamError, L"Stream header invalid!");
+    if (h.userVersion < lowestUserVersion || h.userVersion > highestUserVersion)
+        return fail(SerialErrorType::userVersionError, L"User stream version out of range!");
+    if (h.systemVersion > _eStreamHeader::currentSystemVersion)
+        return fail(SerialErrorType::systemVersionError,
+                    L"System version of stream newer than current system version!");
+    _eHndl<_eAnyBase> result;
+    stream->loadObject(result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Storage entries of values.
+
+void storeValue(_eStoreStream& s, int value) { s.writeInt(value); }
+void storeValue(_eStoreStream& s, bool value) { s.writeBool(value); }
+void storeValue(_eStoreStream& s, wchar_t value) { s.writeChar(value); }
+void storeValue(_eStoreStream& s, double value) { s.writeReal(value); }
+void storeValue(_eStoreStream& s, unsigned char value) { s.writeByte(value); }
+void loadValue(_eFillStream& s, int& value) { value = s.readInt(); }
+void loadValue(_eFillStream& s, bool& value) { value = s.readBool(); }
+void loadValue(_eFillStream& s, wchar_t& value) { value = s.readChar(); }
+void loadValue(_eFillStream& s, double& value) { value = s.readReal(); }
+void loadValue(_eFillStream& s, unsigned char& value) { value = s.readByte(); }
+
+namespace {
+
+// The count, then the items in runs of at most 65535 (a run's count has 16
+// bits; the reader takes consecutive runs as they come).
+template <class T>
+void storeRun(_eStoreStream& s, const _eSeq<T>& items, int code) {
+    _eLockGuard guard(&s);
+    const _eSeq<T> copy(items);
+    const int n = copy.size();
+    s.writeCount(n);
+    int i = 0;
+    while (i < n) {
+        const int chunk = n - i < 0xFFFF ? n - i : 0xFFFF;
+        s.writeRepeatCount(code, chunk);
+        for (int k = 0; k < chunk; ++k) storeValue(s, copy.at(i + k));
+        i += chunk;
+    }
+}
+
+template <class T>
+void loadRun(_eFillStream& s, _eSeq<T>& items) {
+    _eLockGuard guard(&s);
+    const int n = s.readCollection();
+    for (int i = 0; i < n; ++i) {
+        T x{};
+        loadValue(s, x);
+        items.append(x);
+    }
+}
+
+}  // namespace
+
+void storeValue(_eStoreStream& s, const _eSeq<wchar_t>& text) { storeRun(s, text, CV_CHAR); }
+void loadValue(_eFillStream& s, _eSeq<wchar_t>& text) { loadRun(s, text); }
+void storeValue(_eStoreStream& s, const _eBytes& bytes) { storeRun(s, bytes, CV_BYTE); }
+void loadValue(_eFillStream& s, _eBytes& bytes) { loadRun(s, bytes); }
+
+void storeValue(_eStoreStream& s, const _eSeq<_eSeq<wchar_t>>& list) {
+    _eLockGuard guard(&s);
+    const _eSeq<_eSeq<wchar_t>> copy(list);
+    const int n = copy.size();
+    s.writeCount(n);
+    for (int i = 0; i < n; ++i) storeValue(s, copy.at(i));
+}
+
+void loadValue(_eFillStream& s, _eSeq<_eSeq<wchar_t>>& list) {
+    _eLockGuard guard(&s);
+    const int n = s.readCollection();
+    for (int i = 0; i < n; ++i) {
+        _eSeq<wchar_t> text;
+        loadValue(s, text);
+        list.append(text);
+    }
+}
+
+void storeValue(_eStoreStream& s, const _eHndl<_eAnyBase>& value) {
+    _eLockGuard guard(&s);
+    const _eHndl<_eAnyBase> copy(value);
+    s.writeUnion(copy.get());
+}
+
+void loadValue(_eFillStream& s, _eHndl<_eAnyBase>& value) {
+    _eLockGuard guard(&s);
+    _eHndl<_eAnyBase> read = s.readUnion(true);
+    value = read;
+}
+
+}  // namespace qzrt

@@ -1,0 +1,177 @@
+// Small storable classes and helpers shared by the storage-stream tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpp/Storage.hpp"
+
+namespace storetest {
+
+using namespace qzrt;
+
+inline std::vector<int> bytesOf(const _eBytes& b) {
+    std::vector<int> v;
+    for (int i = 0; i < b.size(); ++i) v.push_back(b.at(i));
+    return v;
+}
+
+inline _eBytes bytesFrom(const std::vector<int>& v) {
+    _eBytes b;
+    for (int x : v) b.append(static_cast<unsigned char>(x));
+    return b;
+}
+
+inline std::vector<int> ascii(const char* s) {
+    std::vector<int> v;
+    while (*s) v.push_back(static_cast<unsigned char>(*s++));
+    return v;
+}
+
+inline std::vector<int> cat(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline _eSeq<wchar_t> str(const wchar_t* s) { return _eSeq<wchar_t>::fromCString(s); }
+inline std::wstring text(const _eSeq<wchar_t>& s) {
+    std::wstring t;
+    for (int i = 0; i < s.size(); ++i) t += s.at(i);
+    return t;
+}
+
+// A storable node: a name, a number and two handles to any objects.
+class Node : public _eStorable {
+public:
+    _eSeq<wchar_t> name;
+    int value = 0;
+    _eHndl<_eAnyBase> a, b;
+
+    static const _eTypeHndl& type() {
+        static const _eTypeHndl t = _eStreamType::named(L"TestNode");
+        return t;
+    }
+    _eAnyBase* clone() const override { return new Node(*this); }
+    const std::type_info& typeId() const override { return typeid(Node); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, type()); }
+    void storeFields(_eStoreStream& s) const override {
+        storeValue(s, name);
+        storeValue(s, value);
+        storeHandle(s, a.get());
+        storeHandle(s, b.get());
+    }
+    void load(_eFillStream& s) override {
+        loadValue(s, name);
+        loadValue(s, value);
+        a = s.readHandle();
+        b = s.readHandle();
+    }
+};
+
+// A storable whose load reads less than its storeFields wrote.
+class Short : public _eStorable {
+public:
+    static const _eTypeHndl& type() {
+        static const _eTypeHndl t = _eStreamType::named(L"TestShort");
+        return t;
+    }
+    _eAnyBase* clone() const override { return new Short(*this); }
+    const std::type_info& typeId() const override { return typeid(Short); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, type()); }
+    void storeFields(_eStoreStream& s) const override {
+        s.writeInt(1);
+        s.writeInt(2);
+    }
+    void load(_eFillStream& s) override { s.readInt(); }
+};
+
+// A string as a universal-union value: the type seq of char.
+class StrBox : public _eStorable {
+public:
+    _eSeq<wchar_t> value;
+    _eAnyBase* clone() const override { return new StrBox(*this); }
+    const std::type_info& typeId() const override { return typeid(StrBox); }
+    bool equals(const _eAnyBase* o) const override {
+        return o && o->typeId() == typeid(StrBox) && static_cast<const StrBox*>(o)->value == value;
+    }
+    void store(_eStoreStream& s) const override { storeValue(s, value); }
+    void storeFields(_eStoreStream&) const override {}
+    void load(_eFillStream& s) override { loadValue(s, value); }
+};
+
+inline const _eTypeHndl& seqOfChar() {
+    static const _eTypeHndl t = _eStreamType::instance(_eStreamType::builtin(6), {_eStreamType::builtin(2)});
+    return t;
+}
+
+inline void registerTestClasses() {
+    static const bool done = [] {
+        _eStreamRegistry::registerClass(L"TestNode", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new Node; },
+                                        &typeid(Node));
+        _eStreamRegistry::registerClass(L"TestShort", 0, {},
+                                        [](const _eStreamType&) -> _eAnyBase* { return new Short; }, &typeid(Short));
+        _eStreamRegistry::registerClass(L"OptionId", 0, {}, nullptr);
+        _eStreamRegistry::registerClass(L"seq", 1, {}, [](const _eStreamType& t) -> _eAnyBase* {
+            if (t.args.size() == 1 && t.args[0]->name == L"char") return new StrBox;
+            return nullptr;
+        });
+        _eStreamRegistry::registerValueType(typeid(StrBox), seqOfChar());
+        return true;
+    }();
+    (void)done;
+}
+
+// A memory buffer with output and input streams on it.
+struct Memory {
+    _eByteCell* cell;
+    explicit Memory(const _eBytes& initial = _eBytes()) : cell(_eByteCell::make(initial)) {}
+    ~Memory() { _eByteCell::release(cell); }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+
+    _eHndl<_eOutputStream> output() { return _eHndl<_eOutputStream>(new _eMemOutputStream({cell, 0})); }
+    _eHndl<_eInputStream> input() {
+        cell->value.makeUnique();
+        cell->value->seek(0);
+        return _eHndl<_eInputStream>(new _eMemInputStream({cell, 0}));
+    }
+    _eBytes bytes() const { return cell->value->data(); }
+};
+
+// A store stream writing items (no header) to memory.
+struct Writer {
+    Memory mem;
+    _eHndl<_eStoreStream> s{new _eStoreStream(nullptr, mem.output())};
+    std::vector<int> bytes() const { return bytesOf(mem.bytes()); }
+};
+
+// A fill stream over given bytes (no header), reading as system version `sv`.
+inline _eHndl<_eFillStream> reader(Memory& mem, int sv = 2) {
+    _eHndl<_eFillStream> s(new _eFillStream(nullptr, mem.input()));
+    _eHndl<_eStreamHeader> h(new _eStreamHeader());
+    h->systemVersion = sv;
+    s->header = h;
+    return s;
+}
+
+inline std::vector<int> headerBytes(int userVersion = 0) {
+    std::vector<int> v = cat({0x00, 0x08}, ascii("Tolvan! "));
+    v = cat(v, {0x00, 0x02, (userVersion >> 8) & 0xFF, userVersion & 0xFF});
+    return cat(v, std::vector<int>(32, 0));
+}
+
+// Loads the bytes as a whole stream with the window 0 to 0.
+inline _eHndl<_eAnyBase> loadBytes(const std::vector<int>& bytes) {
+    Memory mem(bytesFrom(bytes));
+    return loadStorableFromFile(nullptr, mem.input(), 0, 0);
+}
+
+inline const SerialError* asError(const _eHndl<_eAnyBase>& h) {
+    return h && h->typeId() == typeid(SerialError) ? static_cast<const SerialError*>(h.get()) : nullptr;
+}
+
+}  // namespace storetest
