@@ -17,6 +17,7 @@ namespace qzrt {
 class _eClassDescriptor;
 class _eStoreStream;
 class _eFillStream;
+template <class T> class _eSeq;
 
 // Ranks answered by every comparison of the runtime.
 enum : int { _eRankLess = 0, _eRankSame = 1, _eRankGreater = 2 };
@@ -132,7 +133,7 @@ public:
 
     // Copy-on-write: when shared (count above 1), the handle takes a clone.
     void makeUnique() {
-        if (ptr && ptr->count() > 1) {
+        if (ptr && ptr->_eAnyBase::count() > 1) {
             T* fresh = static_cast<T*>(ptr->clone());
             fresh->setCount(1);
             ptr->dropRef();
@@ -176,6 +177,8 @@ private:
 class _eAny : public _eAnyBase {
 public:
     const std::type_info& typeId() const override { return typeid(_eAny); }
+    // Slot 9: the object as text (the runtime string, see cpp/Btree_2).
+    virtual _eSeq<wchar_t> toString() const;
     // Slot 10: identity of the object for the storage stream.
     virtual const _eAny* self() const { return this; }
 };

@@ -1,0 +1,308 @@
+// Maps: _eMap<K,V>, the runtime's finite map.
+//
+// A map is held exactly like a set of _ePair<K,V> (key first, value second)
+// with unique keys: the pairs lie in ascending key order, so ordering them by
+// key alone and by the natural order of the whole pair give the same
+// sequence, and the set operations work on a map unchanged.  An empty map
+// shares the empty leaf of _ePair<K,V> with every empty sequence or set of
+// such pairs.
+//
+// The key search compares keys directly by the natural order of K (the order
+// may rank different handle keys equal; such pairs stand side by side) and
+// decides presence by key equality inside the range of keys ranked equal.
+#pragma once
+
+#include "cpp/Set.hpp"
+
+namespace qzrt {
+
+template <class K, class V>
+class _eMap : public _eCollection<_ePair<K, V>> {
+    using Base = _eCollection<_ePair<K, V>>;
+
+public:
+    using Pair = _ePair<K, V>;
+    using typename Base::Node;
+    using typename Base::Root;
+    using Range = _ePair<int, int>;
+
+    // The empty map (the shared empty leaf of the pair type).
+    _eMap() = default;
+    _eMap(const _eMap&) = default;
+    _eMap& operator=(const _eMap&) = default;
+    // A map over the tree under r, whose pairs must be in key order with
+    // unique keys.
+    explicit _eMap(Root r) noexcept : Base(std::move(r)) {}
+
+    // The pairs as a sequence and as a set, in key order (sharing the tree).
+    _eSeq<Pair> asSeq() const { return _eSeq<Pair>(this->root); }
+    _eSet<Pair> asSet() const { return _eSet<Pair>(this->root); }
+
+    // The pair at position i in key order.
+    Pair pairAt(int i) const { return Base::at(i); }
+
+    // ---- Key search -------------------------------------------------------------
+
+    // Positions lo to hi (exclusive) hold the pairs whose key the order ranks
+    // equal to k; lo = hi = the position that keeps the order when none do.
+    Range keyRange(const K& k) const { return keyRangeIn(this->rootNode(), k); }
+
+    // (position, end): end is the end of the key range; position that of the
+    // pair whose key equals k, or end when k is absent.
+    Range findKey(const K& k) const { return findKeyIn(this->rootNode(), k); }
+
+    // The same searches in the tree under node.
+    static Range keyRangeIn(const Node* node, const K& k) {
+        int lo = 0;
+        int hi = node->count();
+        while (lo != hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const int c = rankKey(node, k, mid);
+            if (c == _eRankGreater) {
+                lo = mid + 1;
+            } else if (c == _eRankLess) {
+                hi = mid;
+            } else {
+                int h = mid;
+                while (lo != h) {
+                    const int j = lo + (h - lo) / 2;
+                    if (rankKey(node, k, j) == _eRankGreater)
+                        lo = j + 1;
+                    else
+                        h = j;
+                }
+                int l = mid;
+                while (l != hi) {
+                    const int j = l + (hi - l) / 2;
+                    if (rankKey(node, k, j) == _eRankLess)
+                        hi = j;
+                    else
+                        l = j + 1;
+                }
+                return Range(lo, hi);
+            }
+        }
+        return Range(lo, hi);
+    }
+
+    static Range findKeyIn(const Node* node, const K& k) {
+        const K key(k);
+        const Range r = keyRangeIn(node, key);
+        for (int i = r.first; i != r.second; ++i)
+            if (_eElementsEqual(node->at(i).first, key)) return Range(i, r.second);
+        return Range(r.second, r.second);
+    }
+
+    bool containsKey(const K& k) const {
+        const Range r = findKey(k);
+        return r.first != r.second;
+    }
+
+    // The value stored under k (which must be present).
+    V at(const K& k) const {
+        const Range r = findKey(k);
+        QZRT_COLLECTION_CHECK(r.first != r.second);
+        return this->rootNode()->at(r.first).second;
+    }
+
+    // The address of the stored value under k (which must be present; the
+    // value itself for plain values), for a change in place; valid until the
+    // map is next changed or copied.  Unshares the root and the path.
+    typename _eElementTraits<V>::Stored* valueRef(const K& k) {
+        const Range r = findKey(k);
+        QZRT_COLLECTION_CHECK(r.first != r.second);
+        _eMakeUniqueRoot(this->root);
+        return &this->root->elementRef(r.first)->second;
+    }
+
+    // ---- Changing in place -------------------------------------------------------
+
+    // Stores v under k: replaces the value of a present key (the stored key
+    // object stays) or inserts the pair in key order.
+    void put(const K& k, const V& v) {
+        if (this->size() == 0) {
+            const Pair p(k, v);
+            this->root = Root(new _eLeafNode<Pair>(p));
+            return;
+        }
+        const Range r = findKey(k);
+        if (r.first == r.second) {
+            this->insertElement(r.second, Pair(k, v));
+            return;
+        }
+        const V value(v);
+        _eMakeUniqueRoot(this->root);
+        using VT = _eElementTraits<V>;
+        VT::store(this->root->elementRef(r.first)->second, VT::view(value));
+    }
+    void put(const Pair& p) { put(p.first, p.second); }
+
+    // Inserts p unless an equal pair is present.  The key of p must not be
+    // present with another value.
+    void insert(const Pair& p) {
+        const Range r = _eSet<Pair>::findIn(this->rootNode(), p);
+        if (r.first == r.second) this->insertElement(r.second, p);
+    }
+
+    // Removes the pair of k, in place (nothing happens when k is absent).
+    void removeKey(const K& k) {
+        const Range r = findKey(k);
+        if (r.first == r.second) return;
+        this->removeElements(r.first, 1);
+    }
+
+    // ---- New maps ------------------------------------------------------------------
+
+    static _eMap single(const Pair& p) { return _eMap(Root(new _eLeafNode<Pair>(Pair(p)))); }
+    static _eMap single(const K& k, const V& v) { return single(Pair(k, v)); }
+
+    // m with the pair put.
+    static _eMap put1(const _eMap& m, const Pair& p) {
+        if (m.size() == 0) return single(p);
+        _eMap result(m);
+        result.put(p);
+        return result;
+    }
+    static _eMap put1(const _eMap& m, const K& k, const V& v) { return put1(m, Pair(k, v)); }
+
+    // m with p inserted (see insert).
+    static _eMap add(const _eMap& m, const Pair& p) {
+        _eMap result(m);
+        result.insert(p);
+        return result;
+    }
+
+    // The pairs (ks[i], vs[i]) put in index order: a repeated key keeps the
+    // value of its last occurrence.  vs must be at least as long as ks.
+    static _eMap fromKeysAndValues(const _eSeq<K>& ks, const _eSeq<V>& vs) {
+        QZRT_COLLECTION_CHECK(vs.size() >= ks.size());
+        _eMap result;
+        for (int i = 0; i != ks.size(); ++i) result.put(ks.rootNode()->at(i), vs.rootNode()->at(i));
+        return result;
+    }
+
+    // The pairs of c added in index order; keys must be distinct unless their
+    // pairs are equal.
+    static _eMap fromPairs(const _eCollection<Pair>& c) {
+        _eMap result;
+        for (int i = 0; i != c.size(); ++i) result.insert(c.rootNode()->at(i));
+        return result;
+    }
+
+    // m without the pair of k (m itself when k is absent).
+    static _eMap remove(const _eMap& m, const K& k) {
+        const Range r = m.findKey(k);
+        if (r.first == r.second) return m;
+        _eMap result(m);
+        result.removeElements(r.first, 1);
+        return result;
+    }
+
+    // a with every pair of b put: for a key in both, b's value under a's key.
+    static _eMap override(const _eMap& a, const _eMap& b) {
+        if (b.size() == 0) return a;
+        if (a.size() == 0) return b;
+        _eMap result(a);
+        const int n = b.size();
+        for (int i = 0; i < n; ++i) result.put(b.rootNode()->at(i));
+        return result;
+    }
+
+    // The pairs of m whose key s contains.
+    static _eMap restrictTo(const _eMap& m, const _eSet<K>& s) {
+        _eMap result;
+        if (s.size() == 0) return result;
+        const int n = m.size();
+        for (int i = 0; i < n; ++i) {
+            const Pair p = m.rootNode()->at(i);
+            const Range r = s.find(p.first);
+            if (r.first != r.second) result.appendElement(p);
+        }
+        return result;
+    }
+
+    // The pairs of m whose key s does not contain.
+    static _eMap removeKeys(const _eMap& m, const _eSet<K>& s) {
+        if (m.size() == 0 || s.size() == 0) return m;
+        _eMap result;
+        const int n = m.size();
+        for (int i = 0; i < n; ++i) {
+            const Pair p = m.rootNode()->at(i);
+            const Range r = s.find(p.first);
+            if (r.first == r.second) result.appendElement(p);
+        }
+        return result;
+    }
+
+    // The keys in ascending order.
+    static _eSet<K> domain(const _eMap& m) {
+        _eSeq<K> keys;
+        const int n = m.size();
+        for (int i = 0; i < n; ++i) keys.append(m.rootNode()->at(i).first);
+        return _eSet<K>(keys.rootHandle());
+    }
+
+    // The values, each once, in the natural order of V.
+    static _eSet<V> range(const _eMap& m) {
+        _eSet<V> values;
+        const int n = m.size();
+        for (int i = 0; i < n; ++i) values.insert(m.rootNode()->at(i).second);
+        return values;
+    }
+
+    // The values in key order.
+    static _eSeq<V> values(const _eMap& m) {
+        _eSeq<V> result;
+        const int n = m.size();
+        for (int i = 0; i < n; ++i) result.append(m.rootNode()->at(i).second);
+        return result;
+    }
+
+    // The same keys with equal values.
+    friend bool operator==(const _eMap& a, const _eMap& b) { return equalTrees(a.rootNode(), b.rootNode()); }
+
+    // Map equality of two trees: every key of a is found in b with an equal
+    // value (the counts being equal, b has no other keys).
+    static bool equalTrees(const Node* a, const Node* b) {
+        if (a == b) return true;
+        if (!a || !b) return false;
+        const int n = a->count();
+        if (n != b->count()) return false;
+        for (int i = 0; i < n; ++i) {
+            const Pair p = a->at(i);
+            const Range r = findKeyIn(b, p.first);
+            if (r.first == r.second) return false;
+            const V w = b->at(r.first).second;
+            if (!_eElementsEqual(p.second, w)) return false;
+        }
+        return true;
+    }
+    friend bool operator!=(const _eMap& a, const _eMap& b) { return !(a == b); }
+
+private:
+    // The natural order of k against the key of the pair at position i.
+    static int rankKey(const Node* node, const K& k, int i) {
+        return _eNaturalOrder<K>::compare(k, node->at(i).first);
+    }
+};
+
+template <class K, class V>
+struct _eElementTraits<_eMap<K, V>>
+    : _eCountedElementTraits<_eMap<K, V>, _eCollectionElementHooks<_eMap<K, V>, _ePair<K, V>>> {};
+
+// Maps order by their counts, then by the keys of their last pairs, then by
+// the keys of their first pairs; values are never compared.
+template <class K, class V>
+struct _eNaturalOrder<_eMap<K, V>> {
+    static int compare(const _eMap<K, V>& a, const _eMap<K, V>& b) {
+        const int n = a.size();
+        const int m = b.size();
+        if (n != m) return n > m ? _eRankGreater : _eRankLess;
+        if (n == 0) return _eRankSame;
+        const int r = _eNaturalOrder<K>::compare(a.rootNode()->at(n - 1).first, b.rootNode()->at(n - 1).first);
+        if (r != _eRankSame) return r;
+        return _eNaturalOrder<K>::compare(a.rootNode()->at(0).first, b.rootNode()->at(0).first);
+    }
+};
+
+}  // namespace qzrt

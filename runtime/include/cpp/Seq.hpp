@@ -1,0 +1,499 @@
+// Sequences: _eCollection<T>, the common base of the collection values, and
+// _eSeq<T>, the runtime's sequence (with T = wchar_t, the runtime string).
+//
+// A collection value is one counted reference to the root node of a B-tree;
+// it is never null.  Empty collections made by constructors and operations
+// hold the shared empty leaf of their element type.  Copying a value shares
+// its tree; every change first makes the root unique, and the node operations
+// unshare the nodes on their path, so other holders never see a change.
+//
+// Operations that return a collection never change their arguments.  When the
+// result equals an argument (cutting nothing, joining with an empty operand)
+// it shares that argument's root.
+//
+// Positions and counts are signed 32-bit values.  Public operations check the
+// positions and counts that callers pass and raise _xNoChoice when one is out
+// of range; the node operations below them assert.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+
+#include "cpp/Any.hpp"
+#include "cpp/Except.hpp"
+#include "cpp/Order.hpp"
+#include "cpp/Tuple.hpp"
+#include "cpp/btree/Nodes.hpp"
+
+// Raises _xNoChoice, naming the collection header, when a caller's position,
+// count or key is out of range.
+#define QZRT_COLLECTION_CHECK(cond)                                   \
+    do {                                                              \
+        if (!(cond)) throw ::qzrt::_xNoChoice(L"include/cpp/Btree_2", __LINE__); \
+    } while (0)
+
+namespace qzrt {
+
+template <class T> class _eSeq;
+template <class T> class _eSet;
+template <class K, class V> class _eMap;
+
+// Copy-on-write of a collection's root: when the root is shared (reference
+// count above 1) the handle takes a clone with count 1 and the shared root
+// loses that reference.  A count of 1, 0 or below (locked) is left alone.
+template <class T>
+inline void _eMakeUniqueRoot(_eHndl<_eBaseNode<T>>& root) {
+    _eBaseNode<T>* node = root.detach();
+    try {
+        _eMakeUniqueSlot(node);
+    } catch (...) {
+        root = _eHndl<_eBaseNode<T>>::adopt(node);
+        throw;
+    }
+    root = _eHndl<_eBaseNode<T>>::adopt(node);
+}
+
+// Equality of two elements as the collections apply it: the element type's
+// equality, the right-hand element's applied to the left-hand one.
+template <class T>
+inline bool _eElementsEqual(const T& left, const T& right) {
+    using Traits = _eElementTraits<T>;
+    return Traits::equal(Traits::view(right), Traits::view(left));
+}
+
+template <class T>
+class _eCollection {
+public:
+    using Element = T;
+    using Node = _eBaseNode<T>;
+    using Root = _eHndl<Node>;
+
+    _eCollection(const _eCollection&) = default;
+    _eCollection& operator=(const _eCollection&) = default;
+    ~_eCollection() = default;
+
+    // The number of elements.
+    int size() const { return root->count(); }
+
+    // The element at position i (0 <= i < size()), as a value of its own.
+    T at(int i) const {
+        QZRT_COLLECTION_CHECK(i >= 0 && i < size());
+        return root->at(i);
+    }
+    T first() const {
+        QZRT_COLLECTION_CHECK(size() > 0);
+        return root->at(0);
+    }
+    T last() const {
+        const int n = size();
+        QZRT_COLLECTION_CHECK(n > 0);
+        return root->at(n - 1);
+    }
+
+    // The root node; the value keeps its reference.
+    Node* rootNode() const noexcept { return root.get(); }
+    const Root& rootHandle() const noexcept { return root; }
+
+    // Two values hold the same tree.
+    bool sameRoot(const _eCollection& other) const noexcept { return root.get() == other.root.get(); }
+
+protected:
+    _eCollection() : root(emptyRoot()) {}
+    // Takes over r, which must not be null.
+    explicit _eCollection(Root r) noexcept : root(std::move(r)) {}
+
+    // A new counted reference to the shared empty leaf of T.
+    static Root emptyRoot() { return _eLeafNode<T>::sharedEmpty(); }
+
+    // A counted reference to a copy of the root that nothing else holds: the
+    // argument keeps its root, so the copy is a clone sharing the children.
+    Root privateRoot() const {
+        Root r(root);
+        _eMakeUniqueRoot(r);
+        return r;
+    }
+
+    // Replaces `r` by the root to keep after a removal: a branch left with one
+    // child gives way to that child, one left with none to the empty leaf.
+    static void normalizeRoot(Root& r) {
+        Root kept = r->normalize();
+        r = std::move(kept);
+    }
+
+    // Puts a new branch over `r` and the node split off from it.
+    static void growRoot(Root& r, const Root& split) {
+        Root top(new _eBranchNode<T>(r.get(), split.get()));
+        r = std::move(top);
+    }
+
+    // In-place append of one element at the end.
+    void appendElement(const T& x) {
+        const T copy(x);  // x may live inside this tree
+        _eMakeUniqueRoot(root);
+        Root split;
+        root->appendInPlace(copy, split);
+        if (split) growRoot(root, split);
+    }
+
+    // In-place insertion of one element before position index (0..size()).
+    void insertElement(int index, const T& x) {
+        QZRT_COLLECTION_CHECK(index >= 0 && index <= size());
+        const T copy(x);
+        _eMakeUniqueRoot(root);
+        Root split;
+        root->insertInPlace(index, copy, split);
+        if (split) growRoot(root, split);
+    }
+
+    // In-place removal of n elements from position start; the root is
+    // normalised afterwards.
+    void removeElements(int start, int n) {
+        QZRT_COLLECTION_CHECK(start >= 0 && n >= 0 && n <= size() - start);
+        if (n == 0) return;
+        _eMakeUniqueRoot(root);
+        root->removeRange(start, n);
+        normalizeRoot(root);
+    }
+
+    Root root;
+};
+
+template <class T>
+class _eSeq : public _eCollection<T> {
+    using Base = _eCollection<T>;
+
+public:
+    using typename Base::Node;
+    using typename Base::Root;
+
+    // The empty sequence (the shared empty leaf).
+    _eSeq() = default;
+    _eSeq(const _eSeq&) = default;
+    _eSeq& operator=(const _eSeq&) = default;
+    // A sequence over the tree under `r` (a counted reference, not null).
+    explicit _eSeq(Root r) noexcept : Base(std::move(r)) {}
+    // The n elements of a run (n >= 0), in order: up to 32 in one leaf of
+    // their own (also for n = 0), more in full leaves under branches.
+    _eSeq(int n, const T* items) : Base(buildFromRun(n, items)) {}
+
+    // ---- Construction -------------------------------------------------------
+
+    static _eSeq empty() { return _eSeq(); }
+
+    // The sequence of one element: a leaf with room for a few.
+    static _eSeq single(const T& x) {
+        const T copy(x);
+        return _eSeq(Root(new _eLeafNode<T>(copy)));
+    }
+    static _eSeq singleOf(const T& x) { return single(x); }
+
+    // The characters (elements) of a literal, no terminator needed.
+    static _eSeq fromLiteral(int length, const T* chars) { return _eSeq(length, chars); }
+
+    // The elements before the first zero element of a terminated run.
+    static _eSeq fromCString(const T* p) {
+        int n = 0;
+        while (p[n] != T()) ++n;
+        return fromLiteral(n, p);
+    }
+    static _eSeq fromCStringRef(const T* const* pp) { return fromCString(*pp); }
+
+    // ---- Appending in place --------------------------------------------------
+
+    void append(const T& x) { this->appendElement(x); }
+    void appendOf(const T& x) { this->appendElement(x); }
+    // Inserts x before position index (0..size(); size() appends).
+    void insert(int index, const T& x) { this->insertElement(index, x); }
+
+    // ---- Copying appends -----------------------------------------------------
+
+    static _eSeq append1(const _eSeq& s, const T& x1) { return appendEach(s, {&x1}); }
+    static _eSeq append2(const _eSeq& s, const T& x1, const T& x2) { return appendEach(s, {&x1, &x2}); }
+    static _eSeq append3(const _eSeq& s, const T& x1, const T& x2, const T& x3) {
+        return appendEach(s, {&x1, &x2, &x3});
+    }
+    static _eSeq append4(const _eSeq& s, const T& x1, const T& x2, const T& x3, const T& x4) {
+        return appendEach(s, {&x1, &x2, &x3, &x4});
+    }
+    static _eSeq append8(const _eSeq& s, const T& x1, const T& x2, const T& x3, const T& x4, const T& x5,
+                         const T& x6, const T& x7, const T& x8) {
+        return appendEach(s, {&x1, &x2, &x3, &x4, &x5, &x6, &x7, &x8});
+    }
+    static _eSeq append16(const _eSeq& s, const T& x1, const T& x2, const T& x3, const T& x4, const T& x5,
+                          const T& x6, const T& x7, const T& x8, const T& x9, const T& x10, const T& x11,
+                          const T& x12, const T& x13, const T& x14, const T& x15, const T& x16) {
+        return appendEach(s, {&x1, &x2, &x3, &x4, &x5, &x6, &x7, &x8, &x9, &x10, &x11, &x12, &x13, &x14,
+                              &x15, &x16});
+    }
+    // x followed by the elements of s.
+    static _eSeq prepend1(const _eSeq& s, const T& x) {
+        _eSeq result(s);
+        result.insert(0, x);
+        return result;
+    }
+
+    // ---- Element access for a change in place --------------------------------
+
+    // The address of the stored element at position i (the element itself for
+    // plain elements), valid until the sequence is next changed or copied.
+    // Unshares the root and the path to the element.
+    typename _eElementTraits<T>::Stored* elementRef(int i) {
+        QZRT_COLLECTION_CHECK(i >= 0 && i < this->size());
+        _eMakeUniqueRoot(this->root);
+        return this->root->elementRef(i);
+    }
+
+    // ---- Cutting ---------------------------------------------------------------
+
+    // The first n elements (0 <= n <= size()).
+    _eSeq take(int n) const {
+        const int count = this->size();
+        QZRT_COLLECTION_CHECK(n >= 0 && n <= count);
+        if (n == count) return *this;
+        if (n == 0) return _eSeq();
+        Root r = this->privateRoot();
+        r->truncate(n);
+        Base::normalizeRoot(r);
+        return _eSeq(std::move(r));
+    }
+
+    // All but the first n elements (0 <= n <= size()).
+    _eSeq drop(int n) const {
+        const int count = this->size();
+        QZRT_COLLECTION_CHECK(n >= 0 && n <= count);
+        if (n == 0) return *this;
+        if (n == count) return _eSeq();
+        Root r = this->privateRoot();
+        r->dropFirst(n);
+        Base::normalizeRoot(r);
+        return _eSeq(std::move(r));
+    }
+
+    // The n elements from position start.
+    _eSeq slice(int start, int n) const { return drop(start).take(n); }
+
+    // Keeps the first n elements, in place.
+    void takeInPlace(int n) {
+        const int count = this->size();
+        QZRT_COLLECTION_CHECK(n >= 0 && n <= count);
+        if (n == count) return;
+        if (n == 0) {
+            this->root = Base::emptyRoot();
+            return;
+        }
+        _eMakeUniqueRoot(this->root);
+        this->root->truncate(n);
+        Base::normalizeRoot(this->root);
+    }
+
+    void removeLast() {
+        const int count = this->size();
+        QZRT_COLLECTION_CHECK(count > 0);
+        if (count == 1) {
+            this->root = Base::emptyRoot();
+            return;
+        }
+        _eMakeUniqueRoot(this->root);
+        this->root->truncate(count - 1);
+        Base::normalizeRoot(this->root);
+    }
+
+    void removeAt(int i) {
+        QZRT_COLLECTION_CHECK(i >= 0 && i < this->size());
+        this->removeElements(i, 1);
+    }
+
+    // ---- Joining ----------------------------------------------------------------
+
+    // The elements of this sequence followed by those of other.
+    _eSeq concat(const _eSeq& other) const {
+        if (other.size() == 0) return *this;
+        if (this->size() == 0) return other;
+        return _eSeq(this->root->concat(other.rootNode()));
+    }
+
+    // Appends the elements of other, in place.
+    void appendSeq(const _eSeq& other) {
+        if (other.size() == 0) return;
+        if (this->size() == 0) {
+            this->root = other.root;
+            return;
+        }
+        Root joined = this->root->concat(other.rootNode());
+        this->root = std::move(joined);
+    }
+
+    // This sequence with x inserted before position at (0..size()).
+    _eSeq insertSeq(int at, const _eSeq& x) const {
+        QZRT_COLLECTION_CHECK(at >= 0 && at <= this->size());
+        const _eSeq tail = drop(at);
+        const _eSeq inserted(x);
+        const _eSeq head = take(at);
+        return head.concat(inserted).concat(tail);
+    }
+
+    // For a sequence of sequences: the element sequences with separator
+    // between neighbours.
+    T join(const T& separator) const {
+        const int n = this->size();
+        if (n == 0) return T();
+        T acc = this->root->at(0);
+        for (int i = 1; i < n; ++i) {
+            T withSeparator = acc.concat(separator);
+            acc = withSeparator.concat(this->root->at(i));
+        }
+        return acc;
+    }
+
+    // For a sequence of sequences: the element sequences one after another.
+    T flatten() const {
+        T acc;
+        for (int i = 0; i != this->size(); ++i) acc.appendSeq(this->root->at(i));
+        return acc;
+    }
+
+    // The sequence n times over (n >= 0).
+    _eSeq repeat(int n) const {
+        QZRT_COLLECTION_CHECK(n >= 0);
+        if (n == 0) return _eSeq();
+        _eSeq result(*this);
+        for (int i = 1; i < n; ++i) result.appendSeq(*this);
+        return result;
+    }
+
+    // The pieces between the elements equal to c: one more piece than there
+    // are such elements ("a,b," split at ',' gives "a", "b" and "").
+    _eSeq<_eSeq> split(const T& c) const {
+        _eSeq<_eSeq> pieces;
+        const int n = this->size();
+        int begin = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (_eElementsEqual(this->root->at(i - 1), c)) {
+                pieces.append(drop(begin).take(i - begin - 1));
+                begin = i;
+            }
+        }
+        pieces.append(drop(begin));
+        return pieces;
+    }
+
+    // ---- Comparison and search ---------------------------------------------------
+
+    friend bool operator==(const _eSeq& a, const _eSeq& b) { return equalTrees(a.rootNode(), b.rootNode()); }
+
+    // Sequence equality of two trees: the same node, else the same count and
+    // equal elements position by position (the scan stops at the first
+    // difference).
+    static bool equalTrees(const Node* a, const Node* b) {
+        if (a == b) return true;
+        if (!a || !b) return false;
+        const int n = a->count();
+        if (n != b->count()) return false;
+        for (int i = 0; i < n; ++i) {
+            const T x = a->at(i);
+            const T y = b->at(i);
+            if (!_eElementsEqual(x, y)) return false;
+        }
+        return true;
+    }
+    friend bool operator!=(const _eSeq& a, const _eSeq& b) { return !(a == b); }
+
+    // Lexicographic order by the natural order of the elements; a proper
+    // prefix orders first.  0: a before b, 1: equal, 2: a after b.
+    static int compare(const _eSeq& a, const _eSeq& b) {
+        const int n = a.size();
+        const int m = b.size();
+        if (!a.sameRoot(b)) {
+            for (int i = 0; i < n && i < m; ++i) {
+                const int r = _eNaturalOrder<T>::compare(a.root->at(i), b.root->at(i));
+                if (r != _eRankSame) return r;
+            }
+        }
+        return n > m ? _eRankGreater : (n == m ? _eRankSame : _eRankLess);
+    }
+
+    bool startsWith(const _eSeq& prefix) const {
+        const int n = prefix.size();
+        if (n > this->size()) return false;
+        for (int i = 0; i < n; ++i)
+            if (!_eElementsEqual(this->root->at(i), prefix.root->at(i))) return false;
+        return true;
+    }
+
+    // The position of the last element equal to x, or -1.
+    int lastIndexOf(const T& x) const {
+        for (int i = this->size() - 1; i >= 0; --i)
+            if (_eElementsEqual(this->root->at(i), x)) return i;
+        return -1;
+    }
+
+    bool contains(const T& x) const {
+        const int n = this->size();
+        for (int i = 0; i < n; ++i)
+            if (_eElementsEqual(this->root->at(i), x)) return true;
+        return false;
+    }
+
+    // The set of the elements; of elements equal to each other the first is
+    // kept.  (Defined with the sets.)
+    _eSet<T> toSet() const;
+
+private:
+    template <class U> friend class _eSeq;
+
+    static _eSeq appendEach(const _eSeq& s, std::initializer_list<const T*> xs) {
+        _eSeq result(s);
+        for (const T* x : xs) result.append(*x);
+        return result;
+    }
+
+    // Builds the tree of a run: full leaves of 32 from the left, the last leaf
+    // holding the rest, added at the right edge under branches of up to 16.
+    static Root buildFromRun(int n, const T* items) {
+        QZRT_COLLECTION_CHECK(n >= 0);
+        const unsigned total = static_cast<unsigned>(n);
+        if (total <= static_cast<unsigned>(_eLeafLimit)) return Root(new _eLeafNode<T>(total, items));
+        Root r;
+        {
+            Root firstLeaf(new _eLeafNode<T>(static_cast<unsigned>(_eLeafLimit), items));
+            r = Root(new _eBranchNode<T>(firstLeaf.get()));
+        }
+        for (unsigned pos = _eLeafLimit; pos < total;) {
+            const unsigned k = total - pos < static_cast<unsigned>(_eLeafLimit) ? total - pos : _eLeafLimit;
+            _eHndl<_eLeafNode<T>> leaf(new _eLeafNode<T>(k, items + pos));
+            _eMakeUniqueRoot(r);
+            Root split;
+            static_cast<_eBranchNode<T>*>(r.get())->appendLeaf(leaf.get(), split);
+            if (split) Base::growRoot(r, split);
+            pos += k;
+        }
+        return r;
+    }
+};
+
+// A collection value is one counted reference to its root: as an element of
+// another collection it is copied, stored and released like a handle.
+template <class C, class T>
+struct _eCollectionElementHooks {
+    static _eAnyBase* refOf(const C& c) noexcept { return c.rootNode(); }
+    static C adopt(_eAnyBase* counted) noexcept {
+        return C(_eHndl<_eBaseNode<T>>::adopt(static_cast<_eBaseNode<T>*>(counted)));
+    }
+    static bool equalRefs(const _eAnyBase* a, const _eAnyBase* b) {
+        return C::equalTrees(static_cast<const _eBaseNode<T>*>(a), static_cast<const _eBaseNode<T>*>(b));
+    }
+};
+
+template <class T>
+struct _eElementTraits<_eSeq<T>> : _eCountedElementTraits<_eSeq<T>, _eCollectionElementHooks<_eSeq<T>, T>> {};
+
+// Sequences order lexicographically (strings: character by character, a
+// proper prefix first).
+template <class T>
+struct _eNaturalOrder<_eSeq<T>> {
+    static int compare(const _eSeq<T>& a, const _eSeq<T>& b) { return _eSeq<T>::compare(a, b); }
+};
+
+}  // namespace qzrt

@@ -1,0 +1,241 @@
+// The node classes of the runtime's copy-on-write B-trees.
+//
+// Every sequence, set, map and string is a counted reference to the root of a
+// tree of leaves (`_eLeafNode<T>`, at most 32 elements) and branches
+// (`_eBranchNode<T>`, at most 16 children).  All leaves lie at the same depth;
+// a branch's level is 1 above its children's, and its total is the number of
+// elements below it.  The root is reached through `_eBaseNode<T>`'s virtual
+// operations.
+//
+// In-place operations (appendInPlace, insertInPlace, removeRange, dropFirst,
+// truncate, swap, elementRef) run only on a node that the caller made unique;
+// they unshare every node on their path before changing it, and hold the node
+// locked (negative count) while they run, so that a handle copied from it
+// meanwhile receives a clone.
+//
+// Elements are passed to the operations by const reference to their value
+// type T; a node makes its own copies.  Inside nodes elements are stored in
+// the form `_eElementTraits<T>::Stored` and handled only through the traits.
+#pragma once
+
+#include <cstdint>
+#include <typeinfo>
+
+#include "cpp/Alloc.hpp"
+#include "cpp/Any.hpp"
+#include "cpp/Except.hpp"
+#include "cpp/btree/Elements.hpp"
+#include "cpp/btree/NodeArray.hpp"
+
+namespace qzrt {
+
+constexpr std::int32_t _eLeafLimit = 32;    // elements of a leaf
+constexpr std::int32_t _eBranchLimit = 16;  // children of a branch
+
+// Source name of the exceptions raised for impossible node states.
+#define QZRT_BTREE_SOURCE L"include/cpp/Btree_2"
+
+template <class T> class _eBaseNode;
+template <class T> class _eLeafNode;
+template <class T> class _eBranchNode;
+
+// A counted reference to a node.
+template <class T>
+using _eNodeHndl = _eHndl<_eBaseNode<T>>;
+
+// Result of the copying append: the node that now ends with the element and
+// the node split off from it (null when nothing split off).  Each member holds
+// a reference of its own.
+template <class T>
+struct _eNodePair {
+    _eNodePair(const _eNodeHndl<T>& f, const _eNodeHndl<T>& s) : first(f), second(s) {}
+    _eNodeHndl<T> first;
+    _eNodeHndl<T> second;
+};
+
+// The reference count of a runtime object.  The node classes' own `count` is
+// their element count and hides `_eAnyBase::count` inside them; node code
+// reads reference counts through this.
+inline std::int32_t _eRefCount(const _eAnyBase* object) noexcept { return object->count(); }
+
+// Copy-on-write of one counted slot (a child reference): when the object is
+// shared (reference count above 1) the slot takes a clone with count 1 and
+// the shared object loses that reference.  Count 1 or locked: left alone.
+template <class N>
+void _eMakeUniqueSlot(N*& slot) {
+    if (slot && _eRefCount(slot) > 1) {
+        N* fresh = static_cast<N*>(slot->clone());
+        fresh->setCount(1);
+        slot->dropRef();
+        slot = fresh;
+    }
+}
+
+// A position inside a branch: the child that holds it and the offset inside
+// that child.
+struct _eLocation {
+    std::int32_t child;
+    std::int32_t offset;
+};
+
+template <class T>
+class _eBaseNode : public _eAnyBase {
+public:
+    using Value = T;
+    using Traits = _eElementTraits<T>;
+    using Stored = typename Traits::Stored;
+    using Handle = _eNodeHndl<T>;
+
+    ~_eBaseNode() override = default;
+
+    const std::type_info& typeId() const override { return typeid(_eBaseNode); }
+    // Node equality: the same class, then the contents.
+    bool equals(const _eAnyBase* other) const override;
+
+    // Height above the leaves: 0 for a leaf.
+    virtual std::int32_t level() const noexcept = 0;
+    // Number of elements in the subtree.
+    virtual std::int32_t count() const noexcept = 0;
+    // Copying append: this node stays as its holders see it.
+    virtual _eNodePair<T> appendSplit(const T& x) = 0;
+    // A new tree holding this tree's elements followed by those of `right`;
+    // both operands are only read.  The caller owns the result.
+    virtual Handle concat(_eBaseNode* right) = 0;
+    // The element at index (0 <= index < count), as a copy the caller owns.
+    virtual T at(std::int32_t index) const = 0;
+    // Address of the stored element at index, for a change in place; unshares
+    // the nodes on the path (this node must be unique).
+    virtual Stored* elementRef(std::int32_t index) = 0;
+    // Removes n elements from start, in place.
+    virtual void removeRange(std::int32_t start, std::int32_t n) = 0;
+    // Inserts x before index, in place; a node split off comes back in split.
+    virtual void insertInPlace(std::int32_t index, const T& x, Handle& split) = 0;
+    // Removes the first n elements, in place.
+    virtual void dropFirst(std::int32_t n) = 0;
+    // Keeps the first n elements, in place.
+    virtual void truncate(std::int32_t n) = 0;
+    // Appends x, in place; a node split off comes back in split.
+    virtual void appendInPlace(const T& x, Handle& split) = 0;
+    // Index of the first element equal to x in [from, to), or to.
+    virtual std::int32_t find(std::int32_t from, std::int32_t to, const T& x) const = 0;
+    // Exchanges the elements at i and j, in place.
+    virtual void swap(std::int32_t i, std::int32_t j) = 0;
+    // The root to keep after removals (a new reference).
+    virtual Handle normalize() = 0;
+};
+
+template <class T>
+class _eLeafNode : public _eBaseNode<T> {
+public:
+    QZRT_ALLOCATED_CLASS(_eLeafNode)
+    using typename _eBaseNode<T>::Traits;
+    using typename _eBaseNode<T>::Stored;
+    using typename _eBaseNode<T>::Handle;
+
+    // An empty leaf: no block.
+    _eLeafNode() noexcept = default;
+    // A leaf holding x alone, with room for 4 elements (16 for bytes).
+    explicit _eLeafNode(const T& x);
+    // A leaf holding copies of run[0 .. n-1], with room for exactly n.
+    _eLeafNode(std::uint32_t n, const Stored* run);
+    ~_eLeafNode() override = default;  // the element array releases the elements
+    // The clone: copies of the elements, room by the growth rule.
+    _eLeafNode(const _eLeafNode& source) = default;
+    _eLeafNode& operator=(const _eLeafNode&) = delete;
+
+    _eAnyBase* clone() const override;
+    const std::type_info& typeId() const override { return typeid(_eLeafNode); }
+    bool equals(const _eAnyBase* other) const override;
+
+    std::int32_t level() const noexcept override { return 0; }
+    std::int32_t count() const noexcept override { return items.count; }
+    _eNodePair<T> appendSplit(const T& x) override;
+    Handle concat(_eBaseNode<T>* right) override;
+    T at(std::int32_t index) const override;
+    Stored* elementRef(std::int32_t index) override;
+    void removeRange(std::int32_t start, std::int32_t n) override;
+    void insertInPlace(std::int32_t index, const T& x, Handle& split) override;
+    void dropFirst(std::int32_t n) override;
+    void truncate(std::int32_t n) override;
+    void appendInPlace(const T& x, Handle& split) override;
+    std::int32_t find(std::int32_t from, std::int32_t to, const T& x) const override;
+    void swap(std::int32_t i, std::int32_t j) override;
+    Handle normalize() override;
+
+    // A new counted reference to the shared empty leaf of T.  The leaf is made
+    // on first use and kept for the whole life of the process.
+    static Handle sharedEmpty();
+    // A new one-element leaf, held by the returned handle.
+    static Handle make(const T& x);
+
+    _eNodeArray<T> items;
+};
+
+template <class T>
+class _eBranchNode : public _eBaseNode<T> {
+public:
+    QZRT_ALLOCATED_CLASS(_eBranchNode)
+    using typename _eBaseNode<T>::Traits;
+    using typename _eBaseNode<T>::Stored;
+    using typename _eBaseNode<T>::Handle;
+    using Children = _eNodeArray<_eBaseNode<T>*>;
+
+    // A branch over one child: level = child's level + 1, room for 16.
+    explicit _eBranchNode(_eBaseNode<T>* child);
+    // A branch over two subtrees of the same level, left then right.
+    _eBranchNode(_eBaseNode<T>* left, _eBaseNode<T>* right);
+    ~_eBranchNode() override = default;  // the child array releases the children
+
+    _eAnyBase* clone() const override;
+    const std::type_info& typeId() const override { return typeid(_eBranchNode); }
+    bool equals(const _eAnyBase* other) const override;
+
+    std::int32_t level() const noexcept override { return height; }
+    std::int32_t count() const noexcept override { return total; }
+    _eNodePair<T> appendSplit(const T& x) override;
+    Handle concat(_eBaseNode<T>* right) override;
+    T at(std::int32_t index) const override;
+    Stored* elementRef(std::int32_t index) override;
+    void removeRange(std::int32_t start, std::int32_t n) override;
+    void insertInPlace(std::int32_t index, const T& x, Handle& split) override;
+    void dropFirst(std::int32_t n) override;
+    void truncate(std::int32_t n) override;
+    void appendInPlace(const T& x, Handle& split) override;
+    std::int32_t find(std::int32_t from, std::int32_t to, const T& x) const override;
+    void swap(std::int32_t i, std::int32_t j) override;
+    Handle normalize() override;
+
+    // (child, offset) of position i (0 <= i <= total).  i = total gives
+    // (number of children, 0); a position on the boundary between two
+    // children belongs to the later one.
+    _eLocation locate(std::int32_t i) const;
+    // Adds a whole leaf after the last element of this level >= 1 branch, in
+    // place; a branch of this level holding only the leaf may come back in
+    // split.
+    void appendLeaf(_eLeafNode<T>* leaf, Handle& split);
+    // A new chain holding x alone whose top node has level `levelWanted`.
+    static Handle makeSpine(const T& x, std::int32_t levelWanted);
+    // Joins two branches of the same level.
+    static Handle joinSameLevel(_eBranchNode* left, _eBranchNode* right);
+    // Joins a lower tree in front of a higher branch.
+    static Handle prependLower(_eBranchNode* higher, _eBaseNode<T>* lower);
+
+    _eBaseNode<T>* child(std::int32_t c) const noexcept { return children.items[c]; }
+    std::int32_t childCount() const noexcept { return children.count; }
+
+    std::int32_t height;    // 1 when the children are leaves
+    Children children;      // counted references
+    std::int32_t total;     // elements in the subtree
+
+    // The clone: same level and total, the same children each with one more
+    // reference (a locked child is cloned), room by the growth rule.
+    _eBranchNode(const _eBranchNode& source) = default;
+    _eBranchNode& operator=(const _eBranchNode&) = delete;
+};
+
+}  // namespace qzrt
+
+// Definitions of the node operations.
+#include "cpp/btree/NodeCore.hpp"
+#include "cpp/btree/NodeEdit.hpp"
+#include "cpp/btree/NodeConcat.hpp"
