@@ -1,0 +1,286 @@
+#include "cpp/Encoding.hpp"
+
+#include <vector>
+
+#include "cpp/Wrappers"
+
+namespace qzrt {
+
+namespace {
+
+_eBytes oneByte(int c) {
+    const unsigned char b = static_cast<unsigned char>(static_cast<std::uint32_t>(c) & 0xFFu);
+    return _eBytes::single(b);
+}
+
+// Exact class and, for decoders, equal fields.
+template <class C>
+bool sameCoder(const C* self, const _eAnyBase* other) {
+    if (other == self) return true;
+    if (other == nullptr || other->typeId() != typeid(C)) return false;
+    if constexpr (std::is_base_of_v<CharDecoder, C>) {
+        return self->fieldsEqual(*static_cast<const C*>(other));
+    } else {
+        return true;
+    }
+}
+
+}  // namespace
+
+// ---- Encoders ------------------------------------------------------------------
+
+bool _n_DefaultEncoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_AsciiEncoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_UTF8_Encoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+
+_eBytes _n_DefaultEncoder::encode(int c) const { return oneByte(c >= 0 && c > 255 ? 63 : c); }
+_eBytes _n_AsciiEncoder::encode(int c) const { return oneByte(c >= 0 && c > 126 ? 127 : c); }
+
+_eBytes _n_DefaultEncoder::finish() const { return _eBytes(); }
+_eBytes _n_AsciiEncoder::finish() const { return _eBytes(); }
+_eBytes _n_UTF8_Encoder::finish() const { return _eBytes(); }
+
+int _n_UTF8_Encoder::encodeInto(int c, unsigned char* out) noexcept {
+    const std::uint32_t u = static_cast<std::uint32_t>(c);
+    if (u > 0x10FFFFu) {
+        out[0] = 0xEF;
+        out[1] = 0xBF;
+        out[2] = 0xBD;
+        return 3;
+    }
+    if (u <= 0x7Fu) {
+        out[0] = static_cast<unsigned char>(u);
+        return 1;
+    }
+    if (u <= 0x7FFu) {
+        out[0] = static_cast<unsigned char>(0xC0u | (u >> 6));
+        out[1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+        return 2;
+    }
+    if (u <= 0xFFFFu) {
+        out[0] = static_cast<unsigned char>(0xE0u | (u >> 12));
+        out[1] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
+        out[2] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0u | (u >> 18));
+    out[1] = static_cast<unsigned char>(0x80u | ((u >> 12) & 0x3Fu));
+    out[2] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
+    out[3] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+    return 4;
+}
+
+_eBytes _n_UTF8_Encoder::encode(int c) const {
+    unsigned char bytes[4];
+    const int n = encodeInto(c, bytes);
+    return _eBytes(n, bytes);
+}
+
+// ---- Decoders ------------------------------------------------------------------
+
+bool _n_DefaultDecoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_AsciiDecoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_UTF8_Decoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+
+bool _n_UTF8_Decoder::fieldsEqual(const _n_UTF8_Decoder& other) const {
+    return this == &other || (current == other.current && pending == other.pending && atStart == other.atStart &&
+                              heldBack == other.heldBack);
+}
+
+void _n_UTF8_Decoder::putByte(unsigned char b) {
+    _eLockGuard guard(this);
+    heldBack = 0;
+    if (pending > 0) {
+        if (b >= 0x80 && b <= 0xBF) {
+            current = static_cast<std::int32_t>((static_cast<std::uint32_t>(current) << 6) | (b & 0x3Fu));
+            --pending;
+            if (pending == 0) {
+                if (atStart) {
+                    if (current == 0xFEFF) current = 0;
+                    atStart = 0;
+                }
+                if (static_cast<std::uint32_t>(current) > 0x10FFFFu) current = 0xFFFD;
+            }
+        } else {
+            // The sequence is broken: it yields U+FFFD, and b is decoded anew.
+            pending = 0;
+            current = 0xFFFD;
+            atStart = 0;
+            heldBack = 1;
+        }
+        return;
+    }
+    if (b <= 0x7F) {
+        current = b;
+        atStart = 0;
+    } else if (b >= 0xC0 && b <= 0xDF) {
+        pending = 1;
+        current = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        pending = 2;
+        current = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF7) {
+        pending = 3;
+        current = b & 0x07;
+    } else {
+        current = 0xFFFD;
+        atStart = 0;
+    }
+}
+
+void _n_UTF8_Decoder::endOfInput() {
+    if (pending > 0) {
+        pending = 0;
+        current = 0xFFFD;
+        atStart = 0;
+    }
+}
+
+// ---- The encoder table -----------------------------------------------------------
+
+namespace {
+
+// A shared coder of class C: made on first use, released at exit.
+template <class C>
+C* sharedCoder() {
+    static _eHndl<C> held;
+    if (!held) held = _eHndl<C>(new C());
+    return held.get();
+}
+
+_eSeq<wchar_t> literal(const wchar_t* text) { return _eSeq<wchar_t>::fromCString(text); }
+
+}  // namespace
+
+_eEncoderTable encoderTable() {
+    static _eEncoderTable table;
+    static bool built = false;
+    if (!built) {
+        const _eCoderPair utf8(_eHndl<CharEncoder>(sharedCoder<_n_UTF8_Encoder>()),
+                               _eHndl<CharDecoder>(sharedCoder<_n_UTF8_Decoder>()));
+        const _eCoderPair ascii(_eHndl<CharEncoder>(sharedCoder<_n_AsciiEncoder>()),
+                                _eHndl<CharDecoder>(sharedCoder<_n_AsciiDecoder>()));
+        const _eCoderPair plain(_eHndl<CharEncoder>(sharedCoder<_n_DefaultEncoder>()),
+                                _eHndl<CharDecoder>(sharedCoder<_n_DefaultDecoder>()));
+        _eEncoderTable t;
+        t.put(literal(L""), plain);
+        t.put(literal(L"default"), plain);
+        t.put(literal(L"ascii"), ascii);
+        t.put(literal(L"utf8"), utf8);
+        table = t;
+        built = true;
+    }
+    return table;
+}
+
+bool isKnownEncoding(const _eSeq<wchar_t>& name) { return encoderTable().containsKey(name); }
+
+_eHndl<CharEncoder> encoderFor(const _eSeq<wchar_t>& name) {
+    const _eEncoderTable table = encoderTable();
+    if (!table.containsKey(name)) return nullptr;
+    return table.at(name).first;
+}
+
+_eHndl<CharDecoder> decoderFor(const _eSeq<wchar_t>& name) {
+    const _eEncoderTable table = encoderTable();
+    if (!table.containsKey(name)) return nullptr;
+    return table.at(name).second;
+}
+
+// ---- Decoding and encoding whole byte sequences ------------------------------------
+
+namespace {
+
+// A copy of decoder that nothing else holds.
+_eHndl<CharDecoder> privateCopy(const _eHndl<CharDecoder>& decoder) {
+    QZRT_COLLECTION_CHECK(decoder);
+    _eHndl<CharDecoder> copy(static_cast<CharDecoder*>(decoder->clone()));
+    return copy;
+}
+
+}  // namespace
+
+_eHndl<_eDecodedChar> decodeOne(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
+    _eHndl<CharDecoder> copy = privateCopy(decoder);
+    CharDecoder& d = *copy;
+    const int n = bytes.size();
+    for (int i = 0; i < n; ++i) {
+        d.putByte(bytes.rootNode()->at(i));
+        if (d.hasChar()) {
+            const int rest = d.byteHeldBack() ? i : i + 1;
+            return _eHndl<_eDecodedChar>(
+                new _eDecodedChar(_ePair<wchar_t, _eBytes>(static_cast<wchar_t>(d.getChar()), bytes.drop(rest))));
+        }
+    }
+    d.endOfInput();
+    if (!d.hasChar()) return nullptr;
+    return _eHndl<_eDecodedChar>(
+        new _eDecodedChar(_ePair<wchar_t, _eBytes>(static_cast<wchar_t>(d.getChar()), _eBytes())));
+}
+
+_eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
+    _eHndl<CharDecoder> copy = privateCopy(decoder);
+    CharDecoder& d = *copy;
+    std::vector<wchar_t> chars;
+    chars.reserve(static_cast<std::size_t>(bytes.size()));
+    auto take = [&] {
+        if (d.hasChar()) {
+            chars.push_back(static_cast<wchar_t>(d.getChar()));
+            d.reset();
+        }
+    };
+    forEachByte(bytes.rootNode(), [&](unsigned char b) {
+        d.putByte(b);
+        if (d.byteHeldBack()) {
+            take();
+            d.reset();
+            d.putByte(b);
+        }
+        take();
+    });
+    d.endOfInput();
+    take();
+    return _eSeq<wchar_t>(static_cast<int>(chars.size()), chars.data());
+}
+
+void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
+    _eLockGuard guard(decoder);
+    forEachByte(bytes.rootNode(), [&](unsigned char b) { decoder->putByte(b); });
+}
+
+_eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
+    QZRT_COLLECTION_CHECK(encoder);
+    const int n = text.size();
+    std::vector<unsigned char> out;
+    if (typeid(*encoder) == typeid(_n_UTF8_Encoder)) {
+        out.reserve(static_cast<std::size_t>(n));
+        unsigned char buf[4];
+        for (int i = 0; i < n; ++i) {
+            const int k = _n_UTF8_Encoder::encodeInto(text.rootNode()->at(i), buf);
+            out.insert(out.end(), buf, buf + k);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const _eBytes piece = encoder->encode(text.rootNode()->at(i));
+            forEachByte(piece.rootNode(), [&](unsigned char b) { out.push_back(b); });
+        }
+    }
+    _eBytes result(static_cast<int>(out.size()), out.data());
+    const _eBytes ending = encoder->finish();
+    result.appendSeq(ending);
+    return result;
+}
+
+_eSeq<wchar_t> bytesToString(const _eBytes& bytes) {
+    _eSeq<wchar_t> text = literal(L"seq{");
+    bool first = true;
+    forEachByte(bytes.rootNode(), [&](unsigned char b) {
+        if (!first) text.append(L',');
+        first = false;
+        text.appendSeq(_eByteToString(b));
+    });
+    text.append(L'}');
+    return text;
+}
+
+}  // namespace qzrt
