@@ -229,7 +229,7 @@ _eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& byte
             d.reset();
         }
     };
-    forEachByte(bytes.rootNode(), [&](unsigned char b) {
+    _eForEachElement(bytes.rootNode(), [&](unsigned char b) {
         d.putByte(b);
         if (d.byteHeldBack()) {
             take();
@@ -245,25 +245,25 @@ _eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& byte
 
 void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
     _eLockGuard guard(decoder);
-    forEachByte(bytes.rootNode(), [&](unsigned char b) { decoder->putByte(b); });
+    _eForEachElement(bytes.rootNode(), [&](unsigned char b) { decoder->putByte(b); });
 }
 
 _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
     QZRT_COLLECTION_CHECK(encoder);
-    const int n = text.size();
+    const std::size_t n = static_cast<std::size_t>(text.size());
     std::vector<unsigned char> out;
     if (typeid(*encoder) == typeid(_n_UTF8_Encoder)) {
-        out.reserve(static_cast<std::size_t>(n));
+        out.reserve(n);
         unsigned char buf[4];
-        for (int i = 0; i < n; ++i) {
-            const int k = _n_UTF8_Encoder::encodeInto(text.rootNode()->at(i), buf);
+        _eForEachElement(text.rootNode(), [&](wchar_t c) {
+            const int k = _n_UTF8_Encoder::encodeInto(static_cast<int>(c), buf);
             out.insert(out.end(), buf, buf + k);
-        }
+        });
     } else {
-        for (int i = 0; i < n; ++i) {
-            const _eBytes piece = encoder->encode(text.rootNode()->at(i));
-            forEachByte(piece.rootNode(), [&](unsigned char b) { out.push_back(b); });
-        }
+        _eForEachElement(text.rootNode(), [&](wchar_t c) {
+            const _eBytes piece = encoder->encode(static_cast<int>(c));
+            _eForEachElement(piece.rootNode(), [&](unsigned char b) { out.push_back(b); });
+        });
     }
     _eBytes result(static_cast<int>(out.size()), out.data());
     const _eBytes ending = encoder->finish();
@@ -274,7 +274,7 @@ _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text
 _eSeq<wchar_t> bytesToString(const _eBytes& bytes) {
     _eSeq<wchar_t> text = literal(L"seq{");
     bool first = true;
-    forEachByte(bytes.rootNode(), [&](unsigned char b) {
+    _eForEachElement(bytes.rootNode(), [&](unsigned char b) {
         if (!first) text.append(L',');
         first = false;
         text.appendSeq(_eByteToString(b));

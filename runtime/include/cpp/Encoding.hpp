@@ -184,16 +184,17 @@ _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text
 // "seq{" + the bytes as unsigned decimal numbers joined by "," + "}".
 _eSeq<wchar_t> bytesToString(const _eBytes& bytes);
 
-// Calls f(byte) for every byte of the sequence in order, leaf by leaf.
-template <class F>
-void forEachByte(const _eBaseNode<unsigned char>* node, F&& f) {
+// Calls f(element) for every element of the tree under node in order, leaf
+// by leaf (for plain elements such as bytes and characters).
+template <class T, class F>
+void _eForEachElement(const _eBaseNode<T>* node, F&& f) {
     if (node->level() == 0) {
-        const auto* leaf = static_cast<const _eLeafNode<unsigned char>*>(node);
+        const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
         for (std::int32_t i = 0; i < leaf->items.count; ++i) f(leaf->items.items[i]);
         return;
     }
-    const auto* branch = static_cast<const _eBranchNode<unsigned char>*>(node);
-    for (std::int32_t c = 0; c < branch->childCount(); ++c) forEachByte(branch->child(c), f);
+    const auto* branch = static_cast<const _eBranchNode<T>*>(node);
+    for (std::int32_t c = 0; c < branch->childCount(); ++c) _eForEachElement(branch->child(c), f);
 }
 
 }  // namespace qzrt
