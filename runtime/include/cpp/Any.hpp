@@ -15,6 +15,7 @@
 namespace qzrt {
 
 class _eClassDescriptor;
+class _eInstblTypeInfo;
 class _eStoreStream;
 class _eFillStream;
 template <class T> class _eSeq;
@@ -181,6 +182,9 @@ public:
     virtual _eSeq<wchar_t> toString() const;
     // Slot 10: identity of the object for the storage stream.
     virtual const _eAny* self() const { return this; }
+    // Slot 11: the type information held by the class descriptor (null for a
+    // class without one).  Include cpp/TypeInfo.hpp to use the result.
+    virtual _eHndl<_eInstblTypeInfo> typeInfo() const;
 };
 
 // Objects the storage stream writes and reads.
