@@ -38,6 +38,19 @@ MODULE_KEYS = [
     ("XML error module", "XmlErrors"),
 ]
 
+# The getter of each module's record.
+MODULE_RECORDS = {
+    "ProjectData": "projectDataModuleRecord",
+    "OptionIds": "optionIdsModuleRecord",
+    "RegularExpressions": "regexModuleRecord",
+    "CompilerMessages": "compilerMessagesModuleRecord",
+    "OsLibrary": "osLibraryModuleRecord",
+    "XmiImporter": "xmiImporterModuleRecord",
+    "Diagnostics": "diagnosticsModuleRecord",
+    "Parser": "parserModuleRecord",
+    "XmlErrors": "xmlErrorModuleRecord",
+}
+
 
 def quoted(text):
     return re.findall(r'"([^"]*)"', text)
@@ -124,6 +137,13 @@ def write_decls(path, order, members, storage):
         out.append("    %s,\n" % k)
     out.append("};\n")
     out.append("constexpr int _eEnumModuleCount = %d;\n\n" % len(keys))
+    out.append("// The records of those modules (the storage is the runtime's, so that\n"
+               "// enumeration types can name a module before it registers).\n")
+    for k in keys:
+        if k != "OsLibrary":
+            out.append("_eModuleRecord* %s() noexcept;\n" % MODULE_RECORDS[k])
+    out.append("// The record of a module by its key.\n")
+    out.append("_eModuleRecord* _eEnumModuleRecord(_eEnumModule module) noexcept;\n\n")
     out.append("// One identifier per enumeration, in listing order.\n")
     out.append("enum class _eEnumId : int {\n")
     for name in order:
@@ -143,6 +163,8 @@ def write_decls(path, order, members, storage):
         out.append("    enum _eEnum : int {\n        %s\n    };\n" % ",\n        ".join(rows))
         out.append("    static constexpr int memberCount = %d;\n" % n)
         out.append("    using _eWrapper = _eEnumWrapper<%s>;\n" % name)
+        store, key, index = storage[name]
+        out.append("    QZRT_ENUM_TYPE_INFO(%s(), %d)\n" % (MODULE_RECORDS[key], index))
         out.append("};\n\n")
     for name in order:
         out.append("template <>\nstruct _eEnumIdOf<%s> {\n    static constexpr _eEnumId id = _eEnumId::%s;\n};\n"
@@ -170,7 +192,25 @@ def write_tables(path, order, members, storage):
         store, key, index = storage[name]
         out.append("    {L\"%s\", L\"%s\", L\"%s\", _eEnumModule::%s, %d, %d, names%s},\n"
                    % (name, type_name(name, store), store, key, index, n, ident(name)))
-    out.append("};\n\n}  // namespace qzrt\n")
+    out.append("};\n\n")
+    keys = []
+    for name in order:
+        k = storage[name][1]
+        if k not in keys:
+            keys.append(k)
+    out.append("namespace {\n\n")
+    for k in keys:
+        if k != "OsLibrary":
+            out.append("_eModuleRecord record%s;\n" % k)
+    out.append("\n}  // namespace\n\n")
+    for k in keys:
+        if k != "OsLibrary":
+            out.append("_eModuleRecord* %s() noexcept { return &record%s; }\n" % (MODULE_RECORDS[k], k))
+    out.append("\n_eModuleRecord* _eEnumModuleRecord(_eEnumModule module) noexcept {\n")
+    out.append("    switch (module) {\n")
+    for k in keys:
+        out.append("        case _eEnumModule::%s:\n            return %s();\n" % (k, MODULE_RECORDS[k]))
+    out.append("    }\n    return nullptr;\n}\n\n}  // namespace qzrt\n")
     with open(path, "w") as f:
         f.write("".join(out))
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cpp/StreamException.hpp"
 #include "cpp/Wrappers"
 
 namespace qzrt {
@@ -26,6 +27,52 @@ bool sameCoder(const C* self, const _eAnyBase* other) {
 }
 
 }  // namespace
+
+// ---- The coders' module ----------------------------------------------------------
+
+namespace {
+
+_eModuleRecord encodingRecord;
+
+_eModuleRegistration encodingModule(encodingRecord, _eHeapTable(),
+                                    _eTypeTableOf({_eTypeEntry(L"CharEncoderDecoder"), _eTypeEntry(L"CharEncoder"),
+                                                   _eTypeEntry(L"CharDecoder"), _eTypeEntry(L"_DefaultEncoder"),
+                                                   _eTypeEntry(L"_DefaultDecoder"), _eTypeEntry(L"_AsciiEncoder"),
+                                                   _eTypeEntry(L"_AsciiDecoder"), _eTypeEntry(L"_UTF8_Encoder"),
+                                                   _eTypeEntry(L"_UTF8_Decoder")}),
+                                    _eInstantiationTable());
+
+// The built-in module makes the wrappers of the basic types (value zero) for
+// the storage stream.  Installed here, in the unit that every program using
+// storage streams links (they look up their encoding in this unit's table).
+_eHndl<_eAny> makeBasicWrapper(std::int32_t code) {
+    switch (code) {
+        case _eCodeInt:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<int>(0));
+        case _eCodeBool:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<bool>(false));
+        case _eCodeChar:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<wchar_t>(L'\0'));
+        case _eCodeReal:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<double>(0.0));
+        case _eCodeByte:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<unsigned char>(0));
+        default: {
+            _eSeq<wchar_t> text = _eSeq<wchar_t>::fromCString(L"no object factory for basic type ");
+            text.appendSeq(_eIntToString(code));
+            _eRaiseStreamException(text, 3);
+        }
+    }
+}
+
+const bool basicWrapperFactoryInstalled = [] {
+    _eSetBuiltinObjectFactory(&makeBasicWrapper);
+    return true;
+}();
+
+}  // namespace
+
+_eModuleRecord* encodingModuleRecord() noexcept { return &encodingRecord; }
 
 // ---- Encoders ------------------------------------------------------------------
 

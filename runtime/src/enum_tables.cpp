@@ -300,4 +300,50 @@ const _eEnumTable _eEnumTables[_eEnumCount] = {
     {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 12, namesXMLErrorType},
 };
 
+namespace {
+
+_eModuleRecord recordProjectData;
+_eModuleRecord recordOptionIds;
+_eModuleRecord recordRegularExpressions;
+_eModuleRecord recordCompilerMessages;
+_eModuleRecord recordXmiImporter;
+_eModuleRecord recordDiagnostics;
+_eModuleRecord recordParser;
+_eModuleRecord recordXmlErrors;
+
+}  // namespace
+
+_eModuleRecord* projectDataModuleRecord() noexcept { return &recordProjectData; }
+_eModuleRecord* optionIdsModuleRecord() noexcept { return &recordOptionIds; }
+_eModuleRecord* regexModuleRecord() noexcept { return &recordRegularExpressions; }
+_eModuleRecord* compilerMessagesModuleRecord() noexcept { return &recordCompilerMessages; }
+_eModuleRecord* xmiImporterModuleRecord() noexcept { return &recordXmiImporter; }
+_eModuleRecord* diagnosticsModuleRecord() noexcept { return &recordDiagnostics; }
+_eModuleRecord* parserModuleRecord() noexcept { return &recordParser; }
+_eModuleRecord* xmlErrorModuleRecord() noexcept { return &recordXmlErrors; }
+
+_eModuleRecord* _eEnumModuleRecord(_eEnumModule module) noexcept {
+    switch (module) {
+        case _eEnumModule::ProjectData:
+            return projectDataModuleRecord();
+        case _eEnumModule::OptionIds:
+            return optionIdsModuleRecord();
+        case _eEnumModule::RegularExpressions:
+            return regexModuleRecord();
+        case _eEnumModule::CompilerMessages:
+            return compilerMessagesModuleRecord();
+        case _eEnumModule::OsLibrary:
+            return osLibraryModuleRecord();
+        case _eEnumModule::XmiImporter:
+            return xmiImporterModuleRecord();
+        case _eEnumModule::Diagnostics:
+            return diagnosticsModuleRecord();
+        case _eEnumModule::Parser:
+            return parserModuleRecord();
+        case _eEnumModule::XmlErrors:
+            return xmlErrorModuleRecord();
+    }
+    return nullptr;
+}
+
 }  // namespace qzrt

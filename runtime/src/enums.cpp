@@ -1,6 +1,34 @@
 #include "cpp/EnumDecls.hpp"
+#include "cpp/StreamException.hpp"
 
 namespace qzrt {
+
+namespace {
+
+// The option-identifier module declares the three option enumerations and
+// nothing else; its objects are their wrappers, ordinal 0.
+_eHndl<_eAny> makeOptionEnumWrapper(std::int32_t classIndex) {
+    switch (classIndex) {
+        case 0:
+            return _eHndl<_eAny>(new OptionId::_eWrapper());
+        case 1:
+            return _eHndl<_eAny>(new ControlId::_eWrapper());
+        case 2:
+            return _eHndl<_eAny>(new OptionType::_eWrapper());
+        default: {
+            _eSeq<wchar_t> text = _eSeq<wchar_t>::fromCString(L"no object factory for class index ");
+            text.appendSeq(_eIntToString(classIndex));
+            _eRaiseStreamException(text, 3);
+        }
+    }
+}
+
+_eModuleRegistration optionIdsModule(*optionIdsModuleRecord(), _eHeapTable(),
+                                     _eTypeTableOf({_eTypeEntry(L"OptionId"), _eTypeEntry(L"ControlId"),
+                                                    _eTypeEntry(L"OptionType")}),
+                                     _eInstantiationTable(), &makeOptionEnumWrapper);
+
+}  // namespace
 
 _eSeq<wchar_t> _eEnumMemberText(_eEnumId id, int ordinal) {
     const _eEnumTable& table = _eEnumTableOf(id);

@@ -145,8 +145,14 @@ TEST(EnumWrapperTest, OrderAndEquality) {
     const _eHndl<WritableResult::_eWrapper> writable(new WritableResult::_eWrapper(WritableResult::Error));
     EXPECT_FALSE(stat->equals(writable.get()));
     EXPECT_FALSE(writable->equals(stat.get()));
-    EXPECT_NE(stat->compare(writable.get()), 1);
     EXPECT_TRUE(stat->typeId() == typeid(StatResult::_eEnum));
+
+    // Wrappers of two enumerations order by the enumerations' class names.
+    const _eHndl<OptionId::_eWrapper> option(new OptionId::_eWrapper(OptionId::DoUnsuppressErrors));
+    const _eHndl<ControlId::_eWrapper> control(new ControlId::_eWrapper(ControlId::Standard));
+    EXPECT_FALSE(option->equals(control.get()));
+    EXPECT_EQ(option->compare(control.get()), 2);  // "OptionId" after "ControlId"
+    EXPECT_EQ(control->compare(option.get()), 0);
 }
 
 TEST(EnumWrapperTest, CloneAndDefault) {

@@ -16,6 +16,7 @@
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Btree_2"
+#include "cpp/TypeInfo.hpp"
 
 namespace qzrt {
 
@@ -23,6 +24,17 @@ template <class T>
 class _n1_Comparator : public _eAnyBase {
 public:
     using Key = T;
+
+    // Class 0 of the comparator module, instantiated with T.  Built anew on
+    // every call; the class descriptor keeps the result of one call.
+    static _eTypeInfoHndl staticTypeInfo() {
+        return _eRebuiltTypeInfo([] {
+            return _eInstblTypeInfo::instantiate(_eClassTypeInfo(comparatorModuleRecord(), 0),
+                                                 _eSeq<_eTypeInfoHndl>::append1(_eSeq<_eTypeInfoHndl>::empty(),
+                                                                                _eTypeInfoOf<T>::get()));
+        });
+    }
+    QZRT_ROOT_DESCRIPTOR(_n1_Comparator)
 
     _eAnyBase* clone() const override = 0;
     const std::type_info& typeId() const override { return typeid(_n1_Comparator); }
@@ -41,6 +53,16 @@ template <class T>
 class _n1_SimpleComparator final : public _n1_Comparator<T> {
 public:
     QZRT_ALLOCATED_CLASS(_n1_SimpleComparator)
+
+    // Class 1 of the comparator module, instantiated with T.
+    static _eTypeInfoHndl staticTypeInfo() {
+        return _eRebuiltTypeInfo([] {
+            return _eInstblTypeInfo::instantiate(_eClassTypeInfo(comparatorModuleRecord(), 1),
+                                                 _eSeq<_eTypeInfoHndl>::append1(_eSeq<_eTypeInfoHndl>::empty(),
+                                                                                _eTypeInfoOf<T>::get()));
+        });
+    }
+    QZRT_CHILD_DESCRIPTOR(_n1_SimpleComparator, _n1_Comparator<T>)
 
     _eAnyBase* clone() const override { return new _n1_SimpleComparator(); }
     const std::type_info& typeId() const override { return typeid(_n1_SimpleComparator); }

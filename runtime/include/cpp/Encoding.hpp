@@ -16,18 +16,27 @@
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Btree_2"
+#include "cpp/TypeInfo.hpp"
 
 namespace qzrt {
 
 using _eBytes = _eSeq<unsigned char>;
 
+// The record of the coders' module, whose type table lists the nine classes
+// below in the order of their class indices.
+_eModuleRecord* encodingModuleRecord() noexcept;
+
 class CharEncoderDecoder : public _eAny {
 public:
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 0)
+    QZRT_ROOT_DESCRIPTOR(CharEncoderDecoder)
     const std::type_info& typeId() const override { return typeid(CharEncoderDecoder); }
 };
 
 class CharEncoder : public CharEncoderDecoder {
 public:
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 1)
+    QZRT_CHILD_DESCRIPTOR(CharEncoder, CharEncoderDecoder)
     const std::type_info& typeId() const override { return typeid(CharEncoder); }
     // The bytes of one character.
     virtual _eBytes encode(int c) const = 0;
@@ -37,6 +46,8 @@ public:
 
 class CharDecoder : public CharEncoderDecoder {
 public:
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 2)
+    QZRT_CHILD_DESCRIPTOR(CharDecoder, CharEncoderDecoder)
     const std::type_info& typeId() const override { return typeid(CharDecoder); }
     virtual void putByte(unsigned char b) = 0;
     // Forgets a character or a sequence begun (a start-of-text state stays).
@@ -60,6 +71,8 @@ public:
 class _n_DefaultEncoder final : public CharEncoder {
 public:
     QZRT_ALLOCATED_CLASS(_n_DefaultEncoder)
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 3)
+    QZRT_CHILD_DESCRIPTOR(_n_DefaultEncoder, CharEncoder)
     _eAnyBase* clone() const override { return new _n_DefaultEncoder(); }
     const std::type_info& typeId() const override { return typeid(_n_DefaultEncoder); }
     bool equals(const _eAnyBase* other) const override;
@@ -72,6 +85,8 @@ public:
 class _n_AsciiEncoder final : public CharEncoder {
 public:
     QZRT_ALLOCATED_CLASS(_n_AsciiEncoder)
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 5)
+    QZRT_CHILD_DESCRIPTOR(_n_AsciiEncoder, CharEncoder)
     _eAnyBase* clone() const override { return new _n_AsciiEncoder(); }
     const std::type_info& typeId() const override { return typeid(_n_AsciiEncoder); }
     bool equals(const _eAnyBase* other) const override;
@@ -84,6 +99,8 @@ public:
 class _n_UTF8_Encoder final : public CharEncoder {
 public:
     QZRT_ALLOCATED_CLASS(_n_UTF8_Encoder)
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 7)
+    QZRT_CHILD_DESCRIPTOR(_n_UTF8_Encoder, CharEncoder)
     _eAnyBase* clone() const override { return new _n_UTF8_Encoder(); }
     const std::type_info& typeId() const override { return typeid(_n_UTF8_Encoder); }
     bool equals(const _eAnyBase* other) const override;
@@ -100,6 +117,8 @@ public:
 class _n_DefaultDecoder final : public CharDecoder {
 public:
     QZRT_ALLOCATED_CLASS(_n_DefaultDecoder)
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 4)
+    QZRT_CHILD_DESCRIPTOR(_n_DefaultDecoder, CharDecoder)
     _eAnyBase* clone() const override { return new _n_DefaultDecoder(*this); }
     const std::type_info& typeId() const override { return typeid(_n_DefaultDecoder); }
     bool equals(const _eAnyBase* other) const override;
@@ -116,6 +135,8 @@ public:
 class _n_AsciiDecoder final : public CharDecoder {
 public:
     QZRT_ALLOCATED_CLASS(_n_AsciiDecoder)
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 6)
+    QZRT_CHILD_DESCRIPTOR(_n_AsciiDecoder, CharDecoder)
     _eAnyBase* clone() const override { return new _n_AsciiDecoder(*this); }
     const std::type_info& typeId() const override { return typeid(_n_AsciiDecoder); }
     bool equals(const _eAnyBase* other) const override;
@@ -136,6 +157,8 @@ public:
 class _n_UTF8_Decoder final : public CharDecoder {
 public:
     QZRT_ALLOCATED_CLASS(_n_UTF8_Decoder)
+    QZRT_CLASS_TYPE_INFO(encodingModuleRecord(), 8)
+    QZRT_CHILD_DESCRIPTOR(_n_UTF8_Decoder, CharDecoder)
     _eAnyBase* clone() const override { return new _n_UTF8_Decoder(*this); }
     const std::type_info& typeId() const override { return typeid(_n_UTF8_Decoder); }
     bool equals(const _eAnyBase* other) const override;

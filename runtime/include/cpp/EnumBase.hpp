@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "cpp/Module.hpp"
+#include "cpp/TypeInfo.hpp"
 #include "cpp/WrapperBase.hpp"
 
 namespace qzrt {

@@ -23,6 +23,19 @@ enum class _eEnumModule : int {
 };
 constexpr int _eEnumModuleCount = 9;
 
+// The records of those modules (the storage is the runtime's, so that
+// enumeration types can name a module before it registers).
+_eModuleRecord* projectDataModuleRecord() noexcept;
+_eModuleRecord* optionIdsModuleRecord() noexcept;
+_eModuleRecord* regexModuleRecord() noexcept;
+_eModuleRecord* compilerMessagesModuleRecord() noexcept;
+_eModuleRecord* xmiImporterModuleRecord() noexcept;
+_eModuleRecord* diagnosticsModuleRecord() noexcept;
+_eModuleRecord* parserModuleRecord() noexcept;
+_eModuleRecord* xmlErrorModuleRecord() noexcept;
+// The record of a module by its key.
+_eModuleRecord* _eEnumModuleRecord(_eEnumModule module) noexcept;
+
 // One identifier per enumeration, in listing order.
 enum class _eEnumId : int {
     PmResult,
@@ -67,6 +80,7 @@ struct PmResult {
     };
     static constexpr int memberCount = 8;
     using _eWrapper = _eEnumWrapper<PmResult>;
+    QZRT_ENUM_TYPE_INFO(projectDataModuleRecord(), 0)
 };
 
 struct OptionId {
@@ -85,6 +99,7 @@ struct OptionId {
     };
     static constexpr int memberCount = 62;
     using _eWrapper = _eEnumWrapper<OptionId>;
+    QZRT_ENUM_TYPE_INFO(optionIdsModuleRecord(), 0)
 };
 
 struct ControlId {
@@ -93,6 +108,7 @@ struct ControlId {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<ControlId>;
+    QZRT_ENUM_TYPE_INFO(optionIdsModuleRecord(), 1)
 };
 
 struct OptionType {
@@ -101,6 +117,7 @@ struct OptionType {
     };
     static constexpr int memberCount = 6;
     using _eWrapper = _eEnumWrapper<OptionType>;
+    QZRT_ENUM_TYPE_INFO(optionIdsModuleRecord(), 2)
 };
 
 struct RecordingControl {
@@ -109,6 +126,7 @@ struct RecordingControl {
     };
     static constexpr int memberCount = 3;
     using _eWrapper = _eEnumWrapper<RecordingControl>;
+    QZRT_ENUM_TYPE_INFO(regexModuleRecord(), 7)
 };
 
 struct StatResult {
@@ -117,6 +135,7 @@ struct StatResult {
     };
     static constexpr int memberCount = 3;
     using _eWrapper = _eEnumWrapper<StatResult>;
+    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 2)
 };
 
 struct WritableResult {
@@ -125,6 +144,7 @@ struct WritableResult {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<WritableResult>;
+    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 3)
 };
 
 struct CompilerErrorInfoType {
@@ -133,6 +153,7 @@ struct CompilerErrorInfoType {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<CompilerErrorInfoType>;
+    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 4)
 };
 
 struct DialogButtonChoice {
@@ -142,6 +163,7 @@ struct DialogButtonChoice {
     };
     static constexpr int memberCount = 8;
     using _eWrapper = _eEnumWrapper<DialogButtonChoice>;
+    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 6)
 };
 
 struct ValidityStatus {
@@ -150,6 +172,7 @@ struct ValidityStatus {
     };
     static constexpr int memberCount = 3;
     using _eWrapper = _eEnumWrapper<ValidityStatus>;
+    QZRT_ENUM_TYPE_INFO(xmiImporterModuleRecord(), 1)
 };
 
 struct ErrorSeverity {
@@ -158,6 +181,7 @@ struct ErrorSeverity {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<ErrorSeverity>;
+    QZRT_ENUM_TYPE_INFO(diagnosticsModuleRecord(), 0)
 };
 
 struct ActionName {
@@ -166,6 +190,7 @@ struct ActionName {
     };
     static constexpr int memberCount = 6;
     using _eWrapper = _eEnumWrapper<ActionName>;
+    QZRT_ENUM_TYPE_INFO(parserModuleRecord(), 0)
 };
 
 struct XMLErrorType {
@@ -175,6 +200,7 @@ struct XMLErrorType {
     };
     static constexpr int memberCount = 12;
     using _eWrapper = _eEnumWrapper<XMLErrorType>;
+    QZRT_ENUM_TYPE_INFO(xmlErrorModuleRecord(), 0)
 };
 
 template <>

@@ -22,8 +22,12 @@
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
 #include "cpp/Except.hpp"
+#include "cpp/TypeInfo.hpp"
 
 namespace qzrt {
+
+template <class T>
+struct _eWrapperDescriptorTag {};
 
 // Source name of the exceptions that the wrappers raise.
 #define QZRT_WRAPPERS_SOURCE L"include/cpp/Wrappers"
@@ -100,9 +104,12 @@ struct _eValueText<_eTriple<A, B, C>> {
 // ---- Class descriptors of wrappers ------------------------------------------------
 
 // The class descriptor shared by every wrapper class of T: T's own type
-// information, level 1, no parent.  Defined with the type information.
+// information, level 1, no parent.  So a wrapper reports the wrapped type as
+// its class (typeInfo of a wrapper of int is the type int).
 template <class T>
-struct _eWrapperDescriptor;
+const _eClassDescriptor* _eWrapperDescriptor() {
+    return _eDescriptorOf<_eWrapperDescriptorTag<T>>(&_eTypeInfoOf<T>::get, nullptr);
+}
 
 // ---- The bases -------------------------------------------------------------------
 
@@ -116,8 +123,10 @@ public:
     _eWrapperBase& operator=(const _eWrapperBase&) = delete;
     ~_eWrapperBase() override = default;
 
-    // The wrapped type's identity, whatever the wrapper class.
+    // The wrapped type's identity and descriptor, whatever the wrapper class.
     const std::type_info& typeId() const override { return typeid(T); }
+    const _eClassDescriptor* typeDescriptor() const override { return _eWrapperDescriptor<T>(); }
+    static _eTypeInfoHndl staticTypeInfo() { return _eTypeInfoOf<T>::get(); }
 
     // A wrapper is written whole by store, never field by field.
     void storeFields(_eStoreStream&) const override {
