@@ -163,12 +163,29 @@ def write_decls(path, order, members, storage):
         out.append("    enum _eEnum : int {\n        %s\n    };\n" % ",\n        ".join(rows))
         out.append("    static constexpr int memberCount = %d;\n" % n)
         out.append("    using _eWrapper = _eEnumWrapper<%s>;\n" % name)
-        store, key, index = storage[name]
-        out.append("    QZRT_ENUM_TYPE_INFO(%s(), %d)\n" % (MODULE_RECORDS[key], index))
+        out.append("    // The one shared type information of the enumeration.\n")
+        out.append("    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::%s); }\n"
+                   % ident(name))
+        out.append("    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }\n")
         out.append("};\n\n")
     for name in order:
         out.append("template <>\nstruct _eEnumIdOf<%s> {\n    static constexpr _eEnumId id = _eEnumId::%s;\n};\n"
                    % (name, ident(name)))
+    out.append("\n}  // namespace qzrt\n")
+    with open(path, "w") as f:
+        f.write("".join(out))
+
+
+def write_os_hooks(path, order):
+    out = [HEADER]
+    out.append("//\n// The type-information hooks of the enumerations that the operating-system\n"
+               "// library declares: include this header after the library's declarations.\n"
+               "// (_eSeparatorId has its own, with the module tables.)\n")
+    out.append("#pragma once\n\n#include \"cpp/EnumDecls.hpp\"\n#include \"os/OsEnums.hpp\"\n\nnamespace qzrt {\n\n")
+    for name in order:
+        if name in DECLARED_ELSEWHERE and not name.startswith("_e"):
+            out.append("inline _eTypeInfoHndl _eEnumTypeInfo(%s::_eEnum) { return _eEnumSharedTypeInfo(_eEnumId::%s); }\n"
+                       % (name, ident(name)))
     out.append("\n}  // namespace qzrt\n")
     with open(path, "w") as f:
         f.write("".join(out))
@@ -225,6 +242,7 @@ def main():
     root = sys.argv[2]
     write_decls(os.path.join(root, "runtime/include/cpp/EnumDecls.hpp"), order, members, storage)
     write_tables(os.path.join(root, "runtime/src/enum_tables.cpp"), order, members, storage)
+    write_os_hooks(os.path.join(root, "runtime/include/cpp/OsEnumTypes.hpp"), order)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,7 @@
 #include "cpp/EnumDecls.hpp"
+
+#include <cwchar>
+
 #include "cpp/StreamException.hpp"
 
 namespace qzrt {
@@ -28,7 +31,38 @@ _eModuleRegistration optionIdsModule(*optionIdsModuleRecord(), _eHeapTable(),
                                                     _eTypeEntry(L"OptionType")}),
                                      _eInstantiationTable(), &makeOptionEnumWrapper);
 
+// Enumerations stored under a name other than their type-table name (the
+// operating-system library's "_FileError" beside "FileError"): a module of
+// their storage names, so that a stream naming such a type finds it.
+_eTypeTable storageNameTable() {
+    _eTypeTable table;
+    for (int i = 0; i < _eEnumCount; ++i) {
+        const _eEnumTable& e = _eEnumTables[i];
+        if (std::wcscmp(e.storageName, e.typeName) != 0) table.append(_eTypeEntry(e.storageName));
+    }
+    return table;
+}
+
+_eModuleRecord storageNamesRecord;
+_eModuleRegistration storageNamesModule(storageNamesRecord, _eHeapTable(), storageNameTable(),
+                                        _eInstantiationTable());
+
 }  // namespace
+
+_eTypeInfoHndl _eEnumSharedTypeInfo(_eEnumId id) {
+    const int i = static_cast<int>(id);
+    QZRT_COLLECTION_CHECK(i >= 0 && i < _eEnumCount);
+    // _eSeparatorId's comes with the module tables.
+    if (id == _eEnumId::SeparatorId) return _eSeparatorId::staticTypeInfo();
+    static _eTypeInfoHndl shared[_eEnumCount];
+    if (!shared[i]) {
+        const _eEnumTable& table = _eEnumTables[i];
+        shared[i] = _eClassTypeInfo(_eEnumModuleRecord(table.module), table.classIndex);
+    }
+    return shared[i];
+}
+
+_eModuleRecord* enumStorageNamesModuleRecord() noexcept { return &storageNamesRecord; }
 
 _eSeq<wchar_t> _eEnumMemberText(_eEnumId id, int ordinal) {
     const _eEnumTable& table = _eEnumTableOf(id);

@@ -165,3 +165,26 @@ TEST(EnumWrapperTest, CloneAndDefault) {
     delete copy;
     EXPECT_EQ(RecordingControl::_eWrapper().value, RecordingControl::beginRecording);
 }
+
+TEST(EnumTableTest, StorageNamesAreRegistered) {
+    const _eHndl<_eModuleDescriptorData> d = _eModuleRef(enumStorageNamesModuleRecord()).descriptor();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->typeTable.size(), 8);
+    EXPECT_EQ(wide(d->typeTable.at(0).typeName), L"_FileError");
+    EXPECT_EQ(wide(d->typeTable.at(7).typeName), L"_SocketError");
+    for (int i = 0; i < d->typeTable.size(); ++i) EXPECT_EQ(d->typeTable.at(i).templateArgCount, 0);
+}
+
+TEST(EnumWrapperTest, OperatingSystemEnumerationsShareTheirTypeInformation) {
+    using Separator = _eEnumWrapper<_eSeparatorId>;
+    const Separator arrow(_eSeparatorId::DoubleArrow);
+    EXPECT_EQ(wide(arrow.toString()), L"DoubleArrow");
+    EXPECT_EQ(arrow.typeInfo().get(), _eSeparatorId::staticTypeInfo().get());
+    EXPECT_EQ(_eEnumSharedTypeInfo(_eEnumId::SeparatorId).get(), _eSeparatorId::staticTypeInfo().get());
+
+    const _eTypeInfoHndl fileError = _eEnumSharedTypeInfo(_eEnumId::FileError);
+    EXPECT_EQ(fileError.get(), _eEnumSharedTypeInfo(_eEnumId::FileError).get());
+    EXPECT_EQ(fileError->module.record(), osLibraryModuleRecord());
+    EXPECT_EQ(fileError->classIndex, 3);
+    EXPECT_EQ(_eEnumSharedTypeInfo(_eEnumId::SocketError)->classIndex, 14);
+}

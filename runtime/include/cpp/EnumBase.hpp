@@ -45,6 +45,14 @@ _eSeq<wchar_t> _eEnumStorageName(_eEnumId id);
 // when there is none.
 bool _eEnumByStorageName(const _eSeq<wchar_t>& name, _eEnumId& id);
 
+// The one shared type information of an enumeration: its class in its
+// declaring module, built on first use and kept until exit.
+_eTypeInfoHndl _eEnumSharedTypeInfo(_eEnumId id);
+
+// The module whose type table lists the storage names that differ from the
+// enumerations' type-table names ("_FileError", "_SocketMode", ...).
+_eModuleRecord* enumStorageNamesModuleRecord() noexcept;
+
 // The identifier of enumeration X (specialised for every enumeration).
 template <class X>
 struct _eEnumIdOf;

@@ -80,7 +80,9 @@ struct PmResult {
     };
     static constexpr int memberCount = 8;
     using _eWrapper = _eEnumWrapper<PmResult>;
-    QZRT_ENUM_TYPE_INFO(projectDataModuleRecord(), 0)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::PmResult); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct OptionId {
@@ -99,7 +101,9 @@ struct OptionId {
     };
     static constexpr int memberCount = 62;
     using _eWrapper = _eEnumWrapper<OptionId>;
-    QZRT_ENUM_TYPE_INFO(optionIdsModuleRecord(), 0)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::OptionId); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct ControlId {
@@ -108,7 +112,9 @@ struct ControlId {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<ControlId>;
-    QZRT_ENUM_TYPE_INFO(optionIdsModuleRecord(), 1)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::ControlId); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct OptionType {
@@ -117,7 +123,9 @@ struct OptionType {
     };
     static constexpr int memberCount = 6;
     using _eWrapper = _eEnumWrapper<OptionType>;
-    QZRT_ENUM_TYPE_INFO(optionIdsModuleRecord(), 2)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::OptionType); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct RecordingControl {
@@ -126,7 +134,9 @@ struct RecordingControl {
     };
     static constexpr int memberCount = 3;
     using _eWrapper = _eEnumWrapper<RecordingControl>;
-    QZRT_ENUM_TYPE_INFO(regexModuleRecord(), 7)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::RecordingControl); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct StatResult {
@@ -135,7 +145,9 @@ struct StatResult {
     };
     static constexpr int memberCount = 3;
     using _eWrapper = _eEnumWrapper<StatResult>;
-    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 2)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::StatResult); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct WritableResult {
@@ -144,7 +156,9 @@ struct WritableResult {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<WritableResult>;
-    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 3)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::WritableResult); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct CompilerErrorInfoType {
@@ -153,7 +167,9 @@ struct CompilerErrorInfoType {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<CompilerErrorInfoType>;
-    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 4)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::CompilerErrorInfoType); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct DialogButtonChoice {
@@ -163,7 +179,9 @@ struct DialogButtonChoice {
     };
     static constexpr int memberCount = 8;
     using _eWrapper = _eEnumWrapper<DialogButtonChoice>;
-    QZRT_ENUM_TYPE_INFO(compilerMessagesModuleRecord(), 6)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::DialogButtonChoice); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct ValidityStatus {
@@ -172,7 +190,9 @@ struct ValidityStatus {
     };
     static constexpr int memberCount = 3;
     using _eWrapper = _eEnumWrapper<ValidityStatus>;
-    QZRT_ENUM_TYPE_INFO(xmiImporterModuleRecord(), 1)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::ValidityStatus); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct ErrorSeverity {
@@ -181,7 +201,9 @@ struct ErrorSeverity {
     };
     static constexpr int memberCount = 4;
     using _eWrapper = _eEnumWrapper<ErrorSeverity>;
-    QZRT_ENUM_TYPE_INFO(diagnosticsModuleRecord(), 0)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::ErrorSeverity); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct ActionName {
@@ -190,7 +212,9 @@ struct ActionName {
     };
     static constexpr int memberCount = 6;
     using _eWrapper = _eEnumWrapper<ActionName>;
-    QZRT_ENUM_TYPE_INFO(parserModuleRecord(), 0)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::ActionName); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 struct XMLErrorType {
@@ -200,7 +224,9 @@ struct XMLErrorType {
     };
     static constexpr int memberCount = 12;
     using _eWrapper = _eEnumWrapper<XMLErrorType>;
-    QZRT_ENUM_TYPE_INFO(xmlErrorModuleRecord(), 0)
+    // The one shared type information of the enumeration.
+    static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::XMLErrorType); }
+    friend _eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 };
 
 template <>
