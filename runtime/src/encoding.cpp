@@ -265,11 +265,12 @@ _eHndl<_eDecodedChar> decodeOne(const _eHndl<CharDecoder>& decoder, const _eByte
         new _eDecodedChar(_ePair<wchar_t, _eBytes>(static_cast<wchar_t>(d.getChar()), _eBytes())));
 }
 
-_eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
-    _eHndl<CharDecoder> copy = privateCopy(decoder);
-    CharDecoder& d = *copy;
-    std::vector<wchar_t> chars;
-    chars.reserve(static_cast<std::size_t>(bytes.size()));
+namespace {
+
+// The decoding loop, on the decoder's own class where it is known so that
+// its operations are called directly.
+template <class D>
+void decodeInto(D& d, const _eBytes& bytes, std::vector<wchar_t>& chars) {
     auto take = [&] {
         if (d.hasChar()) {
             chars.push_back(static_cast<wchar_t>(d.getChar()));
@@ -287,6 +288,21 @@ _eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& byte
     });
     d.endOfInput();
     take();
+}
+
+}  // namespace
+
+_eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
+    _eHndl<CharDecoder> copy = privateCopy(decoder);
+    CharDecoder& d = *copy;
+    std::vector<wchar_t> chars;
+    chars.reserve(static_cast<std::size_t>(bytes.size()));
+    if (typeid(d) == typeid(_n_UTF8_Decoder))
+        decodeInto(static_cast<_n_UTF8_Decoder&>(d), bytes, chars);
+    else if (typeid(d) == typeid(_n_DefaultDecoder))
+        decodeInto(static_cast<_n_DefaultDecoder&>(d), bytes, chars);
+    else
+        decodeInto(d, bytes, chars);
     return _eSeq<wchar_t>(static_cast<int>(chars.size()), chars.data());
 }
 
