@@ -203,12 +203,12 @@ _eEncoderTable encoderTable() {
     static _eEncoderTable table;
     static bool built = false;
     if (!built) {
-        const _eCoderPair utf8(_eHndl<CharEncoder>(sharedCoder<_n_UTF8_Encoder>()),
-                               _eHndl<CharDecoder>(sharedCoder<_n_UTF8_Decoder>()));
-        const _eCoderPair ascii(_eHndl<CharEncoder>(sharedCoder<_n_AsciiEncoder>()),
-                                _eHndl<CharDecoder>(sharedCoder<_n_AsciiDecoder>()));
-        const _eCoderPair plain(_eHndl<CharEncoder>(sharedCoder<_n_DefaultEncoder>()),
-                                _eHndl<CharDecoder>(sharedCoder<_n_DefaultDecoder>()));
+        const _eCoderPair utf8(_eFrom<CharEncoder>(sharedCoder<_n_UTF8_Encoder>()),
+                               _eFrom<CharDecoder>(sharedCoder<_n_UTF8_Decoder>()));
+        const _eCoderPair ascii(_eFrom<CharEncoder>(sharedCoder<_n_AsciiEncoder>()),
+                                _eFrom<CharDecoder>(sharedCoder<_n_AsciiDecoder>()));
+        const _eCoderPair plain(_eFrom<CharEncoder>(sharedCoder<_n_DefaultEncoder>()),
+                                _eFrom<CharDecoder>(sharedCoder<_n_DefaultDecoder>()));
         _eEncoderTable t;
         t.put(literal(L""), plain);
         t.put(literal(L"default"), plain);

@@ -191,3 +191,9 @@ TEST(EncodingTest, ByteSequenceText) {
     EXPECT_EQ(wide(bytesToString(bytesOf({1, 200}))), L"seq{1,200}");
     EXPECT_EQ(wide(bytesToString(_eBytes())), L"seq{}");
 }
+
+TEST(EncodingTest, TableElementType) {
+    EXPECT_EQ(wide(_eTypeInfoOf<_eCoderPair>::get()->toString()), L"pair of (from CharEncoder, from CharDecoder)");
+    EXPECT_EQ(wide(_eTypeInfoOf<_eEncoderTable>::get()->toString()),
+              L"map of (seq of char, pair of (from CharEncoder, from CharDecoder))");
+}

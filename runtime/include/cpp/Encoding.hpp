@@ -178,7 +178,7 @@ public:
 
 // ---- The encoder table -----------------------------------------------------------
 
-using _eCoderPair = _ePair<_eHndl<CharEncoder>, _eHndl<CharDecoder>>;
+using _eCoderPair = _ePair<_eFrom<CharEncoder>, _eFrom<CharDecoder>>;
 using _eEncoderTable = _eMap<_eSeq<wchar_t>, _eCoderPair>;
 
 // "" and "default", "ascii", "utf8": built on first use and shared.
