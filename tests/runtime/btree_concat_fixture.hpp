@@ -45,6 +45,14 @@ struct Elem<int> {
     static void refs(const int&, std::vector<std::int32_t>&) {}
 };
 
+// Bytes keep the number modulo 256; their arrays grow by 16 at once.
+template <>
+struct Elem<unsigned char> {
+    static unsigned char make(int v) { return static_cast<unsigned char>(v); }
+    static int value(const unsigned char& s) { return s; }
+    static void refs(const unsigned char&, std::vector<std::int32_t>&) {}
+};
+
 template <>
 struct Elem<H> {
     static H make(int v) { return H(new Probe(v)); }

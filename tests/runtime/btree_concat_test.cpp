@@ -468,6 +468,27 @@ TEST_F(Concat, ImpossibleLevelsRaiseNoChoice) {
     EXPECT_EQ(_eRefCount(l.get()), 1);
 }
 
+// Calls that no caller makes are still answered soundly: a "lower" tree that
+// is not lower, and branches without children (holding no elements).
+TEST_F(Concat, OutsideTheContract) {
+    IntB b;
+    NodeH<int> tall = b.branch({b.leaves({1}), b.leaves({2})});
+    NodeH<int> low = b.leaves({3, 4});
+    NodeH<int> j = Branch::prependLower(static_cast<Branch*>(low.get()), tall.get());
+    EXPECT_TRUE(qztest::checkTree(j));
+    EXPECT_EQ(flatten(j), joined(flatten(tall), flatten(low)));
+
+    NodeH<int> empty(static_cast<Branch*>(low->clone()));
+    static_cast<Branch*>(empty.get())->children.removeRange(0, 2);
+    static_cast<Branch*>(empty.get())->total = 0;
+    NodeH<int> leaf = b.leaf(5);
+    NodeH<int> k = Branch::prependLower(static_cast<Branch*>(empty.get()), leaf.get());
+    EXPECT_EQ(flatten(k), flatten(leaf));
+    NodeH<int> m = empty->concat(leaf.get());
+    EXPECT_EQ(flatten(m), flatten(leaf));
+    EXPECT_EQ(qztest::shapeOf(low), "(3 4)");
+}
+
 // ---- the branch over two subtrees -----------------------------------------
 
 TEST_F(Concat, BranchOverTwoSubtrees) {

@@ -154,23 +154,10 @@ void growRoot(Root<T>& root, const Root<T>& split) {
     root = std::move(top);
 }
 
-// The collection's in-place insertion at the root.  When the root may hand
-// a node back, the new root is made before the descent (over the old root,
-// which it then already holds), so that no failure can come after the root
-// has given part of its contents away.
+// The collection's in-place insertion at the root.
 template <class T>
 void insertAtRoot(Root<T>& root, int index, const T& x) {
-    root.makeUnique();
-    Root<T> top;
-    if (_eMayOverflow(root.get())) top = Root<T>(new _eBranchNode<T>(root.get()));
-    Root<T> split;
-    root->insertInPlace(index, x, split);
-    if (split) {
-        _eBranchNode<T>* b = asBranch(top.get());
-        b->children.appendOwned(split.detach());
-        b->total = b->child(0)->count() + b->child(1)->count();
-        root = std::move(top);
-    }
+    _eRootInsert(root, index, x);
 }
 
 // The in-place append at the root.
@@ -196,34 +183,18 @@ void appendSplitAtRoot(Root<T>& root, const T& x) {
     }
 }
 
-// Removal at the root followed by normalisation, as the collections do it.
+// Removals at the root, as the collections do them.
 template <class T>
 void removeAtRoot(Root<T>& root, int start, int n) {
-    root.makeUnique();
-    root->removeRange(start, n);
-    root = root->normalize();
+    _eRootRemove(root, start, n);
 }
 template <class T>
 void truncateAtRoot(Root<T>& root, int n) {
-    if (n == root->count()) return;
-    if (n == 0) {
-        root = _eLeafNode<T>::sharedEmpty();
-        return;
-    }
-    root.makeUnique();
-    root->truncate(n);
-    root = root->normalize();
+    _eRootTruncate(root, n);
 }
 template <class T>
 void dropAtRoot(Root<T>& root, int n) {
-    if (n == 0) return;
-    if (n == root->count()) {
-        root = _eLeafNode<T>::sharedEmpty();
-        return;
-    }
-    root.makeUnique();
-    root->dropFirst(n);
-    root = root->normalize();
+    _eRootDropFirst(root, n);
 }
 
 // Pointers to the stored elements of a tree, in order.

@@ -100,8 +100,7 @@ TYPED_TEST(RandomEdits, AgreeWithVector) {
         } else if (op < 76 && size > 0) {
             const int i = pick(0, size - 1);
             const int j = pick(0, size - 1);
-            root.makeUnique();
-            root->swap(i, j);
+            _eRootSwap(root, i, j);
             std::swap(ref[i], ref[j]);
         } else if (op < 82 && size > 0) {  // write through an element reference
             const int i = pick(0, size - 1);
@@ -117,7 +116,7 @@ TYPED_TEST(RandomEdits, AgreeWithVector) {
                 return _eElementTraits<T>::equal(_eElementTraits<T>::view(e), _eElementTraits<T>::view(x));
             };
             const int want = static_cast<int>(std::find_if(ref.begin() + from, ref.begin() + to, eq) - ref.begin());
-            ASSERT_EQ(root->find(from, to, x), want) << "step " << step;
+            ASSERT_EQ(_eRootFind(root, from, to, x), want) << "step " << step;
         } else if (op < 97) {  // keep a version that shares nodes with the tree
             kept.emplace_back(root, ref);
         } else {  // check the kept versions and let them go

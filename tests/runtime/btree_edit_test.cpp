@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "btree_edit_fixture.hpp"
@@ -644,6 +645,22 @@ TEST(AppendSplit, BranchCases) {
     _eNodePair<int> s = top->appendSplit(7);
     EXPECT_EQ(s.first.get(), top.get());
     EXPECT_EQ(qztest::shapeOf(s.second), "((1))");
+    // A branch nobody holds (count 0) is changed in place; the replaced last
+    // child loses the branch's reference.
+    Root<int> tail = makeLeaf<int>(3);
+    _eBranchNode<int>* bare = new _eBranchNode<int>(tail.get());
+    _eNodePair<int> u = bare->appendSplit(9);
+    EXPECT_EQ(u.first.get(), bare);
+    EXPECT_EQ(_eRefCount(bare), 1);
+    EXPECT_EQ(qztest::shapeOf(u.first), "(4)");
+    EXPECT_EQ(_eRefCount(tail.get()), 1);  // the branch holds tail's new version
+    EXPECT_EQ(tail->count(), 3);
+    // Held twice: cloned once, its count afterwards as before.
+    Root<int> twice = makeLevel1<int>({32, 5});
+    Root<int> other = twice;
+    _eNodePair<int> w = twice->appendSplit(9);
+    EXPECT_NE(w.first.get(), twice.get());
+    EXPECT_EQ(_eRefCount(twice.get()), 2);
     // Growing a tree by copying appends only: every old version stays intact.
     Root<int> root = _eLeafNode<int>::sharedEmpty();
     std::vector<Root<int>> versions;
@@ -661,4 +678,87 @@ TEST(AppendSplit, ChildlessBranchIsRejected) {
     Root<int> b = makeLevel1<int>({2});
     b->removeRange(0, 2);
     EXPECT_THROW(b->appendSplit(1), _xNoChoice);
+}
+
+// ---- a level-3 tree whose two halves are one shared subtree ------------------
+
+TEST(LevelThree, EditsCloneOnlyTheirPaths) {
+    std::vector<Root<int>> subs;
+    for (int s = 0; s < 16; ++s) subs.push_back(makeLevel1<int>(std::vector<int>(16, 32), s * 512));
+    const Root<int> half = makeBranch(subs);  // level 2, 8192 elements, every node full
+    subs.clear();
+    const std::vector<int> halfKeys = iota(0, 8192);
+    std::vector<int> want = cat(halfKeys, halfKeys);
+
+    Root<int> root = makeBranch<int>({half, half});
+    ASSERT_EQ(root->level(), 3);
+    *root->elementRef(8192 + 700) = -1;
+    want[8192 + 700] = -1;
+    EXPECT_EQ(asBranch(root.get())->child(0), half.get());
+    EXPECT_NE(asBranch(root.get())->child(1), half.get());
+    EXPECT_EQ(keysOf(half), halfKeys);
+
+    insertAtRoot(root, 8192 + 1000, -2);  // full path: hands a branch back
+    want.insert(want.begin() + 8192 + 1000, -2);
+    insertAtRoot(root, 100, -3);
+    want.insert(want.begin() + 100, -3);
+    root->swap(5, 16000);
+    std::swap(want[5], want[16000]);
+    removeAtRoot(root, 4000, 9000);
+    want.erase(want.begin() + 4000, want.begin() + 13000);
+    EXPECT_TRUE(qztest::checkTree(root));
+    EXPECT_EQ(keysOf(root), want);
+    EXPECT_EQ(root->find(0, root->count(), -2), static_cast<int>(std::find(want.begin(), want.end(), -2) - want.begin()));
+    EXPECT_EQ(keysOf(half), halfKeys);
+    EXPECT_TRUE(qztest::checkTree(half));
+}
+
+// ---- checked entry points at the root -----------------------------------------
+
+TEST(RootEdits, PositionsOutsideRaiseBeforeAnyChange) {
+    Root<int> root = makeLevel1<int>({32, 32, 5});
+    Root<int> keep = root;
+    const auto raises = [&](const std::function<void()>& f) {
+        EXPECT_THROW(f(), _xNoChoice);
+        EXPECT_EQ(root.get(), keep.get());  // not even unshared
+    };
+    raises([&] { _eRootInsert(root, -1, 0); });
+    raises([&] { _eRootInsert(root, 70, 0); });
+    raises([&] { _eRootRemove(root, -1, 1); });
+    raises([&] { _eRootRemove(root, 60, 10); });
+    raises([&] { _eRootRemove(root, 0, -1); });
+    raises([&] { _eRootRemove(root, 1, 0x7fffffff); });
+    raises([&] { _eRootTruncate(root, 70); });
+    raises([&] { _eRootTruncate(root, -1); });
+    raises([&] { _eRootDropFirst(root, 70); });
+    raises([&] { _eRootSwap(root, 0, 69); });
+    raises([&] { _eRootSwap(root, -1, 0); });
+    raises([&] { _eRootFind(root, 5, 4, 1); });
+    raises([&] { _eRootFind(root, 0, 70, 1); });
+    // The limits themselves are accepted.
+    EXPECT_EQ(_eRootFind(root, 69, 69, 1), 69);
+    _eRootInsert(root, 69, 100);
+    EXPECT_EQ(root->count(), 70);
+    _eRootRemove(root, 70, 0);
+    _eRootTruncate(root, 70);
+    _eRootDropFirst(root, 0);
+    EXPECT_EQ(keysOf(keep), iota(0, 69));
+}
+
+TEST(RootEdits, EmptiedCollectionsShareTheEmptyLeaf) {
+    const Root<int> empty = _eLeafNode<int>::sharedEmpty();
+    Root<int> a = makeLevel1<int>({32, 5});
+    Root<int> b = makeLeaf<int>(7);
+    Root<int> c = makeLevel1<int>({32, 5});
+    _eRootRemove(a, 0, 37);
+    _eRootTruncate(b, 0);
+    _eRootDropFirst(c, 37);
+    EXPECT_EQ(a.get(), empty.get());
+    EXPECT_EQ(b.get(), empty.get());
+    EXPECT_EQ(c.get(), empty.get());
+    // A removal leaving one child of the root drops that level.
+    Root<int> d = makeLevel1<int>({32, 5});
+    _eRootRemove(d, 32, 5);
+    EXPECT_EQ(d->level(), 0);
+    EXPECT_EQ(keysOf(d), iota(0, 32));
 }

@@ -129,6 +129,7 @@ typename _eBranchNode<T>::Handle _eBranchNode<T>::prependLower(_eBranchNode* hig
     const std::int32_t lowerLevel = lower->level();
     // Outside the contract: a tree that is not lower, or a branch without
     // children (no elements), is still joined soundly.
+    assert(h >= 1);
     if (lowerLevel >= h) return lower->concat(higher);
     if (higher->childCount() == 0) return Handle(lower);
 

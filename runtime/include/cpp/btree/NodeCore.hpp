@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cpp/btree/Nodes.hpp"
+#include "cpp/btree/SharedStatic.hpp"
 
 namespace qzrt {
 
@@ -38,14 +39,9 @@ typename _eLeafNode<T>::Handle _eLeafNode<T>::make(const T& x) {
 
 template <class T>
 typename _eLeafNode<T>::Handle _eLeafNode<T>::sharedEmpty() {
-    // Built on first use (a failed build is tried again on the next call) and
-    // never released: objects destroyed at exit may still release into it.
-    static _eLeafNode* const leaf = [] {
-        _eLeafNode* fresh = new _eLeafNode();
-        fresh->addRef();
-        return fresh;
-    }();
-    return Handle(leaf);
+    // Built on first use and never released: values destroyed while the
+    // process ends may still release into it.
+    return Handle(_eKeptObject<_eLeafNode>([] { return new _eLeafNode(); }));
 }
 
 template <class T>
@@ -96,7 +92,7 @@ _eLocation _eBranchNode<T>::locate(std::int32_t i) const {
     std::int32_t r = i;
     if (n == 0) return {0, i};
     for (;;) {
-        const std::int32_t k = child(c)->count();
+        const std::int32_t k = childSize(c);
         if (k > r) return {c, r};
         ++c;
         r -= k;
@@ -113,7 +109,7 @@ T _eBranchNode<T>::at(std::int32_t index) const {
     // unnormalised) is passed over.
     auto settle = [](const _eBranchNode* b, _eLocation l) {
         if (l.offset == 0)
-            while (l.child < b->children.count && b->child(l.child)->count() == 0) ++l.child;
+            while (l.child < b->children.count && b->childSize(l.child) == 0) ++l.child;
         assert(l.child < b->children.count);
         return l;
     };
@@ -140,7 +136,7 @@ void _eBranchNode<T>::appendInPlace(const T& x, Handle& split) {
     _eLockGuard lock(this);
     const std::int32_t n = children.count;
     // An impossible state is reported before anything changes.
-    if (n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 687);
+    if (n > _eBranchLimit || height < 1) throw _xNoChoice(QZRT_BTREE_SOURCE, 687);
     if (n == 0) {
         // Emptied by removals: a new chain one level down becomes the only child.
         Handle chain = makeSpine(x, height - 1);

@@ -285,7 +285,8 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
         split = nullptr;
         return;
     }
-    assert(up);
+    if (!up)  // not reached: the branch was made above
+        up = Handle(new _eBranchNode(child(k == _eBranchLimit - 1 ? k - 1 : _eBranchLimit - 1)));
     _eBranchNode* fresh = static_cast<_eBranchNode*>(up.get());
     if (k == _eBranchLimit - 1) {
         // The new last node goes up alone; this branch keeps its 16 children.
@@ -457,3 +458,5 @@ _eNodePair<T> _eBranchNode<T>::appendSplit(const T& x) {
 }
 
 }  // namespace qzrt
+
+#include "cpp/btree/EditRoot.hpp"

@@ -18,6 +18,7 @@
 // the form `_eElementTraits<T>::Stored` and handled only through the traits.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <typeinfo>
 
@@ -222,6 +223,14 @@ public:
 
     _eBaseNode<T>* child(std::int32_t c) const noexcept { return children.items[c]; }
     std::int32_t childCount() const noexcept { return children.count; }
+    // count() of child c, read from its field: the children of a level-1
+    // branch are leaves, those of a higher one branches.
+    std::int32_t childSize(std::int32_t c) const noexcept {
+        const _eBaseNode<T>* n = children.items[c];
+        assert(n->level() == height - 1);
+        return height == 1 ? static_cast<const _eLeafNode<T>*>(n)->items.count
+                           : static_cast<const _eBranchNode*>(n)->total;
+    }
 
     std::int32_t height;    // 1 when the children are leaves
     Children children;      // counted references
@@ -239,3 +248,4 @@ public:
 #include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/NodeConcat.hpp"
+#include "cpp/btree/RootAccess.hpp"

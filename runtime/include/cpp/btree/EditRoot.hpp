@@ -1,0 +1,100 @@
+// Checked in-place edits through a collection's root: insertion at a
+// position, removal of a run, keeping a prefix, dropping a prefix, swapping
+// two elements and the search in a range.  Positions and counts outside the
+// collection raise _xNoChoice here, before any node is touched (the node
+// operations only assert them).  Each edit makes the root unique first and
+// leaves a proper root behind: a root left with one child gives way to that
+// child, an emptied collection becomes the shared empty leaf.
+//
+// When an edit fails (memory exhausted), the collection keeps the elements
+// it had, and the values that shared nodes with it are untouched.
+#pragma once
+
+#include "cpp/btree/Nodes.hpp"
+
+namespace qzrt {
+
+// Inserts x before position i (0 <= i <= size).  A root that may hand a node
+// back gets its new parent made before it is entered, so that nothing can
+// fail once the root has given part of its contents away.
+template <class T>
+void _eRootInsert(_eNodeHndl<T>& root, std::int32_t i, const T& x) {
+    if (i < 0 || i > root->count()) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    root.makeUnique();
+    _eNodeHndl<T> top;
+    if (_eMayOverflow(root.get())) top = _eNodeHndl<T>(new _eBranchNode<T>(root.get()));
+    _eNodeHndl<T> split;
+    root->insertInPlace(i, x, split);
+    if (split) {
+        // One level more: the old root and the node it handed back.
+        _eBranchNode<T>* b = static_cast<_eBranchNode<T>*>(top.get());
+        b->total = root->count() + split->count();
+        b->children.appendOwned(split.detach());
+        root = std::move(top);
+    }
+}
+
+// Removes the n elements from position start (0 <= start, 0 <= n,
+// start + n <= size).
+template <class T>
+void _eRootRemove(_eNodeHndl<T>& root, std::int32_t start, std::int32_t n) {
+    const std::int32_t size = root->count();
+    if (start < 0 || n < 0 || start > size || n > size - start) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    if (n == 0) return;
+    if (n == size) {
+        root = _eLeafNode<T>::sharedEmpty();
+        return;
+    }
+    root.makeUnique();
+    root->removeRange(start, n);
+    root = root->normalize();
+}
+
+// Keeps the first n elements (0 <= n <= size).
+template <class T>
+void _eRootTruncate(_eNodeHndl<T>& root, std::int32_t n) {
+    const std::int32_t size = root->count();
+    if (n < 0 || n > size) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    if (n == size) return;
+    if (n == 0) {
+        root = _eLeafNode<T>::sharedEmpty();
+        return;
+    }
+    root.makeUnique();
+    root->truncate(n);
+    root = root->normalize();
+}
+
+// Removes the first n elements (0 <= n <= size).
+template <class T>
+void _eRootDropFirst(_eNodeHndl<T>& root, std::int32_t n) {
+    const std::int32_t size = root->count();
+    if (n < 0 || n > size) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    if (n == 0) return;
+    if (n == size) {
+        root = _eLeafNode<T>::sharedEmpty();
+        return;
+    }
+    root.makeUnique();
+    root->dropFirst(n);
+    root = root->normalize();
+}
+
+// Exchanges the elements at i and j (both 0 <= . < size).
+template <class T>
+void _eRootSwap(_eNodeHndl<T>& root, std::int32_t i, std::int32_t j) {
+    const std::int32_t size = root->count();
+    if (i < 0 || i >= size || j < 0 || j >= size) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    root.makeUnique();
+    root->swap(i, j);
+}
+
+// Position of the first element equal to x in [from, to), or to
+// (0 <= from <= to <= size).
+template <class T>
+std::int32_t _eRootFind(const _eNodeHndl<T>& root, std::int32_t from, std::int32_t to, const T& x) {
+    if (from < 0 || from > to || to > root->count()) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    return root->find(from, to, x);
+}
+
+}  // namespace qzrt
