@@ -28,13 +28,14 @@ _eSeq<wchar_t> formatted(const wchar_t* format, Arg value) {
 
 _eCString::_eCString(const _eSeq<wchar_t>& s) : buffer(nullptr), length(s.size() + 1) {
     buffer = allocateChars(length);
-    const int n = length - 1;
-    for (int i = 0; i < n; ++i) buffer[i] = s.rootNode()->at(i);
-    buffer[n] = L'\0';
+    wchar_t* out = buffer;
+    for (_eElementCursor<wchar_t> c(s.rootNode()); !c.done(); c.next()) *out++ = c.current();
+    *out = L'\0';
 }
 
-_eCString::_eCString(const wchar_t* p)
-    : buffer(nullptr), length(static_cast<int>(std::wcslen(p)) + 1) {
+_eCString::_eCString(const wchar_t* p) : buffer(nullptr), length(0) {
+    QZRT_COLLECTION_CHECK(p != nullptr);
+    length = static_cast<int>(std::wcslen(p)) + 1;
     buffer = allocateChars(length);
     std::memcpy(buffer, p, static_cast<std::size_t>(length) * kCharSize);
 }

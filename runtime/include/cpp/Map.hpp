@@ -89,7 +89,7 @@ public:
         const K key(k);
         const Range r = keyRangeIn(node, key);
         for (int i = r.first; i != r.second; ++i)
-            if (_eElementsEqual(node->at(i).first, key)) return Range(i, r.second);
+            if (_eElementsEqual(keyAt(node, i), key)) return Range(i, r.second);
         return Range(r.second, r.second);
     }
 
@@ -102,7 +102,7 @@ public:
     V at(const K& k) const {
         const Range r = findKey(k);
         QZRT_COLLECTION_CHECK(r.first != r.second);
-        return this->rootNode()->at(r.first).second;
+        return _eElementTraits<V>::copyOut(_eStoredAt(this->rootNode(), r.first).second);
     }
 
     // The address of the stored value under k (which must be present; the
@@ -111,7 +111,7 @@ public:
     typename _eElementTraits<V>::Stored* valueRef(const K& k) {
         const Range r = findKey(k);
         QZRT_COLLECTION_CHECK(r.first != r.second);
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         return &this->root->elementRef(r.first)->second;
     }
 
@@ -131,17 +131,21 @@ public:
             return;
         }
         const V value(v);
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         using VT = _eElementTraits<V>;
         VT::store(this->root->elementRef(r.first)->second, VT::view(value));
     }
     void put(const Pair& p) { put(p.first, p.second); }
 
     // Inserts p unless an equal pair is present.  The key of p must not be
-    // present with another value.
+    // present with another value: that would give the map two pairs for one
+    // key, so it raises _xNoChoice and leaves the map as it was.
     void insert(const Pair& p) {
         const Range r = _eSet<Pair>::findIn(this->rootNode(), p);
-        if (r.first == r.second) this->insertElement(r.second, p);
+        if (r.first != r.second) return;
+        const Range k = findKeyIn(this->rootNode(), p.first);
+        QZRT_COLLECTION_CHECK(k.first == k.second);
+        this->insertElement(r.second, p);
     }
 
     // Removes the pair of k, in place (nothing happens when k is absent).
@@ -280,9 +284,12 @@ public:
     friend bool operator!=(const _eMap& a, const _eMap& b) { return !(a == b); }
 
 private:
+    // The key of the pair at position i, as a value of its own.
+    static K keyAt(const Node* node, int i) { return _eElementTraits<K>::copyOut(_eStoredAt(node, i).first); }
+
     // The natural order of k against the key of the pair at position i.
     static int rankKey(const Node* node, const K& k, int i) {
-        return _eNaturalOrder<K>::compare(k, node->at(i).first);
+        return _eNaturalOrder<K>::compare(k, keyAt(node, i));
     }
 };
 

@@ -16,6 +16,7 @@
 // of range; the node operations below them assert.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
@@ -40,20 +41,95 @@ template <class T> class _eSeq;
 template <class T> class _eSet;
 template <class K, class V> class _eMap;
 
-// Copy-on-write of a collection's root: when the root is shared (reference
-// count above 1) the handle takes a clone with count 1 and the shared root
-// loses that reference.  A count of 1, 0 or below (locked) is left alone.
+// The stored element at position i (0 <= i < count) of the tree under node,
+// borrowed: nothing is copied and no count changes.  Each level passes the
+// children before the one that holds the position by their element counts.
 template <class T>
-inline void _eMakeUniqueRoot(_eHndl<_eBaseNode<T>>& root) {
-    _eBaseNode<T>* node = root.detach();
-    try {
-        _eMakeUniqueSlot(node);
-    } catch (...) {
-        root = _eHndl<_eBaseNode<T>>::adopt(node);
-        throw;
+const typename _eElementTraits<T>::Stored& _eStoredAt(const _eBaseNode<T>* node, std::int32_t i) {
+    assert(i >= 0 && i < node->count());
+    for (std::int32_t level = node->level(); level > 0; --level) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        std::int32_t c = 0;
+        if (level == 1) {
+            for (std::int32_t k; i >= (k = static_cast<const _eLeafNode<T>*>(b->child(c))->items.count); ++c) i -= k;
+        } else {
+            for (std::int32_t k; i >= (k = static_cast<const _eBranchNode<T>*>(b->child(c))->total); ++c) i -= k;
+        }
+        assert(c < b->childCount());
+        node = b->child(c);
     }
-    root = _eHndl<_eBaseNode<T>>::adopt(node);
+    return static_cast<const _eLeafNode<T>*>(node)->items.items[i];
 }
+
+// The element at position i, as a value of its own.
+template <class T>
+T _eElementAt(const _eBaseNode<T>* node, std::int32_t i) {
+    return _eElementTraits<T>::copyOut(_eStoredAt(node, i));
+}
+
+// Walks the stored elements of a tree in position order, leaf by leaf,
+// without copying them; the tree must not change while the cursor runs.
+template <class T>
+class _eElementCursor {
+public:
+    using Stored = typename _eElementTraits<T>::Stored;
+
+    explicit _eElementCursor(const _eBaseNode<T>* root) { settle(root); }
+
+    bool done() const noexcept { return leaf == nullptr; }
+    const Stored& current() const noexcept { return leaf->items.items[pos]; }
+    void next() {
+        if (++pos < leaf->items.count) return;
+        settle(nullptr);
+    }
+
+private:
+    struct Frame {
+        const _eBranchNode<T>* branch;
+        std::int32_t child;
+    };
+
+    // Goes down from `node` (or, for null, on from the last child visited) to
+    // the first element of the next leaf that holds one.
+    void settle(const _eBaseNode<T>* node) {
+        for (;;) {
+            if (node) {
+                if (node->level() == 0) {
+                    const auto* l = static_cast<const _eLeafNode<T>*>(node);
+                    if (l->items.count > 0) {
+                        leaf = l;
+                        pos = 0;
+                        return;
+                    }
+                } else {
+                    const auto* b = static_cast<const _eBranchNode<T>*>(node);
+                    if (b->childCount() > 0) {
+                        assert(depth < kMaxDepth);
+                        stack[depth++] = Frame{b, 0};
+                        node = b->child(0);
+                        continue;
+                    }
+                }
+                node = nullptr;
+            }
+            while (depth > 0 && stack[depth - 1].child + 1 >= stack[depth - 1].branch->childCount()) --depth;
+            if (depth == 0) {
+                leaf = nullptr;
+                return;
+            }
+            Frame& f = stack[depth - 1];
+            node = f.branch->child(++f.child);
+        }
+    }
+
+    // A root rises one level only when it has 16 children, so a tree of at
+    // most 2^31 elements stays far below this depth.
+    static constexpr int kMaxDepth = 32;
+    Frame stack[kMaxDepth];
+    int depth = 0;
+    const _eLeafNode<T>* leaf = nullptr;
+    std::int32_t pos = 0;
+};
 
 // Equality of two elements as the collections apply it: the element type's
 // equality, the right-hand element's applied to the left-hand one.
@@ -80,16 +156,16 @@ public:
     // The element at position i (0 <= i < size()), as a value of its own.
     T at(int i) const {
         QZRT_COLLECTION_CHECK(i >= 0 && i < size());
-        return root->at(i);
+        return _eElementAt(root.get(), i);
     }
     T first() const {
         QZRT_COLLECTION_CHECK(size() > 0);
-        return root->at(0);
+        return _eElementAt(root.get(), 0);
     }
     T last() const {
         const int n = size();
         QZRT_COLLECTION_CHECK(n > 0);
-        return root->at(n - 1);
+        return _eElementAt(root.get(), n - 1);
     }
 
     // The root node; the value keeps its reference.
@@ -111,7 +187,7 @@ protected:
     // argument keeps its root, so the copy is a clone sharing the children.
     Root privateRoot() const {
         Root r(root);
-        _eMakeUniqueRoot(r);
+        r.makeUnique();
         return r;
     }
 
@@ -131,7 +207,7 @@ protected:
     // In-place append of one element at the end.
     void appendElement(const T& x) {
         const T copy(x);  // x may live inside this tree
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         Root split;
         root->appendInPlace(copy, split);
         if (split) growRoot(root, split);
@@ -141,10 +217,30 @@ protected:
     void insertElement(int index, const T& x) {
         QZRT_COLLECTION_CHECK(index >= 0 && index <= size());
         const T copy(x);
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
+        if (rootIsFull()) {
+            // The root may split.  Its new parent is made first, so that a
+            // failing allocation finds the tree as it was: the insertion then
+            // runs under the parent, which adopts a split-off node without
+            // allocating, and a parent left with one child is dropped again.
+            Root top(new _eBranchNode<T>(root.get()));
+            root = std::move(top);
+            Root split;
+            root->insertInPlace(index, copy, split);
+            normalizeRoot(root);
+            return;
+        }
         Root split;
         root->insertInPlace(index, copy, split);
         if (split) growRoot(root, split);
+    }
+
+    // A root that an insertion may split: a full leaf or a branch with the
+    // most children.
+    bool rootIsFull() const noexcept {
+        const Node* node = root.get();
+        if (node->level() == 0) return node->count() >= _eLeafLimit;
+        return static_cast<const _eBranchNode<T>*>(node)->childCount() >= _eBranchLimit;
     }
 
     // In-place removal of n elements from position start; the root is
@@ -152,7 +248,7 @@ protected:
     void removeElements(int start, int n) {
         QZRT_COLLECTION_CHECK(start >= 0 && n >= 0 && n <= size() - start);
         if (n == 0) return;
-        _eMakeUniqueRoot(root);
+        root.makeUnique();
         root->removeRange(start, n);
         normalizeRoot(root);
     }
@@ -194,11 +290,15 @@ public:
 
     // The elements before the first zero element of a terminated run.
     static _eSeq fromCString(const T* p) {
+        QZRT_COLLECTION_CHECK(p != nullptr);
         int n = 0;
         while (p[n] != T()) ++n;
         return fromLiteral(n, p);
     }
-    static _eSeq fromCStringRef(const T* const* pp) { return fromCString(*pp); }
+    static _eSeq fromCStringRef(const T* const* pp) {
+        QZRT_COLLECTION_CHECK(pp != nullptr);
+        return fromCString(*pp);
+    }
 
     // ---- Appending in place --------------------------------------------------
 
@@ -241,7 +341,7 @@ public:
     // Unshares the root and the path to the element.
     typename _eElementTraits<T>::Stored* elementRef(int i) {
         QZRT_COLLECTION_CHECK(i >= 0 && i < this->size());
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         return this->root->elementRef(i);
     }
 
@@ -283,7 +383,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         this->root->truncate(n);
         Base::normalizeRoot(this->root);
     }
@@ -295,7 +395,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        _eMakeUniqueRoot(this->root);
+        this->root.makeUnique();
         this->root->truncate(count - 1);
         Base::normalizeRoot(this->root);
     }
@@ -367,10 +467,12 @@ public:
     // are such elements ("a,b," split at ',' gives "a", "b" and "").
     _eSeq<_eSeq> split(const T& c) const {
         _eSeq<_eSeq> pieces;
-        const int n = this->size();
+        using Traits = _eElementTraits<T>;
+        const T separator(c);
         int begin = 0;
-        for (int i = 1; i <= n; ++i) {
-            if (_eElementsEqual(this->root->at(i - 1), c)) {
+        int i = 1;
+        for (_eElementCursor<T> e(this->rootNode()); !e.done(); e.next(), ++i) {
+            if (Traits::equal(Traits::view(separator), e.current())) {
                 pieces.append(drop(begin).take(i - begin - 1));
                 begin = i;
             }
@@ -391,11 +493,9 @@ public:
         if (!a || !b) return false;
         const int n = a->count();
         if (n != b->count()) return false;
-        for (int i = 0; i < n; ++i) {
-            const T x = a->at(i);
-            const T y = b->at(i);
-            if (!_eElementsEqual(x, y)) return false;
-        }
+        using Traits = _eElementTraits<T>;
+        for (_eElementCursor<T> x(a), y(b); !x.done(); x.next(), y.next())
+            if (!Traits::equal(y.current(), x.current())) return false;
         return true;
     }
     friend bool operator!=(const _eSeq& a, const _eSeq& b) { return !(a == b); }
@@ -406,8 +506,9 @@ public:
         const int n = a.size();
         const int m = b.size();
         if (!a.sameRoot(b)) {
-            for (int i = 0; i < n && i < m; ++i) {
-                const int r = _eNaturalOrder<T>::compare(a.root->at(i), b.root->at(i));
+            using Traits = _eElementTraits<T>;
+            for (_eElementCursor<T> x(a.rootNode()), y(b.rootNode()); !x.done() && !y.done(); x.next(), y.next()) {
+                const int r = _eNaturalOrder<T>::compare(Traits::copyOut(x.current()), Traits::copyOut(y.current()));
                 if (r != _eRankSame) return r;
             }
         }
@@ -417,8 +518,9 @@ public:
     bool startsWith(const _eSeq& prefix) const {
         const int n = prefix.size();
         if (n > this->size()) return false;
-        for (int i = 0; i < n; ++i)
-            if (!_eElementsEqual(this->root->at(i), prefix.root->at(i))) return false;
+        using Traits = _eElementTraits<T>;
+        for (_eElementCursor<T> x(this->rootNode()), p(prefix.rootNode()); !p.done(); x.next(), p.next())
+            if (!Traits::equal(p.current(), x.current())) return false;
         return true;
     }
 
@@ -430,9 +532,10 @@ public:
     }
 
     bool contains(const T& x) const {
-        const int n = this->size();
-        for (int i = 0; i < n; ++i)
-            if (_eElementsEqual(this->root->at(i), x)) return true;
+        using Traits = _eElementTraits<T>;
+        const T key(x);
+        for (_eElementCursor<T> c(this->rootNode()); !c.done(); c.next())
+            if (Traits::equal(Traits::view(key), c.current())) return true;
         return false;
     }
 
@@ -452,7 +555,7 @@ private:
     // Builds the tree of a run: full leaves of 32 from the left, the last leaf
     // holding the rest, added at the right edge under branches of up to 16.
     static Root buildFromRun(int n, const T* items) {
-        QZRT_COLLECTION_CHECK(n >= 0);
+        QZRT_COLLECTION_CHECK(n >= 0 && (n == 0 || items != nullptr));
         const unsigned total = static_cast<unsigned>(n);
         if (total <= static_cast<unsigned>(_eLeafLimit)) return Root(new _eLeafNode<T>(total, items));
         Root r;
@@ -463,7 +566,7 @@ private:
         for (unsigned pos = _eLeafLimit; pos < total;) {
             const unsigned k = total - pos < static_cast<unsigned>(_eLeafLimit) ? total - pos : _eLeafLimit;
             _eHndl<_eLeafNode<T>> leaf(new _eLeafNode<T>(k, items + pos));
-            _eMakeUniqueRoot(r);
+            r.makeUnique();
             Root split;
             static_cast<_eBranchNode<T>*>(r.get())->appendLeaf(leaf.get(), split);
             if (split) Base::growRoot(r, split);

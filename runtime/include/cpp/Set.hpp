@@ -51,7 +51,7 @@ public:
         int hi = node->count();
         while (lo != hi) {
             const int mid = lo + (hi - lo) / 2;
-            const int c = _eNaturalOrder<T>::compare(x, node->at(mid));
+            const int c = _eNaturalOrder<T>::compare(x, _eElementAt(node, mid));
             if (c == _eRankGreater) {
                 lo = mid + 1;
             } else if (c == _eRankLess) {
@@ -60,7 +60,7 @@ public:
                 int m = mid;
                 while (lo != m) {
                     const int k = lo + (m - lo) / 2;
-                    if (_eNaturalOrder<T>::compare(x, node->at(k)) == _eRankGreater)
+                    if (_eNaturalOrder<T>::compare(x, _eElementAt(node, k)) == _eRankGreater)
                         lo = k + 1;
                     else
                         m = k;
@@ -68,7 +68,7 @@ public:
                 m = mid;
                 while (m != hi) {
                     const int k = m + (hi - m) / 2;
-                    if (_eNaturalOrder<T>::compare(x, node->at(k)) == _eRankLess)
+                    if (_eNaturalOrder<T>::compare(x, _eElementAt(node, k)) == _eRankLess)
                         hi = k;
                     else
                         m = k + 1;

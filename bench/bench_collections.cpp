@@ -1,0 +1,169 @@
+// The runtime's collections beside the standard library on the same data.
+// Each benchmark runs both sides in turn and reports "ratio": the time of the
+// runtime collection over the time of the standard one (below 1: faster).
+//
+//   StringAppendCompare  two 100,000-character strings built by appending one
+//                        character at a time, then compared (std::wstring)
+//   MapInsertLookup      100,000 insertions and look-ups with string keys
+//                        (std::map<std::wstring, int>)
+//   SetUnion             union of two 100,000-element sets of integers
+//                        (std::set_union of the sorted ranges)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpp/Btree_2"
+
+namespace {
+
+using namespace qzrt;
+using Str = _eSeq<wchar_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChars = 100000;
+constexpr int kKeys = 100000;
+constexpr int kElements = 100000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void report(benchmark::State& state, double runtime, double standard) {
+    state.counters["ratio"] = standard > 0 ? runtime / standard : 0;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["runtime_ms"] = n > 0 ? runtime * 1e3 / n : 0;
+    state.counters["std_ms"] = n > 0 ? standard * 1e3 / n : 0;
+}
+
+wchar_t charAt(int i) { return static_cast<wchar_t>(L'a' + i % 26); }
+
+void BM_StringAppendCompare(benchmark::State& state) {
+    double runtime = 0;
+    double standard = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        {
+            Str a;
+            Str b;
+            for (int i = 0; i < kChars; ++i) a.append(charAt(i));
+            for (int i = 0; i < kChars; ++i) b.append(charAt(i));
+            bool same = a == b;
+            benchmark::DoNotOptimize(same);
+        }
+        runtime += seconds(t);
+        t = Clock::now();
+        {
+            std::wstring a;
+            std::wstring b;
+            for (int i = 0; i < kChars; ++i) a.push_back(charAt(i));
+            for (int i = 0; i < kChars; ++i) b.push_back(charAt(i));
+            bool same = a == b;
+            benchmark::DoNotOptimize(same);
+        }
+        standard += seconds(t);
+    }
+    report(state, runtime, standard);
+}
+BENCHMARK(BM_StringAppendCompare)->Unit(benchmark::kMillisecond);
+
+struct Keys {
+    std::vector<std::wstring> text;
+    std::vector<Str> runtime;
+};
+
+const Keys& keys() {
+    static const Keys k = [] {
+        Keys out;
+        std::mt19937 rng(11);
+        for (int i = 0; i < kKeys; ++i) {
+            std::wstring w = L"option." + std::to_wstring(rng() % 1000000u) + L"." + std::to_wstring(i);
+            out.runtime.push_back(Str::fromLiteral(static_cast<int>(w.size()), w.data()));
+            out.text.push_back(std::move(w));
+        }
+        return out;
+    }();
+    return k;
+}
+
+void BM_MapInsertLookup(benchmark::State& state) {
+    const Keys& k = keys();
+    double runtime = 0;
+    double standard = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        {
+            _eMap<Str, int> m;
+            for (int i = 0; i < kKeys; ++i) m.put(k.runtime[static_cast<std::size_t>(i)], i);
+            long sum = 0;
+            for (int i = 0; i < kKeys; ++i) sum += m.at(k.runtime[static_cast<std::size_t>(i)]);
+            benchmark::DoNotOptimize(sum);
+        }
+        runtime += seconds(t);
+        t = Clock::now();
+        {
+            std::map<std::wstring, int> m;
+            for (int i = 0; i < kKeys; ++i) m[k.text[static_cast<std::size_t>(i)]] = i;
+            long sum = 0;
+            for (int i = 0; i < kKeys; ++i) sum += m.at(k.text[static_cast<std::size_t>(i)]);
+            benchmark::DoNotOptimize(sum);
+        }
+        standard += seconds(t);
+    }
+    report(state, runtime, standard);
+}
+BENCHMARK(BM_MapInsertLookup)->Unit(benchmark::kMillisecond);
+
+struct SetData {
+    _eSet<int> a;
+    _eSet<int> b;
+    std::vector<int> sortedA;
+    std::vector<int> sortedB;
+};
+
+const SetData& sets() {
+    static const SetData d = [] {
+        SetData out;
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<int> value(0, 4 * kElements);
+        auto fill = [&](_eSet<int>& s, std::vector<int>& v) {
+            while (s.size() < kElements) s.insert(value(rng));
+            for (int i = 0; i < s.size(); ++i) v.push_back(s.at(i));
+        };
+        fill(out.a, out.sortedA);
+        fill(out.b, out.sortedB);
+        return out;
+    }();
+    return d;
+}
+
+void BM_SetUnion(benchmark::State& state) {
+    const SetData& d = sets();
+    double runtime = 0;
+    double standard = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        {
+            const _eSet<int> u = _eSet<int>::unite(d.a, d.b);
+            benchmark::DoNotOptimize(u.rootNode());
+        }
+        runtime += seconds(t);
+        t = Clock::now();
+        {
+            std::vector<int> u;
+            std::set_union(d.sortedA.begin(), d.sortedA.end(), d.sortedB.begin(), d.sortedB.end(),
+                           std::back_inserter(u));
+            benchmark::DoNotOptimize(u.data());
+        }
+        standard += seconds(t);
+    }
+    report(state, runtime, standard);
+}
+BENCHMARK(BM_SetUnion)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

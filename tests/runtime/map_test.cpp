@@ -1,0 +1,270 @@
+// Maps: key search, put, removal, construction, restriction, equality, and
+// differential runs against std::map.
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "seq_support.hpp"
+
+using namespace qzrt;
+using namespace qztest;
+
+namespace {
+
+using IntMap = _eMap<int, Str>;
+using StrMap = _eMap<Str, int>;
+using Range = _ePair<int, int>;
+
+std::map<int, std::wstring> contents(const IntMap& m) {
+    std::map<int, std::wstring> out;
+    for (int i = 0; i < m.size(); ++i) {
+        const auto p = m.pairAt(i);
+        out[p.first] = W(p.second);
+    }
+    return out;
+}
+
+IntMap mapOf(std::initializer_list<std::pair<int, const wchar_t*>> pairs) {
+    IntMap m;
+    for (const auto& p : pairs) m.put(p.first, S(p.second));
+    return m;
+}
+
+}  // namespace
+
+TEST(MapSearch, EmptyMap) {
+    IntMap m;
+    EXPECT_EQ(m.keyRange(1), Range(0, 0));
+    EXPECT_EQ(m.findKey(1), Range(0, 0));
+    EXPECT_FALSE(m.containsKey(1));
+    m.removeKey(1);
+    EXPECT_TRUE(m.sameRoot(IntMap()));
+    EXPECT_TRUE(IntMap::remove(m, 1).sameRoot(m));
+    EXPECT_TRUE(IntMap::domain(m).sameRoot(_eSet<int>()));
+    EXPECT_TRUE(IntMap::range(m).sameRoot(_eSet<Str>()));
+    EXPECT_THROW(m.at(1), _xNoChoice);
+    EXPECT_THROW(m.valueRef(1), _xNoChoice);
+}
+
+TEST(MapSearch, StringKeysOrderAndAreFoundByValue) {
+    StrMap m;
+    const Str b = S(L"b");
+    m.put(b, 3);
+    m.put(S(L"ab"), 2);
+    m.put(S(L"a"), 1);
+    EXPECT_EQ(W(m.pairAt(0).first), L"a");
+    EXPECT_EQ(W(m.pairAt(1).first), L"ab");
+    EXPECT_EQ(W(m.pairAt(2).first), L"b");
+    EXPECT_EQ(m.at(b), 3);
+    EXPECT_EQ(m.at(S(L"b")), 3);
+    EXPECT_EQ(m.findKey(S(L"aa")), Range(1, 1));
+    EXPECT_EQ(m.keyRange(S(L"ab")), Range(1, 2));
+    EXPECT_TRUE(m.containsKey(S(L"ab")));
+    EXPECT_FALSE(m.containsKey(S(L"")));
+}
+
+TEST(MapEdit, PutReplacesOnlyTheValueAndLeavesOtherHolders) {
+    IntMap m;
+    const IntMap empty;
+    m.put(5, S(L"five"));
+    EXPECT_FALSE(m.sameRoot(empty));
+    EXPECT_EQ(m.size(), 1);
+
+    StrMap sm;
+    const Str key = S(L"key");
+    sm.put(key, 1);
+    const StrMap shared = sm;
+    sm.put(S(L"key"), 2);  // an equal key object: the stored key stays
+    EXPECT_EQ(sm.size(), 1);
+    EXPECT_TRUE(sm.pairAt(0).first.sameRoot(key));
+    EXPECT_EQ(sm.at(key), 2);
+    EXPECT_EQ(shared.at(key), 1);
+
+    *sm.valueRef(key) = 9;
+    EXPECT_EQ(sm.at(key), 9);
+    EXPECT_EQ(shared.at(key), 1);
+
+    // valueRef of a counted value: the stored slot, written through the traits.
+    IntMap strings = mapOf({{1, L"one"}});
+    const IntMap before = strings;
+    auto* slot = strings.valueRef(1);
+    const Str fresh = S(L"uno");
+    _eElementTraits<Str>::store(*slot, _eElementTraits<Str>::view(fresh));
+    EXPECT_EQ(W(strings.at(1)), L"uno");
+    EXPECT_EQ(W(before.at(1)), L"one");
+
+    EXPECT_EQ(contents(IntMap::put1(before, 2, S(L"two"))), (std::map<int, std::wstring>{{1, L"one"}, {2, L"two"}}));
+    EXPECT_EQ(contents(IntMap::put1(before, _ePair<int, Str>(1, S(L"x")))), (std::map<int, std::wstring>{{1, L"x"}}));
+    EXPECT_EQ(contents(before), (std::map<int, std::wstring>{{1, L"one"}}));
+    EXPECT_EQ(W(IntMap::single(4, S(L"four")).at(4)), L"four");
+}
+
+TEST(MapBuild, FromKeysAndValuesKeepsTheLastValue) {
+    const _eSeq<int> ks = _eSeq<int>::append3(_eSeq<int>(), 3, 1, 3);
+    const _eSeq<Str> vs = _eSeq<Str>::append3(_eSeq<Str>(), S(L"x"), S(L"y"), S(L"z"));
+    EXPECT_EQ(contents(IntMap::fromKeysAndValues(ks, vs)), (std::map<int, std::wstring>{{1, L"y"}, {3, L"z"}}));
+    EXPECT_THROW(IntMap::fromKeysAndValues(ks, vs.take(2)), _xNoChoice);
+
+    using P = _ePair<int, Str>;
+    const _eSeq<P> pairs = _eSeq<P>::append3(_eSeq<P>(), P(2, S(L"b")), P(1, S(L"a")), P(2, S(L"b")));
+    const IntMap m = IntMap::fromPairs(pairs);
+    EXPECT_EQ(contents(m), (std::map<int, std::wstring>{{1, L"a"}, {2, L"b"}}));
+    EXPECT_TRUE(IntMap::add(m, P(1, S(L"a"))).sameRoot(m));
+    EXPECT_EQ(IntMap::add(m, P(0, S(L"z"))).size(), 3);
+    EXPECT_EQ(m.size(), 2);
+    // A present key with another value would give one key two pairs.
+    EXPECT_THROW(IntMap::add(m, P(1, S(L"other"))), _xNoChoice);
+    EXPECT_THROW(IntMap::fromPairs(_eSeq<P>::append2(_eSeq<P>(), P(1, S(L"a")), P(1, S(L"b")))), _xNoChoice);
+    EXPECT_EQ(contents(m), (std::map<int, std::wstring>{{1, L"a"}, {2, L"b"}}));
+}
+
+TEST(MapEdit, RemovingTheLastPair) {
+    IntMap m = mapOf({{1, L"a"}});
+    m.removeKey(1);
+    EXPECT_EQ(m.size(), 0);
+    EXPECT_FALSE(m.sameRoot(IntMap()));  // a private empty leaf
+    EXPECT_EQ(m, IntMap());
+
+    const IntMap n = mapOf({{1, L"a"}, {2, L"b"}});
+    EXPECT_EQ(contents(IntMap::remove(n, 1)), (std::map<int, std::wstring>{{2, L"b"}}));
+    EXPECT_EQ(n.size(), 2);
+    IntMap big;
+    for (int i = 0; i < 100; ++i) big.put(i, S(L"v"));
+    for (int i = 0; i < 99; ++i) big.removeKey(i);
+    EXPECT_TRUE(valid(big));
+    EXPECT_EQ(shapeOf(big.rootNode()), "1");  // normalised to a leaf
+}
+
+TEST(MapCombine, OverrideRestrictRemoveKeysDomainRange) {
+    const IntMap a = mapOf({{1, L"a"}, {2, L"b"}});
+    const IntMap b = mapOf({{2, L"B"}, {3, L"C"}});
+    const IntMap empty;
+    EXPECT_TRUE(IntMap::override(a, empty).sameRoot(a));
+    EXPECT_TRUE(IntMap::override(empty, b).sameRoot(b));
+    EXPECT_EQ(contents(IntMap::override(a, b)),
+              (std::map<int, std::wstring>{{1, L"a"}, {2, L"B"}, {3, L"C"}}));
+
+    _eSet<int> keys;
+    keys.insert(2);
+    keys.insert(7);
+    EXPECT_EQ(contents(IntMap::restrictTo(a, keys)), (std::map<int, std::wstring>{{2, L"b"}}));
+    EXPECT_EQ(contents(IntMap::removeKeys(a, keys)), (std::map<int, std::wstring>{{1, L"a"}}));
+    EXPECT_TRUE(IntMap::restrictTo(a, _eSet<int>()).sameRoot(empty));
+    EXPECT_TRUE(IntMap::removeKeys(a, _eSet<int>()).sameRoot(a));
+
+    const IntMap dup = mapOf({{1, L"x"}, {2, L"y"}, {3, L"x"}});
+    EXPECT_EQ(V(IntMap::domain(dup)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(IntMap::range(dup).size(), 2);
+    const _eSeq<Str> vals = IntMap::values(dup);
+    EXPECT_EQ(W(vals.at(0)), L"x");
+    EXPECT_EQ(W(vals.at(1)), L"y");
+    EXPECT_EQ(W(vals.at(2)), L"x");
+}
+
+TEST(MapCompare, Equality) {
+    const IntMap a = mapOf({{1, L"a"}, {2, L"b"}});
+    EXPECT_EQ(a, a);
+    EXPECT_EQ(a, mapOf({{2, L"b"}, {1, L"a"}}));
+    EXPECT_NE(a, mapOf({{1, L"a"}}));
+    EXPECT_NE(a, mapOf({{1, L"a"}, {2, L"c"}}));
+    EXPECT_NE(a, mapOf({{1, L"a"}, {3, L"b"}}));
+
+    // Maps as values of maps compare by map equality; maps order by count,
+    // then last key, then first key.
+    using Nested = _eMap<Str, IntMap>;
+    Nested n1;
+    n1.put(S(L"f"), a);
+    Nested n2;
+    n2.put(S(L"f"), mapOf({{2, L"b"}, {1, L"a"}}));
+    EXPECT_EQ(n1, n2);
+    using O = _eNaturalOrder<IntMap>;
+    EXPECT_EQ(O::compare(mapOf({{1, L"p"}, {5, L"q"}, {9, L"r"}}), mapOf({{1, L"x"}, {6, L"y"}, {9, L"z"}})),
+              _eRankSame);
+    EXPECT_EQ(O::compare(mapOf({{1, L"p"}, {9, L"q"}}), mapOf({{2, L"p"}, {9, L"q"}})), _eRankLess);
+}
+
+TEST(MapDifferential, RandomOperationsMatchStdMap) {
+    std::mt19937 rng(2024);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    _eMap<Str, int> m;
+    std::map<std::wstring, int> ref;
+    auto key = [&] { return L"k" + std::to_wstring(pick(0, 2000)); };
+    for (int step = 0; step < 3000; ++step) {
+        const _eMap<Str, int> before = m;
+        const auto refBefore = ref;
+        switch (pick(0, 4)) {
+            case 0:
+            case 1: {
+                const std::wstring k = key();
+                const int v = pick(0, 100);
+                m.put(S(k), v);
+                ref[k] = v;
+                break;
+            }
+            case 2: {
+                const std::wstring k = key();
+                m.removeKey(S(k));
+                ref.erase(k);
+                break;
+            }
+            case 3: {
+                const std::wstring k = key();
+                const int v = pick(0, 100);
+                m = _eMap<Str, int>::put1(m, S(k), v);
+                ref[k] = v;
+                break;
+            }
+            case 4: {
+                const std::wstring k = key();
+                const auto it = ref.find(k);
+                ASSERT_EQ(m.containsKey(S(k)), it != ref.end());
+                if (it != ref.end()) {
+                    ASSERT_EQ(m.at(S(k)), it->second);
+                }
+                break;
+            }
+        }
+        ASSERT_TRUE(valid(m)) << "step " << step;
+        ASSERT_EQ(m.size(), static_cast<int>(ref.size()));
+        if (step % 100 == 0) {
+            int i = 0;
+            for (const auto& kv : ref) {
+                const auto p = m.pairAt(i++);
+                ASSERT_EQ(W(p.first), kv.first);
+                ASSERT_EQ(p.second, kv.second);
+            }
+            ASSERT_EQ(static_cast<int>(refBefore.size()), before.size());
+        }
+    }
+}
+
+TEST(MapFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
+    const IntMap warm;
+    const _eSet<int> warmKeys;
+    const _eSet<Str> warmValues;
+    IntMap base;
+    for (int i = 0; i < 300; i += 2) base.put(i, S(L"v"));
+    const IntMap copy = base;
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_TRUE(valid(base));
+        ASSERT_EQ(base.size(), 150);
+        ASSERT_TRUE(base.sameRoot(copy));
+    };
+    forEachAllocationFailure([&] { IntMap::put1(base, 101, S(L"new")); }, intact);
+    forEachAllocationFailure([&] { IntMap::put1(base, 100, S(L"new")); }, intact);
+    forEachAllocationFailure([&] { IntMap::remove(base, 100); }, intact);
+    forEachAllocationFailure([&] { IntMap::domain(base); }, intact);
+    forEachAllocationFailure([&] { IntMap::range(base); }, intact);
+    forEachAllocationFailure([&] { IntMap::override(base, IntMap::single(1, S(L"x"))); }, intact);
+    forEachAllocationFailure([&] {
+        IntMap m = base;
+        try {
+            m.put(51, S(L"x"));
+        } catch (...) {
+            EXPECT_TRUE(valid(m));
+            throw;
+        }
+    }, intact);
+}

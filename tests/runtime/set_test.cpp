@@ -1,0 +1,288 @@
+// Sets: search, insertion, sharing, set algebra, and differential runs
+// against std::set.
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "seq_support.hpp"
+
+using namespace qzrt;
+using namespace qztest;
+
+namespace {
+
+using IntSet = _eSet<int>;
+using StrSet = _eSet<Str>;
+
+IntSet setOf(std::initializer_list<int> xs) {
+    IntSet s;
+    for (int x : xs) s.insert(x);
+    return s;
+}
+
+std::vector<int> sorted(const std::set<int>& s) { return std::vector<int>(s.begin(), s.end()); }
+
+// Objects that the natural order ranks all equal, told apart by equals.
+class Flat : public _eAny, public LiveObject {
+public:
+    QZRT_ALLOCATED_CLASS(Flat)
+    explicit Flat(int v) : value(v) {}
+    _eAnyBase* clone() const override { return new Flat(*this); }
+    const std::type_info& typeId() const override { return typeid(Flat); }
+    bool equals(const _eAnyBase* other) const override { return value == static_cast<const Flat*>(other)->value; }
+    int compare(const _eAnyBase*) const override { return _eRankSame; }
+    int value;
+};
+using FlatSet = _eSet<_eHndl<Flat>>;
+_eHndl<Flat> flat(int v) { return _eHndl<Flat>(new Flat(v)); }
+
+}  // namespace
+
+TEST(SetSearch, FindOnEmptyAndAbsentPositions) {
+    const IntSet empty;
+    EXPECT_EQ(empty.find(3), (_ePair<int, int>(0, 0)));
+    const IntSet s = setOf({10, 20, 30});
+    EXPECT_EQ(s.find(20), (_ePair<int, int>(1, 2)));
+    EXPECT_EQ(s.find(25), (_ePair<int, int>(2, 2)));
+    EXPECT_EQ(s.find(5), (_ePair<int, int>(0, 0)));
+    EXPECT_EQ(s.find(35), (_ePair<int, int>(3, 3)));
+    EXPECT_EQ(V(setOf({5, 3, 9, 3, 1})), (std::vector<int>{1, 3, 5, 9}));
+}
+
+TEST(SetSearch, ElementsRankedEqualButDifferentStaySideBySide) {
+    LiveObjectCheck live;
+    {
+        FlatSet s;
+        s.insert(flat(1));
+        s.insert(flat(2));
+        s.insert(flat(1));  // present: nothing happens
+        ASSERT_EQ(s.size(), 2);
+        EXPECT_EQ(s.at(0)->value, 1);
+        EXPECT_EQ(s.at(1)->value, 2);
+        EXPECT_EQ(s.equalRange(flat(9)), (_ePair<int, int>(0, 2)));
+        EXPECT_EQ(s.find(flat(2)), (_ePair<int, int>(1, 2)));
+        EXPECT_EQ(s.find(flat(9)), (_ePair<int, int>(2, 2)));
+        s.insert(flat(3));  // goes after those already there
+        EXPECT_EQ(s.at(2)->value, 3);
+        EXPECT_EQ(FlatSet::remove(s, flat(2)).size(), 2);
+        // Null handles order first.
+        s.insert(_eHndl<Flat>());
+        EXPECT_TRUE(s.at(0).isNull());
+    }
+}
+
+TEST(SetEdit, PresentElementsCopyNothingAndArgumentsStay) {
+    const IntSet s = setOf({1, 2, 3});
+    const IntSet same = s;
+    IntSet grow = s;
+    grow.insert(2);
+    EXPECT_TRUE(grow.sameRoot(s));  // a shared root was not unshared
+    EXPECT_TRUE(IntSet::add(s, 3).sameRoot(s));
+    EXPECT_TRUE(IntSet::remove(s, 7).sameRoot(s));
+
+    const IntSet added = IntSet::add4(s, 9, 0, 9, 2);
+    EXPECT_EQ(V(added), (std::vector<int>{0, 1, 2, 3, 9}));
+    EXPECT_EQ(V(IntSet::remove(s, 2)), (std::vector<int>{1, 3}));
+    EXPECT_EQ(V(s), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(V(IntSet::add2(s, 4, 5)), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(IntSet::add3(s, 4, 5, 6).size(), 6);
+    EXPECT_EQ(IntSet::add8(IntSet(), 8, 7, 6, 5, 4, 3, 2, 1).first(), 1);
+    EXPECT_EQ(IntSet::add16(IntSet(), 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1).last(), 16);
+    EXPECT_EQ(same, s);
+}
+
+TEST(SetAlgebra, SharingRules) {
+    const IntSet a = setOf({1, 2, 3});
+    const IntSet b = setOf({3, 4, 5});
+    const IntSet empty;
+    EXPECT_TRUE(IntSet::unite(a, empty).sameRoot(a));
+    EXPECT_TRUE(IntSet::unite(empty, b).sameRoot(b));
+    EXPECT_TRUE(IntSet::intersect(a, empty).sameRoot(empty));
+    EXPECT_TRUE(IntSet::intersect(empty, a).sameRoot(empty));
+    EXPECT_TRUE(IntSet::intersect(a, setOf({7})).sameRoot(empty));
+    EXPECT_TRUE(IntSet::difference(a, empty).sameRoot(a));
+    // Every element of the smaller operand present: the larger one's root.
+    EXPECT_TRUE(IntSet::unite(setOf({2}), a).sameRoot(a));
+
+    EXPECT_EQ(V(IntSet::unite(a, b)), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(V(IntSet::intersect(a, b)), std::vector<int>{3});
+    EXPECT_EQ(V(IntSet::difference(a, b)), (std::vector<int>{1, 2}));
+
+    IntSet c;
+    c.uniteInPlace(a);
+    EXPECT_TRUE(c.sameRoot(a));
+    c.uniteInPlace(b);
+    EXPECT_EQ(V(c), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(V(a), (std::vector<int>{1, 2, 3}));
+
+    _eSeq<IntSet> sets = _eSeq<IntSet>::append3(_eSeq<IntSet>(), a, b, setOf({0}));
+    EXPECT_EQ(V(IntSet::uniteAll(sets)), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(IntSet::uniteAll(_eSeq<IntSet>()).sameRoot(empty));
+}
+
+TEST(SetCompare, EqualityAndToSet) {
+    const IntSet a = setOf({1, 2, 3});
+    EXPECT_EQ(a, a);
+    EXPECT_EQ(a, setOf({3, 2, 1}));
+    EXPECT_NE(a, setOf({1, 2}));
+    EXPECT_NE(a, setOf({1, 2, 4}));
+    IntSet privateEmpty = setOf({1});
+    privateEmpty = IntSet::remove(privateEmpty, 1);
+    EXPECT_EQ(privateEmpty, IntSet());
+
+    _eSeq<int> q = _eSeq<int>::append4(_eSeq<int>(), 5, 1, 5, 3);
+    EXPECT_EQ(V(q.toSet()), (std::vector<int>{1, 3, 5}));
+    EXPECT_TRUE(_eSeq<int>().toSet().sameRoot(IntSet()));
+
+    // The set of the characters of a string, and ranges of characters.
+    EXPECT_EQ(S(L"banana").toSet().size(), 3);
+    using Range = _ePair<wchar_t, wchar_t>;
+    _eSet<Range> r1;
+    r1.insert(Range(L'a', L'z'));
+    r1.insert(Range(L'0', L'9'));
+    EXPECT_EQ(r1.first().first, L'0');
+    EXPECT_EQ(r1, _eSeq<Range>::append2(_eSeq<Range>(), Range(L'a', L'z'), Range(L'0', L'9')).toSet());
+}
+
+TEST(SetOrder, SetsRankByCountThenLastThenFirst) {
+    auto strs = [](std::initializer_list<const wchar_t*> xs) {
+        StrSet s;
+        for (const wchar_t* x : xs) s.insert(S(x));
+        return s;
+    };
+    using O = _eNaturalOrder<StrSet>;
+    EXPECT_EQ(O::compare(strs({L"x", L"y"}), strs({L"a", L"b", L"c"})), _eRankLess);
+    EXPECT_EQ(O::compare(strs({L"a", L"m", L"z"}), strs({L"a", L"q", L"z"})), _eRankSame);
+    EXPECT_EQ(O::compare(strs({L"a", L"z"}), strs({L"b", L"z"})), _eRankLess);
+    EXPECT_EQ(O::compare(strs({}), strs({})), _eRankSame);
+
+    // Sets of sets of strings keep both sets that rank equal.
+    _eSet<StrSet> nested;
+    nested.insert(strs({L"a", L"m", L"z"}));
+    nested.insert(strs({L"a", L"q", L"z"}));
+    nested.insert(strs({L"a", L"m", L"z"}));
+    EXPECT_EQ(nested.size(), 2);
+}
+
+TEST(SetDifferential, RandomOperationsMatchStdSet) {
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto randomSet = [&](int n, int range, IntSet& s, std::set<int>& ref) {
+        for (int i = 0; i < n; ++i) {
+            const int x = pick(0, range);
+            s.insert(x);
+            ref.insert(x);
+        }
+    };
+    IntSet s;
+    std::set<int> ref;
+    for (int step = 0; step < 1500; ++step) {
+        const IntSet before = s;
+        const std::set<int> refBefore = ref;
+        switch (pick(0, 6)) {
+            case 0:
+            case 1: {
+                const int x = pick(0, 3000);
+                s.insert(x);
+                ref.insert(x);
+                break;
+            }
+            case 2: {
+                const int x = ref.empty() || pick(0, 1) ? pick(0, 3000) : *ref.begin();
+                s = IntSet::remove(s, x);
+                ref.erase(x);
+                break;
+            }
+            case 3: {
+                IntSet o;
+                std::set<int> r;
+                randomSet(pick(0, 100), 3000, o, r);
+                s = IntSet::unite(s, o);
+                ref.insert(r.begin(), r.end());
+                break;
+            }
+            case 4: {
+                IntSet o;
+                std::set<int> r;
+                randomSet(pick(0, 2000), 3000, o, r);
+                std::set<int> out;
+                std::set_intersection(ref.begin(), ref.end(), r.begin(), r.end(), std::inserter(out, out.end()));
+                if (out.size() > 50) {
+                    s = IntSet::intersect(s, o);
+                    ref = out;
+                }
+                break;
+            }
+            case 5: {
+                IntSet o;
+                std::set<int> r;
+                randomSet(pick(0, 60), 3000, o, r);
+                std::set<int> out;
+                std::set_difference(ref.begin(), ref.end(), r.begin(), r.end(), std::inserter(out, out.end()));
+                s = IntSet::difference(s, o);
+                ref = out;
+                break;
+            }
+            case 6: {
+                IntSet o;
+                std::set<int> r;
+                randomSet(pick(0, 100), 3000, o, r);
+                s.uniteInPlace(o);
+                ref.insert(r.begin(), r.end());
+                break;
+            }
+        }
+        ASSERT_TRUE(valid(s)) << "step " << step;
+        ASSERT_EQ(s.size(), static_cast<int>(ref.size())) << "step " << step;
+        if (step % 25 == 0) {
+            ASSERT_EQ(V(s), sorted(ref)) << "step " << step;
+        }
+        ASSERT_EQ(V(before), sorted(refBefore)) << "a copy changed at step " << step;
+    }
+    const int x = *ref.begin();
+    EXPECT_NE(s.find(x).first, s.find(x).second);
+}
+
+TEST(SetDifferential, StringSetsMatchStdSet) {
+    std::mt19937 rng(99);
+    StrSet s;
+    std::set<std::wstring, std::less<>> ref;
+    for (int i = 0; i < 3000; ++i) {
+        std::wstring w;
+        const int len = std::uniform_int_distribution<int>(0, 4)(rng);
+        for (int k = 0; k < len; ++k) w.push_back(static_cast<wchar_t>(L'a' + rng() % 4));
+        s.insert(S(w));
+        ref.insert(w);
+    }
+    ASSERT_EQ(s.size(), static_cast<int>(ref.size()));
+    int i = 0;
+    for (const auto& w : ref) ASSERT_EQ(W(s.at(i++)), w);
+    EXPECT_TRUE(valid(s));
+    EXPECT_EQ(s, StrSet::unite(s, StrSet()));
+}
+
+TEST(SetFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
+    const IntSet warm;
+    IntSet a;
+    IntSet b;
+    for (int i = 0; i < 120; ++i) {
+        a.insert(i * 3);
+        b.insert(i * 5);
+    }
+    const IntSet a0 = a;
+    const IntSet b0 = b;
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_TRUE(a.sameRoot(a0));
+        ASSERT_TRUE(b.sameRoot(b0));
+        ASSERT_TRUE(valid(a));
+        ASSERT_EQ(a.size(), 120);
+    };
+    forEachAllocationFailure([&] { IntSet::unite(a, b); }, intact);
+    forEachAllocationFailure([&] { IntSet::intersect(a, b); }, intact);
+    forEachAllocationFailure([&] { IntSet::difference(a, b); }, intact);
+    forEachAllocationFailure([&] { IntSet::add2(a, 1, 2); }, intact);
+    forEachAllocationFailure([&] { IntSet::remove(a, 3); }, intact);
+}
