@@ -91,16 +91,6 @@ _eSeq<wchar_t> _eHeapTableEntry::toString() const {
     return text;
 }
 
-bool _aHeapInfo::equals(const _eAnyBase* other) const {
-    if (other == this) return true;
-    if (!other || other->typeId() != typeid(_aHeapInfo)) return false;
-    return names == static_cast<const _aHeapInfo*>(other)->names;
-}
-
-_eSeq<wchar_t> _aHeapInfo::toString() const {
-    return _eLiteral(L"Heap: ").concat(names.join(_eLiteral(L"::")));
-}
-
 // ---- descriptors, records, registry ---------------------------------------------------
 
 _eAnyBase* _eModuleDescriptorData::clone() const {
@@ -123,7 +113,7 @@ namespace {
 [[noreturn]] void missingHook(const wchar_t* what, std::int32_t index) {
     _eSeq<wchar_t> text = _eLiteral(what);
     text.appendSeq(_eIntToString(index));
-    _eRaiseStreamException(text, 3);
+    raiseStreamException(3, text);
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
 #include "cpp/StreamException.hpp"
 
+#include <cwchar>
+
 namespace qzrt {
 
 bool _eVromException::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeId()) return false;
     const auto* o = static_cast<const _eVromException*>(other);
-    return id == o->id && message == o->message;
+    return kind == o->kind && message == o->message;
 }
 
-void _eRaiseStreamException(const _eSeq<wchar_t>& text, std::int32_t kind) {
-    _aVromExceptionWrapper::raise(_eHndl<_eVromException>(new _aStreamException(text, kind)));
+void _aVromExceptionWrapper::raise(const _eHndl<_eVromException>& e) { throw _aVromExceptionWrapper(e); }
+
+void raiseStreamException(int kind, const _eSeq<wchar_t>& message) {
+    _aVromExceptionWrapper::raise(_eHndl<_eVromException>(new _aStreamException(message, kind)));
+}
+
+void raiseStreamException(int kind, const wchar_t* message) {
+    raiseStreamException(kind, _eSeq<wchar_t>::fromLiteral(static_cast<int>(std::wcslen(message)), message));
 }
 
 }  // namespace qzrt

@@ -165,7 +165,7 @@ _eHndl<_eTypeInfo> _eTypeInfo::refType() const {
 }
 
 _eHndl<_eAny> _eTypeInfo::newObject() const {
-    _eRaiseStreamException(toString(), 3);
+    raiseStreamException(3, toString());
 }
 
 // ---- _eInstblTypeInfo -----------------------------------------------------------------------

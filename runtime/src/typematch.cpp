@@ -120,7 +120,7 @@ namespace {
 _eHndl<_eUninstblTypeInfo> describeEntry(const _eModuleDescriptorData& d, std::int32_t index, int depth) {
     const int tableSize = d.instantiationTable.size();
     if (index < 0 || index >= tableSize || depth > tableSize)
-        _eRaiseStreamException(_eLiteral(L"bad instantiation table entry reference"), 3);
+        raiseStreamException(3, _eLiteral(L"bad instantiation table entry reference"));
     const _eInstantiationTableEntry entry = d.instantiationTable.at(index);
     _eSeq<_eHndl<_eUninstblTypeInfo>> args;
     const int n = entry.argActuals.size();
@@ -136,7 +136,7 @@ _eHndl<_eUninstblTypeInfo> describeEntry(const _eModuleDescriptorData& d, std::i
         } else if (a && a->typeId() == typeid(_eTemplateTypeArg)) {
             t = describeEntry(d, static_cast<const _eTemplateTypeArg*>(a.get())->entryNumber, depth + 1);
         } else {
-            _eRaiseStreamException(_eLiteral(L"bad template argument in instantiation table"), 3);
+            raiseStreamException(3, _eLiteral(L"bad template argument in instantiation table"));
         }
         args = _eSeq<_eHndl<_eUninstblTypeInfo>>::append1(args, t);
     }
@@ -195,7 +195,7 @@ _eInstblTypeInfo::_eInstblTypeInfo(const _eSeq<wchar_t>& typeName, std::int32_t 
         }
         text.appendSeq(_eLiteral(L")"));
     }
-    _eRaiseStreamException(text, 5);
+    raiseStreamException(5, text);
 }
 
 _eHndl<_eAny> _eInstblTypeInfo::newObject() const {
@@ -203,7 +203,7 @@ _eHndl<_eAny> _eInstblTypeInfo::newObject() const {
     _eHndl<_eTemplateTypeMatcher> matcher = sharedMatcher();
     matcher.makeUnique();
     matcher->findInstantiation(*this);
-    if (!matcher->found) _eRaiseStreamException(toString(), 3);
+    if (!matcher->found) raiseStreamException(3, toString());
     return foundModuleRecord(*matcher).makeInstance(matcher->instantiationIndex);
 }
 

@@ -190,6 +190,8 @@ public:
 // Objects the storage stream writes and reads.
 class _eStorable : public _eAny {
 public:
+    // Slot 3: class 0 of the storage module, level 1.
+    const _eClassDescriptor* typeDescriptor() const override;
     const std::type_info& typeId() const override { return typeid(_eStorable); }
     bool equals(const _eAnyBase* other) const override;
     void store(_eStoreStream& stream) const override = 0;

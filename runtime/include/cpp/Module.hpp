@@ -19,12 +19,17 @@
 //                                         makeInstance, heapAt);
 //
 // The registration object's destruction at exit releases the descriptor.
-#pragma once
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_MODULE_HPP
+#define QZRT_MODULE_HPP
 
 #include <cstdint>
 
 #include "cpp/Any.hpp"
-#include "cpp/Seq.hpp"
+#include "cpp/SeparatorId.hpp"
 #include "cpp/TemplateArgs.hpp"
 
 namespace qzrt {
@@ -32,22 +37,6 @@ namespace qzrt {
 class _eHeap;
 class _eClassDescriptor;
 class _eInstblTypeInfo;
-
-// The token between two neighbouring template parameters in a written type.
-struct _eSeparatorId {
-    enum _eEnum : int { Comma, LeftArrow, RightArrow, DoubleArrow };
-    static constexpr int memberCount = 4;
-    static constexpr const wchar_t* memberNames[memberCount] = {L"Comma", L"LeftArrow", L"RightArrow",
-                                                                L"DoubleArrow"};
-    static constexpr const wchar_t* storageName = L"_SeparatorId";
-    // The member's name, or null for a value that is no member.
-    static constexpr const wchar_t* name(int ordinal) {
-        return ordinal >= 0 && ordinal < memberCount ? memberNames[ordinal] : nullptr;
-    }
-    // The enumeration's shared type information (class 10 of the
-    // operating-system library's module), built once.
-    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
-};
 
 using _eSeparatorList = _eSeq<_eSeparatorId::_eEnum>;
 
@@ -94,31 +83,18 @@ struct _eInstantiationTableEntry {
     static _eHndl<_eInstblTypeInfo> staticTypeInfo();
 };
 
-// The name of a heap: a list of name parts.
-class _aHeapInfo : public _eAny {
-public:
-    QZRT_ALLOCATED_CLASS(_aHeapInfo)
-    explicit _aHeapInfo(const _eSeq<_eSeq<wchar_t>>& nameList) : names(nameList) {}
-    _eAnyBase* clone() const override { return new _aHeapInfo(names); }
-    const std::type_info& typeId() const override { return typeid(_aHeapInfo); }
-    // The same object, or equal name lists.
-    bool equals(const _eAnyBase* other) const override;
-    // "Heap: " and the names joined with "::".
-    _eSeq<wchar_t> toString() const override;
-
-    _eSeq<_eSeq<wchar_t>> names;
-};
-
-// One heap of a module's heap table.
+// One heap of a module's heap table.  `heapName` refers to the heap's
+// information object (the storage stream's _aHeapInfo, which names the heap);
+// the table only compares and prints it.
 struct _eHeapTableEntry {
-    _eHndl<_aHeapInfo> heapName;
+    _eHndl<_eAny> heapName;
 
     _eHeapTableEntry() = default;
-    explicit _eHeapTableEntry(const _eHndl<_aHeapInfo>& info) : heapName(info) {}
+    explicit _eHeapTableEntry(const _eHndl<_eAny>& info) : heapName(info) {}
 
-    // The same heap information, or both non-null and equal.
+    // The same heap information, or both non-null, of one class and equal.
     friend bool operator==(const _eHeapTableEntry& a, const _eHeapTableEntry& b) {
-        return a.heapName == b.heapName;
+        return _eSameOrEqual(a.heapName.get(), b.heapName.get());
     }
     friend bool operator!=(const _eHeapTableEntry& a, const _eHeapTableEntry& b) { return !(a == b); }
     _eSeq<wchar_t> toString() const;
@@ -264,3 +240,5 @@ void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept;
 void _eRegisterRuntimeModules() noexcept;
 
 }  // namespace qzrt
+
+#endif  // QZRT_MODULE_HPP

@@ -600,3 +600,6 @@ struct _eNaturalOrder<_eSeq<T>> {
 };
 
 }  // namespace qzrt
+
+// Type information and class descriptors of the node classes.
+#include "cpp/btree/NodeTypeInfo.hpp"

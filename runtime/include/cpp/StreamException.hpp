@@ -1,56 +1,58 @@
 // The storage stream's exception: a runtime object holding a message and a
-// kind, thrown inside an _aVromExceptionWrapper.  The type lookups by name
-// raise it when a stream names a class that no registered module can make.
-#pragma once
+// kind, thrown inside an _aVromExceptionWrapper.  The runtime core raises it
+// when a type named by a stream cannot be found or made (kinds 3 and 5), so
+// it lives here, below the storage stream.
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
 
-#include <cstdint>
+#ifndef QZRT_STREAMEXCEPTION_HPP
+#define QZRT_STREAMEXCEPTION_HPP
+
+#include <typeinfo>
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
-#include "cpp/Seq.hpp"
 
 namespace qzrt {
 
-// A runtime exception object: a message and a 32-bit exception id.
+// A runtime exception object: a message and a kind (the exception id).
 class _eVromException : public _eAny {
 public:
-    QZRT_ALLOCATED_CLASS(_eVromException)
-    _eVromException(const _eSeq<wchar_t>& text, std::int32_t exceptionId) : message(text), id(exceptionId) {}
-    _eAnyBase* clone() const override { return new _eVromException(message, id); }
+    _eVromException(const _eSeq<wchar_t>& text, int kindOrdinal) : message(text), kind(kindOrdinal) {}
     const std::type_info& typeId() const override { return typeid(_eVromException); }
+    // The same class, kind and message.
     bool equals(const _eAnyBase* other) const override;
-    _eSeq<wchar_t> toString() const override { return message; }
 
     _eSeq<wchar_t> message;
-    std::int32_t id;
+    int kind;
 };
 
-// The storage stream's exception; its kind is the exception id.
 class _aStreamException : public _eVromException {
 public:
-    _aStreamException(const _eSeq<wchar_t>& text, std::int32_t kind) : _eVromException(text, kind) {}
-    _eAnyBase* clone() const override { return new _aStreamException(message, id); }
+    QZRT_ALLOCATED_CLASS(_aStreamException)
+    using _eVromException::_eVromException;
+    _eAnyBase* clone() const override { return new _aStreamException(*this); }
     const std::type_info& typeId() const override { return typeid(_aStreamException); }
-    std::int32_t kind() const noexcept { return id; }
 };
 
-// What is thrown: a counted handle to the exception object.
+// The carrier that is thrown; holds a counted reference to the exception.
 class _aVromExceptionWrapper {
 public:
-    explicit _aVromExceptionWrapper(const _eHndl<_eVromException>& e) : held(e) {}
-    virtual _eSeq<wchar_t> message() const { return held->message; }
-    virtual std::int32_t id() const { return held->id; }
-    virtual ~_aVromExceptionWrapper() = default;
+    explicit _aVromExceptionWrapper(const _eHndl<_eVromException>& e) : exception(e) {}
+    int kind() const { return exception->kind; }
+    const _eSeq<wchar_t>& message() const { return exception->message; }
 
-    const _eHndl<_eVromException>& exception() const noexcept { return held; }
+    // Throws the carrier of `e`.
+    [[noreturn]] static void raise(const _eHndl<_eVromException>& e);
 
-    [[noreturn]] static void raise(const _eHndl<_eVromException>& e) { throw _aVromExceptionWrapper(e); }
-
-private:
-    _eHndl<_eVromException> held;
+    _eHndl<_eVromException> exception;
 };
 
-// Raises an _aStreamException with this text and kind.
-[[noreturn]] void _eRaiseStreamException(const _eSeq<wchar_t>& text, std::int32_t kind);
+// Creates and throws a stream exception.
+[[noreturn]] void raiseStreamException(int kind, const _eSeq<wchar_t>& message);
+[[noreturn]] void raiseStreamException(int kind, const wchar_t* message);
 
 }  // namespace qzrt
+
+#endif  // QZRT_STREAMEXCEPTION_HPP

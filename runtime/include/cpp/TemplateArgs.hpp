@@ -6,14 +6,18 @@
 //
 //   _eTemplateArgActual > _eUnionArg
 //   _eTemplateArgActual > _eNonUnionArg > _eSimpleTypeArg, _eTemplateTypeArg
-#pragma once
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_TEMPLATEARGS_HPP
+#define QZRT_TEMPLATEARGS_HPP
 
 #include <cstdint>
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/From.hpp"
-#include "cpp/Seq.hpp"
 
 namespace qzrt {
 
@@ -102,3 +106,5 @@ public:
 };
 
 }  // namespace qzrt
+
+#endif  // QZRT_TEMPLATEARGS_HPP

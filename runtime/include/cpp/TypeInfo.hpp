@@ -19,7 +19,12 @@
 // The type information of a value type T (basic types, enumerations, handles,
 // _eFrom, collections, tuples, records) comes from one trait,
 // `_eTypeInfoOf<T>::get()`.
-#pragma once
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_TYPEINFO_HPP
+#define QZRT_TYPEINFO_HPP
 
 #include <cstdint>
 #include <initializer_list>
@@ -28,7 +33,7 @@
 #include "cpp/Any.hpp"
 #include "cpp/From.hpp"
 #include "cpp/Module.hpp"
-#include "cpp/Seq.hpp"
+#include "cpp/StreamException.hpp"
 #include "cpp/TemplateArgs.hpp"
 #include "cpp/Tuple.hpp"
 
@@ -264,10 +269,26 @@ _eTypeInfoHndl _eSharedTypeInfo(Build build) {
 
 // The one trait: `_eTypeInfoOf<T>::get()` is a new counted reference to the
 // type information of T.  Classes and records (the primary template) answer
-// with their own `staticTypeInfo()`.
+// with their own `staticTypeInfo()`; see _eClassTypeInfoOf for those without.
+template <class T, class = void>
+struct _eHasStaticTypeInfo : std::false_type {};
+template <class T>
+struct _eHasStaticTypeInfo<T, std::void_t<decltype(T::staticTypeInfo())>> : std::true_type {};
+
+// The type information of class C, from its getter; a class that has none
+// (a helper type of a test, say) is described as the runtime's root type
+// "_eAnyBase" (basic type code 23).
+template <class C>
+_eTypeInfoHndl _eClassTypeInfoOf() {
+    if constexpr (_eHasStaticTypeInfo<C>::value)
+        return C::staticTypeInfo();
+    else
+        return _eInstblTypeInfo::forBasicType(_eCodeAnyBase, false);
+}
+
 template <class T, class Enable = void>
 struct _eTypeInfoOf {
-    static _eTypeInfoHndl get() { return T::staticTypeInfo(); }
+    static _eTypeInfoHndl get() { return _eClassTypeInfoOf<T>(); }
 };
 
 template <class T> struct _eBasicTypeCodeOf;
@@ -296,13 +317,13 @@ inline _eTypeInfoHndl _eEnumTypeInfo(_eSeparatorId::_eEnum) { return _eSeparator
 // A handle has the type information of its class.
 template <class C>
 struct _eTypeInfoOf<_eHndl<C>> {
-    static _eTypeInfoHndl get() { return C::staticTypeInfo(); }
+    static _eTypeInfoHndl get() { return _eClassTypeInfoOf<C>(); }
 };
 
 // _eFrom<C>: a private copy of C's type information with "from" set.
 template <class C>
 struct _eTypeInfoOf<_eFrom<C>> {
-    static _eTypeInfoHndl get() { return _eFromTypeInfo(C::staticTypeInfo()); }
+    static _eTypeInfoHndl get() { return _eFromTypeInfo(_eClassTypeInfoOf<C>()); }
 };
 
 // Collections and tuples: the built-in generic instantiated with the
@@ -347,3 +368,5 @@ struct _eTypeInfoOf<_eTriple<A, B, C>> {
 _eTypeInfoHndl _eUnionTypeInfo();
 
 }  // namespace qzrt
+
+#endif  // QZRT_TYPEINFO_HPP

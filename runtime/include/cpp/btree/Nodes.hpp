@@ -39,6 +39,8 @@ constexpr std::int32_t _eBranchLimit = 16;  // children of a branch
 template <class T> class _eBaseNode;
 template <class T> class _eLeafNode;
 template <class T> class _eBranchNode;
+// Type information and class descriptors of the node classes (NodeTypeInfo.hpp).
+template <class T> struct _eNodeClasses;
 
 // A counted reference to a node.
 template <class T>
@@ -89,6 +91,7 @@ public:
 
     ~_eBaseNode() override = default;
 
+    const _eClassDescriptor* typeDescriptor() const override { return _eNodeClasses<T>::baseDescriptor(); }
     const std::type_info& typeId() const override { return typeid(_eBaseNode); }
     // Node equality: the same class, then the contents.
     bool equals(const _eAnyBase* other) const override;
@@ -145,6 +148,7 @@ public:
     _eLeafNode& operator=(const _eLeafNode&) = delete;
 
     _eAnyBase* clone() const override;
+    const _eClassDescriptor* typeDescriptor() const override { return _eNodeClasses<T>::leafDescriptor(); }
     const std::type_info& typeId() const override { return typeid(_eLeafNode); }
     bool equals(const _eAnyBase* other) const override;
 
@@ -188,6 +192,7 @@ public:
     ~_eBranchNode() override = default;  // the child array releases the children
 
     _eAnyBase* clone() const override;
+    const _eClassDescriptor* typeDescriptor() const override { return _eNodeClasses<T>::branchDescriptor(); }
     const std::type_info& typeId() const override { return typeid(_eBranchNode); }
     bool equals(const _eAnyBase* other) const override;
 
@@ -249,3 +254,5 @@ public:
 #include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/NodeConcat.hpp"
 #include "cpp/btree/RootAccess.hpp"
+// The node classes' type information needs the sequences (see the end of Seq.hpp).
+#include "cpp/Seq.hpp"
