@@ -60,7 +60,7 @@ _eHndl<_eAny> makeBasicWrapper(std::int32_t code) {
         default: {
             _eSeq<wchar_t> text = _eSeq<wchar_t>::fromCString(L"no object factory for basic type ");
             text.appendSeq(_eIntToString(code));
-            _eRaiseStreamException(text, 3);
+            raiseStreamException(3, text);
         }
     }
 }

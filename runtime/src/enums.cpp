@@ -21,7 +21,7 @@ _eHndl<_eAny> makeOptionEnumWrapper(std::int32_t classIndex) {
         default: {
             _eSeq<wchar_t> text = _eSeq<wchar_t>::fromCString(L"no object factory for class index ");
             text.appendSeq(_eIntToString(classIndex));
-            _eRaiseStreamException(text, 3);
+            raiseStreamException(3, text);
         }
     }
 }
