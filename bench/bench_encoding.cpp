@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -82,19 +83,19 @@ double runtimeEncode() {
     return seconds(start);
 }
 
-// Converts the whole input with iconv into a buffer of the same size class.
+// Converts the whole input with iconv into a buffer large enough for it.
 double iconvRun(const char* to, const char* from, const void* in, std::size_t inBytes, std::size_t outBytes) {
     const auto start = std::chrono::steady_clock::now();
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-    std::vector<char> out(outBytes);
+    std::unique_ptr<char[]> out(new char[outBytes]);  // not zeroed: iconv writes every byte it reports
     char* src = const_cast<char*>(static_cast<const char*>(in));
-    char* dst = out.data();
+    char* dst = out.get();
     std::size_t left = inBytes;
     std::size_t room = outBytes;
     if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv");
     iconv_close(cd);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out.get());
     return seconds(start);
 }
 

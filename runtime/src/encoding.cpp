@@ -267,13 +267,38 @@ _eHndl<_eDecodedChar> decodeOne(const _eHndl<CharDecoder>& decoder, const _eByte
 
 namespace {
 
+// Characters gathered in runs and joined to the result run by run.
+class CharSink {
+public:
+    void push(wchar_t c) {
+        run[used++] = c;
+        if (used == kRun) flush();
+    }
+    _eSeq<wchar_t> finish() {
+        flush();
+        return text;
+    }
+
+private:
+    static constexpr int kRun = 4096;
+    void flush() {
+        if (used == 0) return;
+        text.appendSeq(_eSeq<wchar_t>(used, run));
+        used = 0;
+    }
+    wchar_t run[kRun];
+    int used = 0;
+    _eSeq<wchar_t> text;
+};
+
 // The decoding loop, on the decoder's own class where it is known so that
 // its operations are called directly.
 template <class D>
-void decodeInto(D& d, const _eBytes& bytes, std::vector<wchar_t>& chars) {
+_eSeq<wchar_t> decodeWith(D& d, const _eBytes& bytes) {
+    CharSink chars;
     auto take = [&] {
         if (d.hasChar()) {
-            chars.push_back(static_cast<wchar_t>(d.getChar()));
+            chars.push(static_cast<wchar_t>(d.getChar()));
             d.reset();
         }
     };
@@ -288,6 +313,7 @@ void decodeInto(D& d, const _eBytes& bytes, std::vector<wchar_t>& chars) {
     });
     d.endOfInput();
     take();
+    return chars.finish();
 }
 
 }  // namespace
@@ -295,15 +321,9 @@ void decodeInto(D& d, const _eBytes& bytes, std::vector<wchar_t>& chars) {
 _eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
     _eHndl<CharDecoder> copy = privateCopy(decoder);
     CharDecoder& d = *copy;
-    std::vector<wchar_t> chars;
-    chars.reserve(static_cast<std::size_t>(bytes.size()));
-    if (typeid(d) == typeid(_n_UTF8_Decoder))
-        decodeInto(static_cast<_n_UTF8_Decoder&>(d), bytes, chars);
-    else if (typeid(d) == typeid(_n_DefaultDecoder))
-        decodeInto(static_cast<_n_DefaultDecoder&>(d), bytes, chars);
-    else
-        decodeInto(d, bytes, chars);
-    return _eSeq<wchar_t>(static_cast<int>(chars.size()), chars.data());
+    if (typeid(d) == typeid(_n_UTF8_Decoder)) return decodeWith(static_cast<_n_UTF8_Decoder&>(d), bytes);
+    if (typeid(d) == typeid(_n_DefaultDecoder)) return decodeWith(static_cast<_n_DefaultDecoder&>(d), bytes);
+    return decodeWith(d, bytes);
 }
 
 void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
@@ -313,24 +333,32 @@ void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
 
 _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
     QZRT_COLLECTION_CHECK(encoder);
-    const std::size_t n = static_cast<std::size_t>(text.size());
-    std::vector<unsigned char> out;
+    // Bytes gathered in runs and joined to the result run by run.
+    constexpr int kRun = 4096;
+    unsigned char run[kRun + 4];
+    int used = 0;
+    _eBytes result;
+    auto flush = [&] {
+        if (used == 0) return;
+        result.appendSeq(_eBytes(used, run));
+        used = 0;
+    };
     if (typeid(*encoder) == typeid(_n_UTF8_Encoder)) {
-        out.reserve(n);
-        unsigned char buf[4];
         _eForEachElement(text.rootNode(), [&](wchar_t c) {
-            const int k = _n_UTF8_Encoder::encodeInto(static_cast<int>(c), buf);
-            out.insert(out.end(), buf, buf + k);
+            used += _n_UTF8_Encoder::encodeInto(static_cast<int>(c), run + used);
+            if (used >= kRun) flush();
         });
     } else {
         _eForEachElement(text.rootNode(), [&](wchar_t c) {
             const _eBytes piece = encoder->encode(static_cast<int>(c));
-            _eForEachElement(piece.rootNode(), [&](unsigned char b) { out.push_back(b); });
+            _eForEachElement(piece.rootNode(), [&](unsigned char b) {
+                run[used++] = b;
+                if (used >= kRun) flush();
+            });
         });
     }
-    _eBytes result(static_cast<int>(out.size()), out.data());
-    const _eBytes ending = encoder->finish();
-    result.appendSeq(ending);
+    flush();
+    result.appendSeq(encoder->finish());
     return result;
 }
 

@@ -197,3 +197,18 @@ TEST(EncodingTest, TableElementType) {
     EXPECT_EQ(wide(_eTypeInfoOf<_eEncoderTable>::get()->toString()),
               L"map of (seq of char, pair of (from CharEncoder, from CharDecoder))");
 }
+
+TEST(EncodingTest, WholeTextsAcrossManyRuns) {
+    // Long enough for several runs of the gathering buffers.
+    std::vector<wchar_t> chars;
+    for (int i = 0; i < 20000; ++i) chars.push_back(static_cast<wchar_t>(i % 3 == 0 ? 0x20AC : 0x41 + i % 26));
+    const _eSeq<wchar_t> text(static_cast<int>(chars.size()), chars.data());
+    const _eBytes utf8 = encodeAll(encoderFor(str(L"utf8")), text);
+    EXPECT_EQ(utf8.size(), 20000 + 2 * 6667);
+    EXPECT_EQ(decodeAll(utf8Decoder(), utf8), text);
+    const _eBytes plain = encodeAll(encoderFor(str(L"default")), text);
+    ASSERT_EQ(plain.size(), 20000);
+    EXPECT_EQ(plain.at(0), 63);
+    EXPECT_EQ(plain.at(1), 0x42);
+    EXPECT_EQ(plain.at(19999), 0x41 + 19999 % 26);
+}
