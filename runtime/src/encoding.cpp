@@ -240,7 +240,7 @@ namespace {
 
 // A copy of decoder that nothing else holds.
 _eHndl<CharDecoder> privateCopy(const _eHndl<CharDecoder>& decoder) {
-    QZRT_COLLECTION_CHECK(decoder);
+    if (!decoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
     _eHndl<CharDecoder> copy(static_cast<CharDecoder*>(decoder->clone()));
     return copy;
 }
@@ -332,7 +332,7 @@ void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
 }
 
 _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
-    QZRT_COLLECTION_CHECK(encoder);
+    if (!encoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
     // Bytes gathered in runs and joined to the result run by run.
     constexpr int kRun = 4096;
     unsigned char run[kRun + 4];

@@ -51,7 +51,7 @@ _eModuleRegistration storageNamesModule(storageNamesRecord, _eHeapTable(), stora
 
 _eTypeInfoHndl _eEnumSharedTypeInfo(_eEnumId id) {
     const int i = static_cast<int>(id);
-    QZRT_COLLECTION_CHECK(i >= 0 && i < _eEnumCount);
+    if (i < 0 || i >= _eEnumCount) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
     // _eSeparatorId's comes with the module tables.
     if (id == _eEnumId::SeparatorId) return _eSeparatorId::staticTypeInfo();
     static _eTypeInfoHndl shared[_eEnumCount];

@@ -212,3 +212,9 @@ TEST(EncodingTest, WholeTextsAcrossManyRuns) {
     EXPECT_EQ(plain.at(1), 0x42);
     EXPECT_EQ(plain.at(19999), 0x41 + 19999 % 26);
 }
+
+TEST(EncodingTest, NullCodersAreRefused) {
+    EXPECT_THROW(decodeAll(_eHndl<CharDecoder>(), _eBytes()), _xNoChoice);
+    EXPECT_THROW(decodeOne(_eHndl<CharDecoder>(), _eBytes()), _xNoChoice);
+    EXPECT_THROW(encodeAll(_eHndl<CharEncoder>(), _eSeq<wchar_t>()), _xNoChoice);
+}
