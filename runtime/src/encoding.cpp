@@ -321,8 +321,8 @@ _eSeq<wchar_t> decodeWith(D& d, const _eBytes& bytes) {
 _eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
     _eHndl<CharDecoder> copy = privateCopy(decoder);
     CharDecoder& d = *copy;
-    if (typeid(d) == typeid(_n_UTF8_Decoder)) return decodeWith(static_cast<_n_UTF8_Decoder&>(d), bytes);
-    if (typeid(d) == typeid(_n_DefaultDecoder)) return decodeWith(static_cast<_n_DefaultDecoder&>(d), bytes);
+    if (d.typeId() == typeid(_n_UTF8_Decoder)) return decodeWith(static_cast<_n_UTF8_Decoder&>(d), bytes);
+    if (d.typeId() == typeid(_n_DefaultDecoder)) return decodeWith(static_cast<_n_DefaultDecoder&>(d), bytes);
     return decodeWith(d, bytes);
 }
 
@@ -343,7 +343,7 @@ _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text
         result.appendSeq(_eBytes(used, run));
         used = 0;
     };
-    if (typeid(*encoder) == typeid(_n_UTF8_Encoder)) {
+    if (encoder->typeId() == typeid(_n_UTF8_Encoder)) {
         _eForEachElement(text.rootNode(), [&](wchar_t c) {
             used += _n_UTF8_Encoder::encodeInto(static_cast<int>(c), run + used);
             if (used >= kRun) flush();
