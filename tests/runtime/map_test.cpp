@@ -268,3 +268,40 @@ TEST(MapFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
         }
     }, intact);
 }
+
+namespace {
+// Keys that the natural order ranks all equal, told apart by equals.
+class FlatKey : public _eAny, public LiveObject {
+public:
+    QZRT_ALLOCATED_CLASS(FlatKey)
+    explicit FlatKey(int v) : value(v) {}
+    _eAnyBase* clone() const override { return new FlatKey(*this); }
+    const std::type_info& typeId() const override { return typeid(FlatKey); }
+    bool equals(const _eAnyBase* other) const override { return value == static_cast<const FlatKey*>(other)->value; }
+    int compare(const _eAnyBase*) const override { return _eRankSame; }
+    int value;
+};
+}  // namespace
+
+TEST(MapSearch, HandleKeysRankedEqualStandSideBySide) {
+    LiveObjectCheck live;
+    {
+        using H = _eHndl<FlatKey>;
+        _eMap<H, int> m;
+        for (int i = 0; i < 40; ++i) m.put(H(new FlatKey(i)), i);
+        m.put(H(), -1);
+        ASSERT_EQ(m.size(), 41);
+        EXPECT_TRUE(m.pairAt(0).first.isNull());  // a null key orders first
+        EXPECT_EQ(m.keyRange(H(new FlatKey(99))), Range(1, 41));
+        EXPECT_EQ(m.findKey(H(new FlatKey(17))), Range(18, 41));
+        EXPECT_EQ(m.findKey(H(new FlatKey(99))), Range(41, 41));
+        EXPECT_EQ(m.at(H(new FlatKey(25))), 25);
+        m.put(H(new FlatKey(25)), 250);  // replaces in place
+        EXPECT_EQ(m.size(), 41);
+        EXPECT_EQ(m.pairAt(26).second, 250);
+        m.removeKey(H(new FlatKey(0)));
+        EXPECT_FALSE(m.containsKey(H(new FlatKey(0))));
+        EXPECT_EQ(m.at(H()), -1);
+        EXPECT_TRUE(valid(m));
+    }
+}

@@ -214,33 +214,12 @@ protected:
     }
 
     // In-place insertion of one element before position index (0..size()).
+    // A root that may split gets its new parent before the descent, so that a
+    // failing allocation loses no element.
     void insertElement(int index, const T& x) {
         QZRT_COLLECTION_CHECK(index >= 0 && index <= size());
-        const T copy(x);
-        root.makeUnique();
-        if (rootIsFull()) {
-            // The root may split.  Its new parent is made first, so that a
-            // failing allocation finds the tree as it was: the insertion then
-            // runs under the parent, which adopts a split-off node without
-            // allocating, and a parent left with one child is dropped again.
-            Root top(new _eBranchNode<T>(root.get()));
-            root = std::move(top);
-            Root split;
-            root->insertInPlace(index, copy, split);
-            normalizeRoot(root);
-            return;
-        }
-        Root split;
-        root->insertInPlace(index, copy, split);
-        if (split) growRoot(root, split);
-    }
-
-    // A root that an insertion may split: a full leaf or a branch with the
-    // most children.
-    bool rootIsFull() const noexcept {
-        const Node* node = root.get();
-        if (node->level() == 0) return node->count() >= _eLeafLimit;
-        return static_cast<const _eBranchNode<T>*>(node)->childCount() >= _eBranchLimit;
+        const T copy(x);  // x may live inside this tree
+        _eRootInsert(root, index, copy);
     }
 
     // In-place removal of n elements from position start; the root is

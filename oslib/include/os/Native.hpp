@@ -1,0 +1,242 @@
+// Native layer of the operating-system library: C stdio streams and POSIX
+// calls behind plain C++ types.  The runtime-valued classes (FileRef,
+// FilePath, FileStats, Time, Environment) are thin shells over these.
+//
+// No function here throws for a system failure: results are FileError
+// ordinals, 0 (success) when the call worked.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "os/OsEnums.hpp"
+
+struct stat;
+
+namespace qzrt {
+namespace native {
+
+using Err = FileError::_eEnum;
+
+// ---------------------------------------------------------------------------
+// Text conversion between wide text and the locale's multibyte encoding.
+//
+// Bytes that do not form a character of the locale are read as the characters
+// U+DC80..U+DCFF (one per byte), and those characters are written back as the
+// bytes they stand for; so a name that came from the system goes back to it
+// unchanged whatever the locale.
+
+// Multibyte text to wide text; never fails.
+std::wstring toWide(const char* text, std::size_t length);
+std::wstring toWide(const char* text);
+std::wstring toWide(const std::string& text);
+
+// Wide text to multibyte text.  False, with `out` cleared, when a character
+// has no form in the locale.
+bool toMultibyte(const wchar_t* text, std::size_t length, std::string& out);
+bool toMultibyte(const std::wstring& text, std::string& out);
+
+// Sets the C library's character locale from the environment (LANG, LC_ALL,
+// LC_CTYPE); the process entry calls it before it converts the arguments.
+// Number formatting stays in the "C" locale.
+void useUserLocale();
+
+// Writes wide text to a byte stream in the locale's encoding (characters
+// without a form there become '?'); false when the write fails.
+bool writeText(std::FILE* file, const wchar_t* text, std::size_t length);
+bool writeText(std::FILE* file, const std::wstring& text);
+
+// ---------------------------------------------------------------------------
+// The FileError of a failed system call, from its errno.
+
+enum class SystemCall { open, remove, changeDirectory, setPermissions, makeDirectory, rename, setTimes, status };
+Err errorOf(SystemCall call, int error);
+
+// ---------------------------------------------------------------------------
+// Open files.
+
+// The stream of a FileRef with its direction flag.  Before a read that
+// follows a write, and before a write that follows a read, the stream is
+// repositioned where it stands (fseek(file, 0, SEEK_CUR)), as the C library
+// requires between output and input on one stream.
+struct FileHandle {
+    std::FILE* file = nullptr;
+    bool writable = false;        // opened with create or append
+    bool lastOpWasWrite = false;  // starts equal to writable
+};
+
+void prepareRead(FileHandle& f);
+void prepareWrite(FileHandle& f);
+
+// A FileMode as bits: 1 << FileModeType member.
+using ModeBits = unsigned;
+constexpr ModeBits modeBit(FileModeType::_eEnum member) { return 1u << member; }
+
+// The fopen mode for a FileMode and whether the file exists (which is only
+// asked when the mode has append).
+const char* openModeText(ModeBits mode, bool exists);
+
+// Opens `path` (used as it is, not made absolute).  With append on an existing
+// file the stream is positioned at its end.
+Err openFile(const wchar_t* path, ModeBits mode, FileHandle& out);
+
+// Read failure after a short read: endOfFile, attribError (EBADF: not open
+// for reading) or readError.
+Err readFailure(std::FILE* file);
+
+Err tell(FileHandle& f, int& position);
+Err closeFile(FileHandle& f);
+Err flushFile(FileHandle& f);
+Err fileSize(FileHandle& f, int& size);
+Err seekToEnd(FileHandle& f);
+Err seekTo(FileHandle& f, int offset);
+Err rewindFile(FileHandle& f);
+
+// Up to `count` bytes; `out` always receives what was read.  A negative count
+// reads nothing and gives readError.
+Err readBytes(FileHandle& f, int count, std::vector<unsigned char>& out);
+// Up to `count` 32-bit character units in the machine's byte order.
+Err readWideChars(FileHandle& f, int count, std::wstring& out);
+// One line with its '\n' (the last line of a file may lack it), of any length.
+Err readTextLine(FileHandle& f, std::wstring& line);
+
+Err readChar(FileHandle& f, unsigned char& byte);
+Err readByte(FileHandle& f, int& value);
+// An n-byte big-endian integer (n >= 1); for n above 8 only the last 8 bytes
+// are read.  The first byte read carries the sign.
+Err readInt(FileHandle& f, int& value, int n);
+// A double stored least significant byte first.
+Err readReal(FileHandle& f, double& value);
+Err readRawInt(FileHandle& f, int& value);
+
+Err writeChar(FileHandle& f, unsigned char byte);
+Err writeCharCode(FileHandle& f, int code);
+// n bytes, big-endian; above 4 bytes the leading ones are sign fill.
+Err writeInt(FileHandle& f, int value, int n);
+Err writeReal(FileHandle& f, double value);
+Err writeRawInt(FileHandle& f, int value);
+Err writeBytes(FileHandle& f, const unsigned char* bytes, std::size_t count);
+// The text in the locale's encoding; writeError when a character has no form there.
+Err writeString(FileHandle& f, const wchar_t* text, std::size_t length);
+
+// The n-byte layout of writeInt (n >= 1) into buffer[0..n).
+void encodeIntBytes(int value, int n, unsigned char* buffer);
+// The value readInt gives for these n bytes.
+int decodeIntBytes(const unsigned char* bytes, int n);
+
+// Console output.
+void writeConsole(const wchar_t* text, std::size_t length);
+void writeConsoleError(const wchar_t* text, std::size_t length);
+void putConsoleChar(int code);
+// One line from standard input without its "\n" or "\r\n".
+Err readConsoleLine(std::wstring& line);
+
+// ---------------------------------------------------------------------------
+// Path calls.
+
+// False for a text that holds a NUL character (it would name another file).
+bool usablePath(const std::wstring& path);
+
+// Each of these converts the wide path to the locale's encoding and calls
+// the POSIX function; a path that cannot be converted fails with EILSEQ.
+int wideMkdir(const wchar_t* path, unsigned mode);
+int wideChmod(const wchar_t* path, unsigned mode);
+int wideChdir(const wchar_t* path);
+int wideUtimens(const wchar_t* path, const struct timespec times[2]);
+int wideStat(const wchar_t* path, struct stat* record);
+int wideAccess(const wchar_t* path, int mode);
+int wideUnlink(const wchar_t* path);
+int wideRename(const wchar_t* from, const wchar_t* to);
+std::FILE* wideFopen(const wchar_t* path, const char* mode);
+// The working directory in a buffer of `size` wide characters, or null when
+// it cannot be read or does not fit.
+wchar_t* wideGetcwd(wchar_t* buffer, std::size_t size);
+
+bool pathExists(const wchar_t* path);
+Err removeFile(const wchar_t* path);
+Err changeDirectory(const wchar_t* path);
+
+// FileAttribute members as bits: 1 << member.
+using AttributeBits = unsigned;
+constexpr AttributeBits attributeBit(FileAttribute::_eEnum member) { return 1u << member; }
+
+// Makes a file writable or read-only: with `write` in the set the write bits
+// that the umask allows are set, without it every write bit is cleared; all
+// other mode bits stay as they are.
+Err setPermissions(const wchar_t* path, AttributeBits attributes);
+// The mode setPermissions gives a file whose mode is `current`.
+unsigned permissionMode(unsigned current, AttributeBits attributes, unsigned umaskBits);
+
+// Makes sure `path` is a directory, creating it (0777 less the umask) when missing.
+Err ensureDirectory(const wchar_t* path);
+// Makes sure every directory along an absolute path exists, outermost first.
+Err ensureDirectoryChain(const std::wstring& path, wchar_t separator);
+
+// ---------------------------------------------------------------------------
+// Paths as texts.
+
+constexpr wchar_t separatorChar = L'/';
+// Longest absolute path text a FilePath holds.
+constexpr std::size_t maxPathLength = 254;
+
+// The absolute, normalised path of `name` taken relative to `directory`
+// (which, when not empty, ends with '/'), split after its last '/'.
+// False when the text is too long, the working directory cannot be read, or
+// the text holds two dots followed by something other than '/'.
+bool combinePath(const std::wstring& directory, const std::wstring& name, std::wstring& dirOut,
+                 std::wstring& nameOut);
+// Normalises an absolute path text (no length check); false when invalid.
+bool normalisePath(const std::wstring& absolute, std::wstring& out);
+
+Err makeDirectories(const std::wstring& path);
+// Moves a file; with replace an existing destination is replaced atomically.
+Err renamePath(const std::wstring& from, const std::wstring& to, bool replace);
+
+// ---------------------------------------------------------------------------
+// Time and file status.
+
+// A calendar time broken down in UTC: month 1-12, full year, day = weekday
+// with Sunday 0.
+struct TimeFields {
+    int sec = 0;
+    int min = 0;
+    int hour = 0;
+    int day = 0;
+    int date = 0;
+    int month = 0;
+    int year = 0;
+};
+
+bool breakDownUtc(std::time_t t, TimeFields& out);
+// Seconds since the epoch of the UTC calendar time (weekday ignored); false
+// when the fields do not make a representable time.
+bool toEpochUtc(const TimeFields& fields, std::time_t& out);
+TimeFields nowUtc();
+TimeFields nowLocal();
+
+// Sets the times that are given (null leaves that one as it is).
+Err setTimes(const std::wstring& path, const TimeFields* modified, const TimeFields* accessed);
+
+struct StatInfo {
+    TimeFields created;       // status change
+    TimeFields lastModified;
+    TimeFields lastAccessed;
+    AttributeBits attributes = 0;  // directory, read, write (owner bits)
+    int size = 0;                  // 0 for a directory; capped at the largest int
+};
+
+Err statPath(const std::wstring& path, StatInfo& out);
+
+// ---------------------------------------------------------------------------
+// System services.
+
+long readClock();
+constexpr long clocksPerSecond() { return 1000000; }
+bool setProcessPriority(int level);
+std::vector<int> getFileVersion(const wchar_t* path);
+
+}  // namespace native
+}  // namespace qzrt

@@ -1,0 +1,232 @@
+// Path calls, directory creation, path texts and renaming.
+#include "os/Native.hpp"
+
+#include <cerrno>
+#include <cwchar>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qzrt {
+namespace native {
+namespace {
+
+// The multibyte form of a path, or false with errno EILSEQ.
+bool pathBytes(const wchar_t* path, std::string& out) {
+    if (!toMultibyte(path, std::wcslen(path), out)) {
+        errno = EILSEQ;
+        return false;
+    }
+    return true;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+bool usablePath(const std::wstring& path) { return path.find(L'\0') == std::wstring::npos; }
+
+int wideMkdir(const wchar_t* path, unsigned mode) {
+    std::string p;
+    return pathBytes(path, p) ? ::mkdir(p.c_str(), static_cast<mode_t>(mode)) : -1;
+}
+
+int wideChmod(const wchar_t* path, unsigned mode) {
+    std::string p;
+    return pathBytes(path, p) ? ::chmod(p.c_str(), static_cast<mode_t>(mode)) : -1;
+}
+
+int wideChdir(const wchar_t* path) {
+    std::string p;
+    return pathBytes(path, p) ? ::chdir(p.c_str()) : -1;
+}
+
+int wideUtimens(const wchar_t* path, const struct timespec times[2]) {
+    std::string p;
+    return pathBytes(path, p) ? ::utimensat(AT_FDCWD, p.c_str(), times, 0) : -1;
+}
+
+int wideStat(const wchar_t* path, struct stat* record) {
+    std::string p;
+    return pathBytes(path, p) ? ::stat(p.c_str(), record) : -1;
+}
+
+int wideAccess(const wchar_t* path, int mode) {
+    std::string p;
+    return pathBytes(path, p) ? ::access(p.c_str(), mode) : -1;
+}
+
+int wideUnlink(const wchar_t* path) {
+    std::string p;
+    return pathBytes(path, p) ? ::unlink(p.c_str()) : -1;
+}
+
+int wideRename(const wchar_t* from, const wchar_t* to) {
+    std::string a, b;
+    if (!pathBytes(from, a) || !pathBytes(to, b)) return -1;
+    return std::rename(a.c_str(), b.c_str());
+}
+
+std::FILE* wideFopen(const wchar_t* path, const char* mode) {
+    std::string p;
+    return pathBytes(path, p) ? std::fopen(p.c_str(), mode) : nullptr;
+}
+
+wchar_t* wideGetcwd(wchar_t* buffer, std::size_t size) {
+    if (size == 0) return nullptr;
+    std::string bytes(size, '\0');
+    if (!::getcwd(&bytes[0], size)) return nullptr;
+    const std::wstring wide = toWide(bytes.c_str());
+    if (wide.empty() || wide.size() >= size) return nullptr;
+    std::wmemcpy(buffer, wide.c_str(), wide.size() + 1);
+    return buffer;
+}
+
+bool pathExists(const wchar_t* path) { return wideAccess(path, F_OK) == 0; }
+
+Err removeFile(const wchar_t* path) {
+    if (wideUnlink(path) == 0) return FileError::success;
+    return errorOf(SystemCall::remove, errno);
+}
+
+Err changeDirectory(const wchar_t* path) {
+    if (wideChdir(path) == 0) return FileError::success;
+    return errorOf(SystemCall::changeDirectory, errno);
+}
+
+unsigned permissionMode(unsigned current, AttributeBits attributes, unsigned umaskBits) {
+    unsigned mode = current & 07777u;
+    if (attributes & attributeBit(FileAttribute::write)) {
+        // The owner may always write; group and others as the umask allows.
+        mode |= 0200u | (0222u & ~umaskBits);
+    } else {
+        mode &= ~0222u;
+    }
+    return mode;
+}
+
+Err setPermissions(const wchar_t* path, AttributeBits attributes) {
+    struct stat st;
+    if (wideStat(path, &st) == 0 &&
+        wideChmod(path, permissionMode(st.st_mode, attributes, currentUmask())) == 0)
+        return FileError::success;
+    return errorOf(SystemCall::setPermissions, errno);
+}
+
+Err ensureDirectory(const wchar_t* path) {
+    struct stat st;
+    if (wideStat(path, &st) == 0) return S_ISDIR(st.st_mode) ? FileError::success : FileError::createError;
+    if (wideMkdir(path, 0777) == 0) return FileError::success;
+    if (errno == EEXIST) {
+        // Made by someone else meanwhile: fine when it is a directory.
+        if (wideStat(path, &st) == 0 && !S_ISDIR(st.st_mode)) return FileError::createError;
+        return FileError::success;
+    }
+    return errorOf(SystemCall::makeDirectory, errno);
+}
+
+Err ensureDirectoryChain(const std::wstring& path, wchar_t separator) {
+    const std::size_t length = path.size();
+    std::size_t start = 0;
+    if (length > 1 && path[0] == separator && path[1] == separator) {
+        const std::size_t slash = path.find(L'\\', 2);
+        if (slash != std::wstring::npos && slash + 1 < length) start = slash + 1;
+    } else if ((length > 0 && path[0] == separator) || (length > 2 && path[1] == L':' && path[2] == L'\\')) {
+        start = 1;
+    }
+    if (start == length) return FileError::success;
+    if (start == 0) return FileError::otherError;
+    if (!usablePath(path)) return FileError::otherError;
+    for (std::size_t p = start; p < length;) {
+        std::size_t end = path.find(separator, p);
+        if (end == std::wstring::npos) end = length;
+        const Err err = ensureDirectory(path.substr(0, end).c_str());
+        if (err != FileError::success) return err;
+        p = end + 1;
+    }
+    return FileError::success;
+}
+
+bool normalisePath(const std::wstring& s, std::wstring& out) {
+    out.clear();
+    out.reserve(s.size());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const wchar_t c = s[i];
+        const bool atComponent = out.empty() || out.back() == L'/';
+        if (c == L'.' && i + 1 < n && s[i + 1] == L'.') {
+            // Two dots are only ever a whole component: a step up.
+            if (i + 2 < n && s[i + 2] != L'/') return false;
+            if (!atComponent) return false;
+            if (out.size() > 1) {
+                out.pop_back();
+                out.erase(out.rfind(L'/') + 1);
+            }
+            i += 3;
+            continue;
+        }
+        if (c == L'.' && i + 1 < n && s[i + 1] == L'/' && (atComponent || out.back() == L':')) {
+            i += 2;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return true;
+}
+
+bool combinePath(const std::wstring& directory, const std::wstring& name, std::wstring& dirOut,
+                 std::wstring& nameOut) {
+    const std::wstring candidate = !name.empty() && name[0] == L'/' ? name : directory + name;
+    if (candidate.size() > maxPathLength || !usablePath(candidate)) return false;
+    std::wstring absolute;
+    if (!candidate.empty() && candidate[0] == L'/') {
+        absolute = candidate;
+    } else {
+        wchar_t buffer[maxPathLength + 1];
+        if (!wideGetcwd(buffer, maxPathLength + 1)) return false;
+        std::wstring cwd(buffer);
+        if (cwd == L"/") cwd.clear();
+        if (cwd.size() + candidate.size() + 1 > maxPathLength) return false;
+        absolute = cwd + L"/" + candidate;
+    }
+    std::wstring normal;
+    if (!normalisePath(absolute, normal)) return false;
+    const std::size_t cut = normal.rfind(L'/') + 1;
+    dirOut = normal.substr(0, cut);
+    nameOut = normal.substr(cut);
+    return true;
+}
+
+Err makeDirectories(const std::wstring& path) {
+    if (path.empty()) return FileError::success;
+    std::wstring text = path;
+    if (text.back() != L'/') text.push_back(L'/');
+    std::wstring directory, name;
+    if (!combinePath(text, L"", directory, name)) return FileError::otherError;
+    return ensureDirectoryChain(directory, separatorChar);
+}
+
+Err renamePath(const std::wstring& from, const std::wstring& to, bool replace) {
+    std::wstring fromDir, fromName, toDir, toName;
+    if (!combinePath(L"", from, fromDir, fromName) || !combinePath(L"", to, toDir, toName) ||
+        (fromDir == toDir && fromName == toName))
+        return FileError::fileSpecError;
+    const std::wstring source = fromDir + fromName;
+    const std::wstring target = toDir + toName;
+    struct stat st;
+    if (wideStat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FileError::otherError;
+    // rename(2) replaces an existing destination in one step, so the old file
+    // stays whole until the new one takes its place.
+    if (!replace && pathExists(target.c_str())) return FileError::attribError;
+    if (wideRename(source.c_str(), target.c_str()) == 0) return FileError::success;
+    return errorOf(SystemCall::rename, errno);
+}
+
+}  // namespace native
+}  // namespace qzrt
