@@ -58,15 +58,4 @@ _eHndl<_eInstblTypeInfo> _eAny::typeInfo() const {
     return record->typeInfo;
 }
 
-const _eClassDescriptor* _eStorable::typeDescriptor() const {
-    return _eDescriptorOf<_eStorable>(
-        [] { return _eRebuiltTypeInfo([] { return _eClassTypeInfo(storageModuleRecord(), 0); }); }, nullptr);
-}
-
-bool _eStorable::equals(const _eAnyBase* other) const {
-    if (other == this) return true;
-    if (other == nullptr) return false;
-    return other->typeId() == typeid(_eStorable);
-}
-
 }  // namespace qzrt

@@ -139,7 +139,10 @@ _eHeap* _eModuleRef::heapAt(std::int32_t heapIndex) const {
     return rec->heapAt(heapIndex);
 }
 
-_eModuleRef lastModuleRecord() noexcept { return _eModuleRef(lastRecord); }
+_eModuleRef lastModuleRecord() {
+    _eRegisterRuntimeModules();
+    return _eModuleRef(lastRecord);
+}
 
 _eModuleRegistration::_eModuleRegistration(_eModuleRecord& record, const _eHeapTable& heaps,
                                            const _eTypeTable& types, const _eInstantiationTable& insts,
@@ -200,50 +203,71 @@ _eModuleRecord templateArgRecord;
 _eModuleRecord osLibraryRecord;
 _eModuleRecord storageRecord;
 
-_eModuleRegistration builtinModule(
-    builtinRecord, _eHeapTable(),
-    _eTypeTableOf({_eTypeEntry(L"int"), _eTypeEntry(L"bool"), _eTypeEntry(L"char"), _eTypeEntry(L"real"),
-                   _eTypeEntry(L"byte"), _eTypeEntry(L"rank"), _eTypeEntry(L"seq", 1), _eTypeEntry(L"set", 1),
-                   _eTypeEntry(L"bag", 1), _eTypeEntry(L"map", 2, {S::RightArrow}),
-                   _eTypeEntry(L"pair", 2, {S::Comma}), _eTypeEntry(L"triple", 3, {S::Comma, S::Comma}),
-                   _eTypeEntry(L"_eMultiple2", 2, {S::Comma}), _eTypeEntry(L"_eMultiple3", 3, {S::Comma, S::Comma}),
-                   _eTypeEntry(L"_eMultiple4", 4, {S::Comma, S::Comma, S::Comma}), _eTypeEntry(L"$Ref", 1),
-                   _eTypeEntry(L""), _eTypeEntry(L"_aExceptionId"), _eTypeEntry(L"_eComplexValue"),
-                   _eTypeEntry(L"Environment"), _eTypeEntry(L"_eSocket"), _eTypeEntry(L"FileRef"),
-                   _eTypeEntry(L"_lLowLevelSupport"), _eTypeEntry(L"_eAnyBase"), _eTypeEntry(L"_eAddress")}),
-    _eInstantiationTable(), &builtinMakeObject);
-
-_eModuleRegistration btreeModule(btreeRecord, _eHeapTable(),
-                                 _eTypeTableOf({_eTypeEntry(L"BaseNode", 1), _eTypeEntry(L"LeafNode", 1),
-                                                _eTypeEntry(L"BranchNode", 1)}),
-                                 _eInstantiationTable());
-
-_eModuleRegistration comparatorModule(comparatorRecord, _eHeapTable(),
-                                      _eTypeTableOf({_eTypeEntry(L"_Comparator", 1),
-                                                     _eTypeEntry(L"_SimpleComparator", 1),
-                                                     _eTypeEntry(L"_ReverseComparator", 1)}),
-                                      _eInstantiationTable());
-
-_eModuleRegistration templateArgModule(
-    templateArgRecord, _eHeapTable(),
-    _eTypeTableOf({_eTypeEntry(L"TemplateArgActual"), _eTypeEntry(L"UnionArg"), _eTypeEntry(L"NonUnionArg"),
-                   _eTypeEntry(L"SimpleTypeArg"), _eTypeEntry(L"TemplateTypeArg"), _eTypeEntry(L"HeapTableEntry"),
-                   _eTypeEntry(L"TypeTableEntry"), _eTypeEntry(L"InstantiationTableEntry")}),
-    _eInstantiationTable());
-
-_eModuleRegistration storageModule(storageRecord, _eHeapTable(),
-                                   _eTypeTableOf({_eTypeEntry(L"_Storable"), _eTypeEntry(L"_ModuleDescriptorData"),
-                                                  _eTypeEntry(L"_SerialError")}),
-                                   _eInstantiationTable());
-
 }  // namespace
 
-_eModuleRecord* builtinModuleRecord() noexcept { return &builtinRecord; }
-_eModuleRecord* btreeModuleRecord() noexcept { return &btreeRecord; }
-_eModuleRecord* comparatorModuleRecord() noexcept { return &comparatorRecord; }
-_eModuleRecord* templateArgModuleRecord() noexcept { return &templateArgRecord; }
+// The runtime's own modules register on first use of their records (and
+// before any walk of the registry), so that a program that never asks for
+// type information allocates nothing for them.
+_eModuleRecord* builtinModuleRecord() {
+    static const _eModuleRegistration builtinModule(builtinRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"int"), _eTypeEntry(L"bool"), _eTypeEntry(L"char"), _eTypeEntry(L"real"),
+        _eTypeEntry(L"byte"), _eTypeEntry(L"rank"), _eTypeEntry(L"seq", 1), _eTypeEntry(L"set", 1),
+        _eTypeEntry(L"bag", 1), _eTypeEntry(L"map", 2, {S::RightArrow}),
+        _eTypeEntry(L"pair", 2, {S::Comma}), _eTypeEntry(L"triple", 3, {S::Comma, S::Comma}),
+        _eTypeEntry(L"_eMultiple2", 2, {S::Comma}), _eTypeEntry(L"_eMultiple3", 3, {S::Comma, S::Comma}),
+        _eTypeEntry(L"_eMultiple4", 4, {S::Comma, S::Comma, S::Comma}), _eTypeEntry(L"$Ref", 1),
+        _eTypeEntry(L""), _eTypeEntry(L"_aExceptionId"), _eTypeEntry(L"_eComplexValue"),
+        _eTypeEntry(L"Environment"), _eTypeEntry(L"_eSocket"), _eTypeEntry(L"FileRef"),
+        _eTypeEntry(L"_lLowLevelSupport"), _eTypeEntry(L"_eAnyBase"), _eTypeEntry(L"_eAddress")}),
+        _eInstantiationTable(), &builtinMakeObject);
+    return &builtinRecord;
+}
+
+_eModuleRecord* btreeModuleRecord() {
+    static const _eModuleRegistration btreeModule(btreeRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"BaseNode", 1), _eTypeEntry(L"LeafNode", 1),
+        _eTypeEntry(L"BranchNode", 1)}),
+        _eInstantiationTable());
+    return &btreeRecord;
+}
+
+_eModuleRecord* comparatorModuleRecord() {
+    static const _eModuleRegistration comparatorModule(comparatorRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"_Comparator", 1),
+        _eTypeEntry(L"_SimpleComparator", 1),
+        _eTypeEntry(L"_ReverseComparator", 1)}),
+        _eInstantiationTable());
+    return &comparatorRecord;
+}
+
+_eModuleRecord* templateArgModuleRecord() {
+    static const _eModuleRegistration templateArgModule(templateArgRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"TemplateArgActual"), _eTypeEntry(L"UnionArg"), _eTypeEntry(L"NonUnionArg"),
+        _eTypeEntry(L"SimpleTypeArg"), _eTypeEntry(L"TemplateTypeArg"), _eTypeEntry(L"HeapTableEntry"),
+        _eTypeEntry(L"TypeTableEntry"), _eTypeEntry(L"InstantiationTableEntry")}),
+        _eInstantiationTable());
+    return &templateArgRecord;
+}
+
+_eModuleRecord* storageModuleRecord() {
+    static const _eModuleRegistration storageModule(storageRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"_Storable"), _eTypeEntry(L"_ModuleDescriptorData"),
+        _eTypeEntry(L"_SerialError")}),
+        _eInstantiationTable());
+    return &storageRecord;
+}
+
 _eModuleRecord* osLibraryModuleRecord() noexcept { return &osLibraryRecord; }
-_eModuleRecord* storageModuleRecord() noexcept { return &storageRecord; }
+
+void _eRegisterRuntimeModules() {
+    builtinModuleRecord();
+    btreeModuleRecord();
+    comparatorModuleRecord();
+    templateArgModuleRecord();
+    storageModuleRecord();
+    typeInfoModuleRecord();
+    templateMatcherModuleRecord();
+}
 
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept { builtinFactory = factory; }
 

@@ -28,16 +28,17 @@ namespace {
 
 _eModuleRecord typeInfoRecord;
 
-_eModuleRegistration typeInfoModule(typeInfoRecord, _eHeapTable(),
-                                    _eTypeTableOf({_eTypeEntry(L"TypeInfo"), _eTypeEntry(L"InstblTypeInfo"),
-                                                   _eTypeEntry(L"UninstblTypeInfo")}),
-                                    _eInstantiationTable());
-
 void add(_eSeq<wchar_t>& s, const wchar_t* text) { s.appendSeq(_eLiteral(text)); }
 
 }  // namespace
 
-_eModuleRecord* typeInfoModuleRecord() noexcept { return &typeInfoRecord; }
+_eModuleRecord* typeInfoModuleRecord() {
+    static const _eModuleRegistration typeInfoModule(
+        typeInfoRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"TypeInfo"), _eTypeEntry(L"InstblTypeInfo"), _eTypeEntry(L"UninstblTypeInfo")}),
+        _eInstantiationTable());
+    return &typeInfoRecord;
+}
 
 _eTypeInfoHndl classTypeInfo_eTypeInfo() {
     return _eRebuiltTypeInfo([] { return _eClassTypeInfo(typeInfoModuleRecord(), 0); });
@@ -254,17 +255,6 @@ bool _eUninstblTypeInfo::equals(const _eAnyBase* other) const {
     if (!other || other->typeId() != typeid(_eUninstblTypeInfo)) return false;
     const auto* o = static_cast<const _eUninstblTypeInfo*>(other);
     return equalBase(*o) && entry == o->entry;
-}
-
-// ---- runtime modules ------------------------------------------------------------------------
-
-void _eRegisterRuntimeModules() noexcept {
-    // Each record getter lives in the unit that registers its module.
-    volatile const void* sink;
-    sink = builtinModuleRecord();
-    sink = typeInfoModuleRecord();
-    sink = templateMatcherModuleRecord();
-    (void)sink;
 }
 
 }  // namespace qzrt

@@ -10,11 +10,6 @@ namespace {
 
 _eModuleRecord matcherRecord;
 
-_eModuleRegistration matcherModule(matcherRecord, _eHeapTable(),
-                                   _eTypeTableOf({_eTypeEntry(L"TemplateTypeMatcher"),
-                                                  _eTypeEntry(L"CandidateMDAnode")}),
-                                   _eInstantiationTable());
-
 // The shared matcher, made on first use (after every static initialiser has
 // registered its module) and kept until exit.
 const _eHndl<_eTemplateTypeMatcher>& sharedMatcher() {
@@ -28,7 +23,13 @@ bool sameDescriptor(const _eHndl<_eModuleDescriptorData>& a, const _eHndl<_eModu
 
 }  // namespace
 
-_eModuleRecord* templateMatcherModuleRecord() noexcept { return &matcherRecord; }
+_eModuleRecord* templateMatcherModuleRecord() {
+    static const _eModuleRegistration matcherModule(
+        matcherRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"TemplateTypeMatcher"), _eTypeEntry(L"CandidateMDAnode")}),
+        _eInstantiationTable());
+    return &matcherRecord;
+}
 
 _eModuleRef stepBack(std::int32_t count, _eModuleRef record) noexcept {
     for (std::int32_t i = 0; i < count && record.isValid(); ++i) record = record.previous();

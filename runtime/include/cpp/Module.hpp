@@ -19,6 +19,9 @@
 //                                         makeInstance, heapAt);
 //
 // The registration object's destruction at exit releases the descriptor.
+// The runtime's own modules register the same way on the first call of their
+// record getters (builtinModuleRecord, ...); every walk of the registry makes
+// those calls first, so lookups see them too.
 // The sequences come first: their header ends by including the node classes'
 // type information, which includes this header in turn.
 #include "cpp/Seq.hpp"
@@ -183,7 +186,8 @@ private:
 };
 
 // The record registered last (not valid before the first registration).
-_eModuleRef lastModuleRecord() noexcept;
+// The runtime's own modules are registered first if they are not yet.
+_eModuleRef lastModuleRecord();
 
 // Registers a module (see the head of this file).
 class _eModuleRegistration {
@@ -209,14 +213,17 @@ _eTypeTableEntry _eTypeEntry(const wchar_t* name, std::int32_t argCount = 0,
                              std::initializer_list<_eSeparatorId::_eEnum> seps = {});
 _eTypeTable _eTypeTableOf(std::initializer_list<_eTypeTableEntry> entries);
 
-// The records of the runtime's own modules.
-_eModuleRecord* builtinModuleRecord() noexcept;        // basic types; class index = type code
-_eModuleRecord* btreeModuleRecord() noexcept;          // BaseNode, LeafNode, BranchNode
-_eModuleRecord* comparatorModuleRecord() noexcept;     // _Comparator, _SimpleComparator, _ReverseComparator
-_eModuleRecord* templateArgModuleRecord() noexcept;    // template arguments and table entries
-_eModuleRecord* typeInfoModuleRecord() noexcept;       // TypeInfo, InstblTypeInfo, UninstblTypeInfo
-_eModuleRecord* templateMatcherModuleRecord() noexcept;  // TemplateTypeMatcher, CandidateMDAnode
-_eModuleRecord* storageModuleRecord() noexcept;        // _Storable, _ModuleDescriptorData, _SerialError
+// The records of the runtime's own modules.  Each registers its module on
+// the first call (an allocation failure raises and the next call tries
+// again), so that a program that never uses type information allocates
+// nothing for them.
+_eModuleRecord* builtinModuleRecord();          // basic types; class index = type code
+_eModuleRecord* btreeModuleRecord();            // BaseNode, LeafNode, BranchNode
+_eModuleRecord* comparatorModuleRecord();       // _Comparator, _SimpleComparator, _ReverseComparator
+_eModuleRecord* templateArgModuleRecord();      // template arguments and table entries
+_eModuleRecord* typeInfoModuleRecord();         // TypeInfo, InstblTypeInfo, UninstblTypeInfo
+_eModuleRecord* templateMatcherModuleRecord();  // TemplateTypeMatcher, CandidateMDAnode
+_eModuleRecord* storageModuleRecord();          // _Storable, _ModuleDescriptorData, _SerialError
 // The record that the operating-system library's module registers into (its
 // storage belongs to the runtime so that runtime types can name it).
 _eModuleRecord* osLibraryModuleRecord() noexcept;
@@ -234,10 +241,9 @@ enum _eBasicTypeCode : std::int32_t {
 // (or for a null factory) the built-in module raises the stream exception.
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept;
 
-// Makes sure the runtime's own modules are linked in and registered (their
-// registration runs from static initialisers; calling this from start-up
-// keeps the linker from dropping them).
-void _eRegisterRuntimeModules() noexcept;
+// Registers the runtime's own modules now if they are not yet (every walk of
+// the registry does this first).
+void _eRegisterRuntimeModules();
 
 }  // namespace qzrt
 
