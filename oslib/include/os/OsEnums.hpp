@@ -10,6 +10,9 @@
 #undef linux
 #endif
 
+#include "cpp/EnumBase.hpp"
+#include "cpp/Module.hpp"
+
 namespace qzrt {
 
 // Name text of an ordinal of enumeration E, or null when the ordinal is not a member.
@@ -19,6 +22,7 @@ constexpr const wchar_t* enumMemberName(int ordinal) {
 }
 
 struct FileModeType {
+    using _eWrapper = _eEnumWrapper<FileModeType>;
     enum _eEnum : int { read, create, append, text };
     static constexpr int memberCount = 4;
     static constexpr const wchar_t* memberNames[memberCount] = {L"read", L"create", L"append", L"text"};
@@ -27,6 +31,7 @@ struct FileModeType {
 };
 
 struct FileError {
+    using _eWrapper = _eEnumWrapper<FileError>;
     enum _eEnum : int {
         success,
         endOfFile,
@@ -56,6 +61,7 @@ struct FileError {
 };
 
 struct FileAttribute {
+    using _eWrapper = _eEnumWrapper<FileAttribute>;
     enum _eEnum : int { read, write, execute, archive, system, hidden, directory };
     static constexpr int memberCount = 7;
     static constexpr const wchar_t* memberNames[memberCount] = {L"read",   L"write",  L"execute",  L"archive",
@@ -65,6 +71,7 @@ struct FileAttribute {
 };
 
 struct OsType {
+    using _eWrapper = _eEnumWrapper<OsType>;
     enum _eEnum : int { unknown, windows95, windows98, windowsNT, linux };
     static constexpr int memberCount = 5;
     static constexpr const wchar_t* memberNames[memberCount] = {L"unknown", L"windows95", L"windows98",
@@ -74,6 +81,7 @@ struct OsType {
 };
 
 struct DebugType {
+    using _eWrapper = _eEnumWrapper<DebugType>;
     enum _eEnum : int {
         preConditions,
         postConditions,
@@ -96,16 +104,10 @@ struct DebugType {
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<DebugType>(ordinal); }
 };
 
-struct _eSeparatorId {
-    enum _eEnum : int { Comma, LeftArrow, RightArrow, DoubleArrow };
-    static constexpr int memberCount = 4;
-    static constexpr const wchar_t* memberNames[memberCount] = {L"Comma", L"LeftArrow", L"RightArrow",
-                                                                L"DoubleArrow"};
-    static constexpr const wchar_t* storageName = L"_SeparatorId";
-    static constexpr const wchar_t* name(int ordinal) { return enumMemberName<_eSeparatorId>(ordinal); }
-};
+// _eSeparatorId is the runtime's (cpp/Module.hpp): the module tables use it.
 
 struct SerialErrorType {
+    using _eWrapper = _eEnumWrapper<SerialErrorType>;
     enum _eEnum : int {
         writeError,
         internalError,
@@ -130,6 +132,7 @@ struct SerialErrorType {
 };
 
 struct SocketMode {
+    using _eWrapper = _eEnumWrapper<SocketMode>;
     enum _eEnum : int { client, server };
     static constexpr int memberCount = 2;
     static constexpr const wchar_t* memberNames[memberCount] = {L"client", L"server"};
@@ -138,6 +141,7 @@ struct SocketMode {
 };
 
 struct SocketError {
+    using _eWrapper = _eEnumWrapper<SocketError>;
     enum _eEnum : int {
         success,
         unknownHost,
@@ -186,3 +190,6 @@ struct OsLibraryClass {
 };
 
 }  // namespace qzrt
+
+// The enumerations' shared type information.
+#include "cpp/OsEnumTypes.hpp"
