@@ -8,41 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "cpp/btree/Nodes.hpp"
+#include "bench_util.hpp"
 
 using namespace qzrt;
 
 namespace {
 
 constexpr int kCount = 1000000;
-using Clock = std::chrono::steady_clock;
+using benchutil::Clock;
+using benchutil::seconds;
 
 template <class T>
 T valueAt(int i) {
     return static_cast<T>(i % 50000 + 32);
 }
 
-// The sequence append: make the root unique, append in place, and put a new
-// root over the old one and a split-off node.
-template <class T>
-void append(_eNodeHndl<T>& root, T x) {
-    root.makeUnique();
-    _eNodeHndl<T> split;
-    root->appendInPlace(x, split);
-    if (split) {
-        _eNodeHndl<T> top(new _eBranchNode<T>(root.get()));
-        auto* b = static_cast<_eBranchNode<T>*>(top.get());
-        b->children.append(split.get());
-        b->total += split->count();
-        root = std::move(top);
-    }
-}
-
 template <class T>
 _eNodeHndl<T> buildTree() {
-    _eNodeHndl<T> root = _eLeafNode<T>::sharedEmpty();
-    for (int i = 0; i < kCount; ++i) append(root, valueAt<T>(i));
-    return root;
+    return benchutil::buildTree<T>(0, kCount, [](long i) { return valueAt<T>(static_cast<int>(i)); });
 }
 
 template <class Ref>
@@ -52,8 +35,12 @@ Ref buildReference() {
     return r;
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
+// Counters of a run: "ratio" = tree time / reference time, and the
+// reference's mean time per iteration.
+void report(benchmark::State& state, double tree, double ref) {
+    state.counters["ratio"] = ref > 0 ? tree / ref : 0;
+    state.counters["ref_ms"] = 1000 * ref / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kCount);
 }
 
 template <class T, class Ref>
@@ -71,9 +58,7 @@ void BM_Append(benchmark::State& state) {
         tree += seconds(t0, t1);
         ref += seconds(t1, t2);
     }
-    state.counters["ratio"] = ref > 0 ? tree / ref : 0;
-    state.counters["ref_ms"] = 1000 * ref / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kCount);
+    report(state, tree, ref);
 }
 
 template <class T, class Ref>
@@ -96,9 +81,7 @@ void BM_ReadByIndex(benchmark::State& state) {
         tree += seconds(t0, t1);
         ref += seconds(t1, t2);
     }
-    state.counters["ratio"] = ref > 0 ? tree / ref : 0;
-    state.counters["ref_ms"] = 1000 * ref / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kCount);
+    report(state, tree, ref);
 }
 
 }  // namespace

@@ -16,40 +16,23 @@
 #include <chrono>
 #include <vector>
 
-#include "cpp/btree/Nodes.hpp"
+#include "bench_util.hpp"
 
 using namespace qzrt;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchutil::Clock;
+using benchutil::seconds;
 
 template <class T>
 T valueAt(long i) {
     return static_cast<T>(i % 50000 + 32);
 }
 
-// The sequence's in-place append: a new root over the old one and a node
-// split off from it.
-template <class T>
-void append(_eNodeHndl<T>& root, T x) {
-    root.makeUnique();
-    _eNodeHndl<T> split;
-    root->appendInPlace(x, split);
-    if (split) {
-        _eNodeHndl<T> top(new _eBranchNode<T>(root.get()));
-        auto* b = static_cast<_eBranchNode<T>*>(top.get());
-        b->children.append(split.get());
-        b->total += split->count();
-        root = std::move(top);
-    }
-}
-
 template <class T>
 _eNodeHndl<T> buildTree(long first, long n) {
-    _eNodeHndl<T> root = _eLeafNode<T>::sharedEmpty();
-    for (long i = 0; i < n; ++i) append(root, valueAt<T>(first + i));
-    return root;
+    return benchutil::buildTree<T>(first, n, valueAt<T>);
 }
 
 template <class T>
@@ -58,10 +41,6 @@ std::vector<T> buildVector(long first, long n) {
     v.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) v.push_back(valueAt<T>(first + i));
     return v;
-}
-
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
 }
 
 // The vector's concatenation: a copy of a with b inserted at its end.

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "cpp/btree/Nodes.hpp"
+#include "bench_util.hpp"
 
 namespace {
 
@@ -23,20 +23,7 @@ constexpr int kRun = 100;        // elements per removed run
 
 // A sequence of n elements grown by in-place appends, as collections grow.
 Root build(int n) {
-    Root root = _eLeafNode<int>::sharedEmpty();
-    root.makeUnique();
-    for (int i = 0; i < n; ++i) {
-        Root split;
-        root->appendInPlace(i, split);
-        if (split) {
-            Root top(new _eBranchNode<int>(root.get()));
-            auto* b = static_cast<_eBranchNode<int>*>(top.get());
-            b->children.append(split.get());
-            b->total += split->count();
-            root = std::move(top);
-        }
-    }
-    return root;
+    return benchutil::buildTree<int>(0, n, [](long i) { return static_cast<int>(i); });
 }
 
 // Positions for one pass, the same for tree and vector.
@@ -57,8 +44,8 @@ std::vector<int> removeStarts(int n, unsigned seed) {
     return at;
 }
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using benchutil::Clock;
+using benchutil::secondsSince;
 
 void report(benchmark::State& state, double tree, double vec, double ops) {
     state.counters["ratio"] = vec > 0 ? tree / vec : 0;
@@ -66,24 +53,30 @@ void report(benchmark::State& state, double tree, double vec, double ops) {
     state.counters["vector_ns"] = ops > 0 ? vec * 1e9 / ops : 0;
 }
 
-void BM_InsertRandom(benchmark::State& state) {
+// One pass per iteration on a fresh tree and vector of state.range(0)
+// elements: positions(n, seed) gives the pass's positions, the same for
+// both; edit(root, at) and editVector(v, at) are timed, opsPerPass edits
+// each.
+template <class Positions, class TreeEdit, class VectorEdit>
+void timeEdits(benchmark::State& state, int opsPerPass, Positions positions, TreeEdit edit,
+               VectorEdit editVector) {
     const int n = static_cast<int>(state.range(0));
     double tree = 0, vec = 0;
     unsigned seed = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<int> at = insertPositions(n, seed++);
+        const std::vector<int> at = positions(n, seed++);
         Root root = build(n);
         std::vector<int> v(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) v[i] = i;
         state.ResumeTiming();
 
         auto t = Clock::now();
-        for (int k = 0; k < kInserts; ++k) _eRootInsert(root, at[k], -k);
-        tree += since(t);
+        edit(root, at);
+        tree += secondsSince(t);
         t = Clock::now();
-        for (int k = 0; k < kInserts; ++k) v.insert(v.begin() + at[k], -k);
-        vec += since(t);
+        editVector(v, at);
+        vec += secondsSince(t);
         benchmark::DoNotOptimize(root.get());
         benchmark::DoNotOptimize(v.data());
 
@@ -91,37 +84,31 @@ void BM_InsertRandom(benchmark::State& state) {
         root = nullptr;
         state.ResumeTiming();
     }
-    report(state, tree, vec, static_cast<double>(state.iterations()) * kInserts);
+    report(state, tree, vec, static_cast<double>(state.iterations()) * opsPerPass);
+}
+
+void BM_InsertRandom(benchmark::State& state) {
+    timeEdits(
+        state, kInserts, insertPositions,
+        [](Root& root, const std::vector<int>& at) {
+            for (int k = 0; k < kInserts; ++k) _eRootInsert(root, at[k], -k);
+        },
+        [](std::vector<int>& v, const std::vector<int>& at) {
+            for (int k = 0; k < kInserts; ++k) v.insert(v.begin() + at[k], -k);
+        });
 }
 BENCHMARK(BM_InsertRandom)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveRuns(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const int r = removals(n);
-    double tree = 0, vec = 0;
-    unsigned seed = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<int> at = removeStarts(n, seed++);
-        Root root = build(n);
-        std::vector<int> v(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) v[i] = i;
-        state.ResumeTiming();
-
-        auto t = Clock::now();
-        for (int k = 0; k < r; ++k) _eRootRemove(root, at[k], kRun);
-        tree += since(t);
-        t = Clock::now();
-        for (int k = 0; k < r; ++k) v.erase(v.begin() + at[k], v.begin() + at[k] + kRun);
-        vec += since(t);
-        benchmark::DoNotOptimize(root.get());
-        benchmark::DoNotOptimize(v.data());
-
-        state.PauseTiming();
-        root = nullptr;
-        state.ResumeTiming();
-    }
-    report(state, tree, vec, static_cast<double>(state.iterations()) * r);
+    const int r = removals(static_cast<int>(state.range(0)));
+    timeEdits(
+        state, r, removeStarts,
+        [r](Root& root, const std::vector<int>& at) {
+            for (int k = 0; k < r; ++k) _eRootRemove(root, at[k], kRun);
+        },
+        [r](std::vector<int>& v, const std::vector<int>& at) {
+            for (int k = 0; k < r; ++k) v.erase(v.begin() + at[k], v.begin() + at[k] + kRun);
+        });
 }
 BENCHMARK(BM_RemoveRuns)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

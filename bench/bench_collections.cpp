@@ -18,19 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "cpp/Btree_2"
 
 namespace {
 
 using namespace qzrt;
 using Str = _eSeq<wchar_t>;
-using Clock = std::chrono::steady_clock;
+using benchutil::Clock;
 
 constexpr int kChars = 100000;
 constexpr int kKeys = 100000;
 constexpr int kElements = 100000;
-
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 void report(benchmark::State& state, double runtime, double standard) {
     state.counters["ratio"] = standard > 0 ? runtime / standard : 0;
@@ -54,7 +53,7 @@ void BM_StringAppendCompare(benchmark::State& state) {
             bool same = a == b;
             benchmark::DoNotOptimize(same);
         }
-        runtime += seconds(t);
+        runtime += benchutil::secondsSince(t);
         t = Clock::now();
         {
             std::wstring a;
@@ -64,7 +63,7 @@ void BM_StringAppendCompare(benchmark::State& state) {
             bool same = a == b;
             benchmark::DoNotOptimize(same);
         }
-        standard += seconds(t);
+        standard += benchutil::secondsSince(t);
     }
     report(state, runtime, standard);
 }
@@ -102,7 +101,7 @@ void BM_MapInsertLookup(benchmark::State& state) {
             for (int i = 0; i < kKeys; ++i) sum += m.at(k.runtime[static_cast<std::size_t>(i)]);
             benchmark::DoNotOptimize(sum);
         }
-        runtime += seconds(t);
+        runtime += benchutil::secondsSince(t);
         t = Clock::now();
         {
             std::map<std::wstring, int> m;
@@ -111,7 +110,7 @@ void BM_MapInsertLookup(benchmark::State& state) {
             for (int i = 0; i < kKeys; ++i) sum += m.at(k.text[static_cast<std::size_t>(i)]);
             benchmark::DoNotOptimize(sum);
         }
-        standard += seconds(t);
+        standard += benchutil::secondsSince(t);
     }
     report(state, runtime, standard);
 }
@@ -150,7 +149,7 @@ void BM_SetUnion(benchmark::State& state) {
             const _eSet<int> u = _eSet<int>::unite(d.a, d.b);
             benchmark::DoNotOptimize(u.rootNode());
         }
-        runtime += seconds(t);
+        runtime += benchutil::secondsSince(t);
         t = Clock::now();
         {
             std::vector<int> u;
@@ -158,7 +157,7 @@ void BM_SetUnion(benchmark::State& state) {
                            std::back_inserter(u));
             benchmark::DoNotOptimize(u.data());
         }
-        standard += seconds(t);
+        standard += benchutil::secondsSince(t);
     }
     report(state, runtime, standard);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "btree_check.hpp"
+#include "btree_fixture.hpp"
 #include "cpp/btree/Nodes.hpp"
 #include "support.hpp"
 
@@ -81,14 +82,8 @@ using Node = qzrt::_eBaseNode<T>;
 template <class T>
 using NodeH = qzrt::_eNodeHndl<T>;
 
-template <class T>
-const qzrt::_eBranchNode<T>* asBranch(const Node<T>* n) {
-    return static_cast<const qzrt::_eBranchNode<T>*>(n);
-}
-template <class T>
-const qzrt::_eLeafNode<T>* asLeaf(const Node<T>* n) {
-    return static_cast<const qzrt::_eLeafNode<T>*>(n);
-}
+using qztest::asBranch;
+using qztest::asLeaf;
 
 // Builds trees whose elements are numbered in the order they are made, so a
 // tree built after another continues its numbering.
@@ -103,15 +98,7 @@ struct Builder {
         return h;
     }
     // A branch over the given subtrees (all of one level), in order.
-    NodeH<T> branch(const std::vector<NodeH<T>>& kids) {
-        NodeH<T> h(new qzrt::_eBranchNode<T>(kids.at(0).get()));
-        auto* b = static_cast<qzrt::_eBranchNode<T>*>(h.get());
-        for (std::size_t k = 1; k < kids.size(); ++k) {
-            b->children.append(kids[k].get());
-            b->total += kids[k]->count();
-        }
-        return h;
-    }
+    NodeH<T> branch(const std::vector<NodeH<T>>& kids) { return qztest::branchOver(kids); }
     // A level-1 branch over leaves of the given sizes.
     NodeH<T> leaves(std::initializer_list<int> sizes) {
         std::vector<NodeH<T>> kids;
@@ -127,13 +114,7 @@ struct Builder {
 
 template <class T>
 void flattenInto(const Node<T>* n, std::vector<int>& out) {
-    if (n->level() == 0) {
-        const auto& a = asLeaf(n)->items;
-        for (std::int32_t i = 0; i < a.count; ++i) out.push_back(Elem<T>::value(a.items[i]));
-        return;
-    }
-    const auto* b = asBranch(n);
-    for (std::int32_t k = 0; k < b->childCount(); ++k) flattenInto(b->child(k), out);
+    qztest::forEachStored(n, [&](const auto& s) { out.push_back(Elem<T>::value(s)); });
 }
 
 template <class T>
@@ -230,19 +211,6 @@ template <class T>
 }
 
 // Every test ends with no runtime object and no allocator byte left over.
-class ConcatTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        balance.reset();
-        liveStart = qztest::LiveObject::live();
-    }
-    void TearDown() override {
-        EXPECT_EQ(qztest::LiveObject::live(), liveStart) << "runtime objects leaked";
-        EXPECT_EQ(balance.delta(), 0) << "allocator blocks leaked";
-    }
-
-    qztest::AllocBalance balance;
-    long liveStart = 0;
-};
+class ConcatTest : public qztest::LeakCheckedTest {};
 
 }  // namespace concattest

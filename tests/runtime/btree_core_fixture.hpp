@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "btree_check.hpp"
+#include "btree_fixture.hpp"
 #include "cpp/btree/Nodes.hpp"
 #include "support.hpp"
 
@@ -90,17 +91,12 @@ namespace btreetest {
 // Every test ends with no runtime object and no allocator byte left over.
 // The shared empty leaves are kept for the whole process: they are made
 // before the balance is taken.
-class NodeTest : public ::testing::Test {
+class NodeTest : public qztest::LeakCheckedTest {
 protected:
     void SetUp() override {
         primeEmpties();
         Tracked::log().clear();
-        balance.reset();
-        liveStart = qztest::LiveObject::live();
-    }
-    void TearDown() override {
-        EXPECT_EQ(qztest::LiveObject::live(), liveStart) << "runtime objects leaked";
-        EXPECT_EQ(balance.delta(), 0) << "allocator blocks leaked";
+        LeakCheckedTest::SetUp();
     }
     static void primeEmpties() {
         using namespace qzrt;
@@ -115,26 +111,10 @@ protected:
         _eLeafNode<Nested>::sharedEmpty();
         _eLeafNode<TPair>::sharedEmpty();
     }
-
-    qztest::AllocBalance balance;
-    long liveStart = 0;
 };
 
 // Appends x in place at the root, putting a new root over a split-off node as
 // the sequence append does (the old root first).
-template <class T>
-void appendAtRoot(qzrt::_eNodeHndl<T>& root, const T& x) {
-    using namespace qzrt;
-    root.makeUnique();
-    _eNodeHndl<T> split;
-    root->appendInPlace(x, split);
-    if (split) {
-        _eNodeHndl<T> top(new _eBranchNode<T>(root.get()));
-        auto* b = static_cast<_eBranchNode<T>*>(top.get());
-        b->children.append(split.get());
-        b->total += split->count();
-        root = std::move(top);
-    }
-}
+using qztest::appendAtRoot;
 
 }  // namespace btreetest

@@ -71,31 +71,15 @@ protected:
 using Kinds = ::testing::Types<int, unsigned char, PlainRec, H, CPair>;
 TYPED_TEST_SUITE(NodeKindTest, Kinds);
 
-template <class T>
-_eBranchNode<T>* asBranch(const _eNodeHndl<T>& h) {
-    return static_cast<_eBranchNode<T>*>(h.get());
-}
-template <class T>
-_eLeafNode<T>* asLeaf(const _eNodeHndl<T>& h) {
-    return static_cast<_eLeafNode<T>*>(h.get());
-}
+using qztest::asBranch;
+using qztest::asLeaf;
+using qztest::branchOver;
 
 // A leaf of ints holding first, first + 1, ..., first + n - 1.
 _eNodeHndl<int> intLeaf(int n, int first = 0) {
     _eNodeHndl<int> leaf(new _eLeafNode<int>());
     for (int i = 0; i < n; ++i) asLeaf(leaf)->items.append(first + i);
     return leaf;
-}
-
-// A branch over the given children (in order), as a test builds it.
-template <class T>
-_eNodeHndl<T> branchOver(const std::vector<_eNodeHndl<T>>& kids) {
-    _eNodeHndl<T> b(new _eBranchNode<T>(kids.at(0).get()));
-    for (std::size_t k = 1; k < kids.size(); ++k) {
-        asBranch(b)->children.append(kids[k].get());
-        asBranch(b)->total += kids[k]->count();
-    }
-    return b;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "btree_check.hpp"
+#include "btree_fixture.hpp"
 #include "cpp/btree/Nodes.hpp"
 #include "support.hpp"
 
@@ -95,14 +96,8 @@ struct Gen<Entry> {
 template <class T>
 using Root = _eNodeHndl<T>;
 
-template <class T>
-_eBranchNode<T>* asBranch(_eBaseNode<T>* n) {
-    return static_cast<_eBranchNode<T>*>(n);
-}
-template <class T>
-_eLeafNode<T>* asLeaf(_eBaseNode<T>* n) {
-    return static_cast<_eLeafNode<T>*>(n);
-}
+using qztest::asBranch;
+using qztest::asLeaf;
 
 // A leaf holding values first .. first + n - 1.
 template <class T>
@@ -119,12 +114,7 @@ Root<T> makeLeaf(int n, int first = 0) {
 // A branch over the given subtrees (all of one level), in order.
 template <class T>
 Root<T> makeBranch(const std::vector<Root<T>>& kids) {
-    Root<T> b(new _eBranchNode<T>(kids.at(0).get()));
-    for (std::size_t k = 1; k < kids.size(); ++k) {
-        asBranch(b.get())->children.append(kids[k].get());
-        asBranch(b.get())->total += kids[k]->count();
-    }
-    return b;
+    return qztest::branchOver(kids);
 }
 
 template <class T>
@@ -146,13 +136,7 @@ Root<T> makeLevel1(const std::vector<int>& sizes, int first = 0) {
 }
 
 // A new root over a node handed back from the root.
-template <class T>
-void growRoot(Root<T>& root, const Root<T>& split) {
-    Root<T> top(new _eBranchNode<T>(root.get()));
-    asBranch(top.get())->children.append(split.get());
-    asBranch(top.get())->total += split->count();
-    root = std::move(top);
-}
+using qztest::growRoot;
 
 // The collection's in-place insertion at the root.
 template <class T>
@@ -161,26 +145,14 @@ void insertAtRoot(Root<T>& root, int index, const T& x) {
 }
 
 // The in-place append at the root.
-template <class T>
-void appendAtRoot(Root<T>& root, const T& x) {
-    root.makeUnique();
-    Root<T> split;
-    root->appendInPlace(x, split);
-    if (split) growRoot(root, split);
-}
+using qztest::appendAtRoot;
 
 // The copying append at the root: the old root is left as its holders see it.
 template <class T>
 void appendSplitAtRoot(Root<T>& root, const T& x) {
     _eNodePair<T> p = root->appendSplit(x);
-    if (p.second) {
-        Root<T> top(new _eBranchNode<T>(p.first.get()));
-        asBranch(top.get())->children.append(p.second.get());
-        asBranch(top.get())->total += p.second->count();
-        root = std::move(top);
-    } else {
-        root = p.first;
-    }
+    root = p.first;
+    if (p.second) growRoot(root, p.second);
 }
 
 // Removals at the root, as the collections do them.
@@ -200,13 +172,7 @@ void dropAtRoot(Root<T>& root, int n) {
 // Pointers to the stored elements of a tree, in order.
 template <class T>
 void storedOf(const _eBaseNode<T>* node, std::vector<const typename _eElementTraits<T>::Stored*>& out) {
-    if (node->level() == 0) {
-        const auto& a = static_cast<const _eLeafNode<T>*>(node)->items;
-        for (std::int32_t i = 0; i < a.count; ++i) out.push_back(a.items + i);
-        return;
-    }
-    const auto* b = static_cast<const _eBranchNode<T>*>(node);
-    for (std::int32_t k = 0; k < b->children.count; ++k) storedOf<T>(b->child(k), out);
+    qztest::forEachStored(node, [&](const typename _eElementTraits<T>::Stored& s) { out.push_back(&s); });
 }
 
 // The keys of a tree's elements, in order.

@@ -53,36 +53,7 @@ public:
 
     // The same searches in the tree under node.
     static Range keyRangeIn(const Node* node, const K& k) {
-        int lo = 0;
-        int hi = node->count();
-        while (lo != hi) {
-            const int mid = lo + (hi - lo) / 2;
-            const int c = rankKey(node, k, mid);
-            if (c == _eRankGreater) {
-                lo = mid + 1;
-            } else if (c == _eRankLess) {
-                hi = mid;
-            } else {
-                int h = mid;
-                while (lo != h) {
-                    const int j = lo + (h - lo) / 2;
-                    if (rankKey(node, k, j) == _eRankGreater)
-                        lo = j + 1;
-                    else
-                        h = j;
-                }
-                int l = mid;
-                while (l != hi) {
-                    const int j = l + (hi - l) / 2;
-                    if (rankKey(node, k, j) == _eRankLess)
-                        hi = j;
-                    else
-                        l = j + 1;
-                }
-                return Range(lo, hi);
-            }
-        }
-        return Range(lo, hi);
+        return _eEqualRange(node->count(), [&](int i) { return rankKey(node, k, i); });
     }
 
     static Range findKeyIn(const Node* node, const K& k) {
@@ -302,13 +273,9 @@ struct _eElementTraits<_eMap<K, V>>
 template <class K, class V>
 struct _eNaturalOrder<_eMap<K, V>> {
     static int compare(const _eMap<K, V>& a, const _eMap<K, V>& b) {
-        const int n = a.size();
-        const int m = b.size();
-        if (n != m) return n > m ? _eRankGreater : _eRankLess;
-        if (n == 0) return _eRankSame;
-        const int r = _eNaturalOrder<K>::compare(a.rootNode()->at(n - 1).first, b.rootNode()->at(n - 1).first);
-        if (r != _eRankSame) return r;
-        return _eNaturalOrder<K>::compare(a.rootNode()->at(0).first, b.rootNode()->at(0).first);
+        return _eRankByCountAndEnds(a.size(), b.size(), [&](int i) {
+            return _eNaturalOrder<K>::compare(a.rootNode()->at(i).first, b.rootNode()->at(i).first);
+        });
     }
 };
 

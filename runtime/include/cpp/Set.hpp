@@ -14,6 +14,56 @@
 
 namespace qzrt {
 
+// The binary search shared by the sets and the maps, over n ordered elements:
+// rank(i) is the order of the sought key against element i.  Gives (lo, hi),
+// the positions (hi exclusive) of the elements ranked equal to the key; when
+// there are none, lo = hi = the position that keeps the order.
+template <class Rank>
+_ePair<int, int> _eEqualRange(int n, Rank rank) {
+    int lo = 0;
+    int hi = n;
+    while (lo != hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = rank(mid);
+        if (c == _eRankGreater) {
+            lo = mid + 1;
+        } else if (c == _eRankLess) {
+            hi = mid;
+        } else {
+            int m = mid;
+            while (lo != m) {
+                const int k = lo + (m - lo) / 2;
+                if (rank(k) == _eRankGreater)
+                    lo = k + 1;
+                else
+                    m = k;
+            }
+            m = mid;
+            while (m != hi) {
+                const int k = m + (hi - m) / 2;
+                if (rank(k) == _eRankLess)
+                    hi = k;
+                else
+                    m = k + 1;
+            }
+            return _ePair<int, int>(lo, hi);
+        }
+    }
+    return _ePair<int, int>(hi, hi);
+}
+
+// The order of sets and maps: by their counts (n, m), then by their last
+// elements, then by their first ones; rank(i) is the order of the two
+// elements at position i.
+template <class Rank>
+int _eRankByCountAndEnds(int n, int m, Rank rank) {
+    if (n != m) return n > m ? _eRankGreater : _eRankLess;
+    if (n == 0) return _eRankSame;
+    const int r = rank(n - 1);
+    if (r != _eRankSame) return r;
+    return rank(0);
+}
+
 template <class T>
 class _eSet : public _eCollection<T> {
     using Base = _eCollection<T>;
@@ -47,36 +97,8 @@ public:
 
     // The same searches in the ordered tree under node.
     static Range equalRangeIn(const Node* node, const T& x) {
-        int lo = 0;
-        int hi = node->count();
-        while (lo != hi) {
-            const int mid = lo + (hi - lo) / 2;
-            const int c = _eNaturalOrder<T>::compare(x, _eElementAt(node, mid));
-            if (c == _eRankGreater) {
-                lo = mid + 1;
-            } else if (c == _eRankLess) {
-                hi = mid;
-            } else {
-                int m = mid;
-                while (lo != m) {
-                    const int k = lo + (m - lo) / 2;
-                    if (_eNaturalOrder<T>::compare(x, _eElementAt(node, k)) == _eRankGreater)
-                        lo = k + 1;
-                    else
-                        m = k;
-                }
-                m = mid;
-                while (m != hi) {
-                    const int k = m + (hi - m) / 2;
-                    if (_eNaturalOrder<T>::compare(x, _eElementAt(node, k)) == _eRankLess)
-                        hi = k;
-                    else
-                        m = k + 1;
-                }
-                return Range(lo, hi);
-            }
-        }
-        return Range(hi, hi);
+        return _eEqualRange(node->count(),
+                            [&](int i) { return _eNaturalOrder<T>::compare(x, _eElementAt(node, i)); });
     }
 
     static Range findIn(const Node* node, const T& x) {
@@ -231,13 +253,9 @@ struct _eElementTraits<_eSet<T>> : _eCountedElementTraits<_eSet<T>, _eCollection
 template <class T>
 struct _eNaturalOrder<_eSet<T>> {
     static int compare(const _eSet<T>& a, const _eSet<T>& b) {
-        const int n = a.size();
-        const int m = b.size();
-        if (n != m) return n > m ? _eRankGreater : _eRankLess;
-        if (n == 0) return _eRankSame;
-        const int r = _eNaturalOrder<T>::compare(a.rootNode()->at(n - 1), b.rootNode()->at(n - 1));
-        if (r != _eRankSame) return r;
-        return _eNaturalOrder<T>::compare(a.rootNode()->at(0), b.rootNode()->at(0));
+        return _eRankByCountAndEnds(a.size(), b.size(), [&](int i) {
+            return _eNaturalOrder<T>::compare(a.rootNode()->at(i), b.rootNode()->at(i));
+        });
     }
 };
 
