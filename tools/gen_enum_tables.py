@@ -176,21 +176,6 @@ def write_decls(path, order, members, storage):
         f.write("".join(out))
 
 
-def write_os_hooks(path, order):
-    out = [HEADER]
-    out.append("//\n// The type-information hooks of the enumerations that the operating-system\n"
-               "// library declares: include this header after the library's declarations.\n"
-               "// (_eSeparatorId has its own, with the module tables.)\n")
-    out.append("#pragma once\n\n#include \"cpp/EnumDecls.hpp\"\n#include \"os/OsEnums.hpp\"\n\nnamespace qzrt {\n\n")
-    for name in order:
-        if name in DECLARED_ELSEWHERE and not name.startswith("_e"):
-            out.append("inline _eTypeInfoHndl _eEnumTypeInfo(%s::_eEnum) { return _eEnumSharedTypeInfo(_eEnumId::%s); }\n"
-                       % (name, ident(name)))
-    out.append("\n}  // namespace qzrt\n")
-    with open(path, "w") as f:
-        f.write("".join(out))
-
-
 def write_tables(path, order, members, storage):
     out = [HEADER]
     out.append("//\n// Member names, storage names, modules and class indices of the system's\n"
@@ -242,7 +227,6 @@ def main():
     root = sys.argv[2]
     write_decls(os.path.join(root, "runtime/include/cpp/EnumDecls.hpp"), order, members, storage)
     write_tables(os.path.join(root, "runtime/src/enum_tables.cpp"), order, members, storage)
-    write_os_hooks(os.path.join(root, "runtime/include/cpp/OsEnumTypes.hpp"), order)
 
 
 if __name__ == "__main__":

@@ -5,14 +5,6 @@
 namespace qzrt {
 namespace {
 
-// The class name of a record: the type name of its type information's
-// type-table entry (template arguments are not part of it).  Empty for no
-// record or a record without type information.
-_eSeq<wchar_t> recordName(const _eClassDescriptor* record) {
-    if (!record || !record->typeInfo) return _eSeq<wchar_t>();
-    return record->typeInfo->typeTableEntry().typeName;
-}
-
 // Character codes compared as unsigned numbers; then the lengths.
 int compareNames(const _eSeq<wchar_t>& a, const _eSeq<wchar_t>& b) {
     const int n = a.size();
@@ -46,7 +38,12 @@ int _eAnyBase::compare(const _eAnyBase* other) const {
         a = a->parent;
         b = b->parent;
     }
-    return compareNames(recordName(a), recordName(b));
+    return compareNames(_eClassName(a), _eClassName(b));
+}
+
+_eSeq<wchar_t> _eClassName(const _eClassDescriptor* record) {
+    if (!record || !record->typeInfo) return _eSeq<wchar_t>();
+    return record->typeInfo->typeTableEntry().typeName;
 }
 
 void _eAnyBase::store(_eStoreStream&) const {}

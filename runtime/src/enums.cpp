@@ -52,8 +52,10 @@ _eModuleRegistration storageNamesModule(storageNamesRecord, _eHeapTable(), stora
 _eTypeInfoHndl _eEnumSharedTypeInfo(_eEnumId id) {
     const int i = static_cast<int>(id);
     if (i < 0 || i >= _eEnumCount) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
-    // _eSeparatorId's comes with the module tables.
+    // _eSeparatorId's comes with the module tables; the other enumerations of
+    // the operating-system library hold theirs (X::staticTypeInfo).
     if (id == _eEnumId::SeparatorId) return _eSeparatorId::staticTypeInfo();
+    if (_eEnumTables[i].module == _eEnumModule::OsLibrary) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
     static _eTypeInfoHndl shared[_eEnumCount];
     if (!shared[i]) {
         const _eEnumTable& table = _eEnumTables[i];

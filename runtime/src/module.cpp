@@ -209,55 +209,71 @@ _eModuleRecord storageRecord;
 // before any walk of the registry), so that a program that never asks for
 // type information allocates nothing for them.
 _eModuleRecord* builtinModuleRecord() {
-    static const _eModuleRegistration builtinModule(builtinRecord, _eHeapTable(),
+    static const _eModuleRegistration builtinModule(
+        builtinRecord, _eHeapTable(),
         _eTypeTableOf({_eTypeEntry(L"int"), _eTypeEntry(L"bool"), _eTypeEntry(L"char"), _eTypeEntry(L"real"),
-        _eTypeEntry(L"byte"), _eTypeEntry(L"rank"), _eTypeEntry(L"seq", 1), _eTypeEntry(L"set", 1),
-        _eTypeEntry(L"bag", 1), _eTypeEntry(L"map", 2, {S::RightArrow}),
-        _eTypeEntry(L"pair", 2, {S::Comma}), _eTypeEntry(L"triple", 3, {S::Comma, S::Comma}),
-        _eTypeEntry(L"_eMultiple2", 2, {S::Comma}), _eTypeEntry(L"_eMultiple3", 3, {S::Comma, S::Comma}),
-        _eTypeEntry(L"_eMultiple4", 4, {S::Comma, S::Comma, S::Comma}), _eTypeEntry(L"$Ref", 1),
-        _eTypeEntry(L""), _eTypeEntry(L"_aExceptionId"), _eTypeEntry(L"_eComplexValue"),
-        _eTypeEntry(L"Environment"), _eTypeEntry(L"_eSocket"), _eTypeEntry(L"FileRef"),
-        _eTypeEntry(L"_lLowLevelSupport"), _eTypeEntry(L"_eAnyBase"), _eTypeEntry(L"_eAddress")}),
+                       _eTypeEntry(L"byte"), _eTypeEntry(L"rank"), _eTypeEntry(L"seq", 1), _eTypeEntry(L"set", 1),
+                       _eTypeEntry(L"bag", 1), _eTypeEntry(L"map", 2, {S::RightArrow}),
+                       _eTypeEntry(L"pair", 2, {S::Comma}), _eTypeEntry(L"triple", 3, {S::Comma, S::Comma}),
+                       _eTypeEntry(L"_eMultiple2", 2, {S::Comma}),
+                       _eTypeEntry(L"_eMultiple3", 3, {S::Comma, S::Comma}),
+                       _eTypeEntry(L"_eMultiple4", 4, {S::Comma, S::Comma, S::Comma}), _eTypeEntry(L"$Ref", 1),
+                       _eTypeEntry(L""), _eTypeEntry(L"_aExceptionId"), _eTypeEntry(L"_eComplexValue"),
+                       _eTypeEntry(L"Environment"), _eTypeEntry(L"_eSocket"), _eTypeEntry(L"FileRef"),
+                       _eTypeEntry(L"_lLowLevelSupport"), _eTypeEntry(L"_eAnyBase"), _eTypeEntry(L"_eAddress")}),
         _eInstantiationTable(), &builtinMakeObject);
     return &builtinRecord;
 }
 
 _eModuleRecord* btreeModuleRecord() {
-    static const _eModuleRegistration btreeModule(btreeRecord, _eHeapTable(),
-        _eTypeTableOf({_eTypeEntry(L"BaseNode", 1), _eTypeEntry(L"LeafNode", 1),
-        _eTypeEntry(L"BranchNode", 1)}),
+    static const _eModuleRegistration btreeModule(
+        btreeRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"BaseNode", 1), _eTypeEntry(L"LeafNode", 1), _eTypeEntry(L"BranchNode", 1)}),
         _eInstantiationTable());
     return &btreeRecord;
 }
 
 _eModuleRecord* comparatorModuleRecord() {
-    static const _eModuleRegistration comparatorModule(comparatorRecord, _eHeapTable(),
-        _eTypeTableOf({_eTypeEntry(L"_Comparator", 1),
-        _eTypeEntry(L"_SimpleComparator", 1),
-        _eTypeEntry(L"_ReverseComparator", 1)}),
+    static const _eModuleRegistration comparatorModule(
+        comparatorRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"_Comparator", 1), _eTypeEntry(L"_SimpleComparator", 1),
+                       _eTypeEntry(L"_ReverseComparator", 1)}),
         _eInstantiationTable());
     return &comparatorRecord;
 }
 
 _eModuleRecord* templateArgModuleRecord() {
-    static const _eModuleRegistration templateArgModule(templateArgRecord, _eHeapTable(),
+    static const _eModuleRegistration templateArgModule(
+        templateArgRecord, _eHeapTable(),
         _eTypeTableOf({_eTypeEntry(L"TemplateArgActual"), _eTypeEntry(L"UnionArg"), _eTypeEntry(L"NonUnionArg"),
-        _eTypeEntry(L"SimpleTypeArg"), _eTypeEntry(L"TemplateTypeArg"), _eTypeEntry(L"HeapTableEntry"),
-        _eTypeEntry(L"TypeTableEntry"), _eTypeEntry(L"InstantiationTableEntry")}),
+                       _eTypeEntry(L"SimpleTypeArg"), _eTypeEntry(L"TemplateTypeArg"),
+                       _eTypeEntry(L"HeapTableEntry"), _eTypeEntry(L"TypeTableEntry"),
+                       _eTypeEntry(L"InstantiationTableEntry")}),
         _eInstantiationTable());
     return &templateArgRecord;
 }
 
 _eModuleRecord* storageModuleRecord() {
-    static const _eModuleRegistration storageModule(storageRecord, _eHeapTable(),
-        _eTypeTableOf({_eTypeEntry(L"_Storable"), _eTypeEntry(L"_ModuleDescriptorData"),
-        _eTypeEntry(L"_SerialError")}),
+    static const _eModuleRegistration storageModule(
+        storageRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"_Storable"), _eTypeEntry(L"_ModuleDescriptorData"), _eTypeEntry(L"_SerialError")}),
         _eInstantiationTable());
     return &storageRecord;
 }
 
-_eModuleRecord* osLibraryModuleRecord() noexcept { return &osLibraryRecord; }
+// The operating-system library's classes; the library's enumerations and
+// classes take their type information from here.
+_eModuleRecord* osLibraryModuleRecord() {
+    static const _eModuleRegistration osLibraryModule(
+        osLibraryRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"FilePath"), _eTypeEntry(L"Time"), _eTypeEntry(L"FileModeType"),
+                       _eTypeEntry(L"FileError"), _eTypeEntry(L"FileAttribute"), _eTypeEntry(L"OsType"),
+                       _eTypeEntry(L"OsInfo"), _eTypeEntry(L"FileMode"), _eTypeEntry(L"DebugType"),
+                       _eTypeEntry(L"FileStats"), _eTypeEntry(L"_SeparatorId"), _eTypeEntry(L"SerialErrorType"),
+                       _eTypeEntry(L"_eEnvironmentSupport"), _eTypeEntry(L"SocketMode"), _eTypeEntry(L"SocketError")}),
+        _eInstantiationTable());
+    return &osLibraryRecord;
+}
 
 void _eRegisterRuntimeModules() {
     builtinModuleRecord();
@@ -265,6 +281,7 @@ void _eRegisterRuntimeModules() {
     comparatorModuleRecord();
     templateArgModuleRecord();
     storageModuleRecord();
+    osLibraryModuleRecord();
     typeInfoModuleRecord();
     templateMatcherModuleRecord();
 }

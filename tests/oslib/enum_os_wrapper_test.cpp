@@ -60,6 +60,8 @@ TEST(OsEnumWrapperTest, FileErrorWrapper) {
     EXPECT_EQ(type->module.record(), osLibraryModuleRecord());
     EXPECT_EQ(type->classIndex, 3);
     EXPECT_EQ(type.get(), _eTypeInfoOf<FileError::_eEnum>::get().get());
+    EXPECT_EQ(type.get(), FileError::staticTypeInfo().get());
+    EXPECT_EQ(SocketError::_eWrapper().typeInfo()->classIndex, 14);
     EXPECT_EQ(notFound->typeDescriptor(), success.typeDescriptor());
     EXPECT_TRUE(isExactType(notFound.get(), typeid(FileError::_eEnum)));
     EXPECT_FALSE(isExactType(socket.get(), typeid(FileError::_eEnum)));

@@ -30,6 +30,7 @@ TEST(NodeDescriptor, LeafFirstBuildsTheBaseRecord) {
     EXPECT_EQ(base->parent, nullptr);
     EXPECT_EQ(W(leaf->typeInfo), L"LeafNode of pair of (int, bool)");
     EXPECT_EQ(W(base->typeInfo), L"BaseNode of pair of (int, bool)");
+    EXPECT_EQ(W(_eClassName(leaf)), L"LeafNode");  // no template arguments
 
     // The branch gets a record of its own below the same base record, which
     // is not built again.

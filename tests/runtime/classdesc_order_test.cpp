@@ -18,6 +18,8 @@ TEST(ClassDescriptor, LevelsParentsAndTypeInformation) {
     EXPECT_EQ(d->parent->parent, Shape::classDescriptor());
     EXPECT_EQ(d->parent->parent->parent, nullptr);
     EXPECT_EQ(W(d->typeInfo), L"Disc");
+    EXPECT_EQ(W(_eClassName(d)), L"Disc");
+    EXPECT_EQ(W(_eClassName(nullptr)), L"");
     // Slot 11 hands out the record's type information.
     const _eTypeInfoHndl t = disc.typeInfo();
     EXPECT_EQ(t.get(), d->typeInfo.get());

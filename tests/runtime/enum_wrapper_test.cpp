@@ -175,16 +175,14 @@ TEST(EnumTableTest, StorageNamesAreRegistered) {
     for (int i = 0; i < d->typeTable.size(); ++i) EXPECT_EQ(d->typeTable.at(i).templateArgCount, 0);
 }
 
-TEST(EnumWrapperTest, OperatingSystemEnumerationsShareTheirTypeInformation) {
+TEST(EnumWrapperTest, SeparatorIdsShareTheirTypeInformation) {
     using Separator = _eEnumWrapper<_eSeparatorId>;
     const Separator arrow(_eSeparatorId::DoubleArrow);
     EXPECT_EQ(wide(arrow.toString()), L"DoubleArrow");
     EXPECT_EQ(arrow.typeInfo().get(), _eSeparatorId::staticTypeInfo().get());
     EXPECT_EQ(_eEnumSharedTypeInfo(_eEnumId::SeparatorId).get(), _eSeparatorId::staticTypeInfo().get());
 
-    const _eTypeInfoHndl fileError = _eEnumSharedTypeInfo(_eEnumId::FileError);
-    EXPECT_EQ(fileError.get(), _eEnumSharedTypeInfo(_eEnumId::FileError).get());
-    EXPECT_EQ(fileError->module.record(), osLibraryModuleRecord());
-    EXPECT_EQ(fileError->classIndex, 3);
-    EXPECT_EQ(_eEnumSharedTypeInfo(_eEnumId::SocketError)->classIndex, 14);
+    // The library's other enumerations hold their own.
+    EXPECT_THROW(_eEnumSharedTypeInfo(_eEnumId::FileError), _xNoChoice);
+    EXPECT_EQ(_eEnumSharedTypeInfo(_eEnumId::ActionName).get(), ActionName::staticTypeInfo().get());
 }

@@ -5,15 +5,16 @@
 // the type name under which a member is written to a storage stream.
 #pragma once
 
+#include "cpp/SeparatorId.hpp"
+
 // GNU dialects predefine `linux`, which is a member name below.
 #ifdef linux
 #undef linux
 #endif
 
-#include "cpp/EnumBase.hpp"
-#include "cpp/Module.hpp"
-
 namespace qzrt {
+
+template <class X> class _eEnumWrapper;
 
 // Name text of an ordinal of enumeration E, or null when the ordinal is not a member.
 template <class E>
@@ -22,16 +23,17 @@ constexpr const wchar_t* enumMemberName(int ordinal) {
 }
 
 struct FileModeType {
-    using _eWrapper = _eEnumWrapper<FileModeType>;
+    using _eWrapper = _eEnumWrapper<FileModeType>;  // cpp/Wrappers
     enum _eEnum : int { read, create, append, text };
     static constexpr int memberCount = 4;
     static constexpr const wchar_t* memberNames[memberCount] = {L"read", L"create", L"append", L"text"};
     static constexpr const wchar_t* storageName = L"_FileModeType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<FileModeType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct FileError {
-    using _eWrapper = _eEnumWrapper<FileError>;
+    using _eWrapper = _eEnumWrapper<FileError>;  // cpp/Wrappers
     enum _eEnum : int {
         success,
         endOfFile,
@@ -58,30 +60,33 @@ struct FileError {
         L"fileSpecError", L"permError", L"createError", L"closeError",       L"otherError"};
     static constexpr const wchar_t* storageName = L"_FileError";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<FileError>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct FileAttribute {
-    using _eWrapper = _eEnumWrapper<FileAttribute>;
+    using _eWrapper = _eEnumWrapper<FileAttribute>;  // cpp/Wrappers
     enum _eEnum : int { read, write, execute, archive, system, hidden, directory };
     static constexpr int memberCount = 7;
     static constexpr const wchar_t* memberNames[memberCount] = {L"read",   L"write",  L"execute",  L"archive",
                                                                 L"system", L"hidden", L"directory"};
     static constexpr const wchar_t* storageName = L"_FileAttribute";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<FileAttribute>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct OsType {
-    using _eWrapper = _eEnumWrapper<OsType>;
+    using _eWrapper = _eEnumWrapper<OsType>;  // cpp/Wrappers
     enum _eEnum : int { unknown, windows95, windows98, windowsNT, linux };
     static constexpr int memberCount = 5;
     static constexpr const wchar_t* memberNames[memberCount] = {L"unknown", L"windows95", L"windows98",
                                                                 L"windowsNT", L"linux"};
     static constexpr const wchar_t* storageName = L"_OsType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<OsType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct DebugType {
-    using _eWrapper = _eEnumWrapper<DebugType>;
+    using _eWrapper = _eEnumWrapper<DebugType>;  // cpp/Wrappers
     enum _eEnum : int {
         preConditions,
         postConditions,
@@ -102,12 +107,13 @@ struct DebugType {
         L"lastChoices",   L"classInvariants", L"constraints"};
     static constexpr const wchar_t* storageName = L"_DebugType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<DebugType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
-// _eSeparatorId is the runtime's (cpp/Module.hpp): the module tables use it.
+// _eSeparatorId belongs to the runtime (cpp/SeparatorId.hpp).
 
 struct SerialErrorType {
-    using _eWrapper = _eEnumWrapper<SerialErrorType>;
+    using _eWrapper = _eEnumWrapper<SerialErrorType>;  // cpp/Wrappers
     enum _eEnum : int {
         writeError,
         internalError,
@@ -129,19 +135,21 @@ struct SerialErrorType {
         L"missingType", L"unexpectedType",       L"corruptStream", L"unspecifiedError"};
     static constexpr const wchar_t* storageName = L"_SerialErrorType";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<SerialErrorType>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct SocketMode {
-    using _eWrapper = _eEnumWrapper<SocketMode>;
+    using _eWrapper = _eEnumWrapper<SocketMode>;  // cpp/Wrappers
     enum _eEnum : int { client, server };
     static constexpr int memberCount = 2;
     static constexpr const wchar_t* memberNames[memberCount] = {L"client", L"server"};
     static constexpr const wchar_t* storageName = L"_SocketMode";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<SocketMode>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 struct SocketError {
-    using _eWrapper = _eEnumWrapper<SocketError>;
+    using _eWrapper = _eEnumWrapper<SocketError>;  // cpp/Wrappers
     enum _eEnum : int {
         success,
         unknownHost,
@@ -159,6 +167,7 @@ struct SocketError {
         L"initError", L"invalidSocket", L"wrongType", L"connectionNotOpen"};
     static constexpr const wchar_t* storageName = L"_SocketError";
     static constexpr const wchar_t* name(int ordinal) { return enumMemberName<SocketError>(ordinal); }
+    QZRT_ENUM_TYPE_INFO_DECL
 };
 
 // The library's type table, in class-index order.  Every entry has no
@@ -190,6 +199,3 @@ struct OsLibraryClass {
 };
 
 }  // namespace qzrt
-
-// The enumerations' shared type information.
-#include "cpp/OsEnumTypes.hpp"

@@ -45,8 +45,10 @@ _eSeq<wchar_t> _eEnumStorageName(_eEnumId id);
 // when there is none.
 bool _eEnumByStorageName(const _eSeq<wchar_t>& name, _eEnumId& id);
 
-// The one shared type information of an enumeration: its class in its
-// declaring module, built on first use and kept until exit.
+// The one shared type information of an enumeration that the runtime
+// declares (and of _eSeparatorId): its class in its declaring module, built
+// on first use and kept until exit.  The operating-system library's other
+// enumerations hold theirs in X::staticTypeInfo.
 _eTypeInfoHndl _eEnumSharedTypeInfo(_eEnumId id);
 
 // The module whose type table lists the storage names that differ from the

@@ -224,9 +224,10 @@ _eModuleRecord* templateArgModuleRecord();      // template arguments and table 
 _eModuleRecord* typeInfoModuleRecord();         // TypeInfo, InstblTypeInfo, UninstblTypeInfo
 _eModuleRecord* templateMatcherModuleRecord();  // TemplateTypeMatcher, CandidateMDAnode
 _eModuleRecord* storageModuleRecord();          // _Storable, _ModuleDescriptorData, _SerialError
-// The record that the operating-system library's module registers into (its
-// storage belongs to the runtime so that runtime types can name it).
-_eModuleRecord* osLibraryModuleRecord() noexcept;
+// The operating-system library's module (0 FilePath ... 10 _SeparatorId,
+// 11 SerialErrorType ... 14 SocketError); registered by the runtime so that
+// runtime types (the separator ids) can name it.
+_eModuleRecord* osLibraryModuleRecord();
 
 // Basic type codes: the class indices of the built-in module.
 enum _eBasicTypeCode : std::int32_t {

@@ -7,6 +7,14 @@ namespace qzrt {
 class _eInstblTypeInfo;
 template <class T> class _eHndl;
 
+// In the body of an enumeration class X (holding X::_eEnum) whose type
+// information is defined in a source file with QZRT_ENUM_TYPE_INFO_DEF
+// (cpp/TypeInfo.hpp): declares X::staticTypeInfo and the hook through which
+// the element-type trait finds it.
+#define QZRT_ENUM_TYPE_INFO_DECL                                                \
+    static ::qzrt::_eHndl<::qzrt::_eInstblTypeInfo> staticTypeInfo();          \
+    friend ::qzrt::_eHndl<::qzrt::_eInstblTypeInfo> _eEnumTypeInfo(_eEnum);
+
 struct _eSeparatorId {
     enum _eEnum : int { Comma, LeftArrow, RightArrow, DoubleArrow };
     static constexpr int memberCount = 4;

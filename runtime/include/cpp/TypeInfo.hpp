@@ -19,6 +19,7 @@
 // The type information of a value type T (basic types, enumerations, handles,
 // _eFrom, collections, tuples, records) comes from one trait,
 // `_eTypeInfoOf<T>::get()`.
+
 // The sequences come first: their header ends by including the node classes'
 // type information, which includes this header in turn.
 #include "cpp/Seq.hpp"
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 #include "cpp/Any.hpp"
 #include "cpp/From.hpp"
@@ -62,6 +64,10 @@ public:
     std::int32_t level = 0;
     const _eClassDescriptor* parent = nullptr;
 };
+
+// The class name of a record: the type name of its type information's
+// type-table entry, without template arguments; empty for no record.
+_eSeq<wchar_t> _eClassName(const _eClassDescriptor* record);
 
 // Fills `record` (unless `built`): the parent's record first, then the
 // class's type information from `getter`.  When either raises, the record
@@ -265,6 +271,14 @@ _eTypeInfoHndl _eSharedTypeInfo(Build build) {
     }                                                                                               \
     friend ::qzrt::_eTypeInfoHndl _eEnumTypeInfo(_eEnum) { return staticTypeInfo(); }
 
+// In a source file: the definitions that QZRT_ENUM_TYPE_INFO_DECL declared in
+// enumeration class X (namespace-qualified name), built once.
+#define QZRT_ENUM_TYPE_INFO_DEF(X, moduleRecordExpr, index)                                         \
+    ::qzrt::_eTypeInfoHndl X::staticTypeInfo() {                                                    \
+        return ::qzrt::_eSharedTypeInfo([] { return ::qzrt::_eClassTypeInfo((moduleRecordExpr), (index)); }); \
+    }                                                                                               \
+    ::qzrt::_eTypeInfoHndl _eEnumTypeInfo(X::_eEnum) { return X::staticTypeInfo(); }
+
 // ---- the type information of value types ------------------------------------------
 
 // The one trait: `_eTypeInfoOf<T>::get()` is a new counted reference to the
@@ -305,10 +319,22 @@ struct _eTypeInfoOf<T, std::void_t<decltype(_eBasicTypeCodeOf<T>::code)>> {
     static _eTypeInfoHndl get() { return _eInstblTypeInfo::forBasicType(_eBasicTypeCodeOf<T>::code, false); }
 };
 
-// Enumerations X::_eEnum: X's shared type information (QZRT_ENUM_TYPE_INFO).
+template <class T, class = void>
+struct _eHasEnumTypeInfo : std::false_type {};
+template <class T>
+struct _eHasEnumTypeInfo<T, std::void_t<decltype(_eEnumTypeInfo(std::declval<T>()))>> : std::true_type {};
+
+// Enumerations X::_eEnum: X's shared type information (QZRT_ENUM_TYPE_INFO
+// or QZRT_ENUM_TYPE_INFO_DECL); an enumeration without one is described as
+// "_eAnyBase", like a class without a getter.
 template <class T>
 struct _eTypeInfoOf<T, std::enable_if_t<std::is_enum_v<T>>> {
-    static _eTypeInfoHndl get() { return _eEnumTypeInfo(T{}); }
+    static _eTypeInfoHndl get() {
+        if constexpr (_eHasEnumTypeInfo<T>::value)
+            return _eEnumTypeInfo(T{});
+        else
+            return _eInstblTypeInfo::forBasicType(_eCodeAnyBase, false);
+    }
 };
 
 // _eSeparatorId is an enumeration of the runtime itself.
