@@ -14,6 +14,8 @@
 
 namespace qzrt {
 
+template <class X> class _eEnumWrapper;
+
 // Name text of an ordinal of enumeration E, or null when the ordinal is not a member.
 template <class E>
 constexpr const wchar_t* enumMemberName(int ordinal) {
@@ -21,6 +23,7 @@ constexpr const wchar_t* enumMemberName(int ordinal) {
 }
 
 struct FileModeType {
+    using _eWrapper = _eEnumWrapper<FileModeType>;  // cpp/Wrappers
     enum _eEnum : int { read, create, append, text };
     static constexpr int memberCount = 4;
     static constexpr const wchar_t* memberNames[memberCount] = {L"read", L"create", L"append", L"text"};
@@ -30,6 +33,7 @@ struct FileModeType {
 };
 
 struct FileError {
+    using _eWrapper = _eEnumWrapper<FileError>;  // cpp/Wrappers
     enum _eEnum : int {
         success,
         endOfFile,
@@ -60,6 +64,7 @@ struct FileError {
 };
 
 struct FileAttribute {
+    using _eWrapper = _eEnumWrapper<FileAttribute>;  // cpp/Wrappers
     enum _eEnum : int { read, write, execute, archive, system, hidden, directory };
     static constexpr int memberCount = 7;
     static constexpr const wchar_t* memberNames[memberCount] = {L"read",   L"write",  L"execute",  L"archive",
@@ -70,6 +75,7 @@ struct FileAttribute {
 };
 
 struct OsType {
+    using _eWrapper = _eEnumWrapper<OsType>;  // cpp/Wrappers
     enum _eEnum : int { unknown, windows95, windows98, windowsNT, linux };
     static constexpr int memberCount = 5;
     static constexpr const wchar_t* memberNames[memberCount] = {L"unknown", L"windows95", L"windows98",
@@ -80,6 +86,7 @@ struct OsType {
 };
 
 struct DebugType {
+    using _eWrapper = _eEnumWrapper<DebugType>;  // cpp/Wrappers
     enum _eEnum : int {
         preConditions,
         postConditions,
@@ -106,6 +113,7 @@ struct DebugType {
 // _eSeparatorId belongs to the runtime (cpp/SeparatorId.hpp).
 
 struct SerialErrorType {
+    using _eWrapper = _eEnumWrapper<SerialErrorType>;  // cpp/Wrappers
     enum _eEnum : int {
         writeError,
         internalError,
@@ -131,6 +139,7 @@ struct SerialErrorType {
 };
 
 struct SocketMode {
+    using _eWrapper = _eEnumWrapper<SocketMode>;  // cpp/Wrappers
     enum _eEnum : int { client, server };
     static constexpr int memberCount = 2;
     static constexpr const wchar_t* memberNames[memberCount] = {L"client", L"server"};
@@ -140,6 +149,7 @@ struct SocketMode {
 };
 
 struct SocketError {
+    using _eWrapper = _eEnumWrapper<SocketError>;  // cpp/Wrappers
     enum _eEnum : int {
         success,
         unknownHost,

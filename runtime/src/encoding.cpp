@@ -1,0 +1,377 @@
+#include "cpp/Encoding.hpp"
+
+#include <vector>
+
+#include "cpp/StreamException.hpp"
+#include "cpp/Wrappers"
+
+namespace qzrt {
+
+namespace {
+
+_eBytes oneByte(int c) {
+    const unsigned char b = static_cast<unsigned char>(static_cast<std::uint32_t>(c) & 0xFFu);
+    return _eBytes::single(b);
+}
+
+// Exact class and, for decoders, equal fields.
+template <class C>
+bool sameCoder(const C* self, const _eAnyBase* other) {
+    if (other == self) return true;
+    if (other == nullptr || other->typeId() != typeid(C)) return false;
+    if constexpr (std::is_base_of_v<CharDecoder, C>) {
+        return self->fieldsEqual(*static_cast<const C*>(other));
+    } else {
+        return true;
+    }
+}
+
+}  // namespace
+
+// ---- The coders' module ----------------------------------------------------------
+
+namespace {
+
+_eModuleRecord encodingRecord;
+
+_eModuleRegistration encodingModule(encodingRecord, _eHeapTable(),
+                                    _eTypeTableOf({_eTypeEntry(L"CharEncoderDecoder"), _eTypeEntry(L"CharEncoder"),
+                                                   _eTypeEntry(L"CharDecoder"), _eTypeEntry(L"_DefaultEncoder"),
+                                                   _eTypeEntry(L"_DefaultDecoder"), _eTypeEntry(L"_AsciiEncoder"),
+                                                   _eTypeEntry(L"_AsciiDecoder"), _eTypeEntry(L"_UTF8_Encoder"),
+                                                   _eTypeEntry(L"_UTF8_Decoder")}),
+                                    _eInstantiationTable());
+
+// The built-in module makes the wrappers of the basic types (value zero) for
+// the storage stream.  Installed here, in the unit that every program using
+// storage streams links (they look up their encoding in this unit's table).
+_eHndl<_eAny> makeBasicWrapper(std::int32_t code) {
+    switch (code) {
+        case _eCodeInt:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<int>(0));
+        case _eCodeBool:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<bool>(false));
+        case _eCodeChar:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<wchar_t>(L'\0'));
+        case _eCodeReal:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<double>(0.0));
+        case _eCodeByte:
+            return _eHndl<_eAny>(new _eBasicTypeWrapper<unsigned char>(0));
+        default: {
+            _eSeq<wchar_t> text = _eSeq<wchar_t>::fromCString(L"no object factory for basic type ");
+            text.appendSeq(_eIntToString(code));
+            raiseStreamException(3, text);
+        }
+    }
+}
+
+const bool basicWrapperFactoryInstalled = [] {
+    _eSetBuiltinObjectFactory(&makeBasicWrapper);
+    return true;
+}();
+
+}  // namespace
+
+_eModuleRecord* encodingModuleRecord() noexcept { return &encodingRecord; }
+
+// ---- Encoders ------------------------------------------------------------------
+
+bool _n_DefaultEncoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_AsciiEncoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_UTF8_Encoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+
+_eBytes _n_DefaultEncoder::encode(int c) const { return oneByte(c >= 0 && c > 255 ? 63 : c); }
+_eBytes _n_AsciiEncoder::encode(int c) const { return oneByte(c >= 0 && c > 126 ? 127 : c); }
+
+_eBytes _n_DefaultEncoder::finish() const { return _eBytes(); }
+_eBytes _n_AsciiEncoder::finish() const { return _eBytes(); }
+_eBytes _n_UTF8_Encoder::finish() const { return _eBytes(); }
+
+int _n_UTF8_Encoder::encodeInto(int c, unsigned char* out) noexcept {
+    const std::uint32_t u = static_cast<std::uint32_t>(c);
+    if (u > 0x10FFFFu) {
+        out[0] = 0xEF;
+        out[1] = 0xBF;
+        out[2] = 0xBD;
+        return 3;
+    }
+    if (u <= 0x7Fu) {
+        out[0] = static_cast<unsigned char>(u);
+        return 1;
+    }
+    if (u <= 0x7FFu) {
+        out[0] = static_cast<unsigned char>(0xC0u | (u >> 6));
+        out[1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+        return 2;
+    }
+    if (u <= 0xFFFFu) {
+        out[0] = static_cast<unsigned char>(0xE0u | (u >> 12));
+        out[1] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
+        out[2] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0u | (u >> 18));
+    out[1] = static_cast<unsigned char>(0x80u | ((u >> 12) & 0x3Fu));
+    out[2] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
+    out[3] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
+    return 4;
+}
+
+_eBytes _n_UTF8_Encoder::encode(int c) const {
+    unsigned char bytes[4];
+    const int n = encodeInto(c, bytes);
+    return _eBytes(n, bytes);
+}
+
+// ---- Decoders ------------------------------------------------------------------
+
+bool _n_DefaultDecoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_AsciiDecoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+bool _n_UTF8_Decoder::equals(const _eAnyBase* other) const { return sameCoder(this, other); }
+
+bool _n_UTF8_Decoder::fieldsEqual(const _n_UTF8_Decoder& other) const {
+    return this == &other || (current == other.current && pending == other.pending && atStart == other.atStart &&
+                              heldBack == other.heldBack);
+}
+
+void _n_UTF8_Decoder::putByte(unsigned char b) {
+    _eLockGuard guard(this);
+    heldBack = 0;
+    if (pending > 0) {
+        if (b >= 0x80 && b <= 0xBF) {
+            current = static_cast<std::int32_t>((static_cast<std::uint32_t>(current) << 6) | (b & 0x3Fu));
+            --pending;
+            if (pending == 0) {
+                if (atStart) {
+                    if (current == 0xFEFF) current = 0;
+                    atStart = 0;
+                }
+                if (static_cast<std::uint32_t>(current) > 0x10FFFFu) current = 0xFFFD;
+            }
+        } else {
+            // The sequence is broken: it yields U+FFFD, and b is decoded anew.
+            pending = 0;
+            current = 0xFFFD;
+            atStart = 0;
+            heldBack = 1;
+        }
+        return;
+    }
+    if (b <= 0x7F) {
+        current = b;
+        atStart = 0;
+    } else if (b >= 0xC0 && b <= 0xDF) {
+        pending = 1;
+        current = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        pending = 2;
+        current = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF7) {
+        pending = 3;
+        current = b & 0x07;
+    } else {
+        current = 0xFFFD;
+        atStart = 0;
+    }
+}
+
+void _n_UTF8_Decoder::endOfInput() {
+    if (pending > 0) {
+        pending = 0;
+        current = 0xFFFD;
+        atStart = 0;
+    }
+}
+
+// ---- The encoder table -----------------------------------------------------------
+
+namespace {
+
+// A shared coder of class C: made on first use, released at exit.
+template <class C>
+C* sharedCoder() {
+    static _eHndl<C> held;
+    if (!held) held = _eHndl<C>(new C());
+    return held.get();
+}
+
+_eSeq<wchar_t> literal(const wchar_t* text) { return _eSeq<wchar_t>::fromCString(text); }
+
+}  // namespace
+
+_eEncoderTable encoderTable() {
+    static _eEncoderTable table;
+    static bool built = false;
+    if (!built) {
+        const _eCoderPair utf8(_eFrom<CharEncoder>(sharedCoder<_n_UTF8_Encoder>()),
+                               _eFrom<CharDecoder>(sharedCoder<_n_UTF8_Decoder>()));
+        const _eCoderPair ascii(_eFrom<CharEncoder>(sharedCoder<_n_AsciiEncoder>()),
+                                _eFrom<CharDecoder>(sharedCoder<_n_AsciiDecoder>()));
+        const _eCoderPair plain(_eFrom<CharEncoder>(sharedCoder<_n_DefaultEncoder>()),
+                                _eFrom<CharDecoder>(sharedCoder<_n_DefaultDecoder>()));
+        _eEncoderTable t;
+        t.put(literal(L""), plain);
+        t.put(literal(L"default"), plain);
+        t.put(literal(L"ascii"), ascii);
+        t.put(literal(L"utf8"), utf8);
+        table = t;
+        built = true;
+    }
+    return table;
+}
+
+bool isKnownEncoding(const _eSeq<wchar_t>& name) { return encoderTable().containsKey(name); }
+
+_eHndl<CharEncoder> encoderFor(const _eSeq<wchar_t>& name) {
+    const _eEncoderTable table = encoderTable();
+    if (!table.containsKey(name)) return nullptr;
+    return table.at(name).first;
+}
+
+_eHndl<CharDecoder> decoderFor(const _eSeq<wchar_t>& name) {
+    const _eEncoderTable table = encoderTable();
+    if (!table.containsKey(name)) return nullptr;
+    return table.at(name).second;
+}
+
+// ---- Decoding and encoding whole byte sequences ------------------------------------
+
+namespace {
+
+// A copy of decoder that nothing else holds.
+_eHndl<CharDecoder> privateCopy(const _eHndl<CharDecoder>& decoder) {
+    if (!decoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
+    _eHndl<CharDecoder> copy(static_cast<CharDecoder*>(decoder->clone()));
+    return copy;
+}
+
+}  // namespace
+
+_eHndl<_eDecodedChar> decodeOne(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
+    _eHndl<CharDecoder> copy = privateCopy(decoder);
+    CharDecoder& d = *copy;
+    const int n = bytes.size();
+    for (int i = 0; i < n; ++i) {
+        d.putByte(bytes.rootNode()->at(i));
+        if (d.hasChar()) {
+            const int rest = d.byteHeldBack() ? i : i + 1;
+            return _eHndl<_eDecodedChar>(
+                new _eDecodedChar(_ePair<wchar_t, _eBytes>(static_cast<wchar_t>(d.getChar()), bytes.drop(rest))));
+        }
+    }
+    d.endOfInput();
+    if (!d.hasChar()) return nullptr;
+    return _eHndl<_eDecodedChar>(
+        new _eDecodedChar(_ePair<wchar_t, _eBytes>(static_cast<wchar_t>(d.getChar()), _eBytes())));
+}
+
+namespace {
+
+// Characters gathered in runs and joined to the result run by run.
+class CharSink {
+public:
+    void push(wchar_t c) {
+        run[used++] = c;
+        if (used == kRun) flush();
+    }
+    _eSeq<wchar_t> finish() {
+        flush();
+        return text;
+    }
+
+private:
+    static constexpr int kRun = 4096;
+    void flush() {
+        if (used == 0) return;
+        text.appendSeq(_eSeq<wchar_t>(used, run));
+        used = 0;
+    }
+    wchar_t run[kRun];
+    int used = 0;
+    _eSeq<wchar_t> text;
+};
+
+// The decoding loop, on the decoder's own class where it is known so that
+// its operations are called directly.
+template <class D>
+_eSeq<wchar_t> decodeWith(D& d, const _eBytes& bytes) {
+    CharSink chars;
+    auto take = [&] {
+        if (d.hasChar()) {
+            chars.push(static_cast<wchar_t>(d.getChar()));
+            d.reset();
+        }
+    };
+    _eForEachElement(bytes.rootNode(), [&](unsigned char b) {
+        d.putByte(b);
+        if (d.byteHeldBack()) {
+            take();
+            d.reset();
+            d.putByte(b);
+        }
+        take();
+    });
+    d.endOfInput();
+    take();
+    return chars.finish();
+}
+
+}  // namespace
+
+_eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
+    _eHndl<CharDecoder> copy = privateCopy(decoder);
+    CharDecoder& d = *copy;
+    if (d.typeId() == typeid(_n_UTF8_Decoder)) return decodeWith(static_cast<_n_UTF8_Decoder&>(d), bytes);
+    if (d.typeId() == typeid(_n_DefaultDecoder)) return decodeWith(static_cast<_n_DefaultDecoder&>(d), bytes);
+    return decodeWith(d, bytes);
+}
+
+void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
+    _eLockGuard guard(decoder);
+    _eForEachElement(bytes.rootNode(), [&](unsigned char b) { decoder->putByte(b); });
+}
+
+_eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
+    if (!encoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
+    // Bytes gathered in runs and joined to the result run by run.
+    constexpr int kRun = 4096;
+    unsigned char run[kRun + 4];
+    int used = 0;
+    _eBytes result;
+    auto flush = [&] {
+        if (used == 0) return;
+        result.appendSeq(_eBytes(used, run));
+        used = 0;
+    };
+    if (encoder->typeId() == typeid(_n_UTF8_Encoder)) {
+        _eForEachElement(text.rootNode(), [&](wchar_t c) {
+            used += _n_UTF8_Encoder::encodeInto(static_cast<int>(c), run + used);
+            if (used >= kRun) flush();
+        });
+    } else {
+        _eForEachElement(text.rootNode(), [&](wchar_t c) {
+            const _eBytes piece = encoder->encode(static_cast<int>(c));
+            _eForEachElement(piece.rootNode(), [&](unsigned char b) {
+                run[used++] = b;
+                if (used >= kRun) flush();
+            });
+        });
+    }
+    flush();
+    result.appendSeq(encoder->finish());
+    return result;
+}
+
+_eSeq<wchar_t> bytesToString(const _eBytes& bytes) {
+    _eSeq<wchar_t> text = literal(L"seq{");
+    bool first = true;
+    _eForEachElement(bytes.rootNode(), [&](unsigned char b) {
+        if (!first) text.append(L',');
+        first = false;
+        text.appendSeq(_eByteToString(b));
+    });
+    text.append(L'}');
+    return text;
+}
+
+}  // namespace qzrt

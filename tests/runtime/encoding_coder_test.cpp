@@ -1,0 +1,220 @@
+// Character encoders and decoders, the encoder table and whole-sequence
+// decoding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpp/Wrappers"
+
+using namespace qzrt;
+
+namespace {
+
+_eBytes bytesOf(std::vector<unsigned char> v) { return _eBytes(static_cast<int>(v.size()), v.data()); }
+
+std::vector<unsigned char> vec(const _eBytes& b) {
+    std::vector<unsigned char> out;
+    for (int i = 0; i < b.size(); ++i) out.push_back(b.at(i));
+    return out;
+}
+
+std::wstring wide(const _eSeq<wchar_t>& s) {
+    std::wstring out;
+    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i));
+    return out;
+}
+
+_eSeq<wchar_t> str(const wchar_t* s) { return _eSeq<wchar_t>::fromCString(s); }
+
+_eHndl<CharDecoder> utf8Decoder() { return decoderFor(str(L"utf8")); }
+
+}  // namespace
+
+TEST(EncodingTest, Utf8EncoderVectors) {
+    const _eHndl<CharEncoder> enc = encoderFor(str(L"utf8"));
+    ASSERT_TRUE(enc);
+    struct Case {
+        int c;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {0x41, {0x41}},
+        {0xE9, {0xC3, 0xA9}},
+        {0x20AC, {0xE2, 0x82, 0xAC}},
+        {0x1F600, {0xF0, 0x9F, 0x98, 0x80}},
+        {0x7F, {0x7F}},
+        {0x80, {0xC2, 0x80}},
+        {0x7FF, {0xDF, 0xBF}},
+        {0x800, {0xE0, 0xA0, 0x80}},
+        {0xFFFF, {0xEF, 0xBF, 0xBF}},
+        {0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}},
+        {0x110000, {0xEF, 0xBF, 0xBD}},
+        {-1, {0xEF, 0xBF, 0xBD}},  // no code above U+10FFFF, negative ones included
+        {0xD800, {0xED, 0xA0, 0x80}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vec(enc->encode(c.c)), c.bytes) << std::hex << c.c;
+    EXPECT_EQ(enc->finish().size(), 0);
+}
+
+TEST(EncodingTest, DefaultAndAsciiEncoders) {
+    const _eHndl<CharEncoder> plain = encoderFor(str(L"default"));
+    const _eHndl<CharEncoder> ascii = encoderFor(str(L"ascii"));
+    ASSERT_TRUE(plain && ascii);
+    EXPECT_EQ(vec(plain->encode(0xFF)), std::vector<unsigned char>{0xFF});
+    EXPECT_EQ(vec(plain->encode(0x100)), std::vector<unsigned char>{63});
+    EXPECT_EQ(vec(plain->encode(-2)), std::vector<unsigned char>{0xFE});
+    EXPECT_EQ(vec(ascii->encode(0x7E)), std::vector<unsigned char>{0x7E});
+    EXPECT_EQ(vec(ascii->encode(0x7F)), std::vector<unsigned char>{127});
+    EXPECT_EQ(vec(ascii->encode(0xE9)), std::vector<unsigned char>{127});
+    EXPECT_EQ(plain->finish().size(), 0);
+    EXPECT_EQ(ascii->finish().size(), 0);
+}
+
+TEST(EncodingTest, Utf8DecoderVectors) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        std::wstring chars;
+    };
+    const Case cases[] = {
+        {"three bytes", {0xE0, 0xA4, 0x85}, L"\u0905"},
+        {"four bytes", {0xF0, 0x9F, 0x98, 0x80}, L"\U0001F600"},
+        {"mixed", {0x61, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0x7A}, L"a\u00E9\u20ACz"},
+        {"lone continuation", {0x80}, L"\uFFFD"},
+        {"0xFF", {0xFF}, L"\uFFFD"},
+        {"broken sequence keeps the byte that broke it", {0xC3, 0x41}, L"\uFFFDA"},
+        {"broken by a new lead byte", {0xE2, 0x82, 0xC3, 0xA9}, L"\uFFFD\u00E9"},
+        {"truncated at the end", {0x41, 0xE2, 0x82}, L"A\uFFFD"},
+        {"leading byte-order mark dropped", {0xEF, 0xBB, 0xBF, 0x41}, L"A"},
+        {"byte-order mark inside kept", {0x41, 0xEF, 0xBB, 0xBF, 0x42}, L"A\uFEFFB"},
+        {"above U+10FFFF", {0xF7, 0xBF, 0xBF, 0xBF}, L"\uFFFD"},
+        {"zero byte yields nothing", {0x41, 0x00, 0x42}, L"AB"},
+        {"empty", {}, L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wide(decodeAll(utf8Decoder(), bytesOf(c.bytes))), c.chars) << c.what;
+}
+
+TEST(EncodingTest, DefaultAndAsciiDecoders) {
+    const _eBytes bytes = bytesOf({0x41, 0x00, 0x7F, 0xE9, 0x7E});
+    EXPECT_EQ(wide(decodeAll(decoderFor(str(L"default")), bytes)), std::wstring(L"A\x7F\xE9~"));
+    EXPECT_EQ(wide(decodeAll(decoderFor(str(L"ascii")), bytes)), std::wstring(L"A~"));
+    EXPECT_EQ(wide(decodeAll(decoderFor(str(L"")), bytes)), std::wstring(L"A\x7F\xE9~"));
+}
+
+TEST(EncodingTest, RoundTripOfEveryPlane) {
+    std::vector<wchar_t> chars;
+    for (int c = 1; c <= 0x10FFFF; c += 97) chars.push_back(static_cast<wchar_t>(c == 0xFEFF ? 0x41 : c));
+    const _eSeq<wchar_t> text(static_cast<int>(chars.size()), chars.data());
+    const _eBytes bytes = encodeAll(encoderFor(str(L"utf8")), text);
+    EXPECT_EQ(decodeAll(utf8Decoder(), bytes), text);
+}
+
+TEST(EncodingTest, DecodeOne) {
+    const _eHndl<_eDecodedChar> none = decodeOne(utf8Decoder(), _eBytes());
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(decodeOne(utf8Decoder(), bytesOf({0xEF, 0xBB, 0xBF})));
+    EXPECT_FALSE(decodeOne(utf8Decoder(), bytesOf({0x00, 0x00})));
+
+    const _eHndl<_eDecodedChar> first = decodeOne(utf8Decoder(), bytesOf({0xC3, 0xA9, 0x41, 0x42}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value.first, L'\u00E9');
+    EXPECT_EQ(vec(first->value.second), (std::vector<unsigned char>{0x41, 0x42}));
+
+    // The byte that broke a sequence stays for the next character.
+    const _eHndl<_eDecodedChar> broken = decodeOne(utf8Decoder(), bytesOf({0xC3, 0x41}));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->value.first, L'\uFFFD');
+    EXPECT_EQ(vec(broken->value.second), std::vector<unsigned char>{0x41});
+
+    const _eHndl<_eDecodedChar> cut = decodeOne(utf8Decoder(), bytesOf({0xF0, 0x9F}));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->value.first, L'\uFFFD');
+    EXPECT_EQ(cut->value.second.size(), 0);
+}
+
+TEST(EncodingTest, SharedDecoderNeverChanges) {
+    const _eHndl<CharDecoder> shared = utf8Decoder();
+    const auto* d = static_cast<const _n_UTF8_Decoder*>(shared.get());
+    decodeAll(shared, bytesOf({0xE2, 0x82}));
+    decodeOne(shared, bytesOf({0xE2}));
+    EXPECT_EQ(d->current, 0);
+    EXPECT_EQ(d->pending, 0);
+    EXPECT_EQ(d->atStart, 1);
+    EXPECT_FALSE(d->isLocked());
+}
+
+TEST(EncodingTest, FeedAllChangesTheDecoderItself) {
+    _eHndl<CharDecoder> own(new _n_UTF8_Decoder());
+    feedAll(own.get(), bytesOf({0xE2, 0x82}));
+    EXPECT_FALSE(own->hasChar());
+    feedAll(own.get(), bytesOf({0xAC}));
+    ASSERT_TRUE(own->hasChar());
+    EXPECT_EQ(own->getChar(), 0x20AC);
+    EXPECT_FALSE(own->isLocked());
+}
+
+TEST(EncodingTest, TableLookups) {
+    EXPECT_TRUE(isKnownEncoding(str(L"utf8")));
+    EXPECT_TRUE(isKnownEncoding(str(L"")));
+    EXPECT_FALSE(isKnownEncoding(str(L"UTF8")));
+    EXPECT_FALSE(isKnownEncoding(str(L"utf-8")));
+    EXPECT_FALSE(decoderFor(str(L"UTF8")));
+    EXPECT_FALSE(encoderFor(str(L"latin1")));
+
+    const _eHndl<CharDecoder> a = decoderFor(str(L"utf8"));
+    const _eHndl<CharDecoder> b = decoderFor(str(L"utf8"));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(encoderFor(str(L"")).get(), encoderFor(str(L"default")).get());
+    EXPECT_EQ(decoderFor(str(L"")).get(), decoderFor(str(L"default")).get());
+    EXPECT_NE(decoderFor(str(L"ascii")).get(), decoderFor(str(L"default")).get());
+    EXPECT_EQ(encoderTable().size(), 4);
+}
+
+TEST(EncodingTest, CoderEqualityAndClones) {
+    const _eHndl<CharDecoder> shared = utf8Decoder();
+    _eHndl<CharDecoder> copy(static_cast<CharDecoder*>(shared->clone()));
+    EXPECT_EQ(copy->count(), 1);
+    EXPECT_NE(copy.get(), shared.get());
+    EXPECT_TRUE(shared->equals(copy.get()));
+    copy->putByte(0xE2);
+    EXPECT_FALSE(shared->equals(copy.get()));
+    EXPECT_FALSE(shared->equals(nullptr));
+    EXPECT_FALSE(shared->equals(decoderFor(str(L"ascii")).get()));
+    const _eHndl<CharEncoder> enc = encoderFor(str(L"utf8"));
+    _eHndl<CharEncoder> encCopy(static_cast<CharEncoder*>(enc->clone()));
+    EXPECT_TRUE(enc->equals(encCopy.get()));
+    EXPECT_FALSE(enc->equals(encoderFor(str(L"ascii")).get()));
+}
+
+TEST(EncodingTest, ByteSequenceText) {
+    EXPECT_EQ(wide(bytesToString(bytesOf({1, 200}))), L"seq{1,200}");
+    EXPECT_EQ(wide(bytesToString(_eBytes())), L"seq{}");
+}
+
+TEST(EncodingTest, TableElementType) {
+    EXPECT_EQ(wide(_eTypeInfoOf<_eCoderPair>::get()->toString()), L"pair of (from CharEncoder, from CharDecoder)");
+    EXPECT_EQ(wide(_eTypeInfoOf<_eEncoderTable>::get()->toString()),
+              L"map of (seq of char, pair of (from CharEncoder, from CharDecoder))");
+}
+
+TEST(EncodingTest, WholeTextsAcrossManyRuns) {
+    // Long enough for several runs of the gathering buffers.
+    std::vector<wchar_t> chars;
+    for (int i = 0; i < 20000; ++i) chars.push_back(static_cast<wchar_t>(i % 3 == 0 ? 0x20AC : 0x41 + i % 26));
+    const _eSeq<wchar_t> text(static_cast<int>(chars.size()), chars.data());
+    const _eBytes utf8 = encodeAll(encoderFor(str(L"utf8")), text);
+    EXPECT_EQ(utf8.size(), 20000 + 2 * 6667);
+    EXPECT_EQ(decodeAll(utf8Decoder(), utf8), text);
+    const _eBytes plain = encodeAll(encoderFor(str(L"default")), text);
+    ASSERT_EQ(plain.size(), 20000);
+    EXPECT_EQ(plain.at(0), 63);
+    EXPECT_EQ(plain.at(1), 0x42);
+    EXPECT_EQ(plain.at(19999), 0x41 + 19999 % 26);
+}
+
+TEST(EncodingTest, NullCodersAreRefused) {
+    EXPECT_THROW(decodeAll(_eHndl<CharDecoder>(), _eBytes()), _xNoChoice);
+    EXPECT_THROW(decodeOne(_eHndl<CharDecoder>(), _eBytes()), _xNoChoice);
+    EXPECT_THROW(encodeAll(_eHndl<CharEncoder>(), _eSeq<wchar_t>()), _xNoChoice);
+}
