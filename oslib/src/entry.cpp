@@ -6,17 +6,16 @@
 #include <new>
 
 #include "cpp/Except.hpp"
+#include "cpp/Heap.hpp"
 
 namespace qzrt {
 namespace {
-
-bool mainReturned = false;
 
 constexpr std::size_t kMessageSize = 512;
 
 }  // namespace
 
-bool mainHasReturned() noexcept { return mainReturned; }
+bool mainHasReturned() noexcept { return _eMainReturned(); }
 
 int _eRunMain(int, char** argv, _eMainRoutine routine) {
     // Arguments and file names are texts of the user's locale.
@@ -49,7 +48,8 @@ int _eRunMain(int, char** argv, _eMainRoutine routine) {
         native::writeText(stdout, std::wstring(message) + L"\n");
         std::fflush(stdout);
     }
-    mainReturned = true;
+    // From here on the heaps still alive are left to the end of the process.
+    _eSetMainReturned(true);
     return exitCode;
 }
 

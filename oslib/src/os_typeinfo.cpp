@@ -1,7 +1,13 @@
 // Type information of the operating-system library's enumerations: classes
-// of the library's module (its record belongs to the runtime).
+// of the library's module (its record belongs to the runtime), and the
+// module's object factory.
+#include "cpp/Module.hpp"
+#include "cpp/StreamException.hpp"
+#include "cpp/ToText.hpp"
 #include "cpp/TypeInfo.hpp"
+#include "cpp/Wrappers"
 #include "os/OsEnums.hpp"
+#include "os/OsLib.hpp"
 
 namespace qzrt {
 
@@ -13,5 +19,63 @@ QZRT_ENUM_TYPE_INFO_DEF(DebugType, osLibraryModuleRecord(), 8)
 QZRT_ENUM_TYPE_INFO_DEF(SerialErrorType, osLibraryModuleRecord(), 11)
 QZRT_ENUM_TYPE_INFO_DEF(SocketMode, osLibraryModuleRecord(), 13)
 QZRT_ENUM_TYPE_INFO_DEF(SocketError, osLibraryModuleRecord(), 14)
+
+namespace {
+
+// The class record of the storable base class, the parent of the library's
+// storable classes.
+const _eClassDescriptor* storableRecord() {
+    const Time blank;
+    return blank._eStorable::typeDescriptor();
+}
+
+}  // namespace
+
+_eTypeInfoHndl Time::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eClassTypeInfo(osLibraryModuleRecord(), 1); });
+}
+const _eClassDescriptor* Time::typeDescriptor() const {
+    return _eDescriptorOf<Time>(&Time::staticTypeInfo, &storableRecord);
+}
+
+_eTypeInfoHndl OsInfo::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eClassTypeInfo(osLibraryModuleRecord(), 6); });
+}
+const _eClassDescriptor* OsInfo::typeDescriptor() const {
+    return _eDescriptorOf<OsInfo>(&OsInfo::staticTypeInfo, &storableRecord);
+}
+
+namespace {
+
+// A blank object of class `index` of the module, for the loader to fill.
+// FilePath (0), FileMode (7), FileStats (9) and the environment's support
+// class (12) are never stored, so a stream naming one of them is damaged.
+_eHndl<_eAny> makeOsLibraryObject(std::int32_t index) {
+    switch (index) {
+        case 1: return _eHndl<_eAny>(new Time());
+        case 2: return _eHndl<_eAny>(new FileModeType::_eWrapper());
+        case 3: return _eHndl<_eAny>(new FileError::_eWrapper());
+        case 4: return _eHndl<_eAny>(new FileAttribute::_eWrapper());
+        case 5: return _eHndl<_eAny>(new OsType::_eWrapper());
+        case 6: return _eHndl<_eAny>(new OsInfo());
+        case 8: return _eHndl<_eAny>(new DebugType::_eWrapper());
+        case 10: return _eHndl<_eAny>(new _eEnumWrapper<_eSeparatorId>());
+        case 11: return _eHndl<_eAny>(new SerialErrorType::_eWrapper());
+        case 13: return _eHndl<_eAny>(new SocketMode::_eWrapper());
+        case 14: return _eHndl<_eAny>(new SocketError::_eWrapper());
+        default: break;
+    }
+    _eSeq<wchar_t> text = _eLiteral(L"no object of class index ");
+    text.appendSeq(_eIntToString(index));
+    text.appendSeq(_eLiteral(L" of the operating-system library can be made"));
+    raiseStreamException(3, text);
+}
+
+// Registration at start-up, before the main routine.
+[[maybe_unused]] const bool osLibraryRegistered = (_eRegisterOsLibraryModule(), true);
+
+}  // namespace
+
+void _eRegisterOsLibraryModule() noexcept { _eSetOsLibraryObjectFactory(&makeOsLibraryObject); }
 
 }  // namespace qzrt

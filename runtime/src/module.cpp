@@ -196,6 +196,13 @@ _eHndl<_eAny> builtinMakeObject(std::int32_t index) {
     return builtinFactory(index);
 }
 
+_eMakeObjectFn osLibraryFactory = nullptr;
+
+_eHndl<_eAny> osLibraryMakeObject(std::int32_t index) {
+    if (!osLibraryFactory) missingHook(L"no object factory for class index ", index);
+    return osLibraryFactory(index);
+}
+
 _eModuleRecord builtinRecord;
 _eModuleRecord btreeRecord;
 _eModuleRecord comparatorRecord;
@@ -271,7 +278,7 @@ _eModuleRecord* osLibraryModuleRecord() {
                        _eTypeEntry(L"OsInfo"), _eTypeEntry(L"FileMode"), _eTypeEntry(L"DebugType"),
                        _eTypeEntry(L"FileStats"), _eTypeEntry(L"_SeparatorId"), _eTypeEntry(L"SerialErrorType"),
                        _eTypeEntry(L"_eEnvironmentSupport"), _eTypeEntry(L"SocketMode"), _eTypeEntry(L"SocketError")}),
-        _eInstantiationTable());
+        _eInstantiationTable(), &osLibraryMakeObject);
     return &osLibraryRecord;
 }
 
@@ -287,6 +294,7 @@ void _eRegisterRuntimeModules() {
 }
 
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept { builtinFactory = factory; }
+void _eSetOsLibraryObjectFactory(_eMakeObjectFn factory) noexcept { osLibraryFactory = factory; }
 
 _eTypeInfoHndl _eSeparatorId::staticTypeInfo() {
     return _eSharedTypeInfo([] { return _eClassTypeInfo(osLibraryModuleRecord(), 10); });

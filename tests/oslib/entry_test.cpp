@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include "cpp/Heap.hpp"
 #include "os/Entry.hpp"
 #include "os_test_util.hpp"
 
@@ -129,10 +130,13 @@ void recordingRoutine(qzrt::Environment* environment, const qzrt::_eSeq<qzrt::_e
 TEST(ProcessEntry, RunMainInProcess) {
     char program[] = "/usr/bin/qz";
     char* argv[] = {program, nullptr};
+    EXPECT_FALSE(qzrt::mainHasReturned());
     EXPECT_EQ(qzrt::_eRunMain(1, argv, &recordingRoutine), 9);
     EXPECT_EQ(seenArguments, (std::vector<std::wstring>{L"/usr/bin/qz"}));
     EXPECT_EQ(seenEnvironments, 1);
     EXPECT_TRUE(qzrt::mainHasReturned());
+    EXPECT_TRUE(qzrt::_eMainReturned());
+    qzrt::_eSetMainReturned(false);
     // Only the character locale follows the user's settings.
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }

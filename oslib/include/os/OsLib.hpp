@@ -70,6 +70,9 @@ public:
     void store(_eStoreStream& stream) const override;
     void load(_eFillStream& stream) override;
     void storeFields(_eStoreStream& stream) const override;
+    // Class 1 of the library's module, below the storable base class.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     // "Year=2026;Month=12;Date=15;Day=2;Hour=6;Min=7;Sec=0"
     _eSeq<wchar_t> toString() const override;
 
@@ -264,6 +267,11 @@ private:
 // Further set-up of the environment on this platform (nothing here).
 void platformStartHook();
 
+// Installs the library's object factory in its module record: the storage
+// stream's loader asks it for blank Times, OsInfos and enumeration wrappers
+// by class index.  Runs at start-up; calling it again changes nothing.
+void _eRegisterOsLibraryModule() noexcept;
+
 // ---------------------------------------------------------------------------
 // Platform information.
 
@@ -283,6 +291,9 @@ public:
     void store(_eStoreStream& stream) const override;
     void load(_eFillStream& stream) override;
     void storeFields(_eStoreStream& stream) const override;
+    // Class 6 of the library's module, below the storable base class.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     // "linux 0.0 SP0.0"
     _eSeq<wchar_t> toString() const override;
 

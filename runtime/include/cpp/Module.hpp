@@ -242,6 +242,11 @@ enum _eBasicTypeCode : std::int32_t {
 // (or for a null factory) the built-in module raises the stream exception.
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept;
 
+// The operating-system library's object factory (blank Times, OsInfos and
+// enumeration wrappers) lives with that library, which installs it here.
+// Until then (or for a null factory) the module raises the stream exception.
+void _eSetOsLibraryObjectFactory(_eMakeObjectFn factory) noexcept;
+
 // Registers the runtime's own modules now if they are not yet (every walk of
 // the registry does this first).
 void _eRegisterRuntimeModules();

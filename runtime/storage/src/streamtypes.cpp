@@ -188,6 +188,10 @@ struct Registry {
     std::map<const std::type_info*, _eTypeHndl, TypeIdLess> valueTypes;
 
     Registry() {
+        // The loader makes the library's objects through its module; asking
+        // for the registration here also links it into every program that
+        // reads streams.
+        _eRegisterOsLibraryModule();
         for (int code = 0; code <= 15; ++code) {
             const _eTypeHndl& t = _eStreamType::builtin(code);
             classes[t->name] = ClassEntry{t->params, t->separators, nullptr};
