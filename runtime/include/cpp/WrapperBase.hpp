@@ -150,20 +150,42 @@ public:
         return same != nullptr && same->value == this->value;
     }
 
-    // The value through the storage entries of the storage stream, which
-    // brings their definitions; until then these raise _xCannotHappen.
+    // The value through the storage entries of the storage stream
+    // (_eValueStorage<T>); raises _xCannotHappen when none is bound for T.
     void store(_eStoreStream& stream) const override;
     void load(_eFillStream& stream) override;
 };
 
-// The storage entries are not there yet: store and load of a wrapper raise.
+// How values of type T go to and come from a storage stream.  The runtime
+// does not know the storage stream, so the storage layer binds these: the
+// basic values, the strings and byte sequences and every closed enumeration
+// when the first storage stream is made, other types (tuples) through
+// bindValueStorage<T>() of cpp/WrapperStorage.hpp.
 template <class T>
-void _eStorableWrapperBase<T>::store(_eStoreStream&) const {
-    throw _xCannotHappen(QZRT_WRAPPERS_SOURCE, __LINE__, L"storing values is not available");
+struct _eValueStorage {
+    using StoreFn = void (*)(_eStoreStream&, const T&);
+    using LoadFn = void (*)(_eFillStream&, T&);
+    static StoreFn& storeFn() noexcept {
+        static StoreFn fn = nullptr;
+        return fn;
+    }
+    static LoadFn& loadFn() noexcept {
+        static LoadFn fn = nullptr;
+        return fn;
+    }
+};
+
+template <class T>
+void _eStorableWrapperBase<T>::store(_eStoreStream& stream) const {
+    const auto fn = _eValueStorage<T>::storeFn();
+    if (fn == nullptr) throw _xCannotHappen(QZRT_WRAPPERS_SOURCE, __LINE__, L"no storage entry for the value type");
+    fn(stream, this->value);
 }
 template <class T>
-void _eStorableWrapperBase<T>::load(_eFillStream&) {
-    throw _xCannotHappen(QZRT_WRAPPERS_SOURCE, __LINE__, L"loading values is not available");
+void _eStorableWrapperBase<T>::load(_eFillStream& stream) {
+    const auto fn = _eValueStorage<T>::loadFn();
+    if (fn == nullptr) throw _xCannotHappen(QZRT_WRAPPERS_SOURCE, __LINE__, L"no storage entry for the value type");
+    fn(stream, this->value);
 }
 
 // ---- Basic values ------------------------------------------------------------------

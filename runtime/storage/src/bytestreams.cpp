@@ -3,6 +3,7 @@
 #include "cpp/ByteStreams.hpp"
 
 #include <cstring>
+#include "cpp/Encoding.hpp"
 
 namespace qzrt {
 
@@ -100,28 +101,11 @@ void _eByteSeqOps::copyOut(const _eBytes& bytes, unsigned char* out) {
 // ---------------------------------------------------------------------------
 // UTF-8.
 
+// The runtime's UTF-8 encoder, except that the stream never writes a
+// surrogate code: it becomes U+FFFD like a code above U+10FFFF.
 int _eUtf8Encoder::encode(std::uint32_t c, unsigned char out[4]) {
     if (c > 0x10FFFFu || (c >= 0xD800u && c <= 0xDFFFu)) c = 0xFFFDu;
-    if (c < 0x80u) {
-        out[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
-    if (c < 0x800u) {
-        out[0] = static_cast<unsigned char>(0xC0u | (c >> 6));
-        out[1] = static_cast<unsigned char>(0x80u | (c & 0x3Fu));
-        return 2;
-    }
-    if (c < 0x10000u) {
-        out[0] = static_cast<unsigned char>(0xE0u | (c >> 12));
-        out[1] = static_cast<unsigned char>(0x80u | ((c >> 6) & 0x3Fu));
-        out[2] = static_cast<unsigned char>(0x80u | (c & 0x3Fu));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0u | (c >> 18));
-    out[1] = static_cast<unsigned char>(0x80u | ((c >> 12) & 0x3Fu));
-    out[2] = static_cast<unsigned char>(0x80u | ((c >> 6) & 0x3Fu));
-    out[3] = static_cast<unsigned char>(0x80u | (c & 0x3Fu));
-    return 4;
+    return _n_UTF8_Encoder::encodeInto(static_cast<int>(c), out);
 }
 
 _eBytes _eUtf8Encoder::encode(wchar_t ch) {

@@ -256,9 +256,14 @@ public:
 // ---------------------------------------------------------------------------
 // Storage streams.
 
+// Binds the storage entries of the basic values, strings, byte sequences,
+// lists of strings and closed enumerations to their wrappers (once; every
+// storage stream does it when made).
+void _eBindWrapperStorage();
+
 class _eStorageStream : public _eAny {
 public:
-    explicit _eStorageStream(const _eHndl<Environment>& env) : environment(env) {}
+    explicit _eStorageStream(const _eHndl<Environment>& env) : environment(env) { _eBindWrapperStorage(); }
     const std::type_info& typeId() const override { return typeid(_eStorageStream); }
 
     // Throws a stream exception of that kind.
