@@ -7,15 +7,13 @@
 #include "cpp/StreamException.hpp"
 #include "cpp/Wrappers"
 
+#include "text.hpp"
+
 using namespace qzrt;
 
 namespace {
 
-std::wstring wide(const _eSeq<wchar_t>& s) {
-    std::wstring out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i));
-    return out;
-}
+using qztest::wide;
 
 _eSeq<wchar_t> str(const wchar_t* s) { return _eSeq<wchar_t>::fromCString(s); }
 
