@@ -1,6 +1,7 @@
 // Table entries, module descriptors, the module registry and the runtime's
 // own modules.
 #include "cpp/Module.hpp"
+#include "cpp/StreamModule.hpp"
 
 #include <cwchar>
 
@@ -291,6 +292,8 @@ void _eRegisterRuntimeModules() {
     osLibraryModuleRecord();
     typeInfoModuleRecord();
     templateMatcherModuleRecord();
+    storageStreamModuleRecord();
+    byteStreamModuleRecord();
 }
 
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept { builtinFactory = factory; }

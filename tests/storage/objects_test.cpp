@@ -34,17 +34,23 @@ TEST(StreamObjects, FileStreamEquality) {
     EXPECT_EQ(err, FileError::otherError);
 }
 
+static _eSeq<_eSeq<wchar_t>> names(std::initializer_list<const wchar_t*> parts) {
+    _eSeq<_eSeq<wchar_t>> n;
+    for (const wchar_t* p : parts) n.append(_eSeq<wchar_t>::fromCString(p));
+    return n;
+}
+
 TEST(StreamObjects, HeapInfoOrderAndText) {
-    _eHndl<_aHeapInfo> ab(new _aHeapInfo({L"A", L"B"}));
-    _eHndl<_aHeapInfo> ac(new _aHeapInfo({L"A", L"C"}));
-    _eHndl<_aHeapInfo> a(new _aHeapInfo({L"A"}));
+    _eHndl<_aHeapInfo> ab(new _aHeapInfo(names({L"A", L"B"})));
+    _eHndl<_aHeapInfo> ac(new _aHeapInfo(names({L"A", L"C"})));
+    _eHndl<_aHeapInfo> a(new _aHeapInfo(names({L"A"})));
     EXPECT_EQ(ab->compare(ac.get()), _eRankLess);
     EXPECT_EQ(ab->compare(a.get()), _eRankGreater);
     EXPECT_EQ(text(ab->toString()), L"Heap: A::B");
     // A heap is declared once per stream.
     Writer w;
-    w.s->registerHeap({L"A", L"B"}, 7);
-    w.s->registerHeap({L"A", L"B"}, 8);
+    w.s->registerHeap(names({L"A", L"B"}), 7);
+    w.s->registerHeap(names({L"A", L"B"}), 8);
     EXPECT_EQ(w.bytes(), (std::vector<int>{0x19, 0x10, 0x01, 0x00, 0x01, 'A', 0x00, 0x01, 'B'}));
     Memory m(bytesFrom(cat(w.bytes(), {0x0F})));
     auto r = reader(m);

@@ -10,6 +10,12 @@ namespace {
 
 _eSeq<wchar_t> rtString(const std::wstring& s) { return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data()); }
 
+std::wstring stdString(const _eSeq<wchar_t>& s) {
+    std::wstring t;
+    for (int i = 0; i < s.size(); ++i) t += s.at(i);
+    return t;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -350,11 +356,11 @@ void _eStoreStream::writeSimpleTypeDefinition(const _eTypeHndl& t) {
 
 void _eStoreStream::writeHeapInfo(const _aHeapInfo& heap) {
     writeItemCode(CV_DCL_HEAP);
-    writeInt(static_cast<int>(heap.name.size()) - 1);
-    for (const auto& part : heap.name) writeSystemString(part);
+    writeInt(heap.name.size() - 1);
+    for (int i = 0; i < heap.name.size(); ++i) writeSystemString(stdString(heap.name.at(i)));
 }
 
-void _eStoreStream::registerHeap(const std::vector<std::wstring>& parts, int heapId) {
+void _eStoreStream::registerHeap(const _eSeq<_eSeq<wchar_t>>& parts, int heapId) {
     _eLockGuard guard(this);
     _eHndl<_aHeapInfo> info(new _aHeapInfo(parts));
     for (const auto& h : heaps)
@@ -741,9 +747,9 @@ void _eFillStream::readInstanceDefinition() {
 void _eFillStream::readHeapInfo() {
     const int n = readInt();
     if (n < 0 || n > 255) raise(exOutOfRange, L"invalid heap name");
-    std::vector<std::wstring> parts;
-    for (int i = 0; i <= n; ++i) parts.push_back(readSystemString());
-    heaps.emplace_back(new _aHeapInfo(std::move(parts)));
+    _eSeq<_eSeq<wchar_t>> parts;
+    for (int i = 0; i <= n; ++i) parts.append(rtString(readSystemString()));
+    heaps.emplace_back(new _aHeapInfo(parts));
 }
 
 _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {

@@ -281,29 +281,4 @@ _eTypeHndl _eStreamRegistry::typeOfValue(const _eAnyBase& value) {
     return it->second;
 }
 
-// ---------------------------------------------------------------------------
-// Heap descriptions.
-
-bool _aHeapInfo::equals(const _eAnyBase* other) const {
-    if (other == this) return true;
-    if (!other || other->typeId() != typeid(_aHeapInfo)) return false;
-    return name == static_cast<const _aHeapInfo*>(other)->name;
-}
-
-int _aHeapInfo::compare(const _eAnyBase* other) const {
-    if (!other || other->typeId() != typeid(_aHeapInfo)) return _eAny::compare(other);
-    const auto& o = static_cast<const _aHeapInfo*>(other)->name;
-    if (name == o) return _eAny::compare(other);
-    return name < o ? _eRankLess : _eRankGreater;
-}
-
-_eSeq<wchar_t> _aHeapInfo::toString() const {
-    std::wstring t = L"Heap: ";
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i > 0) t += L"::";
-        t += name[i];
-    }
-    return rtString(t);
-}
-
 }  // namespace qzrt

@@ -23,6 +23,7 @@
 #include "cpp/Btree_2"
 #include "cpp/ByteStreams.hpp"
 #include "cpp/StreamException.hpp"
+#include "cpp/StreamModule.hpp"
 #include "cpp/StreamTypeBridge.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
@@ -202,22 +203,6 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Heap descriptions.
-
-class _aHeapInfo : public _eAny {
-public:
-    QZRT_ALLOCATED_CLASS(_aHeapInfo)
-    explicit _aHeapInfo(std::vector<std::wstring> parts) : name(std::move(parts)) {}
-    _eAnyBase* clone() const override { return new _aHeapInfo(*this); }
-    const std::type_info& typeId() const override { return typeid(_aHeapInfo); }
-    bool equals(const _eAnyBase* other) const override;
-    int compare(const _eAnyBase* other) const override;
-    _eSeq<wchar_t> toString() const override;
-
-    std::vector<std::wstring> name;
-};
-
-// ---------------------------------------------------------------------------
 // The stream header.
 
 class _eStreamHeader : public _eAny {
@@ -311,7 +296,7 @@ public:
     void writeUnion(const _eAnyBase* value);
     void writeTypeHeader(const _eTypeHndl& type, int code);
     void defineType(const _eTypeHndl& type);
-    void registerHeap(const std::vector<std::wstring>& parts, int heapId);
+    void registerHeap(const _eSeq<_eSeq<wchar_t>>& parts, int heapId);
     void writeHeader(int userVersion);
     // Flushes the output; a failure is a write error.
     void finish();

@@ -1,0 +1,64 @@
+// Heaps as the storage streams name them, and the two modules of the stream
+// classes: the storage-stream module (the object streams, heap descriptions
+// and stream exceptions) and the byte-stream module (byte data and the
+// input and output byte streams, with the heap of the byte-data cells).
+//
+// Both modules belong to the runtime's own modules: they register on the
+// first call of their record getters, which every walk of the registry makes.
+// The sequences come first: their header ends by including the node classes'
+// type information, which includes this header in turn.
+#include "cpp/Seq.hpp"
+
+#ifndef QZRT_STREAMMODULE_HPP
+#define QZRT_STREAMMODULE_HPP
+
+#include <typeinfo>
+
+#include "cpp/Alloc.hpp"
+#include "cpp/Any.hpp"
+#include "cpp/Module.hpp"
+
+namespace qzrt {
+
+class _eHeap;
+
+// A named set of shared objects that a module provides; the name is the
+// parts of its qualified name ("A", "B" for A::B).
+class _aHeapInfo : public _eAny {
+public:
+    QZRT_ALLOCATED_CLASS(_aHeapInfo)
+    explicit _aHeapInfo(const _eSeq<_eSeq<wchar_t>>& parts) : name(parts) {}
+    _eAnyBase* clone() const override { return new _aHeapInfo(*this); }
+    const std::type_info& typeId() const override { return typeid(_aHeapInfo); }
+    // The same object, or a heap info with an equal name.
+    bool equals(const _eAnyBase* other) const override;
+    // By name, part by part (a prefix below the longer name); heap infos of
+    // equal names and other objects by the default order.
+    int compare(const _eAnyBase* other) const override;
+    // "Heap: " and the parts joined with "::".
+    _eSeq<wchar_t> toString() const override;
+
+    _eSeq<_eSeq<wchar_t>> name;
+};
+
+// Whether the list holds the heap info itself or one with an equal name.
+bool contains(const _eSeq<_eHndl<_aHeapInfo>>& heaps, const _aHeapInfo* heap);
+
+// The records of the two stream modules.
+//   storage streams: 0 StorageStream, 1 StoreStream, 2 FillStream, 3 HeapInfo,
+//                    4 HeapMatcher, 5 _VromException, 6 StreamException
+//   byte streams:    0 _ByteData, 1 _InputStream, 2 _OutputStream,
+//                    3 FileInputStreamBase, 4 _FileInputStream,
+//                    5 _StandardInputStream, 6 FileOutputStreamBase,
+//                    7 _FileOutputStream, 8 _StandardOutputStream,
+//                    9 _MemoryInputStream, 10 _MemoryOutputStream;
+//                    heap 0 "_StreamHeap"
+_eModuleRecord* storageStreamModuleRecord();
+_eModuleRecord* byteStreamModuleRecord();
+
+// The heap of the byte-data cells (heap 0 of the byte-stream module).
+_eHeap* streamHeap() noexcept;
+
+}  // namespace qzrt
+
+#endif  // QZRT_STREAMMODULE_HPP

@@ -1,0 +1,82 @@
+// Heap descriptions and the modules of the stream classes.
+#include "cpp/StreamModule.hpp"
+
+#include "cpp/Heap.hpp"
+#include "cpp/TypeInfo.hpp"
+
+namespace qzrt {
+
+bool _aHeapInfo::equals(const _eAnyBase* other) const {
+    if (other == this) return true;
+    if (!other || other->typeId() != typeid(_aHeapInfo)) return false;
+    return name == static_cast<const _aHeapInfo*>(other)->name;
+}
+
+int _aHeapInfo::compare(const _eAnyBase* other) const {
+    if (!other || other->typeId() != typeid(_aHeapInfo)) return _eAny::compare(other);
+    const int r = _eSeq<_eSeq<wchar_t>>::compare(name, static_cast<const _aHeapInfo*>(other)->name);
+    return r == _eRankSame ? _eAny::compare(other) : r;
+}
+
+_eSeq<wchar_t> _aHeapInfo::toString() const {
+    _eSeq<wchar_t> t = _eLiteral(L"Heap: ");
+    for (int i = 0; i < name.size(); ++i) {
+        if (i > 0) t = t.concat(_eLiteral(L"::"));
+        t = t.concat(name.at(i));
+    }
+    return t;
+}
+
+bool contains(const _eSeq<_eHndl<_aHeapInfo>>& heaps, const _aHeapInfo* heap) {
+    for (int i = 0; i < heaps.size(); ++i) {
+        const _eHndl<_aHeapInfo> h = heaps.at(i);
+        if (h.get() == heap || (h && heap && h->equals(heap))) return true;
+    }
+    return false;
+}
+
+namespace {
+
+_eModuleRecord storageStreamRecord;
+_eModuleRecord byteStreamRecord;
+
+_eHeap* byteStreamHeapAt(std::int32_t index) { return index == 0 ? streamHeap() : nullptr; }
+
+_eHeapTable streamHeapTable() {
+    _eSeq<_eSeq<wchar_t>> name;
+    name.append(_eLiteral(L"_StreamHeap"));
+    _eHeapTable table;
+    table.append(_eHeapTableEntry(_eHndl<_eAny>(new _aHeapInfo(name))));
+    return table;
+}
+
+}  // namespace
+
+_eHeap* streamHeap() noexcept {
+    static _eHeap heap;
+    return &heap;
+}
+
+_eModuleRecord* storageStreamModuleRecord() {
+    static const _eModuleRegistration storageStreamModule(
+        storageStreamRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"StorageStream"), _eTypeEntry(L"StoreStream"), _eTypeEntry(L"FillStream"),
+                       _eTypeEntry(L"HeapInfo"), _eTypeEntry(L"HeapMatcher"), _eTypeEntry(L"_VromException"),
+                       _eTypeEntry(L"StreamException")}),
+        _eInstantiationTable());
+    return &storageStreamRecord;
+}
+
+_eModuleRecord* byteStreamModuleRecord() {
+    static const _eModuleRegistration byteStreamModule(
+        byteStreamRecord, streamHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"_ByteData"), _eTypeEntry(L"_InputStream"), _eTypeEntry(L"_OutputStream"),
+                       _eTypeEntry(L"FileInputStreamBase"), _eTypeEntry(L"_FileInputStream"),
+                       _eTypeEntry(L"_StandardInputStream"), _eTypeEntry(L"FileOutputStreamBase"),
+                       _eTypeEntry(L"_FileOutputStream"), _eTypeEntry(L"_StandardOutputStream"),
+                       _eTypeEntry(L"_MemoryInputStream"), _eTypeEntry(L"_MemoryOutputStream")}),
+        _eInstantiationTable(), nullptr, nullptr, &byteStreamHeapAt);
+    return &byteStreamRecord;
+}
+
+}  // namespace qzrt
