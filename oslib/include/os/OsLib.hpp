@@ -112,6 +112,9 @@ public:
 
     _eAnyBase* clone() const override { return new FilePath(*this); }
     const std::type_info& typeId() const override { return typeid(FilePath); }
+    // Class 0 of the library's module.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     bool equals(const _eAnyBase* other) const override;
     // The directory followed by the name.
     _eSeq<wchar_t> toString() const override;
@@ -160,6 +163,9 @@ public:
 
     _eAnyBase* clone() const override { return new FileRef(*this); }
     const std::type_info& typeId() const override { return typeid(FileRef); }
+    // The built-in type of code 21.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     // Two FileRefs on the same stream are equal.
     bool equals(const _eAnyBase* other) const override;
 
@@ -221,6 +227,9 @@ public:
 
     _eAnyBase* clone() const override { return new FileStats(*this); }
     const std::type_info& typeId() const override { return typeid(FileStats); }
+    // Class 9 of the library's module.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     bool equals(const _eAnyBase* other) const override;
     _eSeq<wchar_t> toString() const override;
 
@@ -249,6 +258,9 @@ public:
 
     _eAnyBase* clone() const override { return new Environment(*this); }
     const std::type_info& typeId() const override { return typeid(Environment); }
+    // The built-in type of code 19.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     // Every Environment equals every other.
     bool equals(const _eAnyBase* other) const override;
 
