@@ -21,7 +21,7 @@ struct FreeList {
 struct AllocatorState {
     FreeList lists[kLists];
     std::uint32_t pooledBytes;
-    std::uint32_t freeBytes;
+    std::uint32_t freeListBytes;
     std::uint32_t largeBytes;
     bool poolingOn;
 };
@@ -99,10 +99,10 @@ void* _eAllocate(unsigned size) {
             block = list.head;
             list.head = *static_cast<void**>(block);
             --list.count;
-            state.freeBytes -= r;
+            state.freeListBytes -= r;
         } else {
             // Trimming: more than a quarter of the pooled bytes lie idle.
-            if (state.pooledBytes / 4 < state.freeBytes) releaseFreeLists();
+            if (state.pooledBytes / 4 < state.freeListBytes) releaseFreeLists();
             block = systemBlock(r);
             state.pooledBytes += r;
         }
@@ -132,7 +132,7 @@ void _eDeallocate(void* block, unsigned size) noexcept {
     *static_cast<void**>(block) = list.head;
     list.head = block;
     ++list.count;
-    state.freeBytes += (i + 1) * 8;
+    state.freeListBytes += (i + 1) * 8;
 #endif
 }
 
@@ -145,8 +145,8 @@ void releaseFreeLists() noexcept {
             ::operator delete(block);
         }
     }
-    state.pooledBytes -= state.freeBytes;
-    state.freeBytes = 0;
+    state.pooledBytes -= state.freeListBytes;
+    state.freeListBytes = 0;
 }
 
 void switchPoolingOff() noexcept { state.poolingOn = false; }
@@ -156,13 +156,13 @@ void restorePooling() noexcept { state.poolingOn = true; }
 bool poolingIsOn() noexcept { return state.poolingOn; }
 
 AllocatorStatistics allocatorStatistics() noexcept {
-    return AllocatorStatistics{state.pooledBytes, state.largeBytes, state.freeBytes};
+    return AllocatorStatistics{state.pooledBytes, state.largeBytes, state.freeListBytes};
 }
 
 std::int32_t memoryInUse() noexcept {
     const std::int64_t inUse = std::int64_t{static_cast<std::int32_t>(state.pooledBytes)} +
                                static_cast<std::int32_t>(state.largeBytes) -
-                               static_cast<std::int32_t>(state.freeBytes);
+                               static_cast<std::int32_t>(state.freeListBytes);
     if (inUse < 0 || inUse > INT32_MAX) return INT32_MAX;
     return static_cast<std::int32_t>(inUse);
 }

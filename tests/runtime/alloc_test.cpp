@@ -66,12 +66,12 @@ TEST_F(PooledAllocator, SizeClassesAndReuse) {
 
         _eDeallocate(block, c.size);
         EXPECT_EQ(freeListLength(c.list), 1u);
-        EXPECT_EQ(stats().freeBytes - before.freeBytes, c.classSize);
+        EXPECT_EQ(stats().freeListBytes - before.freeListBytes, c.classSize);
 
         void* again = _eAllocate(c.sameClassSize);
         EXPECT_EQ(again, block);
         EXPECT_EQ(freeListLength(c.list), 0u);
-        EXPECT_EQ(stats().freeBytes, before.freeBytes);
+        EXPECT_EQ(stats().freeListBytes, before.freeListBytes);
         _eDeallocate(again, c.sameClassSize);
         releaseFreeLists();
     }
@@ -98,7 +98,7 @@ TEST_F(PooledAllocator, LargeAndZeroSizedRequestsBypassTheLists) {
         EXPECT_EQ(stats().pooledBytes, before.pooledBytes);
     }
     EXPECT_EQ(stats().largeBytes, before.largeBytes);
-    EXPECT_EQ(stats().freeBytes, before.freeBytes);
+    EXPECT_EQ(stats().freeListBytes, before.freeListBytes);
     for (unsigned i = 0; i < allocatorFreeLists; ++i) EXPECT_EQ(freeListLength(i), 0u);
 }
 
@@ -121,15 +121,15 @@ TEST_F(PooledAllocator, TrimmingRule) {
         for (unsigned size : c.sizes) blocks.push_back(std::make_unique<Block>(size));
         ASSERT_EQ(stats().pooledBytes, 4000u);
         blocks[0]->free();
-        ASSERT_EQ(stats().freeBytes, c.sizes[0]);
+        ASSERT_EQ(stats().freeListBytes, c.sizes[0]);
 
         Block fresh(16);  // list 1 is empty: a fresh block
         if (c.trims) {
-            EXPECT_EQ(stats().freeBytes, 0u);
+            EXPECT_EQ(stats().freeListBytes, 0u);
             EXPECT_EQ(freeListLength((c.sizes[0] - 1) / 8), 0u);
             EXPECT_EQ(stats().pooledBytes, 4000u - c.sizes[0] + 16u);
         } else {
-            EXPECT_EQ(stats().freeBytes, c.sizes[0]);
+            EXPECT_EQ(stats().freeListBytes, c.sizes[0]);
             EXPECT_EQ(freeListLength((c.sizes[0] - 1) / 8), 1u);
             EXPECT_EQ(stats().pooledBytes, 4016u);
         }
@@ -149,7 +149,7 @@ TEST_F(PooledAllocator, PoolingOffSendsBlocksToTheSystem) {
     EXPECT_FALSE(poolingIsOn());
     kept.free();
     EXPECT_EQ(freeListLength(1), 1u);               // not put on the list
-    EXPECT_EQ(stats().freeBytes, before.freeBytes);
+    EXPECT_EQ(stats().freeListBytes, before.freeListBytes);
     EXPECT_EQ(before.largeBytes - stats().largeBytes, 16u);
 
     Block fresh(16);                                // the list's block is not taken
@@ -184,7 +184,7 @@ TEST_F(PooledAllocator, SystemFailureEmptiesTheListsAndRetriesOnce) {
         setSystemHeapFault(0, 0);
 
         EXPECT_EQ(freeListLength(24), 0u);
-        EXPECT_EQ(stats().freeBytes, 0u);
+        EXPECT_EQ(stats().freeListBytes, 0u);
         // A failed request leaves the totals as they were (less the emptied lists).
         const std::uint32_t taken = c.succeeds ? (c.size <= 1024 ? c.size : 0) : 0;
         const std::uint32_t large = c.succeeds && c.size > 1024 ? c.size : 0;

@@ -9,7 +9,7 @@ long& LiveObject::counter() noexcept {
 
 std::uint32_t allocatorBytesInUse() noexcept {
     const qzrt::AllocatorStatistics s = qzrt::allocatorStatistics();
-    return s.pooledBytes + s.largeBytes - s.freeBytes;
+    return s.pooledBytes + s.largeBytes - s.freeListBytes;
 }
 
 }  // namespace qztest

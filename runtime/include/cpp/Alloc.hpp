@@ -46,11 +46,11 @@ constexpr unsigned allocatorMaxPooledSize = 1024;
 struct AllocatorStatistics {
     std::uint32_t pooledBytes;  // pooled-size blocks taken from the system, by class size
     std::uint32_t largeBytes;   // blocks outside the pools now in use, by requested size
-    std::uint32_t freeBytes;    // pooled blocks now waiting on the free lists, by class size
+    std::uint32_t freeListBytes;    // pooled blocks now waiting on the free lists, by class size
 };
 AllocatorStatistics allocatorStatistics() noexcept;
 
-// Bytes in use: pooledBytes + largeBytes - freeBytes, or the largest 32-bit
+// Bytes in use: pooledBytes + largeBytes - freeListBytes, or the largest 32-bit
 // signed value when that difference is negative (counters out of step).
 std::int32_t memoryInUse() noexcept;
 
