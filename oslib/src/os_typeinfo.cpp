@@ -73,6 +73,10 @@ const _eClassDescriptor* Environment::typeDescriptor() const {
     return _eDescriptorOf<Environment>(&Environment::staticTypeInfo, nullptr);
 }
 
+_eTypeInfoHndl typeInfoOfLowLevelSupport() {
+    return _eRebuiltTypeInfo([] { return _eInstblTypeInfo::forBasicType(22); });
+}
+
 namespace {
 
 // A blank object of class `index` of the module, for the loader to fill.

@@ -74,6 +74,7 @@ TEST(OsTypeInfo, ClassRecordsOfTheLibraryClasses) {
         EXPECT_EQ(d->typeInfo->module.record(), c.module) << c.name;
         EXPECT_EQ(d->typeInfo->classIndex, c.index) << c.name;
     }
+    EXPECT_EQ(text(typeInfoOfLowLevelSupport()), L"_lLowLevelSupport");
     // Objects of different classes order by their records, both ways.
     EXPECT_NE(path.compare(&env), _eRankSame);
     EXPECT_EQ(path.compare(&env) + env.compare(&path), 2);

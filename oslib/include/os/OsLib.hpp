@@ -370,6 +370,9 @@ void enableDebugSwitches(Environment& environment, const _eSet<DebugType::_eEnum
 void disableDebugSwitches(Environment& environment, const _eSet<DebugType::_eEnum>& members);
 void setDebugValue(Environment& environment, int value);
 int memoryInUse(Environment& environment);
+// The type information of the native support type (built-in code 22); built
+// anew on every call, the newest kept.
+_eHndl<_eInstblTypeInfo> typeInfoOfLowLevelSupport();
 
 // The decimal text of value at the cursor, as copyWideToBuffer appends text.
 void appendIntToBuffer(wchar_t*& cursor, int value, std::size_t& remaining);
