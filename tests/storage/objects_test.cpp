@@ -55,12 +55,11 @@ TEST(StreamObjects, HeapInfoOrderAndText) {
     Memory m(bytesFrom(cat(w.bytes(), {0x0F})));
     auto r = reader(m);
     EXPECT_EQ(r->readInt(), 0);
-    ASSERT_EQ(r->heaps.size(), 1u);
-    EXPECT_TRUE(r->heaps[0]->equals(ab.get()));
+    ASSERT_EQ(r->heaps.size(), 1);
+    EXPECT_TRUE(r->heaps.at(0)->equals(ab.get()));
 }
 
 TEST(StreamObjects, EntriesKeepAnOuterLock) {
-    registerTestClasses();
     Writer w;
     _eStoreStream& s = *w.s;
     EXPECT_TRUE(s.lock());
@@ -81,14 +80,15 @@ TEST(StreamObjects, EntriesKeepAnOuterLock) {
     EXPECT_EQ(text(t), L"abc");
 }
 
-TEST(StreamObjects, TypeNamesAndMissingTypes) {
-    EXPECT_EQ(seqOfChar()->text(), L"seq<char>");
+TEST(StreamObjects, MissingClassesNameTheirPattern) {
+    // A generic class is found by name, parameter count and separators.
+    const _eSeparatorList arrow = _eSeparators({_eSeparatorId::RightArrow});
+    EXPECT_EQ(_eInstblTypeInfo(str(L"map"), 2, arrow, false, false).classIndex, _eCodeMap);
     try {
-        _eStreamRegistry::fromName(L"map", 2, {3});
+        _eInstblTypeInfo(str(L"map"), 2, _eSeparators({_eSeparatorId::DoubleArrow}), false, false);
         FAIL() << "separators must match";
     } catch (const _aVromExceptionWrapper& e) {
         EXPECT_EQ(e.kind(), exMissingType);
-        EXPECT_EQ(text(e.message()), L"map<_,_>");
+        EXPECT_EQ(text(e.message()), L"map of (T1DoubleArrowT2)");
     }
-    EXPECT_EQ(_eStreamRegistry::fromName(L"map", 2, {0})->params, 2);
 }
