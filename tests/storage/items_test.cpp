@@ -122,6 +122,20 @@ TEST_F(Items, Enumerations) {
     EXPECT_EQ(r->types.size(), 7u);
 }
 
+TEST_F(Items, EveryEnumerationIsFoundByItsStorageName) {
+    // The closed enumerations of every layer, and rank values.
+    std::vector<std::wstring> names;
+    for (int i = 0; i < _eEnumCount; ++i) names.push_back(_eEnumTables[i].storageName);
+    names.push_back(L"_eRank");
+    Writer w;
+    for (std::size_t i = 0; i < names.size(); ++i) w.s->writeEnum(names[i], static_cast<int>(i));
+    auto r = reader(w.mem);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(r->readEnum(names[i]), static_cast<int>(i));
+        EXPECT_EQ(text(r->typeByIndex(6 + static_cast<int>(i))->typeTableEntry().typeName), names[i]);
+    }
+}
+
 TEST_F(Items, EnumerationEntriesKeepTheVariableOnFailure) {
     Writer w;
     storeValue(*w.s, FileError::fileNotFound);
