@@ -126,7 +126,8 @@ bool _eStoreStream::equals(const _eAnyBase* other) const {
     const auto* o = static_cast<const _eStoreStream*>(other);
     return !environment == !o->environment && repeatCode == o->repeatCode && repeatCount == o->repeatCount &&
            output == o->output && typeTablesEqual(typeIndexes, o->typeIndexes) &&
-           typeTablesEqual(classIndexes, o->classIndexes) && heapIndexes == o->heapIndexes && objectIndexes == o->objectIndexes &&
+           typeTablesEqual(classIndexes, o->classIndexes) && heapIndexes == o->heapIndexes &&
+           objectIndexes == o->objectIndexes &&
            nextTypeIndex == o->nextTypeIndex && nextClassIndex == o->nextClassIndex &&
            nextHeapIndex == o->nextHeapIndex && nextObjectIndex == o->nextObjectIndex;
 }
