@@ -60,6 +60,14 @@ FileError::_eEnum Environment::readConsoleLine(_eSeq<wchar_t>& line) {
 
 _eSeq<wchar_t> Environment::targetLanguage() { return runtimeString(L"c++"); }
 
+_eHndl<Environment> Environment::withoutStreams() const {
+    Environment* bare = new Environment(*this);
+    bare->standardInputStream = nullptr;
+    bare->standardOutputStream = nullptr;
+    bare->standardErrorStream = nullptr;
+    return _eHndl<Environment>(bare);
+}
+
 void platformStartHook() {}
 
 // ---- OsInfo --------------------------------------------------------------------

@@ -45,6 +45,34 @@ const _eClassDescriptor* OsInfo::typeDescriptor() const {
     return _eDescriptorOf<OsInfo>(&OsInfo::staticTypeInfo, &storableRecord);
 }
 
+_eTypeInfoHndl FilePath::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eClassTypeInfo(osLibraryModuleRecord(), 0); });
+}
+const _eClassDescriptor* FilePath::typeDescriptor() const {
+    return _eDescriptorOf<FilePath>(&FilePath::staticTypeInfo, nullptr);
+}
+
+_eTypeInfoHndl FileStats::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eClassTypeInfo(osLibraryModuleRecord(), 9); });
+}
+const _eClassDescriptor* FileStats::typeDescriptor() const {
+    return _eDescriptorOf<FileStats>(&FileStats::staticTypeInfo, nullptr);
+}
+
+_eTypeInfoHndl FileRef::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eInstblTypeInfo::forBasicType(21); });
+}
+const _eClassDescriptor* FileRef::typeDescriptor() const {
+    return _eDescriptorOf<FileRef>(&FileRef::staticTypeInfo, nullptr);
+}
+
+_eTypeInfoHndl Environment::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eInstblTypeInfo::forBasicType(19); });
+}
+const _eClassDescriptor* Environment::typeDescriptor() const {
+    return _eDescriptorOf<Environment>(&Environment::staticTypeInfo, nullptr);
+}
+
 namespace {
 
 // A blank object of class `index` of the module, for the loader to fill.

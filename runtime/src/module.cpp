@@ -101,8 +101,13 @@ _eAnyBase* _eModuleDescriptorData::clone() const {
 bool _eModuleDescriptorData::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeid(_eModuleDescriptorData)) return false;
-    const auto* o = static_cast<const _eModuleDescriptorData*>(other);
-    return heapTable == o->heapTable && typeTable == o->typeTable && instantiationTable == o->instantiationTable;
+    return equalFields(*static_cast<const _eModuleDescriptorData*>(other));
+}
+
+bool _eModuleDescriptorData::equalFields(const _eModuleDescriptorData& other) const {
+    if (&other == this) return true;
+    return heapTable == other.heapTable && typeTable == other.typeTable &&
+           instantiationTable == other.instantiationTable;
 }
 
 _eHndl<_eModuleDescriptorData> _eModuleRef::descriptor() const {
@@ -171,6 +176,10 @@ _eSeparatorList _eSeparators(std::initializer_list<_eSeparatorId::_eEnum> ids) {
     _eSeparatorList list;
     for (auto id : ids) list.append(id);
     return list;
+}
+
+_eSeparatorList make2(const _eSeparatorList& seps, _eSeparatorId::_eEnum first, _eSeparatorId::_eEnum second) {
+    return _eSeparatorList::append2(seps, first, second);
 }
 
 _eTypeTableEntry _eTypeEntry(const wchar_t* name, std::int32_t argCount,

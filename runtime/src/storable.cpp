@@ -6,9 +6,12 @@
 
 namespace qzrt {
 
+_eTypeInfoHndl _eStorable::staticTypeInfo() {
+    return _eRebuiltTypeInfo([] { return _eClassTypeInfo(storageModuleRecord(), 0); });
+}
+
 const _eClassDescriptor* _eStorable::typeDescriptor() const {
-    return _eDescriptorOf<_eStorable>(
-        [] { return _eRebuiltTypeInfo([] { return _eClassTypeInfo(storageModuleRecord(), 0); }); }, nullptr);
+    return _eDescriptorOf<_eStorable>(&_eStorable::staticTypeInfo, nullptr);
 }
 
 bool _eStorable::equals(const _eAnyBase* other) const {

@@ -2,6 +2,9 @@
 
 #include <cwchar>
 
+#include "cpp/StreamModule.hpp"
+#include "cpp/TypeInfo.hpp"
+
 namespace qzrt {
 
 bool _eVromException::equals(const _eAnyBase* other) const {
@@ -10,6 +13,22 @@ bool _eVromException::equals(const _eAnyBase* other) const {
     const auto* o = static_cast<const _eVromException*>(other);
     return kind == o->kind && message == o->message;
 }
+
+_eTypeInfoHndl _eVromException::staticTypeInfo() {
+    return _eRebuiltTypeInfo([] { return _eClassTypeInfo(storageStreamModuleRecord(), 5); });
+}
+const _eClassDescriptor* _eVromException::classDescriptor() {
+    return _eDescriptorOf<_eVromException>(&_eVromException::staticTypeInfo, nullptr);
+}
+const _eClassDescriptor* _eVromException::typeDescriptor() const { return classDescriptor(); }
+
+_eTypeInfoHndl _aStreamException::staticTypeInfo() {
+    return _eRebuiltTypeInfo([] { return _eClassTypeInfo(storageStreamModuleRecord(), 6); });
+}
+const _eClassDescriptor* _aStreamException::classDescriptor() {
+    return _eDescriptorOf<_aStreamException>(&_aStreamException::staticTypeInfo, &_eVromException::classDescriptor);
+}
+const _eClassDescriptor* _aStreamException::typeDescriptor() const { return classDescriptor(); }
 
 void _aVromExceptionWrapper::raise(const _eHndl<_eVromException>& e) { throw _aVromExceptionWrapper(e); }
 

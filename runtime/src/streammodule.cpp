@@ -2,6 +2,7 @@
 #include "cpp/StreamModule.hpp"
 
 #include "cpp/Heap.hpp"
+#include "cpp/StreamException.hpp"
 #include "cpp/TypeInfo.hpp"
 
 namespace qzrt {
@@ -33,6 +34,55 @@ bool contains(const _eSeq<_eHndl<_aHeapInfo>>& heaps, const _aHeapInfo* heap) {
         if (h.get() == heap || (h && heap && h->equals(heap))) return true;
     }
     return false;
+}
+
+bool _aHeapMatcher::equals(const _eAnyBase* other) const {
+    if (other == this) return true;
+    if (!other || other->typeId() != typeid(_aHeapMatcher)) return false;
+    const auto* o = static_cast<const _aHeapMatcher*>(other);
+    return moduleCursor == o->moduleCursor && heapIndex == o->heapIndex && found == o->found;
+}
+
+namespace {
+
+// A heap-table entry names `heap`: the same object, or both present and of
+// equal names.
+bool namesHeap(const _eHeapTableEntry& entry, const _aHeapInfo* heap) {
+    const _eAny* info = entry.heapName.get();
+    return info == heap || (info && heap && heap->equals(info));
+}
+
+// The kind of stream exception raised for a heap no module declares.
+constexpr int missingHeapKind = 4;
+
+}  // namespace
+
+void _aHeapMatcher::find(const _aHeapInfo* heap) {
+    found = false;
+    for (_eModuleRef cursor = lastModuleRecord(); cursor.isValid(); cursor = cursor.previous()) {
+        const _eHndl<_eModuleDescriptorData> d = cursor.descriptor();
+        if (!d) continue;  // released at exit: declares nothing any more
+        const _eHeapTable& heaps = d->heapTable;
+        for (int i = 0; i < heaps.size(); ++i) {
+            if (namesHeap(heaps.at(i), heap)) {
+                moduleCursor = cursor;
+                heapIndex = i;
+                found = true;
+                return;
+            }
+        }
+    }
+}
+
+_eHeap* findHeap(const _aHeapInfo* heap) {
+    // One template, made on first use; every search works on its own copy.
+    static const _eHndl<_aHeapMatcher> templateMatcher(new _aHeapMatcher());
+    _eHndl<_aHeapMatcher> matcher(templateMatcher);
+    matcher.makeUnique();
+    matcher->find(heap);
+    if (matcher->found) return matcher->moduleCursor.heapAt(matcher->heapIndex);
+    raiseStreamException(missingHeapKind,
+                         heap ? heap->toString() : _eLiteral(L"Heap: "));
 }
 
 namespace {

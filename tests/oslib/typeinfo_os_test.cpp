@@ -6,6 +6,7 @@
 #include "cpp/Btree_2"
 #include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
+#include "os/OsLib.hpp"
 
 using namespace qzrt;
 
@@ -46,6 +47,36 @@ TEST(OsTypeInfo, EnumerationsAreClassesOfTheLibraryModule) {
     EXPECT_EQ(text(_eTypeInfoOf<_eSeq<FileAttribute::_eEnum>>::get()), L"seq of FileAttribute");
     EXPECT_EQ(text(_eNodeClasses<_eSeparatorId::_eEnum>::leafTypeInfo()), L"LeafNode of _SeparatorId");
     EXPECT_EQ(text(_eTypeInfoOf<_ePair<SerialErrorType::_eEnum, int>>::get()), L"pair of (SerialErrorType, int)");
+}
+
+TEST(OsTypeInfo, ClassRecordsOfTheLibraryClasses) {
+    const FilePath path(_eLiteral(L"/tmp/"), _eLiteral(L"a"));
+    const FileRef file(nullptr, false);
+    const FileStats stats(nullptr, nullptr, nullptr, FileAttributes(), 0);
+    const Environment env(L"/opt/t/bin/prog");
+    const struct {
+        const _eAnyBase* object;
+        const wchar_t* name;
+        _eModuleRecord* module;
+        int index;
+    } cases[] = {
+        {&path, L"FilePath", osLibraryModuleRecord(), 0},
+        {&stats, L"FileStats", osLibraryModuleRecord(), 9},
+        {&file, L"FileRef", builtinModuleRecord(), 21},
+        {&env, L"Environment", builtinModuleRecord(), 19},
+    };
+    for (const auto& c : cases) {
+        const _eClassDescriptor* d = c.object->typeDescriptor();
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_EQ(d->level, 1) << c.name;
+        EXPECT_EQ(d->parent, nullptr) << c.name;
+        EXPECT_EQ(text(d->typeInfo), c.name);
+        EXPECT_EQ(d->typeInfo->module.record(), c.module) << c.name;
+        EXPECT_EQ(d->typeInfo->classIndex, c.index) << c.name;
+    }
+    // Objects of different classes order by their records, both ways.
+    EXPECT_NE(path.compare(&env), _eRankSame);
+    EXPECT_EQ(path.compare(&env) + env.compare(&path), 2);
 }
 
 }  // namespace

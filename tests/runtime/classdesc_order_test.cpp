@@ -143,6 +143,9 @@ TEST(ClassOrder, StorableDescriptor) {
     EXPECT_EQ(d->level, 1);
     EXPECT_EQ(d->parent, nullptr);
     EXPECT_EQ(W(d->typeInfo), L"_Storable");
+    EXPECT_TRUE(_eStorable::staticTypeInfo()->equals(d->typeInfo.get()));
+    // The base part has no fields: any two storables agree on it.
+    EXPECT_TRUE(s.equalFields(Stored()));
 }
 
 }  // namespace

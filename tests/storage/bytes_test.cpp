@@ -1,10 +1,15 @@
-// Numbers as byte sequences, the composite byte-stream operations and the
-// memory streams.
+// Numbers as byte sequences, the composite byte-stream operations, the
+// memory streams and their heap cells, and the class records of the byte
+// stream classes.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "cpp/ByteStreams.hpp"
+#include "support.hpp"
+#include "text.hpp"
 
 using namespace qzrt;
 
@@ -137,9 +142,9 @@ TEST_F(MemStreams, SharedPositionAfterAWrite) {
         EXPECT_EQ(err, 1);
         _eHndl<_eMemInputStream> twin(static_cast<_eMemInputStream*>(in->clone()));
         EXPECT_TRUE(twin->equals(in.get()));
-        EXPECT_EQ(empty->refCount, 4);
+        EXPECT_EQ(empty->references, 4);
     }
-    EXPECT_EQ(empty->refCount, 1);
+    EXPECT_EQ(empty->references, 1);
     _eByteCell::release(empty);
 }
 
@@ -162,4 +167,105 @@ TEST_F(MemStreams, CompositeReads) {
     EXPECT_EQ(v, 0x05060708);  // unchanged on failure
     in = nullptr;
     _eByteCell::release(c);
+}
+
+namespace {
+
+bool inStreamHeap(const _eHeapElemBase* element) {
+    for (const _eHeapElemBase* e = streamHeap()->next; e; e = e->next)
+        if (e == element) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(MemStreams, CellsAreElementsOfTheStreamHeap) {
+    _eByteCell* c = _eByteCell::make(make({1}));
+    EXPECT_TRUE(inStreamHeap(c));
+    EXPECT_TRUE(inStreamHeap(cell));
+    EXPECT_EQ(c->references, 1);
+    {
+        _eHndl<_eMemOutputStream> out(new _eMemOutputStream({c, 0}));
+        EXPECT_EQ(c->references, 2);
+        int err = -1;
+        out->close(err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(c->references, 1);
+        EXPECT_EQ(out->cell(), nullptr);
+    }
+    // A retained cell outlives its last reference and stays in the heap.
+    c->marked = 1;
+    _eByteCell::release(c);
+    EXPECT_EQ(c->references, 0);
+    ASSERT_TRUE(inStreamHeap(c));
+    EXPECT_EQ(c->value->size(), 1);
+    delete c;
+    EXPECT_FALSE(inStreamHeap(c));
+    EXPECT_TRUE(inStreamHeap(cell));
+}
+
+TEST(ByteStreamClasses, RecordsOfTheByteStreamModule) {
+    const struct {
+        const _eClassDescriptor* record;
+        _eTypeInfoHndl typeInfo;
+        int index;
+        const wchar_t* name;
+        int level;
+        const _eClassDescriptor* parent;
+    } cases[] = {
+        {_eByteData::classDescriptor(), _eByteData::staticTypeInfo(), 0, L"_ByteData", 1, nullptr},
+        {_eInputStream::classDescriptor(), _eInputStream::staticTypeInfo(), 1, L"_InputStream", 1, nullptr},
+        {_eOutputStream::classDescriptor(), _eOutputStream::staticTypeInfo(), 2, L"_OutputStream", 1, nullptr},
+        {_eFileInputStreamBase::classDescriptor(), _eFileInputStreamBase::staticTypeInfo(), 3,
+         L"FileInputStreamBase", 2, _eInputStream::classDescriptor()},
+        {_eFileInputStream::classDescriptor(), _eFileInputStream::staticTypeInfo(), 4, L"_FileInputStream", 3,
+         _eFileInputStreamBase::classDescriptor()},
+        {_eStandardInputStream::classDescriptor(), _eStandardInputStream::staticTypeInfo(), 5,
+         L"_StandardInputStream", 3, _eFileInputStreamBase::classDescriptor()},
+        {_eFileOutputStreamBase::classDescriptor(), _eFileOutputStreamBase::staticTypeInfo(), 6,
+         L"FileOutputStreamBase", 2, _eOutputStream::classDescriptor()},
+        {_eFileOutputStream::classDescriptor(), _eFileOutputStream::staticTypeInfo(), 7, L"_FileOutputStream", 3,
+         _eFileOutputStreamBase::classDescriptor()},
+        {_eStandardOutputStream::classDescriptor(), _eStandardOutputStream::staticTypeInfo(), 8,
+         L"_StandardOutputStream", 3, _eFileOutputStreamBase::classDescriptor()},
+        {_eMemInputStream::classDescriptor(), _eMemInputStream::staticTypeInfo(), 9, L"_MemoryInputStream", 2,
+         _eInputStream::classDescriptor()},
+        {_eMemOutputStream::classDescriptor(), _eMemOutputStream::staticTypeInfo(), 10, L"_MemoryOutputStream", 2,
+         _eOutputStream::classDescriptor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(c.typeInfo->module.record(), byteStreamModuleRecord());
+        EXPECT_EQ(c.typeInfo->classIndex, c.index);
+        EXPECT_EQ(qztest::wide(_eClassName(c.record)), c.name);
+        EXPECT_EQ(c.record->level, c.level);
+        EXPECT_EQ(c.record->parent, c.parent);
+    }
+
+    // The objects answer their own class's record.
+    _eByteCell* cell = _eByteCell::make();
+    _eHndl<Environment> env(new Environment(L"/tmp/prog"));
+    _eHndl<FileRef> file(new FileRef(stdin, false));
+    const _eHndl<_eAnyBase> objects[] = {
+        _eHndl<_eAnyBase>(new _eByteData()),
+        _eHndl<_eAnyBase>(new _eFileInputStream(file, env)),
+        _eHndl<_eAnyBase>(new _eStandardInputStream(file, env)),
+        _eHndl<_eAnyBase>(new _eFileOutputStream(file, env)),
+        _eHndl<_eAnyBase>(new _eStandardOutputStream(file, env)),
+        _eHndl<_eAnyBase>(new _eMemInputStream({cell, 0})),
+        _eHndl<_eAnyBase>(new _eMemOutputStream({cell, 0})),
+    };
+    const _eClassDescriptor* records[] = {
+        _eByteData::classDescriptor(),        _eFileInputStream::classDescriptor(),
+        _eStandardInputStream::classDescriptor(), _eFileOutputStream::classDescriptor(),
+        _eStandardOutputStream::classDescriptor(), _eMemInputStream::classDescriptor(),
+        _eMemOutputStream::classDescriptor(),
+    };
+    for (std::size_t i = 0; i < std::size(objects); ++i) EXPECT_EQ(objects[i]->typeDescriptor(), records[i]) << i;
+    // Streams have no order of their own: the generic order goes by the class
+    // records, here by the names just below "_InputStream".
+    EXPECT_EQ(objects[1]->compare(objects[5].get()), _eRankLess);
+    EXPECT_EQ(objects[5]->compare(objects[1].get()), _eRankGreater);
+    EXPECT_EQ(objects[1]->compare(objects[1].get()), _eRankSame);
+    _eByteCell::release(cell);
 }

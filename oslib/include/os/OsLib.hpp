@@ -21,6 +21,9 @@ namespace qzrt {
 
 class Environment;
 class Time;
+// The byte streams over the process's standard streams (cpp/ByteStreams.hpp).
+class _eStandardInputStream;
+class _eStandardOutputStream;
 
 // ---------------------------------------------------------------------------
 // Runtime strings and the library's sets.
@@ -109,6 +112,9 @@ public:
 
     _eAnyBase* clone() const override { return new FilePath(*this); }
     const std::type_info& typeId() const override { return typeid(FilePath); }
+    // Class 0 of the library's module.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     bool equals(const _eAnyBase* other) const override;
     // The directory followed by the name.
     _eSeq<wchar_t> toString() const override;
@@ -157,6 +163,9 @@ public:
 
     _eAnyBase* clone() const override { return new FileRef(*this); }
     const std::type_info& typeId() const override { return typeid(FileRef); }
+    // The built-in type of code 21.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     // Two FileRefs on the same stream are equal.
     bool equals(const _eAnyBase* other) const override;
 
@@ -218,6 +227,9 @@ public:
 
     _eAnyBase* clone() const override { return new FileStats(*this); }
     const std::type_info& typeId() const override { return typeid(FileStats); }
+    // Class 9 of the library's module.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     bool equals(const _eAnyBase* other) const override;
     _eSeq<wchar_t> toString() const override;
 
@@ -246,6 +258,9 @@ public:
 
     _eAnyBase* clone() const override { return new Environment(*this); }
     const std::type_info& typeId() const override { return typeid(Environment); }
+    // The built-in type of code 19.
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    const _eClassDescriptor* typeDescriptor() const override;
     // Every Environment equals every other.
     bool equals(const _eAnyBase* other) const override;
 
@@ -260,7 +275,25 @@ public:
     // The code-generation target this library serves: "c++".
     static _eSeq<wchar_t> targetLanguage();
 
+    // The byte streams over the process's stdin, stdout and stderr, each made
+    // on its first request and kept: every later request (and every clone
+    // made after it) gives the same object.  Include cpp/ByteStreams.hpp to
+    // use them.  Dropping the Environment never closes them.
+    _eHndl<_eStandardInputStream> standardInput();
+    _eHndl<_eStandardOutputStream> standardOutput();
+    _eHndl<_eStandardOutputStream> standardError();
+
 private:
+    // A new Environment with this one's program directory and no streams:
+    // the environment the standard streams hold.  A stream holding the
+    // Environment that holds it would keep both alive for ever.
+    _eHndl<Environment> withoutStreams() const;
+
+    // The standard streams, empty until requested.  Held as their root class:
+    // the stream classes belong to the storage layer above this library.
+    _eHndl<_eAny> standardInputStream;
+    _eHndl<_eAny> standardOutputStream;
+    _eHndl<_eAny> standardErrorStream;
     _eSeq<wchar_t> programDir;
 };
 

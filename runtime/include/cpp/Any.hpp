@@ -194,6 +194,11 @@ public:
     const _eClassDescriptor* typeDescriptor() const override;
     const std::type_info& typeId() const override { return typeid(_eStorable); }
     bool equals(const _eAnyBase* other) const override;
+    // The base has no fields: equal to any other storable (derived classes
+    // compare their own fields and call this for the base part).
+    bool equalFields(const _eStorable&) const noexcept { return true; }
+    // Class 0 of the storage module ("_Storable").
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
     void store(_eStoreStream& stream) const override = 0;
     void load(_eFillStream& stream) override = 0;
     // Slot 12: writes the object's fields after the type header.

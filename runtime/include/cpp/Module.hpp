@@ -130,8 +130,11 @@ public:
         : heapTable(heaps), typeTable(types), instantiationTable(insts) {}
     _eAnyBase* clone() const override;
     const std::type_info& typeId() const override { return typeid(_eModuleDescriptorData); }
-    // The same object, or the three tables equal entry by entry.
+    // The same object, or exactly a module descriptor with equalFields.
     bool equals(const _eAnyBase* other) const override;
+    // The same object, or the heap, type and instantiation tables pairwise
+    // equal (each the same sequence, or of one length with equal entries).
+    bool equalFields(const _eModuleDescriptorData& other) const;
     const _eClassDescriptor* typeDescriptor() const override;
     // Class 1 of the storage module.
     static _eHndl<_eInstblTypeInfo> staticTypeInfo();
@@ -209,6 +212,9 @@ private:
 
 // Building type tables: an entry per class, appended in class-index order.
 _eSeparatorList _eSeparators(std::initializer_list<_eSeparatorId::_eEnum> ids);
+// A copy of `seps` with `first` and `second` appended (the separator lists of
+// three-parameter classes).
+_eSeparatorList make2(const _eSeparatorList& seps, _eSeparatorId::_eEnum first, _eSeparatorId::_eEnum second);
 _eTypeTableEntry _eTypeEntry(const wchar_t* name, std::int32_t argCount = 0,
                              std::initializer_list<_eSeparatorId::_eEnum> seps = {});
 _eTypeTable _eTypeTableOf(std::initializer_list<_eTypeTableEntry> entries);

@@ -66,15 +66,19 @@ struct _eNaturalOrder<const void*> {
     }
 };
 
-// Object handles: null before everything, two nulls equal, otherwise the
-// left object's compare with the right one.
+// Two optional handles: null before everything, two nulls equal, otherwise
+// the left object's compare with the right one.
+template <class X, class Y>
+int compareOptionalHandles(const _eHndl<X>& a, const _eHndl<Y>& b) {
+    if (a.isNull()) return b.isNull() ? _eRankSame : _eRankLess;
+    if (b.isNull()) return _eRankGreater;
+    return a->compare(b.get());
+}
+
+// Object handles: as compareOptionalHandles.
 template <class X>
 struct _eNaturalOrder<_eHndl<X>> {
-    static int compare(const _eHndl<X>& a, const _eHndl<X>& b) {
-        if (a.isNull()) return b.isNull() ? _eRankSame : _eRankLess;
-        if (b.isNull()) return _eRankGreater;
-        return a->compare(b.get());
-    }
+    static int compare(const _eHndl<X>& a, const _eHndl<X>& b) { return compareOptionalHandles(a, b); }
 };
 
 template <class A, class B>

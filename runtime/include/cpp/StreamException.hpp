@@ -16,6 +16,9 @@
 
 namespace qzrt {
 
+class _eClassDescriptor;
+class _eInstblTypeInfo;
+
 // A runtime exception object: a message and a kind (the exception id).
 class _eVromException : public _eAny {
 public:
@@ -23,6 +26,10 @@ public:
     const std::type_info& typeId() const override { return typeid(_eVromException); }
     // The same class, kind and message.
     bool equals(const _eAnyBase* other) const override;
+    // Class 5 of the storage-stream module, a root class.
+    const _eClassDescriptor* typeDescriptor() const override;
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    static const _eClassDescriptor* classDescriptor();
 
     _eSeq<wchar_t> message;
     int kind;
@@ -34,6 +41,10 @@ public:
     using _eVromException::_eVromException;
     _eAnyBase* clone() const override { return new _aStreamException(*this); }
     const std::type_info& typeId() const override { return typeid(_aStreamException); }
+    // Class 6 of the storage-stream module, below _eVromException.
+    const _eClassDescriptor* typeDescriptor() const override;
+    static _eHndl<_eInstblTypeInfo> staticTypeInfo();
+    static const _eClassDescriptor* classDescriptor();
 };
 
 // The carrier that is thrown; holds a counted reference to the exception.

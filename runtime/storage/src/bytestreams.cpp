@@ -366,6 +366,50 @@ void _eFileOutputStreamBase::writeReal(double value, int& err) {
 }
 
 // ---------------------------------------------------------------------------
+// The Environment's standard streams.  They are made here, above the
+// operating-system library, because their classes belong to this layer.
+//
+// A stream made for an Environment holds a stream-less companion Environment
+// (withoutStreams), never the Environment that keeps it: that would be a
+// cycle of counted references that is never freed.  Nor can it hold a plain
+// pointer back, since clones share the streams and may outlive the maker.
+
+namespace {
+
+// A new stream over a FileRef on the C stream `file`; standard input starts
+// reading, standard output and error writing.
+template <class Stream>
+_eHndl<_eAny> newStandardStream(std::FILE* file, bool writable, const _eHndl<Environment>& environment) {
+    const _eHndl<FileRef> ref(new FileRef(file, writable));
+    return _eHndl<_eAny>(new Stream(ref, environment));
+}
+
+template <class Stream>
+_eHndl<Stream> streamIn(const _eHndl<_eAny>& field) {
+    return _eHndl<Stream>(static_cast<Stream*>(field.get()));
+}
+
+}  // namespace
+
+_eHndl<_eStandardInputStream> Environment::standardInput() {
+    if (!standardInputStream)
+        standardInputStream = newStandardStream<_eStandardInputStream>(stdin, false, withoutStreams());
+    return streamIn<_eStandardInputStream>(standardInputStream);
+}
+
+_eHndl<_eStandardOutputStream> Environment::standardOutput() {
+    if (!standardOutputStream)
+        standardOutputStream = newStandardStream<_eStandardOutputStream>(stdout, true, withoutStreams());
+    return streamIn<_eStandardOutputStream>(standardOutputStream);
+}
+
+_eHndl<_eStandardOutputStream> Environment::standardError() {
+    if (!standardErrorStream)
+        standardErrorStream = newStandardStream<_eStandardOutputStream>(stderr, true, withoutStreams());
+    return streamIn<_eStandardOutputStream>(standardErrorStream);
+}
+
+// ---------------------------------------------------------------------------
 // Byte data.
 
 bool _eByteData::equals(const _eAnyBase* other) const {
@@ -452,7 +496,8 @@ _eByteCell* _eByteCell::make(const _eBytes& data) {
 
 void _eByteCell::release(_eByteCell* cell) noexcept {
     if (!cell) return;
-    if (--cell->refCount <= 0 && !cell->retained) delete cell;
+    cell->references = static_cast<std::int32_t>(static_cast<std::uint32_t>(cell->references) - 1u);
+    if (cell->references <= 0 && cell->marked == 0) delete cell;
 }
 
 namespace {

@@ -15,6 +15,9 @@
 
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
+#include "cpp/Heap.hpp"
+#include "cpp/StreamModule.hpp"
+#include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
 
@@ -64,6 +67,9 @@ public:
 
 // Fed one byte at a time; reports a complete character.  A malformed sequence
 // completes with U+FFFD, so every byte fed makes progress.
+// Kept apart from the runtime's text decoder on purpose: a stream character
+// may be U+0000, and the byte that breaks off a sequence cannot be fed again
+// on a byte stream, so it is lost with the sequence.
 class _eUtf8Decoder {
 public:
     void reset() { pending = 0; need = 0; value = 0; done = false; }
@@ -83,6 +89,8 @@ private:
 
 class _eInputStream : public _eAny {
 public:
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 1)
+    QZRT_ROOT_DESCRIPTOR(_eInputStream)
     const std::type_info& typeId() const override { return typeid(_eInputStream); }
     bool equals(const _eAnyBase* other) const override { return other == this; }
 
@@ -98,6 +106,8 @@ public:
 
 class _eOutputStream : public _eAny {
 public:
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 2)
+    QZRT_ROOT_DESCRIPTOR(_eOutputStream)
     const std::type_info& typeId() const override { return typeid(_eOutputStream); }
     bool equals(const _eAnyBase* other) const override { return other == this; }
 
@@ -116,6 +126,8 @@ public:
 
 class _eFileInputStreamBase : public _eInputStream {
 public:
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 3)
+    QZRT_CHILD_DESCRIPTOR(_eFileInputStreamBase, _eInputStream)
     _eFileInputStreamBase(const _eHndl<FileRef>& file, const _eHndl<Environment>& env)
         : fileRef(file), environment(env) {}
     const std::type_info& typeId() const override { return typeid(_eFileInputStreamBase); }
@@ -138,6 +150,8 @@ protected:
 class _eFileInputStream : public _eFileInputStreamBase {
 public:
     QZRT_ALLOCATED_CLASS(_eFileInputStream)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 4)
+    QZRT_CHILD_DESCRIPTOR(_eFileInputStream, _eFileInputStreamBase)
     using _eFileInputStreamBase::_eFileInputStreamBase;
     _eAnyBase* clone() const override { return new _eFileInputStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eFileInputStream); }
@@ -146,6 +160,8 @@ public:
 class _eStandardInputStream : public _eFileInputStreamBase {
 public:
     QZRT_ALLOCATED_CLASS(_eStandardInputStream)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 5)
+    QZRT_CHILD_DESCRIPTOR(_eStandardInputStream, _eFileInputStreamBase)
     using _eFileInputStreamBase::_eFileInputStreamBase;
     _eAnyBase* clone() const override { return new _eStandardInputStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eStandardInputStream); }
@@ -153,6 +169,8 @@ public:
 
 class _eFileOutputStreamBase : public _eOutputStream {
 public:
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 6)
+    QZRT_CHILD_DESCRIPTOR(_eFileOutputStreamBase, _eOutputStream)
     _eFileOutputStreamBase(const _eHndl<FileRef>& file, const _eHndl<Environment>& env)
         : fileRef(file), environment(env) {}
     const std::type_info& typeId() const override { return typeid(_eFileOutputStreamBase); }
@@ -175,6 +193,8 @@ protected:
 class _eFileOutputStream : public _eFileOutputStreamBase {
 public:
     QZRT_ALLOCATED_CLASS(_eFileOutputStream)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 7)
+    QZRT_CHILD_DESCRIPTOR(_eFileOutputStream, _eFileOutputStreamBase)
     using _eFileOutputStreamBase::_eFileOutputStreamBase;
     _eAnyBase* clone() const override { return new _eFileOutputStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eFileOutputStream); }
@@ -183,6 +203,8 @@ public:
 class _eStandardOutputStream : public _eFileOutputStreamBase {
 public:
     QZRT_ALLOCATED_CLASS(_eStandardOutputStream)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 8)
+    QZRT_CHILD_DESCRIPTOR(_eStandardOutputStream, _eFileOutputStreamBase)
     using _eFileOutputStreamBase::_eFileOutputStreamBase;
     _eAnyBase* clone() const override { return new _eStandardOutputStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eStandardOutputStream); }
@@ -194,6 +216,8 @@ public:
 class _eByteData : public _eAny {
 public:
     QZRT_ALLOCATED_CLASS(_eByteData)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 0)
+    QZRT_ROOT_DESCRIPTOR(_eByteData)
     _eByteData() = default;
     explicit _eByteData(const _eBytes& data) : bytes(data) {}
 
@@ -224,18 +248,23 @@ private:
     bool endFlag = false;
 };
 
-// The heap cell that several memory streams share: its own count (starting at
-// 1 for its maker) and a retained flag that keeps it when the count reaches 0.
-struct _eByteCell {
+// The heap cell that several memory streams share, an element of the stream
+// heap (streamHeap()).  Its count (`references`, 1 for its maker) is its own;
+// its retained flag (`marked`) keeps it when the count reaches 0, and the heap
+// then deletes it when the heap itself goes at exit.
+class _eByteCell final : public _eHeapLink {
+public:
     QZRT_ALLOCATED_CLASS(_eByteCell)
-    explicit _eByteCell(const _eHndl<_eByteData>& v) : value(v) {}
-    std::int32_t refCount = 1;
-    bool retained = false;
+    explicit _eByteCell(const _eHndl<_eByteData>& v) : _eHeapLink(streamHeap()), value(v) {}
+    // The buffer is a runtime object, not a heap element: nothing to drop.
+    void releaseLinks() override {}
+
     _eHndl<_eByteData> value;
 
-    // A new cell over a copy of `data` (empty by default).
+    // A new cell over a copy of `data` (empty by default), linked into the
+    // stream heap.
     static _eByteCell* make(const _eBytes& data = _eBytes());
-    void addRef() { ++refCount; }
+    void addRef() { references = static_cast<std::int32_t>(static_cast<std::uint32_t>(references) + 1u); }
     // Drops one count; deletes the cell at 0 unless retained.
     static void release(_eByteCell* cell) noexcept;
 };
@@ -248,6 +277,8 @@ struct _eByteCellRef {
 class _eMemInputStream : public _eInputStream {
 public:
     QZRT_ALLOCATED_CLASS(_eMemInputStream)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 9)
+    QZRT_CHILD_DESCRIPTOR(_eMemInputStream, _eInputStream)
     explicit _eMemInputStream(_eByteCellRef ref);
     _eMemInputStream(const _eMemInputStream& other);
     ~_eMemInputStream() override;
@@ -278,6 +309,8 @@ private:
 class _eMemOutputStream : public _eOutputStream {
 public:
     QZRT_ALLOCATED_CLASS(_eMemOutputStream)
+    QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 10)
+    QZRT_CHILD_DESCRIPTOR(_eMemOutputStream, _eOutputStream)
     explicit _eMemOutputStream(_eByteCellRef ref);
     _eMemOutputStream(const _eMemOutputStream& other);
     ~_eMemOutputStream() override;
