@@ -54,7 +54,10 @@ TEST(StreamObjects, HeapInfoOrderAndText) {
     EXPECT_EQ(w.bytes(), (std::vector<int>{0x19, 0x10, 0x01, 0x00, 0x01, 'A', 0x00, 0x01, 'B'}));
     Memory m(bytesFrom(cat(w.bytes(), {0x0F})));
     auto r = reader(m);
+    const _eHndl<_eAnyBase> before(r->clone());
+    EXPECT_TRUE(r->equals(before.get()));
     EXPECT_EQ(r->readInt(), 0);
+    EXPECT_FALSE(r->equals(before.get()));  // a heap more, and the input moved on
     ASSERT_EQ(r->heaps.size(), 1);
     EXPECT_TRUE(r->heaps.at(0)->equals(ab.get()));
 }

@@ -96,6 +96,12 @@ bool _eStreamHeader::isValid() const { return readComplete && signature == expec
 
 _eStorageStream::_eStorageStream(const _eHndl<Environment>& env) : environment(env) { _eBindWrapperStorage(); }
 
+bool _eStorageStream::equalFields(const _eStorageStream& o) const {
+    // Environments are not compared, only whether there is one.
+    return !environment == !o.environment && heaps == o.heaps && repeatCode == o.repeatCode &&
+           repeatCount == o.repeatCount;
+}
+
 void _eStorageStream::raise(int kind, const wchar_t* message) {
     _eLockGuard guard(this);
     raiseStreamException(kind, message);
@@ -123,13 +129,15 @@ _eStoreStream::_eStoreStream(const _eHndl<Environment>& env, const _eHndl<_eOutp
 bool _eStoreStream::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeid(_eStoreStream)) return false;
-    const auto* o = static_cast<const _eStoreStream*>(other);
-    return !environment == !o->environment && repeatCode == o->repeatCode && repeatCount == o->repeatCount &&
-           output == o->output && typeTablesEqual(typeIndexes, o->typeIndexes) &&
-           typeTablesEqual(classIndexes, o->classIndexes) && heapIndexes == o->heapIndexes &&
-           objectIndexes == o->objectIndexes &&
-           nextTypeIndex == o->nextTypeIndex && nextClassIndex == o->nextClassIndex &&
-           nextHeapIndex == o->nextHeapIndex && nextObjectIndex == o->nextObjectIndex;
+    return equalFields(*static_cast<const _eStoreStream*>(other));
+}
+
+bool _eStoreStream::equalFields(const _eStoreStream& o) const {
+    return _eStorageStream::equalFields(o) && output == o.output && typeTablesEqual(typeIndexes, o.typeIndexes) &&
+           typeTablesEqual(classIndexes, o.classIndexes) && heapIndexes == o.heapIndexes &&
+           objectIndexes == o.objectIndexes && nextTypeIndex == o.nextTypeIndex &&
+           nextClassIndex == o.nextClassIndex && nextHeapIndex == o.nextHeapIndex &&
+           nextObjectIndex == o.nextObjectIndex;
 }
 
 namespace {
@@ -509,14 +517,17 @@ _eFillStream::_eFillStream(const _eHndl<Environment>& env, const _eHndl<_eInputS
 bool _eFillStream::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeid(_eFillStream)) return false;
-    const auto* o = static_cast<const _eFillStream*>(other);
-    if (!environment != !o->environment || repeatCode != o->repeatCode || repeatCount != o->repeatCount) return false;
-    if (!(input == o->input) || !(header == o->header) || codePushedBack != o->codePushedBack) return false;
-    if (codePushedBack && pushedBackCode != o->pushedBackCode) return false;
-    if (!(types == o->types) || !(classes == o->classes)) return false;
-    if (objects.size() != o->objects.size()) return false;
+    return equalFields(*static_cast<const _eFillStream*>(other));
+}
+
+bool _eFillStream::equalFields(const _eFillStream& o) const {
+    if (!_eStorageStream::equalFields(o)) return false;
+    if (!(input == o.input) || !(header == o.header) || codePushedBack != o.codePushedBack) return false;
+    if (codePushedBack && pushedBackCode != o.pushedBackCode) return false;
+    if (!(types == o.types) || !(classes == o.classes)) return false;
+    if (objects.size() != o.objects.size()) return false;
     for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].get() != o->objects[i].get()) return false;
+        if (objects[i].get() != o.objects[i].get()) return false;
     return true;
 }
 

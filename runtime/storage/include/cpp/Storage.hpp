@@ -184,6 +184,8 @@ public:
     QZRT_CLASS_TYPE_INFO(storageStreamModuleRecord(), 0)
     QZRT_ROOT_DESCRIPTOR(_eStorageStream)
     const std::type_info& typeId() const override { return typeid(_eStorageStream); }
+    // Both or neither with an environment, equal heap lists, the same run.
+    bool equalFields(const _eStorageStream& other) const;
 
     // Throws a stream exception of that kind.
     [[noreturn]] virtual void raise(int kind, const wchar_t* message);
@@ -206,7 +208,11 @@ public:
     QZRT_CHILD_DESCRIPTOR(_eStoreStream, _eStorageStream)
     _eAnyBase* clone() const override { return new _eStoreStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eStoreStream); }
+    // The same object, or exactly a store stream with equalFields.
     bool equals(const _eAnyBase* other) const override;
+    // The base fields, the output, the type tables (typeTablesEqual), the
+    // heap and object indexes and the counters.
+    bool equalFields(const _eStoreStream& other) const;
     _eSeq<wchar_t> toString() const override;
 
     // Items.
@@ -307,7 +313,11 @@ public:
     QZRT_CHILD_DESCRIPTOR(_eFillStream, _eStorageStream)
     _eAnyBase* clone() const override { return new _eFillStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eFillStream); }
+    // The same object, or exactly a fill stream with equalFields.
     bool equals(const _eAnyBase* other) const override;
+    // The base fields, the input, the header, the type and class lists, the
+    // objects read (by identity) and the pushed-back code when there is one.
+    bool equalFields(const _eFillStream& other) const;
     _eSeq<wchar_t> toString() const override;
 
     void readHeader(bool& ok);
