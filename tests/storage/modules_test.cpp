@@ -139,6 +139,25 @@ TEST(Modules, UnionOfAnIntIsItsTypeIndexAndItem) {
     EXPECT_EQ(static_cast<const _eBasicTypeWrapper<int>&>(*back).value, 5);
 }
 
+// An object with no type information at all.
+class Anonymous : public _eAnyBase {
+public:
+    _eAnyBase* clone() const override { return new Anonymous; }
+    const std::type_info& typeId() const override { return typeid(Anonymous); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+};
+
+TEST(Modules, UnionOfAValueWithoutTypeIsAMissingType) {
+    Writer w;
+    try {
+        storeValue(*w.s, _eHndl<_eAnyBase>(new Anonymous));
+        FAIL() << "a value without type information cannot be named";
+    } catch (const _aVromExceptionWrapper& e) {
+        EXPECT_EQ(e.kind(), exMissingType);
+    }
+    EXPECT_TRUE(w.bytes().empty());
+}
+
 TEST(Modules, UnionOfAValueNoModuleMakesIsAMissingInstantiation) {
     // A rank value (type index 5): the built-in module makes no rank objects.
     Memory m(bytesFrom({0x0A, 0x10, 0x05, 0x0C, 0x10, 0x05, 0x01}));

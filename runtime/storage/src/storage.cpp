@@ -467,15 +467,19 @@ void _eStoreStream::writeUnion(const _eAnyBase* value) {
         writeItemCode(CV_NULL);
         return;
     }
-    const _eClassDescriptor* record = value->typeDescriptor();
-    if (!record || !record->typeInfo) {
+    // The value's own type information: its typeInfo slot, or for an object
+    // below _eAny its class record's.
+    const _eAny* any = dynamic_cast<const _eAny*>(value);
+    const _eClassDescriptor* record = any ? nullptr : value->typeDescriptor();
+    const _eHndl<_eInstblTypeInfo> type = any ? any->typeInfo() : record ? record->typeInfo : nullptr;
+    if (!type) {
         // A class without type information cannot be named in a stream.
         const char* n = value->typeId().name();
         _eSeq<wchar_t> text;
         while (*n) text.append(static_cast<wchar_t>(static_cast<unsigned char>(*n++)));
         raiseStreamException(exMissingType, text);
     }
-    writeTypeHeader(record->typeInfo, CV_UNION);
+    writeTypeHeader(type, CV_UNION);
     value->store(*this);
 }
 
