@@ -2,9 +2,10 @@
 // header and read back.
 //
 // After the header the stream is a sequence of items, each beginning with a
-// one-byte CV code.  Types are declared by name before their first use and
-// found again by name among the classes of the registered modules; shared objects are
-// written once and then referred to by index.
+// one-byte CV code.  Types are the runtime's type informations: declared by
+// name before their first use and found again by name among the classes of
+// the registered modules, whose factories make the objects read.  Shared
+// objects are written once and then referred to by index.
 //
 // A stream read from a file is outside input: every failure while reading is
 // raised as a stream exception and the load entry turns it into a SerialError;
