@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "cpp/Storage.hpp"
+#include "cpp/TypeInfo.hpp"
 
 using namespace qzrt;
 
 namespace {
+
+// The module of the two classes: 0 BenchBag, 1 BenchGraph.
+_eModuleRecord benchModuleRecord;
 
 constexpr int kCollections = 10000;
 constexpr int kStringsEach = 10;
@@ -25,9 +29,8 @@ public:
     _eAnyBase* clone() const override { return new Bag(*this); }
     const std::type_info& typeId() const override { return typeid(Bag); }
     bool equals(const _eAnyBase* o) const override { return o == this; }
-    static const _eTypeHndl& type() {
-        static const _eTypeHndl t = _eStreamType::named(L"BenchBag");
-        return t;
+    static _eTypeInfoHndl type() {
+        return _eSharedTypeInfo([] { return _eClassTypeInfo(&benchModuleRecord, 0); });
     }
     void store(_eStoreStream& s) const override { s.writeStorableRef(*this, type()); }
     void storeFields(_eStoreStream& s) const override { storeValue(s, strings); }
@@ -40,9 +43,8 @@ public:
     _eAnyBase* clone() const override { return new Graph(*this); }
     const std::type_info& typeId() const override { return typeid(Graph); }
     bool equals(const _eAnyBase* o) const override { return o == this; }
-    static const _eTypeHndl& type() {
-        static const _eTypeHndl t = _eStreamType::named(L"BenchGraph");
-        return t;
+    static _eTypeInfoHndl type() {
+        return _eSharedTypeInfo([] { return _eClassTypeInfo(&benchModuleRecord, 1); });
     }
     void store(_eStoreStream& s) const override { s.writeStorableRef(*this, type()); }
     void storeFields(_eStoreStream& s) const override {
@@ -55,11 +57,16 @@ public:
     }
 };
 
+_eHndl<_eAny> makeBenchObject(std::int32_t index) {
+    return index == 0 ? _eHndl<_eAny>(new Bag) : _eHndl<_eAny>(new Graph);
+}
+
+const _eModuleRegistration benchModule(benchModuleRecord, _eHeapTable(),
+                                       _eTypeTableOf({_eTypeEntry(L"BenchBag"), _eTypeEntry(L"BenchGraph")}),
+                                       _eInstantiationTable(), &makeBenchObject);
+
 const _eHndl<Graph>& graph() {
     static const _eHndl<Graph> g = [] {
-        _eStreamRegistry::registerClass(L"BenchBag", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new Bag; });
-        _eStreamRegistry::registerClass(L"BenchGraph", 0, {},
-                                        [](const _eStreamType&) -> _eAnyBase* { return new Graph; });
         _eHndl<Graph> root(new Graph);
         std::vector<_eHndl<_eAnyBase>> bags;
         for (int c = 0; c < kCollections; ++c) {

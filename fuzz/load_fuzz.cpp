@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "cpp/Storage.hpp"
+#include "cpp/TypeInfo.hpp"
 
 using namespace qzrt;
 
 namespace {
+
+// The module of the classes below: 0 TestNode, 1 TestAll.
+_eModuleRecord fuzzModuleRecord;
 
 // Every kind of item a stored object can hold.  Nodes track themselves so that
 // the cycles a stream may legally build can be broken after each load.
@@ -26,7 +30,9 @@ public:
     _eAnyBase* clone() const override { return new FuzzNode(*this); }
     const std::type_info& typeId() const override { return typeid(FuzzNode); }
     bool equals(const _eAnyBase* o) const override { return o == this; }
-    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, _eStreamType::named(L"TestNode")); }
+    void store(_eStoreStream& s) const override {
+        s.writeStorableRef(*this, _eClassTypeInfo(&fuzzModuleRecord, 0));
+    }
     void storeFields(_eStoreStream&) const override {}
     void load(_eFillStream& s) override {
         loadValue(s, name);
@@ -75,35 +81,23 @@ public:
     }
 };
 
-class FuzzText : public _eStorable {
-public:
-    _eAnyBase* clone() const override { return new FuzzText(*this); }
-    const std::type_info& typeId() const override { return typeid(FuzzText); }
-    bool equals(const _eAnyBase* o) const override { return o == this; }
-    void store(_eStoreStream& s) const override { storeValue(s, value); }
-    void storeFields(_eStoreStream&) const override {}
-    void load(_eFillStream& s) override { loadValue(s, value); }
-    _eSeq<wchar_t> value;
-};
-
-void registerClasses() {
-    static const bool done = [] {
-        _eStreamRegistry::registerClass(L"TestNode", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new FuzzNode; });
-        _eStreamRegistry::registerClass(L"TestAll", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new FuzzAll; });
-        _eStreamRegistry::registerClass(L"OptionId", 0, {}, nullptr);
-        _eStreamRegistry::registerClass(L"seq", 1, {}, [](const _eStreamType& t) -> _eAnyBase* {
-            if (t.args.size() == 1 && t.args[0]->name == L"char") return new FuzzText;
-            return nullptr;
-        });
-        return true;
-    }();
-    (void)done;
+_eHndl<_eAny> makeFuzzObject(std::int32_t index) {
+    switch (index) {
+        case 0: return _eHndl<_eAny>(new FuzzNode);
+        case 1: return _eHndl<_eAny>(new FuzzAll);
+        default: return _eHndl<_eAny>();
+    }
 }
+
+// Registered at start-up.  Strings and the other plain values a union may
+// hold come from the runtime's and the storage layer's own modules.
+const _eModuleRegistration fuzzModule(fuzzModuleRecord, _eHeapTable(),
+                                      _eTypeTableOf({_eTypeEntry(L"TestNode"), _eTypeEntry(L"TestAll")}),
+                                      _eInstantiationTable(), &makeFuzzObject);
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    registerClasses();
     if (size > (1u << 20)) return 0;
     _eByteCell* cell = _eByteCell::make(_eBytes(static_cast<int>(size), data));
     {

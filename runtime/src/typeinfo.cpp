@@ -1,6 +1,7 @@
 // Class descriptors, type informations and the type-information module.
 #include "cpp/TypeInfo.hpp"
 
+#include "cpp/Except.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/ToText.hpp"
 #include "cpp/TypeMatch.hpp"
@@ -99,6 +100,45 @@ _eTypeInfoHndl _eGenericInstance(std::int32_t code, std::initializer_list<_eType
 }
 
 _eTypeInfoHndl _eUnionTypeInfo() { return _eInstblTypeInfo::forBasicType(_eCodeUnion); }
+
+// ---- shared type informations of the built-in types -------------------------------------
+
+namespace {
+
+constexpr std::int32_t builtinGetterCount = _eCodeRef + 1;
+
+}  // namespace
+
+_eTypeInfoHndl typeInfoOfBuiltinType(std::int32_t code) {
+    if (code < 0 || code >= builtinGetterCount) throw _xNoChoice(L"runtime/src/typeinfo.cpp", __LINE__);
+    switch (code) {
+    case _eCodeSeq:
+    case _eCodeSet:
+    case _eCodeMap:
+    case _eCodePair:
+    case _eCodeTriple:
+    case _eCodeMultiple2: return _eBuiltinGeneric(code);  // already shared there
+    default: break;
+    }
+    static _eTypeInfoHndl shared[builtinGetterCount];
+    _eTypeInfoHndl& slot = shared[code];
+    if (!slot) slot = _eInstblTypeInfo::forBasicType(code);
+    return slot;
+}
+
+_eTypeInfoHndl typeInfoOfBasicType6() { return _eBuiltinGeneric(_eCodeSeq); }
+_eTypeInfoHndl typeInfoOfBasicType7() { return _eBuiltinGeneric(_eCodeSet); }
+_eTypeInfoHndl typeInfoOfBasicType9() { return _eBuiltinGeneric(_eCodeMap); }
+_eTypeInfoHndl typeInfoOfBasicType10() { return _eBuiltinGeneric(_eCodePair); }
+_eTypeInfoHndl typeInfoOfBasicType11() { return _eBuiltinGeneric(_eCodeTriple); }
+
+_eTypeInfoHndl typeInfoOfTypeTableEntry() {
+    return _eSharedTypeInfo([] {
+        _eSeq<_eTypeInfoHndl> args = _eSeq<_eTypeInfoHndl>::empty();
+        args = _eSeq<_eTypeInfoHndl>::append2(args, classTypeInfo_eInstblTypeInfo(), typeInfoOfBuiltinType(_eCodeInt));
+        return _eInstblTypeInfo::instantiate(typeInfoOfBasicType10(), args);
+    });
+}
 
 // ---- _eTypeInfo ---------------------------------------------------------------------------
 

@@ -3,10 +3,7 @@
 
 using namespace storetest;
 
-class Items : public ::testing::Test {
-protected:
-    void SetUp() override { registerTestClasses(); }
-};
+class Items : public ::testing::Test {};
 
 TEST_F(Items, IntWidths) {
     struct Case {
@@ -125,6 +122,20 @@ TEST_F(Items, Enumerations) {
     EXPECT_EQ(r->types.size(), 7u);
 }
 
+TEST_F(Items, EveryEnumerationIsFoundByItsStorageName) {
+    // The closed enumerations of every layer, and rank values.
+    std::vector<std::wstring> names;
+    for (int i = 0; i < _eEnumCount; ++i) names.push_back(_eEnumTables[i].storageName);
+    names.push_back(L"_eRank");
+    Writer w;
+    for (std::size_t i = 0; i < names.size(); ++i) w.s->writeEnum(names[i], static_cast<int>(i));
+    auto r = reader(w.mem);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(r->readEnum(names[i]), static_cast<int>(i));
+        EXPECT_EQ(text(r->typeByIndex(6 + static_cast<int>(i))->typeTableEntry().typeName), names[i]);
+    }
+}
+
 TEST_F(Items, EnumerationEntriesKeepTheVariableOnFailure) {
     Writer w;
     storeValue(*w.s, FileError::fileNotFound);
@@ -170,8 +181,7 @@ TEST_F(Items, SharedObjectsAndCycles) {
 }
 
 TEST_F(Items, UnionOfAString) {
-    _eHndl<StrBox> box(new StrBox);
-    box->value = str(L"ab");
+    _eHndl<StrBox> box(new StrBox(str(L"ab")));
     Writer w;
     storeValue(*w.s, _eHndl<_eAnyBase>(box));
     EXPECT_EQ(w.bytes(), (std::vector<int>{0x1B, 0x00, 0x03, 0x73, 0x65, 0x71, 0x10, 0x01, 0x1C, 0x0F, 0x10, 0x02, 0x16,
@@ -206,11 +216,12 @@ TEST_F(Items, ClassDeclarationsCarrySeparators) {
         std::vector<int> seps;
     } cases[] = {{1, {}}, {3, {0, 2}}};
     for (const auto& c : cases) {
-        _eStreamRegistry::registerClass(L"gen", c.params, c.seps, nullptr);
-        _eTypeHndl g(new _eStreamType(L"gen", c.params, c.seps));
-        std::vector<_eTypeHndl> args(static_cast<std::size_t>(c.params), _eStreamType::builtin(0));
+        // The two "gen" classes of the test module.
+        const _eTypeInfoHndl g = _eClassTypeInfo(&testModuleRecord, c.params == 1 ? 2 : 3);
+        _eSeq<_eTypeInfoHndl> args;
+        for (int i = 0; i < c.params; ++i) args.append(typeInfoOfBuiltinType(0));
         Writer w;
-        w.s->defineType(_eStreamType::instance(g, args));
+        w.s->defineType(_eInstblTypeInfo::instantiate(g, args));
         std::vector<int> expect = cat({0x1B, 0x00, 0x03}, ascii("gen"));
         expect = cat(expect, {0x10, c.params});
         for (int s : c.seps) expect = cat(expect, s == 0 ? std::vector<int>{0x0F} : std::vector<int>{0x10, s});
@@ -221,8 +232,8 @@ TEST_F(Items, ClassDeclarationsCarrySeparators) {
         Memory m(bytesFrom(cat(expect, {0x0F})));
         auto r = reader(m);
         EXPECT_EQ(r->readInt(), 0);
-        ASSERT_EQ(r->types.size(), 7u);
-        EXPECT_EQ(r->types[6]->text(), c.params == 1 ? L"gen<int>" : L"gen<int,int,int>");
+        ASSERT_EQ(r->types.size(), 7);
+        EXPECT_EQ(text(r->types.at(6)->toString()), c.params == 1 ? L"gen of int" : L"gen of (int, int, int)");
     }
 }
 
@@ -230,8 +241,8 @@ TEST_F(Items, VersionZeroShiftsTypeIndexes) {
     Memory m(bytesFrom(cat(cat({0x1A, 0x00, 0x08}, ascii("OptionId")), {0x0C, 0x10, 0x03, 0x07})));
     auto r = reader(m, 0);
     EXPECT_EQ(r->readEnum(L"OptionId"), 7);
-    EXPECT_EQ(r->typeByIndex(3)->name, L"OptionId");
-    EXPECT_EQ(r->typeByIndex(2)->name, L"char");
+    EXPECT_EQ(text(r->typeByIndex(3)->typeTableEntry().typeName), L"OptionId");
+    EXPECT_EQ(text(r->typeByIndex(2)->typeTableEntry().typeName), L"char");
     // Characters are single bytes below system version 2.
     Memory m1(bytesFrom({0x15, 0xE9}));
     auto r1 = reader(m1, 1);
@@ -253,7 +264,7 @@ TEST_F(Items, StoreStreamTablesAndText) {
     EXPECT_EQ(w.s->nextTypeIndex, 7);
     Memory m;
     _eHndl<_eFillStream> f(new _eFillStream(nullptr, m.input()));
-    EXPECT_EQ(f->types.size(), 6u);
+    EXPECT_EQ(f->types.size(), 6);
     EXPECT_FALSE(f->header->isValid());
     EXPECT_FALSE(f->equals(w.s.get()));
     EXPECT_NE(text(w.s->toString()).find(L"  OptionId\n"), std::wstring::npos);

@@ -44,10 +44,7 @@ public:
 
 }  // namespace
 
-class Load : public ::testing::Test {
-protected:
-    void SetUp() override { registerTestClasses(); }
-};
+class Load : public ::testing::Test {};
 
 TEST_F(Load, HeaderBytesAndRoundTrip) {
     _eHndl<Node> root(new Node);
@@ -138,7 +135,10 @@ TEST_F(Load, Results) {
          L"handle-type index out of range"},
         {"type index out of range", stream({0x05, 0x10, 0x06}), SerialErrorType::corruptStream,
          L"complete-type index out of range"},
-        {"class not constructible", stream({0x05, 0x0F}), SerialErrorType::missingInstantiation, L"int"},
+        {"class not constructible", stream({0x05, 0x10, 0x05}), SerialErrorType::missingInstantiation,
+         L"no object factory for basic type 5"},
+        {"class of a module without a factory", stream(cat(cat({0x1A, 0x00, 0x08}, ascii("TypeInfo")), {0x05, 0x10, 0x06})),
+         SerialErrorType::missingInstantiation, L"no object factory for class index 0"},
         {"extra data", stream(cat(cat({0x1A, 0x00, 0x09}, ascii("TestShort")), {0x05, 0x10, 0x06, 0x10, 0x01, 0x10, 0x02, 0x04})),
          SerialErrorType::internalError, L"Extra data found in storage stream!"},
         {"truncated field", stream(cat(kNodeDecl, {0x05, 0x10, 0x06, 0x0B, 0x10, 0x05, 0x02, 0x00, 0x05})),

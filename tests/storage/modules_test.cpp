@@ -33,7 +33,8 @@ public:
 
 _eHndl<_eAny> makeItem(std::int32_t index) { return index == 0 ? _eHndl<_eAny>(new Item) : _eHndl<_eAny>(); }
 
-_eModuleRegistration itemRegistration(itemModule, _eHeapTable(), _eTypeTableOf({_eTypeEntry(L"ModuleItem")}),
+_eModuleRegistration itemRegistration(itemModule, _eHeapTable(),
+                                      _eTypeTableOf({_eTypeEntry(L"ModuleItem"), _eTypeEntry(L"Style")}),
                                       _eInstantiationTable(), &makeItem);
 
 }  // namespace
@@ -74,15 +75,107 @@ TEST(Modules, UnionOfAModuleClass) {
     EXPECT_EQ(static_cast<const Item&>(*back).value, 3);
 }
 
-TEST(Modules, ABuiltinTypeWithoutAFactoryIsAMissingInstantiation) {
-    // A union of type int: the built-in module makes no objects until the
-    // wrappers install their factory.
-    Memory m(bytesFrom({0x0A, 0x0F, 0x10, 0x05}));
+// Stores the value as a universal union and reads it back.
+_eHndl<_eAnyBase> unionRoundTrip(const _eHndl<_eAnyBase>& value, std::vector<int>* bytes = nullptr) {
+    Writer w;
+    storeValue(*w.s, value);
+    if (bytes) *bytes = w.bytes();
+    auto r = reader(w.mem);
+    _eHndl<_eAnyBase> back;
+    loadValue(*r, back);
+    EXPECT_THROW(r->readCvCode(), _aVromExceptionWrapper) << "items left behind";
+    return back;
+}
+
+TEST(Modules, UnionsOfPlainValuesRoundTrip) {
+    _eSeq<_eSeq<wchar_t>> list;
+    list.append(str(L"x"));
+    list.append(str(L"\u00E9t\u00E9"));
+    const _eHndl<_eAnyBase> values[] = {
+        _eHndl<_eAnyBase>(new _eBasicTypeWrapper<int>(-40000)),
+        _eHndl<_eAnyBase>(new _eBasicTypeWrapper<bool>(true)),
+        _eHndl<_eAnyBase>(new _eBasicTypeWrapper<wchar_t>(L'\u20AC')),
+        _eHndl<_eAnyBase>(new _eBasicTypeWrapper<double>(-2.5)),
+        _eHndl<_eAnyBase>(new _eBasicTypeWrapper<unsigned char>(0xFF)),
+        _eHndl<_eAnyBase>(new _eStorableWrapper<_eSeq<wchar_t>>(str(L"ab"))),
+        _eHndl<_eAnyBase>(new _eStorableWrapper<_eSeq<wchar_t>>()),
+        _eHndl<_eAnyBase>(new _eStorableWrapper<_eBytes>(bytesFrom({0, 0x80, 0xFF}))),
+        _eHndl<_eAnyBase>(new _eStorableWrapper<_eSeq<_eSeq<wchar_t>>>(list)),
+        _eHndl<_eAnyBase>(new FileError::_eWrapper(FileError::endOfFile)),
+        _eHndl<_eAnyBase>(new OptionId::_eWrapper(static_cast<OptionId::_eEnum>(300))),
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(text(static_cast<const _eAny&>(*v).toString()));
+        _eHndl<_eAnyBase> back;
+        try {
+            back = unionRoundTrip(v);
+        } catch (const _aVromExceptionWrapper& e) {
+            ADD_FAILURE() << "stream exception " << e.kind() << ": " << ::testing::PrintToString(text(e.message()));
+            continue;
+        }
+        ASSERT_TRUE(back) << text(static_cast<const _eAny&>(*v).toString());
+        EXPECT_TRUE(back->typeId() == v->typeId()) << text(static_cast<const _eAny&>(*v).toString());
+        EXPECT_TRUE(back->equals(v.get())) << text(static_cast<const _eAny&>(*v).toString());
+    }
+}
+
+TEST(Modules, UnionOfAnEnumerationOfAnUpperLayer) {
+    // The project model's result codes: their own module registers with the
+    // model, but a reader without it still finds and makes them.
+    Memory m(bytesFrom(cat(cat({0x1A, 0x00, 0x08}, ascii("PmResult")), {0x0A, 0x10, 0x06, 0x0C, 0x10, 0x06, 0x07})));
+    auto r = reader(m);
+    const _eHndl<_eAnyBase> back = r->readUnion(false);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->typeId() == typeid(PmResult::_eEnum));
+    EXPECT_EQ(static_cast<const PmResult::_eWrapper&>(*back).ordinal(), PmResult::FileWriteError);
+}
+
+TEST(Modules, UnionOfAnIntIsItsTypeIndexAndItem) {
+    std::vector<int> bytes;
+    const _eHndl<_eAnyBase> back = unionRoundTrip(_eHndl<_eAnyBase>(new _eBasicTypeWrapper<int>(5)), &bytes);
+    // A predefined type needs no declaration.
+    EXPECT_EQ(bytes, (std::vector<int>{0x0A, 0x0F, 0x10, 0x05}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<const _eBasicTypeWrapper<int>&>(*back).value, 5);
+}
+
+// An object with no type information at all.
+class Anonymous : public _eAnyBase {
+public:
+    _eAnyBase* clone() const override { return new Anonymous; }
+    const std::type_info& typeId() const override { return typeid(Anonymous); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+};
+
+TEST(Modules, UnionOfAValueWithoutTypeIsAMissingType) {
+    Writer w;
+    try {
+        storeValue(*w.s, _eHndl<_eAnyBase>(new Anonymous));
+        FAIL() << "a value without type information cannot be named";
+    } catch (const _aVromExceptionWrapper& e) {
+        EXPECT_EQ(e.kind(), exMissingType);
+    }
+    EXPECT_TRUE(w.bytes().empty());
+}
+
+TEST(Modules, UnionOfAValueNoModuleMakesIsAMissingInstantiation) {
+    // A rank value (type index 5): the built-in module makes no rank objects.
+    Memory m(bytesFrom({0x0A, 0x10, 0x05, 0x0C, 0x10, 0x05, 0x01}));
     auto r = reader(m);
     try {
         r->readUnion(false);
-        FAIL() << "no int objects without the wrappers";
+        FAIL() << "no rank objects";
     } catch (const _aVromExceptionWrapper& e) {
-        EXPECT_TRUE(e.kind() == exMissingInstantiation || e.kind() == exMissingType) << e.kind();
+        EXPECT_EQ(e.kind(), exMissingInstantiation);
+    }
+    // A module whose factory gives no object for a class of its table.
+    Memory m2(bytesFrom(cat(cat({0x1A, 0x00, 0x05}, ascii("Style")), {0x05, 0x10, 0x06, 0x04})));
+    auto r2 = reader(m2);
+    try {
+        r2->readNonNullHandle();
+        FAIL() << "no Style objects";
+    } catch (const _aVromExceptionWrapper& e) {
+        EXPECT_EQ(e.kind(), exMissingInstantiation);
+        EXPECT_EQ(text(e.message()), L"Style");
     }
 }

@@ -54,13 +54,15 @@ TEST(StreamObjects, HeapInfoOrderAndText) {
     EXPECT_EQ(w.bytes(), (std::vector<int>{0x19, 0x10, 0x01, 0x00, 0x01, 'A', 0x00, 0x01, 'B'}));
     Memory m(bytesFrom(cat(w.bytes(), {0x0F})));
     auto r = reader(m);
+    const _eHndl<_eAnyBase> before(r->clone());
+    EXPECT_TRUE(r->equals(before.get()));
     EXPECT_EQ(r->readInt(), 0);
-    ASSERT_EQ(r->heaps.size(), 1u);
-    EXPECT_TRUE(r->heaps[0]->equals(ab.get()));
+    EXPECT_FALSE(r->equals(before.get()));  // a heap more, and the input moved on
+    ASSERT_EQ(r->heaps.size(), 1);
+    EXPECT_TRUE(r->heaps.at(0)->equals(ab.get()));
 }
 
 TEST(StreamObjects, EntriesKeepAnOuterLock) {
-    registerTestClasses();
     Writer w;
     _eStoreStream& s = *w.s;
     EXPECT_TRUE(s.lock());
@@ -81,14 +83,15 @@ TEST(StreamObjects, EntriesKeepAnOuterLock) {
     EXPECT_EQ(text(t), L"abc");
 }
 
-TEST(StreamObjects, TypeNamesAndMissingTypes) {
-    EXPECT_EQ(seqOfChar()->text(), L"seq<char>");
+TEST(StreamObjects, MissingClassesNameTheirPattern) {
+    // A generic class is found by name, parameter count and separators.
+    const _eSeparatorList arrow = _eSeparators({_eSeparatorId::RightArrow});
+    EXPECT_EQ(_eInstblTypeInfo(str(L"map"), 2, arrow, false, false).classIndex, _eCodeMap);
     try {
-        _eStreamRegistry::fromName(L"map", 2, {3});
+        _eInstblTypeInfo(str(L"map"), 2, _eSeparators({_eSeparatorId::DoubleArrow}), false, false);
         FAIL() << "separators must match";
     } catch (const _aVromExceptionWrapper& e) {
         EXPECT_EQ(e.kind(), exMissingType);
-        EXPECT_EQ(text(e.message()), L"map<_,_>");
+        EXPECT_EQ(text(e.message()), L"map of (T1DoubleArrowT2)");
     }
-    EXPECT_EQ(_eStreamRegistry::fromName(L"map", 2, {0})->params, 2);
 }

@@ -51,7 +51,6 @@ TEST(OsStore, TimeRoundTripAndSharing) {
     EXPECT_TRUE(contains(bytesOf(mem.bytes()), "Time"));
 
     // One Time held twice is written once and comes back as one object.
-    registerTestClasses();
     Memory mem2;
     const _eHndl<Node> node(new Node());
     node->a = _eHndl<_eAnyBase>(t.get());
@@ -93,15 +92,16 @@ TEST(OsStore, OsInfoReadsAnEnumerationStoredUnderAnotherName) {
 }
 
 TEST(OsStore, LibraryEnumerationsAreFoundByName) {
-    const _eTypeHndl separator = _eStreamRegistry::fromName(L"_SeparatorId", 0, {});
-    ASSERT_TRUE(separator->runtime);
-    const _eHndl<_eAnyBase> blank = _eStreamRegistry::newInstance(*separator);
-    ASSERT_TRUE(blank);
-    EXPECT_TRUE(typeid(*blank.get()) == typeid(_eEnumWrapper<_eSeparatorId>));
-
-    EXPECT_NO_THROW(_eStreamRegistry::fromName(L"_FileError", 0, {}));
-    const _eHndl<_eAnyBase> fileError = _eStreamRegistry::newInstance(*_eStreamRegistry::fromName(L"FileError", 0, {}));
+    auto blankOf = [](const wchar_t* name) {
+        return _eInstblTypeInfo::fromName(str(name), false, false)->newObject();
+    };
+    const _eHndl<_eAny> separator = blankOf(L"_SeparatorId");
+    ASSERT_TRUE(separator);
+    EXPECT_TRUE(typeid(*separator.get()) == typeid(_eEnumWrapper<_eSeparatorId>));
+    // Storage names are found as well as type-table names.
+    EXPECT_NO_THROW(_eInstblTypeInfo::fromName(str(L"_FileError"), false, false));
+    const _eHndl<_eAny> fileError = blankOf(L"FileError");
     EXPECT_TRUE(typeid(*fileError.get()) == typeid(FileError::_eWrapper));
-    const _eHndl<_eAnyBase> time = _eStreamRegistry::newInstance(*_eStreamRegistry::fromName(L"Time", 0, {}));
+    const _eHndl<_eAny> time = blankOf(L"Time");
     EXPECT_TRUE(typeid(*time.get()) == typeid(Time));
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cpp/Storage.hpp"
+#include "cpp/TypeInfo.hpp"
+#include "cpp/Wrappers"
 
 namespace storetest {
 
@@ -42,21 +44,24 @@ inline std::wstring text(const _eSeq<wchar_t>& s) {
     return t;
 }
 
+// The test classes' module: 0 TestNode, 1 TestShort, and two generic
+// classes "gen" (one parameter; three parameters separated by a comma and an
+// arrow) for declarations.
+inline _eModuleRecord testModuleRecord;
+
 // A storable node: a name, a number and two handles to any objects.
 class Node : public _eStorable {
 public:
+    QZRT_CLASS_TYPE_INFO(&testModuleRecord, 0)
+    QZRT_ROOT_DESCRIPTOR(Node)
     _eSeq<wchar_t> name;
     int value = 0;
     _eHndl<_eAnyBase> a, b;
 
-    static const _eTypeHndl& type() {
-        static const _eTypeHndl t = _eStreamType::named(L"TestNode");
-        return t;
-    }
     _eAnyBase* clone() const override { return new Node(*this); }
     const std::type_info& typeId() const override { return typeid(Node); }
     bool equals(const _eAnyBase* o) const override { return o == this; }
-    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, type()); }
+    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, staticTypeInfo()); }
     void storeFields(_eStoreStream& s) const override {
         storeValue(s, name);
         storeValue(s, value);
@@ -74,14 +79,12 @@ public:
 // A storable whose load reads less than its storeFields wrote.
 class Short : public _eStorable {
 public:
-    static const _eTypeHndl& type() {
-        static const _eTypeHndl t = _eStreamType::named(L"TestShort");
-        return t;
-    }
+    QZRT_CLASS_TYPE_INFO(&testModuleRecord, 1)
+    QZRT_ROOT_DESCRIPTOR(Short)
     _eAnyBase* clone() const override { return new Short(*this); }
     const std::type_info& typeId() const override { return typeid(Short); }
     bool equals(const _eAnyBase* o) const override { return o == this; }
-    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, type()); }
+    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, staticTypeInfo()); }
     void storeFields(_eStoreStream& s) const override {
         s.writeInt(1);
         s.writeInt(2);
@@ -89,41 +92,24 @@ public:
     void load(_eFillStream& s) override { s.readInt(); }
 };
 
-// A string as a universal-union value: the type seq of char.
-class StrBox : public _eStorable {
-public:
-    _eSeq<wchar_t> value;
-    _eAnyBase* clone() const override { return new StrBox(*this); }
-    const std::type_info& typeId() const override { return typeid(StrBox); }
-    bool equals(const _eAnyBase* o) const override {
-        return o && o->typeId() == typeid(StrBox) && static_cast<const StrBox*>(o)->value == value;
+inline _eHndl<_eAny> makeTestObject(std::int32_t index) {
+    switch (index) {
+        case 0: return _eHndl<_eAny>(new Node);
+        case 1: return _eHndl<_eAny>(new Short);
+        default: return _eHndl<_eAny>();
     }
-    void store(_eStoreStream& s) const override { storeValue(s, value); }
-    void storeFields(_eStoreStream&) const override {}
-    void load(_eFillStream& s) override { loadValue(s, value); }
-};
-
-inline const _eTypeHndl& seqOfChar() {
-    static const _eTypeHndl t = _eStreamType::instance(_eStreamType::builtin(6), {_eStreamType::builtin(2)});
-    return t;
 }
 
-inline void registerTestClasses() {
-    static const bool done = [] {
-        _eStreamRegistry::registerClass(L"TestNode", 0, {}, [](const _eStreamType&) -> _eAnyBase* { return new Node; },
-                                        &typeid(Node));
-        _eStreamRegistry::registerClass(L"TestShort", 0, {},
-                                        [](const _eStreamType&) -> _eAnyBase* { return new Short; }, &typeid(Short));
-        _eStreamRegistry::registerClass(L"OptionId", 0, {}, nullptr);
-        _eStreamRegistry::registerClass(L"seq", 1, {}, [](const _eStreamType& t) -> _eAnyBase* {
-            if (t.args.size() == 1 && t.args[0]->name == L"char") return new StrBox;
-            return nullptr;
-        });
-        _eStreamRegistry::registerValueType(typeid(StrBox), seqOfChar());
-        return true;
-    }();
-    (void)done;
-}
+inline const _eModuleRegistration testModule(
+    testModuleRecord, _eHeapTable(),
+    _eTypeTableOf({_eTypeEntry(L"TestNode"), _eTypeEntry(L"TestShort"), _eTypeEntry(L"gen", 1),
+                   _eTypeEntry(L"gen", 3, {_eSeparatorId::Comma, _eSeparatorId::RightArrow})}),
+    _eInstantiationTable(), &makeTestObject);
+
+// The string value a universal union holds.
+using StrBox = _eStorableWrapper<_eSeq<wchar_t>>;
+
+inline _eTypeInfoHndl seqOfChar() { return _eTypeInfoOf<_eSeq<wchar_t>>::get(); }
 
 // A memory buffer with output and input streams on it.
 struct Memory {

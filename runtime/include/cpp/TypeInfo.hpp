@@ -393,6 +393,23 @@ struct _eTypeInfoOf<_eTriple<A, B, C>> {
 // The union type (code 16), new on every call.
 _eTypeInfoHndl _eUnionTypeInfo();
 
+// ---- shared type informations of the built-in types ---------------------------------
+
+// The type information of built-in type `code` (0 int ... 5 rank, 6 seq,
+// 7 set, 8 bag, 9 map, 10 pair, 11 triple, 12-14 _eMultiple2-4, 15 $Ref), both
+// flags clear and no arguments: one handle per code, made on first use and
+// kept until exit.  A code outside 0 to 15 raises _xNoChoice.
+_eTypeInfoHndl typeInfoOfBuiltinType(std::int32_t code);
+// The generic classes other code instantiates: seq, set, map, pair, triple.
+_eTypeInfoHndl typeInfoOfBasicType6();
+_eTypeInfoHndl typeInfoOfBasicType7();
+_eTypeInfoHndl typeInfoOfBasicType9();
+_eTypeInfoHndl typeInfoOfBasicType10();
+_eTypeInfoHndl typeInfoOfBasicType11();
+// pair of (InstblTypeInfo, int): the element type of a store stream's type
+// tables; made once.
+_eTypeInfoHndl typeInfoOfTypeTableEntry();
+
 }  // namespace qzrt
 
 #endif  // QZRT_TYPEINFO_HPP

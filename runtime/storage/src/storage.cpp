@@ -94,15 +94,23 @@ bool _eStreamHeader::isValid() const { return readComplete && signature == expec
 // ---------------------------------------------------------------------------
 // Storage stream base.
 
+_eStorageStream::_eStorageStream(const _eHndl<Environment>& env) : environment(env) { _eBindWrapperStorage(); }
+
+bool _eStorageStream::equalFields(const _eStorageStream& o) const {
+    // Environments are not compared, only whether there is one.
+    return !environment == !o.environment && heaps == o.heaps && repeatCode == o.repeatCode &&
+           repeatCount == o.repeatCount;
+}
+
 void _eStorageStream::raise(int kind, const wchar_t* message) {
     _eLockGuard guard(this);
     raiseStreamException(kind, message);
 }
 
-const std::vector<_eTypeHndl>& _eStorageStream::predefinedTypes() {
-    static const std::vector<_eTypeHndl> types = [] {
-        std::vector<_eTypeHndl> v;
-        for (int code = 0; code < 6; ++code) v.push_back(_eStreamType::builtin(code));
+const _eSeq<_eHndl<_eInstblTypeInfo>>& _eStorageStream::predefinedTypes() {
+    static const _eSeq<_eHndl<_eInstblTypeInfo>> types = [] {
+        _eSeq<_eHndl<_eInstblTypeInfo>> v;
+        for (int code = _eCodeInt; code <= _eCodeRank; ++code) v.append(typeInfoOfBuiltinType(code));
         return v;
     }();
     return types;
@@ -113,39 +121,62 @@ const std::vector<_eTypeHndl>& _eStorageStream::predefinedTypes() {
 
 _eStoreStream::_eStoreStream(const _eHndl<Environment>& env, const _eHndl<_eOutputStream>& out)
     : _eStorageStream(env), output(out) {
-    const auto& predefined = predefinedTypes();
-    for (std::size_t i = 0; i < predefined.size(); ++i) typeIndexes.emplace(predefined[i], static_cast<int>(i));
-    nextTypeIndex = static_cast<int>(predefined.size());
+    const _eSeq<_eHndl<_eInstblTypeInfo>>& predefined = predefinedTypes();
+    for (int i = 0; i < predefined.size(); ++i) typeTableInsert(typeIndexes, predefined.at(i), i);
+    nextTypeIndex = predefined.size();
 }
 
 bool _eStoreStream::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeid(_eStoreStream)) return false;
-    const auto* o = static_cast<const _eStoreStream*>(other);
-    return !environment == !o->environment && repeatCode == o->repeatCode && repeatCount == o->repeatCount &&
-           output == o->output && typeIndexes == o->typeIndexes && classIndexes == o->classIndexes &&
-           heapIndexes == o->heapIndexes && objectIndexes == o->objectIndexes &&
-           nextTypeIndex == o->nextTypeIndex && nextClassIndex == o->nextClassIndex &&
-           nextHeapIndex == o->nextHeapIndex && nextObjectIndex == o->nextObjectIndex;
+    return equalFields(*static_cast<const _eStoreStream*>(other));
+}
+
+bool _eStoreStream::equalFields(const _eStoreStream& o) const {
+    return _eStorageStream::equalFields(o) && output == o.output && typeTablesEqual(typeIndexes, o.typeIndexes) &&
+           typeTablesEqual(classIndexes, o.classIndexes) && heapIndexes == o.heapIndexes &&
+           objectIndexes == o.objectIndexes && nextTypeIndex == o.nextTypeIndex &&
+           nextClassIndex == o.nextClassIndex && nextHeapIndex == o.nextHeapIndex &&
+           nextObjectIndex == o.nextObjectIndex;
 }
 
 namespace {
 
-std::wstring tablesText(const std::vector<_eTypeHndl>& classes, const std::vector<_eTypeHndl>& types) {
-    std::wstring t = L"Template-types: \n";
-    for (const auto& c : classes) t += L"  " + c->text() + L"\n";
-    t += L"\nComplete-types: \n";
-    for (const auto& c : types) t += L"  " + c->text() + L"\n";
-    return t;
+void addLine(_eSeq<wchar_t>& text, const _eHndl<_eInstblTypeInfo>& type) {
+    text.appendSeq(_eLiteral(L"  "));
+    if (type) text.appendSeq(type->toString());
+    text.append(L'\n');
+}
+
+template <class Table, class TypeAt>
+_eSeq<wchar_t> tablesText(const Table& classes, const Table& types, TypeAt typeAt) {
+    _eSeq<wchar_t> text = _eLiteral(L"Template-types: \n");
+    for (int i = 0; i < classes.size(); ++i) addLine(text, typeAt(classes, i));
+    text.appendSeq(_eLiteral(L"\nComplete-types: \n"));
+    for (int i = 0; i < types.size(); ++i) addLine(text, typeAt(types, i));
+    return text;
+}
+
+// The name under which a type is declared: its class's entry in its module's
+// type table.  A class of a module that has not registered has no name.
+_eSeq<wchar_t> declaredName(_eStoreStream& s, const _eInstblTypeInfo& type) {
+    _eSeq<wchar_t> name = type.typeTableEntry().typeName;
+    if (name.size() == 0) s.raise(exMissingType, L"type of no registered module");
+    return name;
+}
+
+// Argument i of a type, as the stream writes it.
+_eHndl<_eInstblTypeInfo> argumentAt(const _eInstblTypeInfo& type, int i) {
+    const _eFrom<_eTypeInfo> a = type.arguments.at(i);
+    if (!a || a->typeId() != typeid(_eInstblTypeInfo))
+        raiseStreamException(exMissingType, _eLiteral(L"template argument of no registered module"));
+    return _eHndl<_eInstblTypeInfo>(static_cast<_eInstblTypeInfo*>(a.get()));
 }
 
 }  // namespace
 
 _eSeq<wchar_t> _eStoreStream::toString() const {
-    std::vector<_eTypeHndl> c, t;
-    for (const auto& p : classIndexes) c.push_back(p.first);
-    for (const auto& p : typeIndexes) t.push_back(p.first);
-    return rtString(tablesText(c, t));
+    return tablesText(classIndexes, typeIndexes, [](const _eTypeIndexTable& t, int i) { return t.at(i).first; });
 }
 
 _eOutputStream& _eStoreStream::out() {
@@ -296,62 +327,99 @@ void _eStoreStream::writeEnum(const std::wstring& typeName, int ordinal) {
         code = CV_ENUM_4;
         width = 4;
     }
-    writeTypeHeader(_eStreamType::named(typeName), code);
+    auto known = enumTypeIndexes.find(typeName);
+    if (known != enumTypeIndexes.end()) {
+        writeItemCode(code);
+        writeInt(known->second);
+    } else {
+        const _eHndl<_eInstblTypeInfo> type = _eInstblTypeInfo::fromName(rtString(typeName), false, false);
+        const int index = declare(type);
+        enumTypeIndexes.emplace(typeName, index);
+        writeItemCode(code);
+        writeInt(index);
+    }
     int err = 0;
     out().writeInt(ordinal, width, err);
     check(err, L"writing enum to storage-stream");
 }
 
-int _eStoreStream::typeIndexOf(const _eTypeHndl& type) {
-    auto it = typeIndexes.find(type);
-    QZRT_COLLECTION_CHECK(it != typeIndexes.end());
-    return it->second;
+int _eStoreStream::typeIndexOf(const _eHndl<_eInstblTypeInfo>& type) const {
+    const int index = typeTableIndexOf(typeIndexes, type);
+    QZRT_COLLECTION_CHECK(index >= 0);
+    return index;
 }
 
-void _eStoreStream::defineType(const _eTypeHndl& t) {
+bool areTemplateArgumentsDeclared(const _eStoreStream& stream, const _eHndl<_eInstblTypeInfo>& type) {
+    if (!type) return true;
+    const int n = type->arguments.size();
+    for (int i = 0; i < n; ++i) {
+        const _eFrom<_eTypeInfo> a = type->arguments.at(i);
+        if (!a || a->typeId() != typeid(_eInstblTypeInfo)) return false;
+        const _eHndl<_eInstblTypeInfo> arg(static_cast<_eInstblTypeInfo*>(a.get()));
+        if (typeTableIndexOf(stream.typeIndexes, arg) < 0) return false;
+        if (arg->isGeneric()) {
+            if (typeTableIndexOf(stream.classIndexes, _eInstblTypeInfo::withoutArguments(arg)) < 0) return false;
+            if (!areTemplateArgumentsDeclared(stream, arg)) return false;
+        }
+    }
+    return true;
+}
+
+void _eStoreStream::defineType(const _eHndl<_eInstblTypeInfo>& t) {
     _eLockGuard guard(this);
+    declare(t);
+}
+
+int _eStoreStream::declare(const _eHndl<_eInstblTypeInfo>& t) {
+    _eLockGuard guard(this);
+    QZRT_COLLECTION_CHECK(t);
+    int index = typeTableIndexOf(typeIndexes, t);
+    if (index >= 0) return index;
     if (t->isGeneric()) {
-        _eTypeHndl c = t->genericClass();
-        if (classIndexes.find(c) == classIndexes.end()) {
+        const _eHndl<_eInstblTypeInfo> c = _eInstblTypeInfo::withoutArguments(t);
+        if (typeTableIndexOf(classIndexes, c) < 0) {
             writeClassDefinition(t);
-            classIndexes.emplace(c, nextClassIndex);
+            typeTableInsert(classIndexes, c, nextClassIndex);
             ++nextClassIndex;
         }
-        for (const auto& a : t->args) defineType(a);
-        if (typeIndexes.find(t) == typeIndexes.end()) {
-            writeInstanceDefinition(t);
-            typeIndexes.emplace(t, nextTypeIndex);
-            ++nextTypeIndex;
-        }
-    } else if (typeIndexes.find(t) == typeIndexes.end()) {
+        if (!areTemplateArgumentsDeclared(*this, t))
+            for (int i = 0; i < t->arguments.size(); ++i) declare(argumentAt(*t, i));
+        writeInstanceDefinition(t);
+    } else {
         writeSimpleTypeDefinition(t);
-        typeIndexes.emplace(t, nextTypeIndex);
-        ++nextTypeIndex;
     }
+    index = nextTypeIndex;
+    typeTableInsert(typeIndexes, t, index);
+    ++nextTypeIndex;
+    return index;
 }
 
-void _eStoreStream::writeClassDefinition(const _eTypeHndl& t) {
+void _eStoreStream::writeClassDefinition(const _eHndl<_eInstblTypeInfo>& t) {
+    const _eTypeTableEntry entry = t->typeTableEntry();
+    const _eSeq<wchar_t> name = declaredName(*this, *t);
     writeItemCode(CV_DCL_TTYPE);
-    writeSystemString(t->name);
-    writeInt(t->params);
-    for (int s : t->separators) writeInt(s);
+    writeSystemString(stdString(name));
+    writeInt(entry.templateArgCount);
+    for (int i = 0; i < entry.templateArgSeplist.size(); ++i) writeInt(static_cast<int>(entry.templateArgSeplist.at(i)));
 }
 
-void _eStoreStream::writeInstanceDefinition(const _eTypeHndl& t) {
+void _eStoreStream::writeInstanceDefinition(const _eHndl<_eInstblTypeInfo>& t) {
     writeItemCode(CV_DCL_INSTN);
-    auto c = classIndexes.find(t->genericClass());
-    QZRT_COLLECTION_CHECK(c != classIndexes.end());
-    writeInt(c->second);
-    for (const auto& a : t->args) {
+    const int c = typeTableIndexOf(classIndexes, _eInstblTypeInfo::withoutArguments(t));
+    QZRT_COLLECTION_CHECK(c >= 0);
+    writeInt(c);
+    for (int i = 0; i < t->arguments.size(); ++i) {
+        const _eHndl<_eInstblTypeInfo> a = argumentAt(*t, i);
         writeInt(typeIndexOf(a));
-        writeBool(a->from);
-        writeBool(a->ref);
+        writeBool(a->from != 0);
+        writeBool(a->ref != 0);
     }
 }
 
-void _eStoreStream::writeSimpleTypeDefinition(const _eTypeHndl& t) {
+void _eStoreStream::writeSimpleTypeDefinition(const _eHndl<_eInstblTypeInfo>& t) {
+    const _eSeq<wchar_t> name = declaredName(*this, *t);
     writeItemCode(CV_DCL_STYPE);
-    writeSystemString(t->name);
+    writeSystemString(stdString(name));
 }
 
 void _eStoreStream::writeHeapInfo(const _aHeapInfo& heap) {
@@ -363,22 +431,21 @@ void _eStoreStream::writeHeapInfo(const _aHeapInfo& heap) {
 void _eStoreStream::registerHeap(const _eSeq<_eSeq<wchar_t>>& parts, int heapId) {
     _eLockGuard guard(this);
     _eHndl<_aHeapInfo> info(new _aHeapInfo(parts));
-    for (const auto& h : heaps)
-        if (h->equals(info.get())) return;
+    if (contains(heaps, info.get())) return;
     writeHeapInfo(*info);
-    heaps.push_back(info);
+    heaps.append(info);
     heapIndexes[heapId] = nextHeapIndex;
     ++nextHeapIndex;
 }
 
-void _eStoreStream::writeTypeHeader(const _eTypeHndl& type, int code) {
+void _eStoreStream::writeTypeHeader(const _eHndl<_eInstblTypeInfo>& type, int code) {
     _eLockGuard guard(this);
-    defineType(type);
+    const int index = declare(type);
     writeItemCode(code);
-    writeInt(typeIndexOf(type));
+    writeInt(index);
 }
 
-void _eStoreStream::writeStorableRef(const _eStorable& object, const _eTypeHndl& type) {
+void _eStoreStream::writeStorableRef(const _eStorable& object, const _eHndl<_eInstblTypeInfo>& type) {
     _eLockGuard guard(this);
     const void* identity = object.self();
     auto it = objectIndexes.find(identity);
@@ -394,19 +461,25 @@ void _eStoreStream::writeStorableRef(const _eStorable& object, const _eTypeHndl&
     writeItemCode(CV_END);
 }
 
-void _eStoreStream::writeStorableRef(const _eStorable& object, const _eHndl<_eInstblTypeInfo>& type) {
-    _eBridgeType b;
-    if (!runtimeTypeToBridge(type, b)) throw _xNoChoice(L"Storage", __LINE__);
-    writeStorableRef(object, _eStreamType::fromBridge(b));
-}
-
 void _eStoreStream::writeUnion(const _eAnyBase* value) {
     _eLockGuard guard(this);
     if (!value) {
         writeItemCode(CV_NULL);
         return;
     }
-    writeTypeHeader(_eStreamRegistry::typeOfValue(*value), CV_UNION);
+    // The value's own type information: its typeInfo slot, or for an object
+    // below _eAny its class record's.
+    const _eAny* any = dynamic_cast<const _eAny*>(value);
+    const _eClassDescriptor* record = any ? nullptr : value->typeDescriptor();
+    const _eHndl<_eInstblTypeInfo> type = any ? any->typeInfo() : record ? record->typeInfo : nullptr;
+    if (!type) {
+        // A class without type information cannot be named in a stream.
+        const char* n = value->typeId().name();
+        _eSeq<wchar_t> text;
+        while (*n) text.append(static_cast<wchar_t>(static_cast<unsigned char>(*n++)));
+        raiseStreamException(exMissingType, text);
+    }
+    writeTypeHeader(type, CV_UNION);
     value->store(*this);
 }
 
@@ -431,36 +504,40 @@ void _eStoreStream::storeObject(const _eAnyBase& root, const _eHndl<Environment>
     stream.makeUnique();
     stream->writeHeader(userVersion);
     root.store(*stream);
+    afterRootStored(*stream);
     stream->finish();
 }
+
+void afterRootStored(_eStoreStream&) {}
+void beforeRootLoaded(_eFillStream&) {}
 
 // ---------------------------------------------------------------------------
 // Fill stream.
 
 _eFillStream::_eFillStream(const _eHndl<Environment>& env, const _eHndl<_eInputStream>& in)
-    : _eStorageStream(env), input(in), header(_eStreamHeader::sharedDefault()), types(predefinedTypes()) {}
+    : _eStorageStream(env), input(in), header(_eStreamHeader::sharedDefault()), types(predefinedTypes()),
+      typeShapes(static_cast<std::size_t>(predefinedTypes().size()), TypeShape{1, 1}) {}
 
 bool _eFillStream::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeid(_eFillStream)) return false;
-    const auto* o = static_cast<const _eFillStream*>(other);
-    if (!environment != !o->environment || repeatCode != o->repeatCode || repeatCount != o->repeatCount) return false;
-    if (!(input == o->input) || !(header == o->header) || codePushedBack != o->codePushedBack) return false;
-    if (codePushedBack && pushedBackCode != o->pushedBackCode) return false;
-    auto sameTypes = [](const std::vector<_eTypeHndl>& a, const std::vector<_eTypeHndl>& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (_eStreamType::order(*a[i], *b[i]) != _eRankSame) return false;
-        return true;
-    };
-    if (!sameTypes(types, o->types) || !sameTypes(classes, o->classes)) return false;
-    if (objects.size() != o->objects.size()) return false;
+    return equalFields(*static_cast<const _eFillStream*>(other));
+}
+
+bool _eFillStream::equalFields(const _eFillStream& o) const {
+    if (!_eStorageStream::equalFields(o)) return false;
+    if (!(input == o.input) || !(header == o.header) || codePushedBack != o.codePushedBack) return false;
+    if (codePushedBack && pushedBackCode != o.pushedBackCode) return false;
+    if (!(types == o.types) || !(classes == o.classes)) return false;
+    if (objects.size() != o.objects.size()) return false;
     for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].get() != o->objects[i].get()) return false;
+        if (objects[i].get() != o.objects[i].get()) return false;
     return true;
 }
 
-_eSeq<wchar_t> _eFillStream::toString() const { return rtString(tablesText(classes, types)); }
+_eSeq<wchar_t> _eFillStream::toString() const {
+    return tablesText(classes, types, [](const _eSeq<_eHndl<_eInstblTypeInfo>>& t, int i) { return t.at(i); });
+}
 
 _eInputStream& _eFillStream::in() {
     if (!input) raise(exRead, L"reading from storage-stream without input");
@@ -687,12 +764,15 @@ std::wstring _eFillStream::readSystemString() {
     return s;
 }
 
-const _eTypeHndl& _eFillStream::typeByIndex(int index) {
+int _eFillStream::typePosition(int index) {
     std::uint32_t i = static_cast<std::uint32_t>(index);
     if (header->systemVersion == 0 && index > 2) i += 3u;
-    if (index < 0 || i >= types.size()) raiseStreamException(exOutOfRange, L"complete-type index out of range");
-    return types[i];
+    if (index < 0 || i >= static_cast<std::uint32_t>(types.size()))
+        raiseStreamException(exOutOfRange, L"complete-type index out of range");
+    return static_cast<int>(i);
 }
+
+_eHndl<_eInstblTypeInfo> _eFillStream::typeByIndex(int index) { return types.at(typePosition(index)); }
 
 void _eFillStream::checkUnionMember(bool ok) {
     if (!ok) raiseStreamException(exUnexpectedType, L"expected a type that features in the union");
@@ -700,48 +780,43 @@ void _eFillStream::checkUnionMember(bool ok) {
 
 void _eFillStream::readSimpleTypeDefinition() {
     const std::wstring name = readSystemString();
-    types.push_back(_eStreamRegistry::fromName(name, 0, {}));
+    types.append(_eInstblTypeInfo::fromName(rtString(name), false, false));
+    typeShapes.push_back(TypeShape{1, 1});
 }
 
 void _eFillStream::readClassDefinition() {
     const std::wstring name = readSystemString();
     const int p = readInt();
-    std::vector<int> seps;
-    for (int i = 1; i < p; ++i) seps.push_back(readInt());
-    classes.push_back(_eStreamRegistry::fromName(name, p, seps));
+    _eSeparatorList seps;
+    for (int i = 1; i < p; ++i) seps.append(static_cast<_eSeparatorId::_eEnum>(readInt()));
+    classes.append(_eHndl<_eInstblTypeInfo>(new _eInstblTypeInfo(rtString(name), p, seps, false, false)));
 }
 
 void _eFillStream::readInstanceDefinition() {
     const int c = readInt();
-    if (c < 0 || static_cast<std::size_t>(c) >= classes.size())
-        raise(exOutOfRange, L"invalid template type index");
-    const _eTypeHndl generic = classes[static_cast<std::size_t>(c)];
-    std::vector<_eTypeHndl> args;
-    for (int k = 0; k < generic->params; ++k) {
-        const _eTypeHndl& base = typeByIndex(readInt());
-        _eTypeHndl arg(new _eStreamType(*base));
-        arg->from = readBool();
-        arg->ref = readBool();
-        args.push_back(arg);
-    }
-    _eTypeHndl inst = _eStreamType::instance(generic, std::move(args));
+    if (c < 0 || c >= classes.size()) raise(exOutOfRange, L"invalid template type index");
+    const _eHndl<_eInstblTypeInfo> generic = classes.at(c);
+    const int p = generic->typeTableEntry().templateArgCount;
+    _eSeq<_eHndl<_eInstblTypeInfo>> args;
     // Each declaration may build on the ones before it, so a few bytes can
-    // describe a type tree of any depth or size; no real type comes near.
-    if (inst->weight > _eStreamType::maxWeight || inst->depth > _eStreamType::maxDepth)
-        raise(exOutOfRange, L"type nested too deeply");
-    if (generic->runtime) {
-        // The runtime needs the arguments' own type information and flags.
-        std::vector<_eBridgeType> bridged;
-        for (const auto& a : inst->args) {
-            _eBridgeType b;
-            b.runtime = a->runtime;
-            b.from = a->from;
-            b.ref = a->ref;
-            bridged.push_back(std::move(b));
-        }
-        inst->runtime = runtimeInstance(generic->runtime, bridged);
+    // describe a type tree of any depth or size; no real type comes near the
+    // limits.
+    TypeShape shape{1, 1};
+    for (int k = 0; k < p; ++k) {
+        const int position = typePosition(readInt());
+        const TypeShape& argShape = typeShapes[static_cast<std::size_t>(position)];
+        shape.weight += argShape.weight;
+        if (shape.weight > maxTypeWeight) shape.weight = maxTypeWeight + 1;
+        if (argShape.depth >= shape.depth) shape.depth = argShape.depth + 1;
+        _eHndl<_eInstblTypeInfo> arg(static_cast<_eInstblTypeInfo*>(types.at(position)->clone()));
+        const bool from = readBool();
+        const bool ref = readBool();
+        arg->setFromRef(from, ref);
+        args.append(arg);
     }
-    types.push_back(inst);
+    if (shape.weight > maxTypeWeight || shape.depth > maxTypeDepth) raise(exOutOfRange, L"type nested too deeply");
+    types.append(_eInstblTypeInfo::instantiate(generic, args));
+    typeShapes.push_back(shape);
 }
 
 void _eFillStream::readHeapInfo() {
@@ -749,8 +824,20 @@ void _eFillStream::readHeapInfo() {
     if (n < 0 || n > 255) raise(exOutOfRange, L"invalid heap name");
     _eSeq<_eSeq<wchar_t>> parts;
     for (int i = 0; i <= n; ++i) parts.append(rtString(readSystemString()));
-    heaps.emplace_back(new _aHeapInfo(parts));
+    heaps.append(_eHndl<_aHeapInfo>(new _aHeapInfo(parts)));
 }
+
+namespace {
+
+// A new blank object of the type for the reader to fill (kind 3 when the
+// program cannot make one).
+_eHndl<_eAnyBase> blankObject(const _eInstblTypeInfo& type) {
+    const _eHndl<_eAny> made = type.newObject();
+    if (!made) raiseStreamException(exMissingInstantiation, type.toString());
+    return _eHndl<_eAnyBase>(made.get());
+}
+
+}  // namespace
 
 _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
     _eLockGuard guard(this);
@@ -759,8 +846,8 @@ _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
             return nullptr;
         case CV_HNDL: {
             _eNestingGuard nest(*this);
-            const _eTypeHndl type = typeByIndex(readInt());
-            _eHndl<_eAnyBase> h = _eStreamRegistry::newInstance(*type);
+            const _eHndl<_eInstblTypeInfo> type = typeByIndex(readInt());
+            _eHndl<_eAnyBase> h = blankObject(*type);
             objects.push_back(h);
             h->load(*this);
             if (readCvCode() != CV_END) raise(exStructure, L"Extra data found in storage stream!");
@@ -802,8 +889,8 @@ _eHndl<_eAnyBase> _eFillStream::readUnion(bool voidable) {
         return nullptr;
     }
     if (code != CV_UNION) raise(exUnexpectedType, L"expected universal-union");
-    const _eTypeHndl type = typeByIndex(readInt());
-    _eHndl<_eAnyBase> value = _eStreamRegistry::newInstance(*type);
+    const _eHndl<_eInstblTypeInfo> type = typeByIndex(readInt());
+    _eHndl<_eAnyBase> value = blankObject(*type);
     const int next = readCvCode();
     if (next == CV_HNDL || next == CV_ANOTHERHNDL || next == CV_SMALL) return readComplexItem(next);
     pushBackCode(next);
@@ -814,6 +901,7 @@ _eHndl<_eAnyBase> _eFillStream::readUnion(bool voidable) {
 
 void _eFillStream::loadObject(_eHndl<_eAnyBase>& result) {
     try {
+        beforeRootLoaded(*this);
         result = readNonNullHandle();
     } catch (const _aVromExceptionWrapper& e) {
         result = _eHndl<_eAnyBase>(new SerialError(serialErrorTypeOfKind(e.kind()), e.message()));

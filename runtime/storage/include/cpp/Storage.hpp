@@ -2,9 +2,10 @@
 // header and read back.
 //
 // After the header the stream is a sequence of items, each beginning with a
-// one-byte CV code.  Types are declared by name before their first use and
-// found again by name among the registered stream types; shared objects are
-// written once and then referred to by index.
+// one-byte CV code.  Types are the runtime's type informations: declared by
+// name before their first use and found again by name among the classes of
+// the registered modules, whose factories make the objects read.  Shared
+// objects are written once and then referred to by index.
 //
 // A stream read from a file is outside input: every failure while reading is
 // raised as a stream exception and the load entry turns it into a SerialError;
@@ -24,7 +25,7 @@
 #include "cpp/ByteStreams.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/StreamModule.hpp"
-#include "cpp/StreamTypeBridge.hpp"
+#include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
 
@@ -113,94 +114,26 @@ public:
 SerialErrorType::_eEnum serialErrorTypeOfKind(int kind);
 
 // ---------------------------------------------------------------------------
-// Type information as the storage stream sees it: a class name with its
-// template parameter count and separators, the template arguments of an
-// instance, and the from and ref flags of an argument.
+// Type tables of the writer: (type information, index) pairs kept sorted by
+// the runtime's ordering of type information.  That order may rank unequal
+// types the same (it does not look at template arguments), so a lookup gives
+// the range of entries that rank the same as the key and the entry of the
+// type itself is the one in that range whose type is equal.
 
-class _eStreamType : public _eAny {
-public:
-    QZRT_ALLOCATED_CLASS(_eStreamType)
-    _eStreamType(std::wstring className, int parameterCount, std::vector<int> separatorIds)
-        : name(std::move(className)), params(parameterCount), separators(std::move(separatorIds)) {}
+using _eTypeInfoIndex = _ePair<_eHndl<_eInstblTypeInfo>, int>;
+using _eTypeIndexTable = _eSeq<_eTypeInfoIndex>;
 
-    _eAnyBase* clone() const override { return new _eStreamType(*this); }
-    const std::type_info& typeId() const override { return typeid(_eStreamType); }
-    bool equals(const _eAnyBase* other) const override;
-    int compare(const _eAnyBase* other) const override;
-
-    bool isGeneric() const { return params > 0; }
-    // The generic class of an instance: the same type without arguments.
-    _eHndl<_eStreamType> genericClass() const;
-    // "seq<char>", "ProjectData", "map<_,_>" for a generic class.
-    std::wstring text() const;
-    // 0 less, 1 same, 2 greater: name, parameters, separators, arguments, flags.
-    static int order(const _eStreamType& a, const _eStreamType& b);
-
-    // The built-in types by code: 0 int, 1 bool, 2 char, 3 real, 4 byte,
-    // 5 rank, 6 seq, 7 set, 8 bag, 9 map, 10 pair, 11 triple, 12-14
-    // _eMultiple2-4, 15 $Ref.  Shared, made on first use.
-    static const _eHndl<_eStreamType>& builtin(int code);
-    // A simple type known by its name alone (enumerations, storable classes).
-    static _eHndl<_eStreamType> named(const std::wstring& name);
-    // The generic class instantiated over the arguments.
-    static _eHndl<_eStreamType> instance(const _eHndl<_eStreamType>& generic,
-                                         std::vector<_eHndl<_eStreamType>> arguments);
-
-    std::wstring name;
-    int params;
-    std::vector<int> separators;
-    std::vector<_eHndl<_eStreamType>> args;
-    bool from = false;
-    bool ref = false;
-    // The number of types in the argument tree, this one included (shared
-    // arguments counted each time they occur), at most maxWeight + 1.
-    int weight = 1;
-    static constexpr int maxWeight = 4096;
-    // The levels of the argument tree, this one included.
-    int depth = 1;
-    static constexpr int maxDepth = 32;
-    // The runtime's type information (an _eInstblTypeInfo) when the class is
-    // found through the module registry; null for classes registered here.
-    _eHndl<_eAny> runtime;
-
-    // From and to the bridge's form.
-    static _eHndl<_eStreamType> fromBridge(const _eBridgeType& b);
-    _eBridgeType toBridge() const;
-};
-
-using _eTypeHndl = _eHndl<_eStreamType>;
-
-// Orders type handles for the writer's tables.
-struct _eTypeOrder {
-    bool operator()(const _eTypeHndl& a, const _eTypeHndl& b) const { return _eStreamType::order(*a, *b) == 0; }
-};
-
-// Makes a blank object of a type for the reader to fill, or returns null when
-// the program has no such object.  For a generic class the factory receives
-// the instance.
-using _eStreamFactory = _eAnyBase* (*)(const _eStreamType& type);
-
-// The classes a reader can find by name.  A later registration of a name
-// replaces an earlier one.
-class _eStreamRegistry {
-public:
-    // A class (or enumeration) with its template parameter count and
-    // separators; `cppType`, when given, names the C++ class whose objects are
-    // written as universal-union values of this type.
-    static void registerClass(const std::wstring& name, int params, const std::vector<int>& separators,
-                              _eStreamFactory factory, const std::type_info* cppType = nullptr);
-    // The C++ class whose objects are values of the (instance) type.
-    static void registerValueType(const std::type_info& cppType, const _eTypeHndl& type);
-
-    // The type of that name; raises kind 5 naming the type when no class of
-    // that name, parameter count and separators is registered.
-    static _eTypeHndl fromName(const std::wstring& name, int params, const std::vector<int>& separators);
-    // A blank object of the type; raises kind 3 naming the type when the
-    // program cannot make one.
-    static _eHndl<_eAnyBase> newInstance(const _eStreamType& type);
-    // The type of a value for a universal union; raises kind 5 when unknown.
-    static _eTypeHndl typeOfValue(const _eAnyBase& value);
-};
+// The half-open range [first, second) of the entries whose type ranks the
+// same as `key`; empty at the insertion point when there is none ((0, 0) for
+// an empty table).
+_ePair<int, int> typeTableLookup(const _eTypeIndexTable& table, const _eHndl<_eInstblTypeInfo>& key);
+// The index entered for a type equal to `type`, or -1.
+int typeTableIndexOf(const _eTypeIndexTable& table, const _eHndl<_eInstblTypeInfo>& type);
+// Enters `type` with `index` at the end of its range (the table stays sorted).
+void typeTableInsert(_eTypeIndexTable& table, const _eHndl<_eInstblTypeInfo>& type, int index);
+// The same sequence, or the same length and every entry of `a` found in `b`
+// with the same index.
+bool typeTablesEqual(const _eTypeIndexTable& a, const _eTypeIndexTable& b);
 
 // ---------------------------------------------------------------------------
 // The stream header.
@@ -248,17 +181,22 @@ void _eBindWrapperStorage();
 
 class _eStorageStream : public _eAny {
 public:
-    explicit _eStorageStream(const _eHndl<Environment>& env) : environment(env) { _eBindWrapperStorage(); }
+    explicit _eStorageStream(const _eHndl<Environment>& env);
+    QZRT_CLASS_TYPE_INFO(storageStreamModuleRecord(), 0)
+    QZRT_ROOT_DESCRIPTOR(_eStorageStream)
     const std::type_info& typeId() const override { return typeid(_eStorageStream); }
+    // Both or neither with an environment, equal heap lists, the same run.
+    bool equalFields(const _eStorageStream& other) const;
 
     // Throws a stream exception of that kind.
     [[noreturn]] virtual void raise(int kind, const wchar_t* message);
 
-    // The predefined types of type indexes 0 to 5.
-    static const std::vector<_eTypeHndl>& predefinedTypes();
+    // The predefined types of type indexes 0 to 5: int, bool, char, real,
+    // byte, rank.
+    static const _eSeq<_eHndl<_eInstblTypeInfo>>& predefinedTypes();
 
     _eHndl<Environment> environment;
-    std::vector<_eHndl<_aHeapInfo>> heaps;
+    _eSeq<_eHndl<_aHeapInfo>> heaps;
     int repeatCode = 0;
     int repeatCount = 0;
 };
@@ -267,9 +205,15 @@ class _eStoreStream : public _eStorageStream {
 public:
     QZRT_ALLOCATED_CLASS(_eStoreStream)
     _eStoreStream(const _eHndl<Environment>& env, const _eHndl<_eOutputStream>& out);
+    QZRT_CLASS_TYPE_INFO(storageStreamModuleRecord(), 1)
+    QZRT_CHILD_DESCRIPTOR(_eStoreStream, _eStorageStream)
     _eAnyBase* clone() const override { return new _eStoreStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eStoreStream); }
+    // The same object, or exactly a store stream with equalFields.
     bool equals(const _eAnyBase* other) const override;
+    // The base fields, the output, the type tables (typeTablesEqual), the
+    // heap and object indexes and the counters.
+    bool equalFields(const _eStoreStream& other) const;
     _eSeq<wchar_t> toString() const override;
 
     // Items.
@@ -286,16 +230,19 @@ public:
     void writeCount(int count);
     void writeLong(const _eBytes& bytes);
     void writeSystemString(const std::wstring& text);
+    // The enumeration type is the class of that name among the registered
+    // modules (kind 5 when none lists it).
     void writeEnum(const std::wstring& typeName, int ordinal);
     void writeRank(int rank) { writeEnum(L"_eRank", rank); }
 
-    // Objects and types.
-    void writeStorableRef(const _eStorable& object, const _eTypeHndl& type);
-    // The same with the class's runtime type information (staticTypeInfo).
+    // Objects and types.  A type is written by the name of its class's entry
+    // in its module's type table; a type whose module has not registered has
+    // none and raises kind 5.
     void writeStorableRef(const _eStorable& object, const _eHndl<_eInstblTypeInfo>& type);
+    // A union's type is the value's own (its class record's type information).
     void writeUnion(const _eAnyBase* value);
-    void writeTypeHeader(const _eTypeHndl& type, int code);
-    void defineType(const _eTypeHndl& type);
+    void writeTypeHeader(const _eHndl<_eInstblTypeInfo>& type, int code);
+    void defineType(const _eHndl<_eInstblTypeInfo>& type);
     void registerHeap(const _eSeq<_eSeq<wchar_t>>& parts, int heapId);
     void writeHeader(int userVersion);
     // Flushes the output; a failure is a write error.
@@ -312,9 +259,11 @@ public:
                             const _eHndl<_eOutputStream>& out, int userVersion);
 
     _eHndl<_eOutputStream> output;
-    std::map<_eTypeHndl, int, _eTypeOrder> typeIndexes;
-    std::map<_eTypeHndl, int, _eTypeOrder> classIndexes;
+    _eTypeIndexTable typeIndexes;
+    _eTypeIndexTable classIndexes;
     std::map<int, int> heapIndexes;
+    // Object identity to object index; a hash map, as every handle written
+    // looks here.
     std::unordered_map<const void*, int> objectIndexes;
     int nextTypeIndex = 6;
     int nextClassIndex = 0;
@@ -325,24 +274,51 @@ public:
 private:
     _eOutputStream& out();
     void check(int err, const wchar_t* text);
-    void writeClassDefinition(const _eTypeHndl& type);
-    void writeInstanceDefinition(const _eTypeHndl& type);
-    void writeSimpleTypeDefinition(const _eTypeHndl& type);
+    // Declares what the type still needs and gives its type index.
+    int declare(const _eHndl<_eInstblTypeInfo>& type);
+    void writeClassDefinition(const _eHndl<_eInstblTypeInfo>& type);
+    void writeInstanceDefinition(const _eHndl<_eInstblTypeInfo>& type);
+    void writeSimpleTypeDefinition(const _eHndl<_eInstblTypeInfo>& type);
     void writeHeapInfo(const _aHeapInfo& heap);
-    int typeIndexOf(const _eTypeHndl& type);
+    int typeIndexOf(const _eHndl<_eInstblTypeInfo>& type) const;
+
+    // Type indexes of the enumeration names written so far, so that an
+    // enumeration item looks its type up by name only once per stream.
+    std::map<std::wstring, int> enumTypeIndexes;
 };
+
+// Whether every template argument of `type`, at every level, already stands
+// in the writer's tables: a generic argument with its class in classIndexes
+// and itself in typeIndexes, any other argument in typeIndexes.  True for a
+// type without arguments.
+bool areTemplateArgumentsDeclared(const _eStoreStream& stream, const _eHndl<_eInstblTypeInfo>& type);
+
+// Called with the store stream once the root object is written, and with the
+// fill stream before the root object is read; they do nothing.
+void afterRootStored(_eStoreStream& stream);
+void beforeRootLoaded(_eFillStream& stream);
 
 class _eFillStream : public _eStorageStream {
 public:
     QZRT_ALLOCATED_CLASS(_eFillStream)
-    // Objects, unions and declarations nest no deeper than this; a declared
-    // type's argument tree holds at most _eStreamType::maxWeight types.
+    // Objects, unions and declarations nest no deeper than this.
     static constexpr int maxNesting = 200;
+    // A declared type's argument tree holds at most maxTypeWeight types
+    // (shared arguments counted each time they occur) in at most
+    // maxTypeDepth levels.
+    static constexpr int maxTypeWeight = 4096;
+    static constexpr int maxTypeDepth = 32;
 
     _eFillStream(const _eHndl<Environment>& env, const _eHndl<_eInputStream>& in);
+    QZRT_CLASS_TYPE_INFO(storageStreamModuleRecord(), 2)
+    QZRT_CHILD_DESCRIPTOR(_eFillStream, _eStorageStream)
     _eAnyBase* clone() const override { return new _eFillStream(*this); }
     const std::type_info& typeId() const override { return typeid(_eFillStream); }
+    // The same object, or exactly a fill stream with equalFields.
     bool equals(const _eAnyBase* other) const override;
+    // The base fields, the input, the header, the type and class lists, the
+    // objects read (by identity) and the pushed-back code when there is one.
+    bool equalFields(const _eFillStream& other) const;
     _eSeq<wchar_t> toString() const override;
 
     void readHeader(bool& ok);
@@ -357,6 +333,7 @@ public:
     _eBytes readLong();
     // The count of a collection item (never negative).
     int readCollection();
+    // Any enumeration type is accepted: the name is not compared.
     int readEnum(const std::wstring& typeName);
     int readRank() { return readEnum(L"_eRank"); }
     std::wstring readSystemString();
@@ -365,7 +342,7 @@ public:
     _eHndl<_eAnyBase> readComplexItem(int code);
     _eHndl<_eAnyBase> readUnion(bool voidable);
     void readHandleInto(_eHndl<_eAnyBase>& target) { target = readUnion(true); }
-    const _eTypeHndl& typeByIndex(int index);
+    _eHndl<_eInstblTypeInfo> typeByIndex(int index);
     void checkUnionMember(bool ok);
 
     // Public entries under the names other code uses.
@@ -376,8 +353,8 @@ public:
 
     _eHndl<_eInputStream> input;
     _eHndl<_eStreamHeader> header;
-    std::vector<_eTypeHndl> types;
-    std::vector<_eTypeHndl> classes;
+    _eSeq<_eHndl<_eInstblTypeInfo>> types;
+    _eSeq<_eHndl<_eInstblTypeInfo>> classes;
     // The objects read so far, held until the load ends, so a back-reference
     // always finds a live object.
     std::vector<_eHndl<_eAnyBase>> objects;
@@ -388,8 +365,17 @@ public:
 
 private:
     friend class _eNestingGuard;
+    // The weight and depth of each entry of `types`, by type index.
+    struct TypeShape {
+        int weight;
+        int depth;
+    };
+    std::vector<TypeShape> typeShapes;
+
     _eInputStream& in();
     int readIntPayload(int code, const wchar_t* text);
+    // Index into `types` of a type index read from the stream (checked).
+    int typePosition(int index);
     void readSimpleTypeDefinition();
     void readClassDefinition();
     void readInstanceDefinition();

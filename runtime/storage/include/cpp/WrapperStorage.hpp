@@ -38,9 +38,11 @@ struct _eTableEnumName {
 };
 
 // Binds storeEnum / loadEnum of enumeration X to its wrappers.  An
-// enumeration without a storage name of its own is made known to the stream
-// under its table's storage name, so its values are written and read back
-// whether or not its module is registered.
+// enumeration without a storage name of its own is written under its table's
+// storage name, which a registered module lists (the enumerations of the
+// layers above the storage streams are listed by the storage layer's own
+// module, so their values are written and read back whether or not their
+// modules are registered).
 template <class X>
 void bindEnumStorage() {
     using E = typename X::_eEnum;
@@ -48,7 +50,6 @@ void bindEnumStorage() {
         _eValueStorage<E>::storeFn() = [](_eStoreStream& s, const E& v) { storeEnum<X>(s, v); };
         _eValueStorage<E>::loadFn() = [](_eFillStream& s, E& v) { loadEnum<X>(s, v); };
     } else {
-        _eStreamRegistry::registerClass(_eTableEnumName<X>::get(), 0, {}, nullptr);
         _eValueStorage<E>::storeFn() = [](_eStoreStream& s, const E& v) {
             _eLockGuard guard(&s);
             s.writeEnum(_eTableEnumName<X>::get(), static_cast<int>(v));
