@@ -10,10 +10,18 @@ namespace {
 
 _eModuleRecord matcherRecord;
 
-// The shared matcher, made on first use (after every static initialiser has
-// registered its module) and kept until exit.
+// The shared matcher, made on first use and kept until exit.  It holds the
+// registered modules as they were when it was made, and positions found
+// through it are counted back from the newest module: when a module has
+// registered since, the matcher is made again over the whole registry.
 const _eHndl<_eTemplateTypeMatcher>& sharedMatcher() {
-    static const _eHndl<_eTemplateTypeMatcher> shared(new _eTemplateTypeMatcher());
+    static _eHndl<_eTemplateTypeMatcher> shared;
+    static _eModuleRecord* newestSeen = nullptr;
+    _eModuleRecord* newest = lastModuleRecord().record();
+    if (!shared || newest != newestSeen) {
+        shared = _eHndl<_eTemplateTypeMatcher>(new _eTemplateTypeMatcher());
+        newestSeen = newest;
+    }
     return shared;
 }
 

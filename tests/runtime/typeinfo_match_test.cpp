@@ -183,6 +183,23 @@ TEST(LookupByName, FoundAndMissing) {
     }
 }
 
+TEST(LookupByName, ModuleRegisteredAfterTheFirstLookup) {
+    // The first lookup makes the shared matcher; a module registered after it
+    // must still be found, at its own place.
+    const _eTypeInfoHndl circle = _eInstblTypeInfo::fromName(S(L"Circle"), false, false);
+    EXPECT_EQ(circle->module.record(), &othersRecord);
+    static _eModuleRecord lateRecord;
+    static const _eModuleRegistration late(lateRecord, _eHeapTable(),
+                                           _eTypeTableOf({_eTypeEntry(L"LateComer"), _eTypeEntry(L"Circle")}),
+                                           _eInstantiationTable());
+    const _eTypeInfoHndl lateComer = _eInstblTypeInfo::fromName(S(L"LateComer"), false, false);
+    EXPECT_EQ(lateComer->module.record(), &lateRecord);
+    EXPECT_EQ(lateComer->classIndex, 0);
+    const _eTypeInfoHndl newest = _eInstblTypeInfo::fromName(S(L"Circle"), false, false);
+    EXPECT_EQ(newest->module.record(), &lateRecord);
+    EXPECT_EQ(newest->classIndex, 1);
+}
+
 TEST(NewObject, PlainClassesAndInstances) {
     // A plain class: its module's class hook, with the class index.
     const _eHndl<_eAny> square = _eClassTypeInfo(&shapesRecord, 2)->newObject();
