@@ -172,6 +172,9 @@ TEST(TypeTables, BuiltinTypeGetters) {
     const _eTypeInfoHndl entry = typeInfoOfTypeTableEntry();
     EXPECT_EQ(entry.get(), typeInfoOfTypeTableEntry().get());
     EXPECT_EQ(text(entry->toString()), L"pair of (InstblTypeInfo, int)");
+    const _eTypeInfoHndl kindPair = typeInfoOfExceptionKindPair();
+    EXPECT_EQ(kindPair.get(), typeInfoOfExceptionKindPair().get());
+    EXPECT_EQ(text(kindPair->toString()), L"pair of (_aExceptionId, SerialErrorType)");
 
     // The stream's predefined types are the built-in types 0 to 5.
     const auto& predefined = _eStorageStream::predefinedTypes();
@@ -195,6 +198,16 @@ TEST(TypeTables, StreamClassRecords) {
     } cases[] = {{base, L"StorageStream", 0, 1, nullptr},
                  {storeRecord, L"StoreStream", 1, 2, base},
                  {fillRecord, L"FillStream", 2, 2, base}};
+    {
+        const SerialError error(SerialErrorType::readError, str(L"x"));
+        const _eClassDescriptor* d = error.typeDescriptor();
+        ASSERT_TRUE(d && d->typeInfo);
+        EXPECT_EQ(text(_eClassName(d)), L"_SerialError");
+        EXPECT_EQ(d->typeInfo->module.record(), storageModuleRecord());
+        EXPECT_EQ(d->typeInfo->classIndex, 2);
+        EXPECT_EQ(d->level, 1);
+        EXPECT_EQ(d->parent, nullptr);
+    }
     for (const auto& c : cases) {
         ASSERT_TRUE(c.record && c.record->typeInfo) << text(str(c.name));
         EXPECT_EQ(text(_eClassName(c.record)), c.name);

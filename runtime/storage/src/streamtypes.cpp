@@ -47,6 +47,15 @@ SerialErrorType::_eEnum serialErrorTypeOfKind(int kind) {
     }
 }
 
+_eHndl<_eInstblTypeInfo> typeInfoOfExceptionKindPair() {
+    return _eSharedTypeInfo([] {
+        _eSeq<_eHndl<_eInstblTypeInfo>> args;
+        args.append(_eInstblTypeInfo::forBasicType(_eCodeExceptionId));
+        args.append(SerialErrorType::staticTypeInfo());
+        return _eInstblTypeInfo::instantiate(typeInfoOfBasicType10(), args);
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Type tables.
 

@@ -101,6 +101,9 @@ enum _aExceptionId : int {
 class SerialError : public _eAny {
 public:
     QZRT_ALLOCATED_CLASS(SerialError)
+    // Class 2 of the storage module ("_SerialError").
+    QZRT_CLASS_TYPE_INFO(storageModuleRecord(), 2)
+    QZRT_ROOT_DESCRIPTOR(SerialError)
     SerialError(SerialErrorType::_eEnum k, const _eSeq<wchar_t>& t) : kind(k), text(t) {}
     _eAnyBase* clone() const override { return new SerialError(*this); }
     const std::type_info& typeId() const override { return typeid(SerialError); }
@@ -112,6 +115,9 @@ public:
 
 // The SerialErrorType of a stream-exception kind (unspecifiedError when none).
 SerialErrorType::_eEnum serialErrorTypeOfKind(int kind);
+// The type information of the (exception kind, SerialErrorType) pairs of
+// that mapping: pair over the built-in _aExceptionId and SerialErrorType.
+_eHndl<_eInstblTypeInfo> typeInfoOfExceptionKindPair();
 
 // ---------------------------------------------------------------------------
 // Type tables of the writer: (type information, index) pairs kept sorted by
