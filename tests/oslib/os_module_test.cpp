@@ -4,6 +4,7 @@
 
 #include <typeinfo>
 
+#include "stream_error.hpp"
 #include "cpp/Module.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/TypeInfo.hpp"
@@ -17,12 +18,7 @@ namespace {
 // The kind of the stream exception `f` raises, or -1 when it raises none.
 template <class F>
 int streamErrorKind(F f) {
-    try {
-        f();
-    } catch (const _aVromExceptionWrapper& e) {
-        return e.kind();
-    }
-    return -1;
+    return qztest::streamError(f).first;
 }
 
 }  // namespace

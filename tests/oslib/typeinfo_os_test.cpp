@@ -7,6 +7,7 @@
 #include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
+#include "class_record.hpp"
 
 using namespace qzrt;
 
@@ -54,26 +55,13 @@ TEST(OsTypeInfo, ClassRecordsOfTheLibraryClasses) {
     const FileRef file(nullptr, false);
     const FileStats stats(nullptr, nullptr, nullptr, FileAttributes(), 0);
     const Environment env(L"/opt/t/bin/prog");
-    const struct {
-        const _eAnyBase* object;
-        const wchar_t* name;
-        _eModuleRecord* module;
-        int index;
-    } cases[] = {
-        {&path, L"FilePath", osLibraryModuleRecord(), 0},
-        {&stats, L"FileStats", osLibraryModuleRecord(), 9},
-        {&file, L"FileRef", builtinModuleRecord(), 21},
-        {&env, L"Environment", builtinModuleRecord(), 19},
+    const qztest::ClassRecordCase cases[] = {
+        {path.typeDescriptor(), L"FilePath", osLibraryModuleRecord(), 0, 1, nullptr},
+        {stats.typeDescriptor(), L"FileStats", osLibraryModuleRecord(), 9, 1, nullptr},
+        {file.typeDescriptor(), L"FileRef", builtinModuleRecord(), 21, 1, nullptr},
+        {env.typeDescriptor(), L"Environment", builtinModuleRecord(), 19, 1, nullptr},
     };
-    for (const auto& c : cases) {
-        const _eClassDescriptor* d = c.object->typeDescriptor();
-        ASSERT_NE(d, nullptr) << c.name;
-        EXPECT_EQ(d->level, 1) << c.name;
-        EXPECT_EQ(d->parent, nullptr) << c.name;
-        EXPECT_EQ(text(d->typeInfo), c.name);
-        EXPECT_EQ(d->typeInfo->module.record(), c.module) << c.name;
-        EXPECT_EQ(d->typeInfo->classIndex, c.index) << c.name;
-    }
+    for (const auto& c : cases) qztest::expectClassRecord(c);
     EXPECT_EQ(text(typeInfoOfLowLevelSupport()), L"_lLowLevelSupport");
     // Objects of different classes order by their records, both ways.
     EXPECT_NE(path.compare(&env), _eRankSame);

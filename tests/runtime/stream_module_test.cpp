@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "stream_error.hpp"
+#include "class_record.hpp"
 #include "cpp/Btree_2"
 #include "cpp/Heap.hpp"
 #include "cpp/Module.hpp"
@@ -32,15 +34,7 @@ _eHndl<_aHeapInfo> heapInfo(std::initializer_list<const wchar_t*> list) {
     return _eHndl<_aHeapInfo>(new _aHeapInfo(parts(list)));
 }
 
-template <class Op>
-std::pair<int, std::wstring> streamError(Op op) {
-    try {
-        op();
-    } catch (const _aVromExceptionWrapper& e) {
-        return {e.kind(), wide(e.message())};
-    }
-    return {-1, L"<nothing raised>"};
-}
+using qztest::streamError;
 
 // ---- two test modules that declare heaps ------------------------------------------
 //
@@ -346,37 +340,23 @@ TEST(StreamClassRecords, TypeInfoLevelAndParent) {
     const _aHeapInfo info(parts({L"A"}));
     const _aHeapMatcher matcher;
     const _aStreamException exception(_eLiteral(L"m"), 4);
-    const struct {
-        const char* label;
-        const _eClassDescriptor* record;
-        const _eClassDescriptor* ofObject;
-        _eTypeInfoHndl typeInfo;
-        int index;
-        const wchar_t* name;
-        int level;
-        const _eClassDescriptor* parent;
-    } cases[] = {
-        {"HeapInfo", _aHeapInfo::classDescriptor(), info.typeDescriptor(), _aHeapInfo::staticTypeInfo(), 3,
-         L"HeapInfo", 1, nullptr},
-        {"HeapMatcher", _aHeapMatcher::classDescriptor(), matcher.typeDescriptor(), _aHeapMatcher::staticTypeInfo(),
-         4, L"HeapMatcher", 1, nullptr},
-        {"VromException", _eVromException::classDescriptor(), _eVromException::classDescriptor(),
-         _eVromException::staticTypeInfo(), 5, L"_VromException", 1, nullptr},
-        {"StreamException", _aStreamException::classDescriptor(), exception.typeDescriptor(),
-         _aStreamException::staticTypeInfo(), 6, L"StreamException", 2, _eVromException::classDescriptor()},
+    const qztest::ClassRecordCase cases[] = {
+        {info.typeDescriptor(), L"HeapInfo", storageStreamModuleRecord(), 3, 1, nullptr},
+        {matcher.typeDescriptor(), L"HeapMatcher", storageStreamModuleRecord(), 4, 1, nullptr},
+        {_eVromException::classDescriptor(), L"_VromException", storageStreamModuleRecord(), 5, 1, nullptr},
+        {exception.typeDescriptor(), L"StreamException", storageStreamModuleRecord(), 6, 2,
+         _eVromException::classDescriptor()},
     };
-    for (const auto& c : cases) {
-        ASSERT_NE(c.record, nullptr) << c.label;
-        EXPECT_EQ(c.ofObject, c.record) << c.label;
-        EXPECT_EQ(c.record->level, c.level) << c.label;
-        EXPECT_EQ(c.record->parent, c.parent) << c.label;
-        ASSERT_TRUE(c.record->typeInfo) << c.label;
-        EXPECT_EQ(c.record->typeInfo->module.record(), storageStreamModuleRecord()) << c.label;
-        EXPECT_EQ(c.record->typeInfo->classIndex, c.index) << c.label;
-        EXPECT_EQ(wide(_eClassName(c.record)), c.name) << c.label;
-        ASSERT_TRUE(c.typeInfo) << c.label;
-        EXPECT_TRUE(c.typeInfo->equals(c.record->typeInfo.get())) << c.label;
-    }
+    for (const auto& c : cases) qztest::expectClassRecord(c);
+    // The records are the classes' own, and their type information is the
+    // classes' static one.
+    EXPECT_EQ(info.typeDescriptor(), _aHeapInfo::classDescriptor());
+    EXPECT_EQ(matcher.typeDescriptor(), _aHeapMatcher::classDescriptor());
+    EXPECT_EQ(exception.typeDescriptor(), _aStreamException::classDescriptor());
+    EXPECT_TRUE(_aHeapInfo::staticTypeInfo()->equals(info.typeDescriptor()->typeInfo.get()));
+    EXPECT_TRUE(_aHeapMatcher::staticTypeInfo()->equals(matcher.typeDescriptor()->typeInfo.get()));
+    EXPECT_TRUE(_eVromException::staticTypeInfo()->equals(_eVromException::classDescriptor()->typeInfo.get()));
+    EXPECT_TRUE(_aStreamException::staticTypeInfo()->equals(exception.typeDescriptor()->typeInfo.get()));
     // A record is built once: the same address on every call.
     EXPECT_EQ(_aStreamException::classDescriptor(), _aStreamException::classDescriptor());
     // The default order ranks the classes by their records' names.

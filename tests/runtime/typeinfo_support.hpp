@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stream_error.hpp"
 #include "cpp/Btree_2"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/TypeMatch.hpp"
@@ -202,15 +203,6 @@ inline _eModuleRegistration othersModule(othersRecord, _eHeapTable(),
                                                     inst(L"Box", {}, {simpleArg(L"int")})}),
                                          nullptr, &makeOthersInstance);
 
-// The kind and message of the stream exception that `op` raises.
-template <class Op>
-std::pair<int, std::wstring> streamError(Op op) {
-    try {
-        op();
-    } catch (const _aVromExceptionWrapper& e) {
-        return {e.kind(), W(e.message())};
-    }
-    return {-1, L"<nothing raised>"};
-}
+using qztest::streamError;
 
 }  // namespace tistub

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "class_record.hpp"
 #include "cpp/ByteStreams.hpp"
 #include "support.hpp"
 #include "text.hpp"
@@ -205,42 +206,27 @@ TEST_F(MemStreams, CellsAreElementsOfTheStreamHeap) {
 }
 
 TEST(ByteStreamClasses, RecordsOfTheByteStreamModule) {
-    const struct {
-        const _eClassDescriptor* record;
-        _eTypeInfoHndl typeInfo;
-        int index;
-        const wchar_t* name;
-        int level;
-        const _eClassDescriptor* parent;
-    } cases[] = {
-        {_eByteData::classDescriptor(), _eByteData::staticTypeInfo(), 0, L"_ByteData", 1, nullptr},
-        {_eInputStream::classDescriptor(), _eInputStream::staticTypeInfo(), 1, L"_InputStream", 1, nullptr},
-        {_eOutputStream::classDescriptor(), _eOutputStream::staticTypeInfo(), 2, L"_OutputStream", 1, nullptr},
-        {_eFileInputStreamBase::classDescriptor(), _eFileInputStreamBase::staticTypeInfo(), 3,
-         L"FileInputStreamBase", 2, _eInputStream::classDescriptor()},
-        {_eFileInputStream::classDescriptor(), _eFileInputStream::staticTypeInfo(), 4, L"_FileInputStream", 3,
+    _eModuleRecord* const m = byteStreamModuleRecord();
+    const qztest::ClassRecordCase cases[] = {
+        {_eByteData::classDescriptor(), L"_ByteData", m, 0, 1, nullptr},
+        {_eInputStream::classDescriptor(), L"_InputStream", m, 1, 1, nullptr},
+        {_eOutputStream::classDescriptor(), L"_OutputStream", m, 2, 1, nullptr},
+        {_eFileInputStreamBase::classDescriptor(), L"FileInputStreamBase", m, 3, 2, _eInputStream::classDescriptor()},
+        {_eFileInputStream::classDescriptor(), L"_FileInputStream", m, 4, 3, _eFileInputStreamBase::classDescriptor()},
+        {_eStandardInputStream::classDescriptor(), L"_StandardInputStream", m, 5, 3,
          _eFileInputStreamBase::classDescriptor()},
-        {_eStandardInputStream::classDescriptor(), _eStandardInputStream::staticTypeInfo(), 5,
-         L"_StandardInputStream", 3, _eFileInputStreamBase::classDescriptor()},
-        {_eFileOutputStreamBase::classDescriptor(), _eFileOutputStreamBase::staticTypeInfo(), 6,
-         L"FileOutputStreamBase", 2, _eOutputStream::classDescriptor()},
-        {_eFileOutputStream::classDescriptor(), _eFileOutputStream::staticTypeInfo(), 7, L"_FileOutputStream", 3,
-         _eFileOutputStreamBase::classDescriptor()},
-        {_eStandardOutputStream::classDescriptor(), _eStandardOutputStream::staticTypeInfo(), 8,
-         L"_StandardOutputStream", 3, _eFileOutputStreamBase::classDescriptor()},
-        {_eMemInputStream::classDescriptor(), _eMemInputStream::staticTypeInfo(), 9, L"_MemoryInputStream", 2,
-         _eInputStream::classDescriptor()},
-        {_eMemOutputStream::classDescriptor(), _eMemOutputStream::staticTypeInfo(), 10, L"_MemoryOutputStream", 2,
+        {_eFileOutputStreamBase::classDescriptor(), L"FileOutputStreamBase", m, 6, 2,
          _eOutputStream::classDescriptor()},
+        {_eFileOutputStream::classDescriptor(), L"_FileOutputStream", m, 7, 3,
+         _eFileOutputStreamBase::classDescriptor()},
+        {_eStandardOutputStream::classDescriptor(), L"_StandardOutputStream", m, 8, 3,
+         _eFileOutputStreamBase::classDescriptor()},
+        {_eMemInputStream::classDescriptor(), L"_MemoryInputStream", m, 9, 2, _eInputStream::classDescriptor()},
+        {_eMemOutputStream::classDescriptor(), L"_MemoryOutputStream", m, 10, 2, _eOutputStream::classDescriptor()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(c.typeInfo->module.record(), byteStreamModuleRecord());
-        EXPECT_EQ(c.typeInfo->classIndex, c.index);
-        EXPECT_EQ(qztest::wide(_eClassName(c.record)), c.name);
-        EXPECT_EQ(c.record->level, c.level);
-        EXPECT_EQ(c.record->parent, c.parent);
-    }
+    for (const auto& c : cases) qztest::expectClassRecord(c);
+    EXPECT_TRUE(_eByteData::staticTypeInfo()->equals(_eByteData::classDescriptor()->typeInfo.get()));
+    EXPECT_TRUE(_eMemOutputStream::staticTypeInfo()->equals(_eMemOutputStream::classDescriptor()->typeInfo.get()));
 
     // The objects answer their own class's record.
     _eByteCell* cell = _eByteCell::make();

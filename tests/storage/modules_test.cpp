@@ -1,5 +1,6 @@
 // Classes the stream does not know itself are found by name among the
 // registered modules and made through the module's factory.
+#include "stream_error.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "storage_fixtures.hpp"
 
@@ -149,12 +150,7 @@ public:
 
 TEST(Modules, UnionOfAValueWithoutTypeIsAMissingType) {
     Writer w;
-    try {
-        storeValue(*w.s, _eHndl<_eAnyBase>(new Anonymous));
-        FAIL() << "a value without type information cannot be named";
-    } catch (const _aVromExceptionWrapper& e) {
-        EXPECT_EQ(e.kind(), exMissingType);
-    }
+    EXPECT_EQ(qztest::streamError([&] { storeValue(*w.s, _eHndl<_eAnyBase>(new Anonymous)); }).first, exMissingType);
     EXPECT_TRUE(w.bytes().empty());
 }
 
@@ -162,20 +158,10 @@ TEST(Modules, UnionOfAValueNoModuleMakesIsAMissingInstantiation) {
     // A rank value (type index 5): the built-in module makes no rank objects.
     Memory m(bytesFrom({0x0A, 0x10, 0x05, 0x0C, 0x10, 0x05, 0x01}));
     auto r = reader(m);
-    try {
-        r->readUnion(false);
-        FAIL() << "no rank objects";
-    } catch (const _aVromExceptionWrapper& e) {
-        EXPECT_EQ(e.kind(), exMissingInstantiation);
-    }
+    EXPECT_EQ(qztest::streamError([&] { r->readUnion(false); }).first, exMissingInstantiation) << "no rank objects";
     // A module whose factory gives no object for a class of its table.
     Memory m2(bytesFrom(cat(cat({0x1A, 0x00, 0x05}, ascii("Style")), {0x05, 0x10, 0x06, 0x04})));
     auto r2 = reader(m2);
-    try {
-        r2->readNonNullHandle();
-        FAIL() << "no Style objects";
-    } catch (const _aVromExceptionWrapper& e) {
-        EXPECT_EQ(e.kind(), exMissingInstantiation);
-        EXPECT_EQ(text(e.message()), L"Style");
-    }
+    EXPECT_EQ(qztest::streamError([&] { r2->readNonNullHandle(); }),
+              std::make_pair(static_cast<int>(exMissingInstantiation), std::wstring(L"Style")));
 }

@@ -1,5 +1,6 @@
 // Equality and identity of the stream objects, heap descriptions, and the lock
 // bracket of the storage entries.
+#include "stream_error.hpp"
 #include "storage_fixtures.hpp"
 
 using namespace storetest;
@@ -87,11 +88,9 @@ TEST(StreamObjects, MissingClassesNameTheirPattern) {
     // A generic class is found by name, parameter count and separators.
     const _eSeparatorList arrow = _eSeparators({_eSeparatorId::RightArrow});
     EXPECT_EQ(_eInstblTypeInfo(str(L"map"), 2, arrow, false, false).classIndex, _eCodeMap);
-    try {
-        _eInstblTypeInfo(str(L"map"), 2, _eSeparators({_eSeparatorId::DoubleArrow}), false, false);
-        FAIL() << "separators must match";
-    } catch (const _aVromExceptionWrapper& e) {
-        EXPECT_EQ(e.kind(), exMissingType);
-        EXPECT_EQ(text(e.message()), L"map of (T1DoubleArrowT2)");
-    }
+    EXPECT_EQ(qztest::streamError([&] {
+                  _eInstblTypeInfo(str(L"map"), 2, _eSeparators({_eSeparatorId::DoubleArrow}), false, false);
+              }),
+              std::make_pair(static_cast<int>(exMissingType), std::wstring(L"map of (T1DoubleArrowT2)")))
+        << "separators must match";
 }

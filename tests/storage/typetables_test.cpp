@@ -1,6 +1,7 @@
 // The writer's type tables, the declaration state of template arguments, the
 // shared type informations of the built-in types and the class records of the
 // stream classes.
+#include "class_record.hpp"
 #include "storage_fixtures.hpp"
 
 using namespace storetest;
@@ -189,33 +190,14 @@ TEST(TypeTables, StreamClassRecords) {
     const _eClassDescriptor* base = _eStorageStream::classDescriptor();
     const _eClassDescriptor* storeRecord = store->typeDescriptor();
     const _eClassDescriptor* fillRecord = fill->typeDescriptor();
-    struct Case {
-        const _eClassDescriptor* record;
-        const wchar_t* name;
-        int index;
-        int level;
-        const _eClassDescriptor* parent;
-    } cases[] = {{base, L"StorageStream", 0, 1, nullptr},
-                 {storeRecord, L"StoreStream", 1, 2, base},
-                 {fillRecord, L"FillStream", 2, 2, base}};
-    {
-        const SerialError error(SerialErrorType::readError, str(L"x"));
-        const _eClassDescriptor* d = error.typeDescriptor();
-        ASSERT_TRUE(d && d->typeInfo);
-        EXPECT_EQ(text(_eClassName(d)), L"_SerialError");
-        EXPECT_EQ(d->typeInfo->module.record(), storageModuleRecord());
-        EXPECT_EQ(d->typeInfo->classIndex, 2);
-        EXPECT_EQ(d->level, 1);
-        EXPECT_EQ(d->parent, nullptr);
-    }
-    for (const auto& c : cases) {
-        ASSERT_TRUE(c.record && c.record->typeInfo) << text(str(c.name));
-        EXPECT_EQ(text(_eClassName(c.record)), c.name);
-        EXPECT_EQ(c.record->typeInfo->module.record(), storageStreamModuleRecord());
-        EXPECT_EQ(c.record->typeInfo->classIndex, c.index);
-        EXPECT_EQ(c.record->level, c.level);
-        EXPECT_EQ(c.record->parent, c.parent);
-    }
+    const qztest::ClassRecordCase cases[] = {
+        {base, L"StorageStream", storageStreamModuleRecord(), 0, 1, nullptr},
+        {storeRecord, L"StoreStream", storageStreamModuleRecord(), 1, 2, base},
+        {fillRecord, L"FillStream", storageStreamModuleRecord(), 2, 2, base},
+        {SerialError(SerialErrorType::readError, str(L"x")).typeDescriptor(), L"_SerialError", storageModuleRecord(),
+         2, 1, nullptr},
+    };
+    for (const auto& c : cases) qztest::expectClassRecord(c);
     EXPECT_TRUE(store->typeInfo() == _eStoreStream::staticTypeInfo());
     // Streams of the two kinds are never equal; the order of classes ranks them.
     EXPECT_FALSE(store->equals(fill.get()));
