@@ -6,6 +6,7 @@
 #include "cpp/SeparatorId.hpp"
 #include "cpp/TemplateArgs.hpp"
 #include "cpp/ToText.hpp"
+#include "os/OsLib.hpp"
 
 namespace qzrt {
 
@@ -135,6 +136,9 @@ const _eModuleRegistration valueModule(valueModuleRecord, _eHeapTable(), valueTy
 void _eBindWrapperStorage() {
     static const bool bound = bindBuiltinValueStorage();
     (void)bound;
+    // The loader makes the library's objects through its module; asking for
+    // the factory here also links it into every program that reads streams.
+    _eRegisterOsLibraryModule();
 }
 
 }  // namespace qzrt
