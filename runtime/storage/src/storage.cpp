@@ -225,36 +225,30 @@ bool codeDue(_eStorageStream& s) {
 
 }  // namespace
 
-void _eStoreStream::writeByte(unsigned char byte) {
+template <class Write>
+void _eStoreStream::writeRunItem(int code, const wchar_t* text, Write write) {
     _eLockGuard guard(this);
-    if (codeDue(*this)) writeItemCode(CV_BYTE);
+    if (codeDue(*this)) writeItemCode(code);
     int err = 0;
-    out().writeByte(byte, err);
-    check(err, L"writing byte to storage-stream");
+    write(err);
+    check(err, text);
+}
+
+void _eStoreStream::writeByte(unsigned char byte) {
+    writeRunItem(CV_BYTE, L"writing byte to storage-stream", [&](int& err) { out().writeByte(byte, err); });
 }
 
 void _eStoreStream::writeReal(double value) {
-    _eLockGuard guard(this);
-    if (codeDue(*this)) writeItemCode(CV_DOUBLE);
-    int err = 0;
-    out().writeReal(value, err);
-    check(err, L"writing real to storage-stream");
+    writeRunItem(CV_DOUBLE, L"writing real to storage-stream", [&](int& err) { out().writeReal(value, err); });
 }
 
 void _eStoreStream::writeChar(wchar_t ch) {
-    _eLockGuard guard(this);
-    if (codeDue(*this)) writeItemCode(CV_CHAR);
-    int err = 0;
-    out().writeChar(ch, encoder, err);
-    check(err, L"writing char to storage-stream");
+    writeRunItem(CV_CHAR, L"writing char to storage-stream", [&](int& err) { out().writeChar(ch, encoder, err); });
 }
 
 void _eStoreStream::writeBool(bool value) {
-    _eLockGuard guard(this);
-    if (codeDue(*this)) writeItemCode(CV_BOOL);
-    int err = 0;
-    out().writeByte(value ? 1 : 0, err);
-    check(err, L"writing bool to storage-stream");
+    writeRunItem(CV_BOOL, L"writing bool to storage-stream",
+                 [&](int& err) { out().writeByte(value ? 1 : 0, err); });
 }
 
 void _eStoreStream::writeInt(int v) {

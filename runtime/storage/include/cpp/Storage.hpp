@@ -280,6 +280,10 @@ public:
 private:
     _eOutputStream& out();
     void check(int err, const wchar_t* text);
+    // One plain item that can stand in a run: its code unless a run covers
+    // it, then what `write(err)` puts on the output; a failure raises `text`.
+    template <class Write>
+    void writeRunItem(int code, const wchar_t* text, Write write);
     // Declares what the type still needs and gives its type index.
     int declare(const _eHndl<_eInstblTypeInfo>& type);
     void writeClassDefinition(const _eHndl<_eInstblTypeInfo>& type);
