@@ -13,11 +13,15 @@ LAUNCHER     = $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COM
 # for a new build dir; an existing one keeps the generator it was made with.
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)") $(LAUNCHER) $(2)
 
+# Paths below the checkout are hashed relative to it, so that separate
+# checkouts of the tree share compiled objects.
+export CCACHE_BASEDIR := $(CURDIR)
+
 # Debian packages the build and the tests need.
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev \
             clang-14 libclang-rt-14-dev \
-            xvfb xauth
+            python3 xvfb xauth
 
 .PHONY: all deps build run test test-asan test-pool test-fuzz bench clean
 
