@@ -1,0 +1,107 @@
+// Crash-safe replacement of a file: the new content goes to a temporary file
+// in the target's folder, which takes the target's place in one rename once
+// it is completely on disk.  Whatever fails, the target keeps its old content
+// (or stays absent) and no temporary file is left behind.
+//
+// Steps, each checked:
+//   1. A symbolic link is followed to the file it names: that file is
+//      replaced, the link stays.  An existing target that is not a regular
+//      file, or that this process may not write, is refused before anything
+//      is created.
+//   2. The temporary file is created exclusively (O_EXCL) in the target's
+//      folder, with the permission bits of the file it replaces, else 0666
+//      less the umask.
+//   3. The writer fills it through a FileRef.
+//   4. Flush, fsync, close, rename over the target, fsync of the folder.
+//
+// A failure hook (FileFaults below), off unless a test arms it, makes one of
+// these steps fail on purpose.
+#pragma once
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "cpp/Any.hpp"
+#include "cpp/Seq.hpp"
+#include "os/OsEnums.hpp"
+
+namespace qzrt {
+
+class Environment;
+class FileRef;
+
+// The step at which a replacement stopped.
+struct ReplaceStep {
+    enum _eEnum : int {
+        none,        // no failure: the target holds the new content, synced
+        refused,     // the existing target is not a regular file or may not be written
+        open,        // the path is unusable or the temporary file could not be made
+        write,       // a write failed, or the writer reported a failure
+        flush,
+        sync,        // fsync of the temporary file
+        close,
+        rename,
+        syncFolder,  // fsync of the folder after the rename
+    };
+    static constexpr int memberCount = 9;
+    static constexpr const wchar_t* memberNames[memberCount] = {L"none",  L"refused", L"open",
+                                                                L"write", L"flush",   L"sync",
+                                                                L"close", L"rename",  L"syncFolder"};
+    static constexpr const wchar_t* name(int ordinal) {
+        return ordinal >= 0 && ordinal < memberCount ? memberNames[ordinal] : nullptr;
+    }
+};
+
+struct ReplaceResult {
+    ReplaceStep::_eEnum step = ReplaceStep::none;
+    // The errno of the failed call; 0 when the writer reported a failure
+    // without a failed system call (a character the locale cannot encode).
+    int error = 0;
+
+    bool ok() const { return step == ReplaceStep::none; }
+    // The target holds the new content: always after success, and after a
+    // failed folder sync (the rename is done, but may not survive a crash).
+    // After any other failure the target is exactly as it was.
+    bool targetReplaced() const { return step == ReplaceStep::none || step == ReplaceStep::syncFolder; }
+};
+
+// Writes the new content to `file`, an open, writable FileRef over the
+// temporary file (FileRef::writeString and the other FileRef writes work on
+// it; text goes out in the locale's encoding).  Returns FileError::success
+// when everything was written, any other value otherwise; a failed write of
+// the file is caught even when the writer does not report it.  The writer
+// must neither close the file nor keep it beyond the call; an exception it
+// throws removes the temporary file and passes on.
+using ReplaceWriter = std::function<FileError::_eEnum(const _eHndl<FileRef>& file)>;
+
+// Replaces the file at `path` (relative paths are taken from the working
+// directory) by what `writer` writes.
+ReplaceResult replaceFile(Environment& environment, const _eSeq<wchar_t>& path, const ReplaceWriter& writer);
+ReplaceResult replaceFile(const std::wstring& path, const ReplaceWriter& writer);
+
+// Failure hook of the replacement's file layer, for tests.  Off by default;
+// each armed fault fires once, in the next replacement that reaches it, then
+// disarms.  A fired fault makes the call fail with `error` as its errno and
+// does not perform it; the replacement then cleans up as after a real
+// failure.  Not thread-safe: arm and replace on one thread.
+class FileFaults {
+public:
+    FileFaults() = delete;
+
+    // The nth write (1 for the first) that replacements make to their
+    // temporary files after this call fails.  While it is armed the
+    // temporary's stream is unbuffered, so each write operation of the
+    // writer (one FileRef::writeString, one writeBytes ...) is one write.
+    static void failWrite(int n, int error = EIO);
+    // The next call of this step fails: open (the temporary file is not
+    // created), flush, sync, close (the file is closed nevertheless), rename
+    // or syncFolder.  Other steps are ignored.
+    static void failStep(ReplaceStep::_eEnum step, int error = EIO);
+    // Disarms every fault.
+    static void clear();
+    // Whether some fault is still armed (has not fired yet).
+    static bool armed();
+};
+
+}  // namespace qzrt

@@ -1,0 +1,332 @@
+// Crash-safe file replacement: the new content arrives whole or not at all,
+// the old file survives every failed step byte for byte, and no temporary
+// file is left behind.
+#include "os/SafeReplace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "os/OsLib.hpp"
+#include "os_test_util.hpp"
+
+using namespace qzrt;
+
+namespace {
+
+const std::string kOld = "old content\nsecond line\n";
+
+// A writer that writes `parts` one FileRef::writeString each, carrying on
+// after a failure as a careful writer does, and reports the first failure.
+ReplaceWriter partsWriter(Environment& env, std::vector<std::wstring> parts) {
+    return [&env, parts](const _eHndl<FileRef>& file) {
+        FileError::_eEnum first = FileError::success;
+        for (const std::wstring& part : parts) {
+            FileError::_eEnum err = FileError::success;
+            FileRef::writeString(env, *file, runtimeString(part), err);
+            if (first == FileError::success) first = err;
+        }
+        return first;
+    };
+}
+
+class SafeReplaceTest : public ostest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        FileFaults::clear();
+        oldMask = ::umask(022);
+    }
+    void TearDown() override {
+        FileFaults::clear();
+        ::umask(oldMask);
+        TempDirTest::TearDown();
+    }
+
+    // The names in the test folder.
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    }
+
+    unsigned modeOf(const std::string& name) const {
+        struct stat st;
+        return ::stat(path(name).c_str(), &st) == 0 ? (st.st_mode & 07777u) : ~0u;
+    }
+
+    Environment env{L"/opt/t/bin/prog"};
+    mode_t oldMask = 0;
+};
+
+TEST_F(SafeReplaceTest, NewFileGetsContentAndModeFromUmask) {
+    const ReplaceResult r = replaceFile(wpath("new.txt"), partsWriter(env, {L"caf\u00e9 ", L"au lait\n"}));
+    ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << r.error;
+    EXPECT_EQ(ostest::readText(path("new.txt")), "caf\xc3\xa9 au lait\n");
+    EXPECT_EQ(modeOf("new.txt"), 0644u);
+    EXPECT_EQ(listing(), std::set<std::string>{"new.txt"});
+
+    ::umask(077);
+    ASSERT_TRUE(replaceFile(wpath("private.txt"), partsWriter(env, {L"x"})).ok());
+    EXPECT_EQ(modeOf("private.txt"), 0600u);
+}
+
+TEST_F(SafeReplaceTest, ReplacementKeepsPermissionBitsAndOldReaders) {
+    ostest::writeAll(path("f.txt"), kOld);
+    ASSERT_EQ(::chmod(path("f.txt").c_str(), 0751), 0);
+    // A reader that opened the file earlier goes on reading the old bytes.
+    std::FILE* earlier = std::fopen(path("f.txt").c_str(), "rb");
+    ASSERT_NE(earlier, nullptr);
+
+    const ReplaceResult r = replaceFile(wpath("f.txt"),
+                                        [&](const _eHndl<FileRef>& file) {
+                                            FileError::_eEnum err = FileError::success;
+                                            FileRef::writeString(env, *file, runtimeString(L"new"), err);
+                                            int position = -1;
+                                            EXPECT_EQ(FileRef::tell(env, *file, position), FileError::success);
+                                            EXPECT_EQ(position, 3);
+                                            return err;
+                                        });
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(ostest::readText(path("f.txt")), "new");
+    EXPECT_EQ(modeOf("f.txt"), 0751u);
+    char buffer[64] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, earlier), kOld.size());
+    EXPECT_EQ(std::string(buffer), kOld);
+    std::fclose(earlier);
+    EXPECT_EQ(listing(), std::set<std::string>{"f.txt"});
+}
+
+TEST_F(SafeReplaceTest, RuntimeStringPathRelativeToWorkingDirectory) {
+    ostest::writeAll(path("rel.txt"), kOld);
+    ASSERT_TRUE(replaceFile(env, runtimeString(L"rel.txt"), partsWriter(env, {L"fresh"})).ok());
+    EXPECT_EQ(ostest::readText(path("rel.txt")), "fresh");
+    EXPECT_EQ(listing(), std::set<std::string>{"rel.txt"});
+}
+
+// Every failing step, for an existing target and for a new one: the step and
+// errno are reported, the target is as it was, and nothing else is left.
+TEST_F(SafeReplaceTest, EachFailedStepLeavesTargetUnchanged) {
+    struct Case {
+        const char* label;
+        int failWrite;  // 0: none
+        ReplaceStep::_eEnum failStep;
+        ReplaceStep::_eEnum expected;
+    };
+    const Case cases[] = {
+        {"first write", 1, ReplaceStep::none, ReplaceStep::write},
+        {"second write", 2, ReplaceStep::none, ReplaceStep::write},
+        {"last write", 3, ReplaceStep::none, ReplaceStep::write},
+        {"temporary", 0, ReplaceStep::open, ReplaceStep::open},
+        {"flush", 0, ReplaceStep::flush, ReplaceStep::flush},
+        {"sync", 0, ReplaceStep::sync, ReplaceStep::sync},
+        {"close", 0, ReplaceStep::close, ReplaceStep::close},
+        {"rename", 0, ReplaceStep::rename, ReplaceStep::rename},
+    };
+    for (const Case& c : cases) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (existing ? " (existing target)" : " (new target)"));
+            ::unlink(path("t.txt").c_str());
+            if (existing) ostest::writeAll(path("t.txt"), kOld);
+            if (c.failWrite) FileFaults::failWrite(c.failWrite, ENOSPC);
+            if (c.failStep != ReplaceStep::none) FileFaults::failStep(c.failStep, ENOSPC);
+
+            const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"one ", L"two ", L"three"}));
+            EXPECT_EQ(r.step, c.expected) << ReplaceStep::name(r.step);
+            EXPECT_EQ(r.error, ENOSPC);
+            EXPECT_FALSE(r.targetReplaced());
+            EXPECT_FALSE(FileFaults::armed());
+            if (existing) {
+                EXPECT_EQ(ostest::readText(path("t.txt")), kOld);
+                EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+            } else {
+                EXPECT_TRUE(listing().empty());
+            }
+        }
+    }
+    // Each fault fired once: the next replacement works.
+    ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"ok"})).ok());
+    EXPECT_EQ(ostest::readText(path("t.txt")), "ok");
+}
+
+TEST_F(SafeReplaceTest, FailedFolderSyncReportsReplacedTarget) {
+    ostest::writeAll(path("t.txt"), kOld);
+    FileFaults::failStep(ReplaceStep::syncFolder, EIO);
+    const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"new"}));
+    EXPECT_EQ(r.step, ReplaceStep::syncFolder);
+    EXPECT_EQ(r.error, EIO);
+    EXPECT_TRUE(r.targetReplaced());
+    EXPECT_EQ(ostest::readText(path("t.txt")), "new");
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
+
+TEST_F(SafeReplaceTest, WriterFailuresWithoutSystemErrorAndMisuse) {
+    ostest::writeAll(path("t.txt"), kOld);
+
+    // A character the locale cannot encode: the writer reports it.
+    ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"ok ", std::wstring(1, wchar_t(0xD800))}));
+    EXPECT_EQ(r.step, ReplaceStep::write);
+    EXPECT_EQ(r.error, 0);
+
+    // A writer that throws: the exception passes on.
+    EXPECT_THROW(replaceFile(wpath("t.txt"),
+                             [&](const _eHndl<FileRef>& file) -> FileError::_eEnum {
+                                 FileError::_eEnum err;
+                                 FileRef::writeString(env, *file, runtimeString(L"partial"), err);
+                                 throw std::runtime_error("writer gave up");
+                             }),
+                 std::runtime_error);
+
+    // A writer that closes the file itself.
+    r = replaceFile(wpath("t.txt"), [&](const _eHndl<FileRef>& file) {
+        FileError::_eEnum err;
+        FileRef::writeString(env, *file, runtimeString(L"closed early"), err);
+        FileRef::close(env, *file, err);
+        return err;
+    });
+    EXPECT_EQ(r.step, ReplaceStep::close);
+    EXPECT_EQ(r.error, EBADF);
+
+    EXPECT_EQ(ostest::readText(path("t.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
+
+TEST_F(SafeReplaceTest, WriteFailureFromTheSystem) {
+    // A file-size limit makes write(2) fail with EFBIG part-way through a
+    // large content, as a full disk would.
+    ostest::writeAll(path("big.txt"), kOld);
+    const std::string p = path("big.txt");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        const ReplaceResult r = replaceFile(ostest::widen(p), partsWriter(env, {std::wstring(100000, L'x')}));
+        if (r.step != ReplaceStep::write && r.step != ReplaceStep::flush) ::_exit(11);
+        ::_exit(r.error == EFBIG ? 0 : 12);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ostest::readText(p), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"big.txt"});
+}
+
+TEST_F(SafeReplaceTest, SymbolicLinksAreReplacedAtTheirTarget) {
+    ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
+    ostest::writeAll(path("real/data.txt"), kOld);
+    ASSERT_EQ(::chmod(path("real/data.txt").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/data.txt", path("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(path("relative").c_str(), path("chain").c_str()), 0);
+    ASSERT_EQ(::symlink("real/missing.txt", path("dangling").c_str()), 0);
+
+    ASSERT_TRUE(replaceFile(wpath("chain"), partsWriter(env, {L"through two links"})).ok());
+    EXPECT_EQ(ostest::readText(path("real/data.txt")), "through two links");
+    EXPECT_EQ(modeOf("real/data.txt"), 0640u);
+    struct stat st;
+    ASSERT_EQ(::lstat(path("chain").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(path("relative").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A link to a missing file creates that file.
+    ASSERT_TRUE(replaceFile(wpath("dangling"), partsWriter(env, {L"made"})).ok());
+    EXPECT_EQ(ostest::readText(path("real/missing.txt")), "made");
+    ASSERT_EQ(::lstat(path("dangling").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A loop of links is no file.
+    ASSERT_EQ(::symlink("loop2", path("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", path("loop2").c_str()), 0);
+    const ReplaceResult r = replaceFile(wpath("loop1"), partsWriter(env, {L"x"}));
+    EXPECT_EQ(r.step, ReplaceStep::open);
+    EXPECT_EQ(r.error, ELOOP);
+
+    std::set<std::string> expected{"data.txt", "missing.txt"};
+    std::set<std::string> real;
+    for (const auto& entry : std::filesystem::directory_iterator(path("real"))) real.insert(entry.path().filename());
+    EXPECT_EQ(real, expected);
+}
+
+TEST_F(SafeReplaceTest, UnusableTargetsCreateNothing) {
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
+    struct Case {
+        std::wstring target;
+        ReplaceStep::_eEnum step;
+        int error;
+    };
+    const Case cases[] = {
+        {wpath("folder"), ReplaceStep::refused, EISDIR},
+        {wpath("missing/x.txt"), ReplaceStep::open, ENOENT},
+        {L"", ReplaceStep::open, ENOENT},
+        {wpath("a") + std::wstring(1, L'\0') + L"b", ReplaceStep::open, ENOENT},
+    };
+    for (const Case& c : cases) {
+        const ReplaceResult r = replaceFile(c.target, partsWriter(env, {L"x"}));
+        EXPECT_EQ(r.step, c.step) << ReplaceStep::name(r.step);
+        EXPECT_EQ(r.error, c.error);
+    }
+    EXPECT_EQ(listing(), std::set<std::string>{"folder"});
+}
+
+// Permissions only bind an unprivileged user: these run in a child that gives
+// up root first.
+TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefusedBeforeAnythingIsCreated) {
+    ostest::writeAll(path("ro.txt"), kOld);
+    ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::wstring target = wpath("ro.txt");
+    EXPECT_UNPRIVILEGED(([&] {
+                            const ReplaceResult r = replaceFile(target, partsWriter(env, {L"new"}));
+                            return r.step == ReplaceStep::refused && r.error == EACCES ? 0 : 1;
+                        }),
+                        0);
+    EXPECT_EQ(ostest::readText(path("ro.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"ro.txt"});
+}
+
+TEST_F(SafeReplaceTest, UnwritableFolderGivesNoTemporary) {
+    // The file may be written but no temporary can be made beside it.
+    ostest::writeAll(path("w.txt"), kOld);
+    ASSERT_EQ(::chmod(path("w.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const std::wstring target = wpath("w.txt");
+    EXPECT_UNPRIVILEGED(([&] {
+                            const ReplaceResult r = replaceFile(target, partsWriter(env, {L"new"}));
+                            return r.step == ReplaceStep::open && r.error == EACCES ? 0 : 1;
+                        }),
+                        0);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(ostest::readText(path("w.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
+}
+
+TEST(FileFaultsTest, ArmingAndClearing) {
+    FileFaults::clear();
+    EXPECT_FALSE(FileFaults::armed());
+    FileFaults::failStep(ReplaceStep::write);  // not a step of its own: ignored
+    FileFaults::failStep(ReplaceStep::none);
+    EXPECT_FALSE(FileFaults::armed());
+    FileFaults::failWrite(0);
+    EXPECT_FALSE(FileFaults::armed());
+    FileFaults::failWrite(3);
+    FileFaults::failStep(ReplaceStep::rename);
+    EXPECT_TRUE(FileFaults::armed());
+    FileFaults::clear();
+    EXPECT_FALSE(FileFaults::armed());
+}
+
+}  // namespace
