@@ -356,8 +356,10 @@ def write_source(path, g, a, action_rows, goto_rows):
         for s, row in enumerate(rows):
             if not row:
                 continue
-            body = ", ".join("{%d, ActionName::%s, %d}" % (t, ENUM_NAMES[k], v) for (t, k, v) in row)
-            lines.append("    // state %d\n    %s," % (s, body))
+            lines.append("    // state %d" % s)
+            cells = ["{%d, ActionName::%s, %d}," % (t, ENUM_NAMES[k], v) for (t, k, v) in row]
+            for i in range(0, len(cells), 4):
+                lines.append("    " + " ".join(cells[i:i + 4]))
         return lines
 
     def starts(rows):
