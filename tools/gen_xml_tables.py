@@ -358,8 +358,8 @@ def write_source(path, g, a, action_rows, goto_rows):
                 continue
             lines.append("    // state %d" % s)
             cells = ["{%d, ActionName::%s, %d}," % (t, ENUM_NAMES[k], v) for (t, k, v) in row]
-            for i in range(0, len(cells), 4):
-                lines.append("    " + " ".join(cells[i:i + 4]))
+            for i in range(0, len(cells), 3):
+                lines.append("    " + " ".join(cells[i:i + 3]))
         return lines
 
     def starts(rows):
@@ -410,6 +410,14 @@ def write_source(path, g, a, action_rows, goto_rows):
         out.append("const std::int32_t %sStarts[%sCount + 1] = {" % (name, name))
         out.extend(int_lines(starts(lists)))
         out.append("};")
+    out.append("")
+    out.append("// The counts that tables_data.hpp declares, as generated.")
+    for name, value in (("ruleCount", len(g.lhs)), ("stateCount", len(action_rows)),
+                        ("actionEntryCount", sum(len(r) for r in action_rows)),
+                        ("gotoEntryCount", sum(len(r) for r in goto_rows)),
+                        ("ruleListingASymbolCount", sum(len(x) for x in listing_a)),
+                        ("ruleListingBSymbolCount", sum(len(x) for x in listing_b))):
+        out.append("static_assert(%s == %d);" % (name, value))
     out.append("")
     out.append("}  // namespace xmltables")
     out.append("}  // namespace qzrt")
