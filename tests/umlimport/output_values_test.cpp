@@ -12,6 +12,7 @@
 #include "uml_test_util.hpp"
 #include "umlimport/ImportOptions.hpp"
 #include "umlimport/Modules.hpp"
+#include "umlimport/Startup.hpp"
 #include "umlimport/ZorvaneElements.hpp"
 #include "umlimport/ZorvaneOutput.hpp"
 
@@ -167,7 +168,7 @@ TEST(ZorvaneOutputTest, EmptyOutputs) {
 }
 
 TEST(UmlImportModulesTest, ClassRecordsNameTheClasses) {
-    umlImportStartup();
+    umlimportStartup();
     const std::vector<qztest::ClassRecordCase> cases = {
         {ImportOptions::classDescriptor(), L"ImportOptions", importOptionsModuleRecord(), 0, 1, nullptr},
         {ElementBase::classDescriptor(), L"ElementBase", syntaxElementsModuleRecord(), 0, 1, nullptr},

@@ -1,4 +1,5 @@
 #include "umlimport/Modules.hpp"
+#include "umlimport/Startup.hpp"
 
 namespace qzuml {
 
@@ -33,7 +34,8 @@ _eModuleRecord* zorvaneOutputModuleRecord() {
     return &zorvaneOutputRecord;
 }
 
-void umlImportStartup() {
+void umlimportStartup() {
+    // Each module registers on the first call of its record getter.
     importOptionsModuleRecord();
     syntaxElementsModuleRecord();
     zorvaneOutputModuleRecord();

@@ -3,6 +3,9 @@
 #include "cpp/TypeInfo.hpp"
 #include "cpp/btree/SharedStatic.hpp"
 #include "os/OsLib.hpp"
+#include "os/SafeReplace.hpp"
+#include "xml/Location.hpp"
+#include "xml/XMLError.hpp"
 #include "umlimport/ImportOptions.hpp"
 #include "umlimport/Modules.hpp"
 
@@ -18,6 +21,15 @@ const TokenList& noTokens() {
 }
 
 _eSeq<wchar_t> text(const wchar_t* literal) { return _eSeq<wchar_t>::fromCString(literal); }
+
+// The location of errors without a place in a source: no file, line 0.
+_eHndl<Location> noLocation() { return _eHndl<Location>(_eKeptObject<Location>([] { return new Location(); })); }
+
+void addError(XMLErrorSet& errors, XMLErrorType::_eEnum kind, std::initializer_list<_eSeq<wchar_t>> arguments) {
+    _eSeq<_eSeq<wchar_t>> list;
+    for (const _eSeq<wchar_t>& a : arguments) list.append(a);
+    errors.insert(_eHndl<XMLError>(new XMLError(noLocation(), kind, list)));
+}
 
 }  // namespace
 
@@ -98,6 +110,60 @@ _eSeq<wchar_t> ZorvaneOutput::banner(const _eSeq<wchar_t>& targetPath, const _eS
     out.appendSeq(frame);
     out.appendSeq(text(L"\n"));
     return out;
+}
+
+void ZorvaneOutput::writeFile(const ZorvaneOutput& output, const ImportOptions& options, const FileName& target,
+                              const FileName& xmiSource, Environment& environment, XMLErrorSet& errors) {
+    const _eSeq<wchar_t> bannerText = banner(target.fullPath(), xmiSource.fullPath(), environment);
+    const _eSeq<wchar_t> baseName = options.fileNamePrefix.concat(target.getName());
+    _eSeq<wchar_t> name = baseName;
+    name.appendSeq(text(L"."));
+    name.appendSeq(target.getExtension());
+    errors = XMLErrorSet();
+    // Without a base name the name would be "." (the folder itself) or
+    // ".ext"; and the file written must be the one named, in the target's
+    // folder.
+    const FileName outputName(target.getDirectory(), baseName.size() == 0 ? _eSeq<wchar_t>() : name, text(L"qz"),
+                              environment);
+    if (!outputName.isValid() || outputName.getName() != baseName ||
+        outputName.getDirectory() != target.getDirectory()) {
+        addError(errors, XMLErrorType::fileName, {target.getName().concat(text(L".qz"))});
+        return;
+    }
+    const _eSeq<wchar_t> outputPath = outputName.fullPath();
+    const ZorvaneElements::Handle body = output.elements ? output.elements : ZorvaneElements::empty();
+
+    // Every part is written even after an earlier one failed; the file only
+    // takes the target's place when all of it is written.
+    const ReplaceResult replaced = replaceFile(environment, outputPath, [&](const _eHndl<FileRef>& file) {
+        FileError::_eEnum first = FileError::success;
+        FileError::_eEnum err = FileError::success;
+        FileRef::writeString(environment, *file, bannerText, err);
+        if (first == FileError::success) first = err;
+        body->writeTo(environment, *file, options, err);
+        if (first == FileError::success) first = err;
+        FileRef::writeString(environment, *file, text(L"\n\n// End of file.\n"), err);
+        if (first == FileError::success) first = err;
+        return first;
+    });
+    switch (replaced.step) {
+    case ReplaceStep::none:
+    case ReplaceStep::syncFolder:  // the new file is in place
+        break;
+    case ReplaceStep::refused:
+    case ReplaceStep::open:
+        addError(errors, XMLErrorType::fileOpen, {outputPath, text(L"write")});
+        break;
+    case ReplaceStep::close:
+        addError(errors, XMLErrorType::fileClose, {outputPath});
+        break;
+    case ReplaceStep::write:
+    case ReplaceStep::flush:
+    case ReplaceStep::sync:
+    case ReplaceStep::rename:
+        addError(errors, XMLErrorType::fileWrite, {outputPath});
+        break;
+    }
 }
 
 }  // namespace qzuml

@@ -1,6 +1,6 @@
-// The importer's runtime modules and its start-up.  Each class family is a
-// module of its own; a module registers the run-time names of its classes
-// with the runtime's type registry on the first call of its record getter.
+// The importer's runtime modules.  Each class family is a module of its own;
+// a module registers the run-time names of its classes with the runtime's
+// type registry on the first call of its record getter (see Startup.hpp).
 #pragma once
 
 #include "cpp/Module.hpp"
@@ -13,9 +13,5 @@ qzrt::_eModuleRecord* importOptionsModuleRecord();
 qzrt::_eModuleRecord* syntaxElementsModuleRecord();
 // 0 ZorvaneOutput
 qzrt::_eModuleRecord* zorvaneOutputModuleRecord();
-
-// Registers the importer's modules.  Called once at start-up, after the
-// layers below; calling it again changes nothing.
-void umlImportStartup();
 
 }  // namespace qzuml

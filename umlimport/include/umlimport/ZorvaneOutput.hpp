@@ -9,15 +9,21 @@
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/Seq.hpp"
+#include "cpp/Set.hpp"
 #include "umlimport/ZorvaneElements.hpp"
 
 namespace qzrt {
 class Environment;
-}
+class FileName;
+class XMLError;
+}  // namespace qzrt
 
 namespace qzuml {
 
 class ImportOptions;
+
+// The errors of a write, in the order they happened.
+using XMLErrorSet = qzrt::_eSet<qzrt::_eHndl<qzrt::XMLError>>;
 
 class ZorvaneOutput : public qzrt::_eAny {
 public:
@@ -62,6 +68,19 @@ public:
     // path, the time of generation (UTC), the frame and an empty line.
     static qzrt::_eSeq<wchar_t> banner(const qzrt::_eSeq<wchar_t>& targetPath, const qzrt::_eSeq<wchar_t>& xmiPath,
                                        qzrt::Environment& environment);
+
+    // Writes the output as the generated file of `target`: in the target's
+    // folder, named by the options' file-name prefix and the target's base
+    // name, with the extension "qz".  The file holds the banner (naming the
+    // target and `xmiSource`), the laid-out tokens, two empty lines and
+    // "// End of file.".  An existing file is replaced as a whole: whatever
+    // fails, it keeps its old content and nothing else is left in the
+    // folder.  `errors` receives what went wrong, each error naming the
+    // written file's path: fileName (no base name; nothing is written),
+    // fileOpen (the file cannot be created or may not be written), fileWrite,
+    // fileClose.
+    static void writeFile(const ZorvaneOutput& output, const ImportOptions& options, const qzrt::FileName& target,
+                          const qzrt::FileName& xmiSource, qzrt::Environment& environment, XMLErrorSet& errors);
 
     // The tokens; null holds none.
     const ZorvaneElements::Handle elements;
