@@ -7,6 +7,7 @@
 #include <string>
 
 #include "regex/Regex.hpp"
+#include "regex/Startup.hpp"
 
 using namespace qzrt;
 
@@ -89,7 +90,7 @@ void checkShape(const RegExElement* e, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;
-    regexModuleInit();
+    regexStartup();
     const std::wstring pattern = decodeUtf8(data, size);
     const _eHndl<RegularExpressionParser> parser(new RegularExpressionParser(runtimeString(pattern)));
     const _eHndl<_eAny> parsed = parser->parseExpression();

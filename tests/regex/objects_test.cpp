@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "class_record.hpp"
+#include "regex/Startup.hpp"
 #include "regex_support.hpp"
 
 using namespace qzrt;
@@ -91,7 +92,7 @@ TEST(RegexObjects, MinCaptureCount) {
 }
 
 TEST(RegexObjects, TextAndTypeInformation) {
-    regexModuleInit();
+    regexStartup();
     EXPECT_EQ(wide(literal(L"a")->toString()), L"No output string defined for this class");
     EXPECT_EQ(wide(_eHndl<State>(new State(RecordingControl::nop))->toString()),
               L"No output string defined for this class");
@@ -133,7 +134,7 @@ TEST(RegexObjects, TextAndTypeInformation) {
     const auto* wrapper = dynamic_cast<const RecordingControl::_eWrapper*>(made.get());
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(wrapper->value, RecordingControl::beginRecording);
-    regexModuleInit();  // a second call changes nothing
+    regexStartup();  // a second call changes nothing
     EXPECT_EQ(_eModuleRef(module).descriptor().get(), descriptor.get());
 }
 
