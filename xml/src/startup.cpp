@@ -3,6 +3,8 @@
 
 #include "xml/Error.hpp"
 #include "xml/Location.hpp"
+#include "xml/ParseValues.hpp"
+#include "xml/XMLLex.hpp"
 #include "xml/XMLError.hpp"
 
 namespace qzrt {
@@ -13,6 +15,11 @@ void xmlStartup() {
     locationModuleRecord();
     Error::moduleRecord();
     XMLError::moduleRecord();
+    stackValueModuleRecord();
+    nonTerminalModuleRecord();
+    xmlNodeModuleRecord();
+    terminalModuleRecord();
+    xmlLexModuleRecord();
 }
 
 }  // namespace qzrt
