@@ -576,6 +576,7 @@ TEST(XmlReduceTable, FiguresAndTellingRules) {
         EXPECT_EQ(rules[c.rule], c.entry) << "rule " << c.rule;
         EXPECT_EQ(XMLParser::reduceTableEntry(c.rule), c.entry) << "rule " << c.rule;
     }
+    for (int rule : {-1, 937}) EXPECT_THROW(XMLParser::reduceTableEntry(rule), _xNoChoice) << "rule " << rule;
 }
 
 TEST(XmlReduceTable, RulesNamedByTheTables) {

@@ -172,7 +172,7 @@ ReduceTable XMLParser::reduceTable() {
 
 ReduceTableEntry XMLParser::reduceTableEntry(int rule) {
     const ReduceTable table = reduceTable();
-    return _eStoredAt(table.rootNode(), rule);
+    return table.at(rule);
 }
 
 TokenSetTable XMLParser::tokenSetTable() {
