@@ -1,5 +1,7 @@
 // The switch table and command-line arguments, the default option table and
 // the option sets.
+#include <string>
+
 #include "OptionTables.hpp"
 
 namespace qzrt {
@@ -23,10 +25,38 @@ OptionIdSet setOf(std::initializer_list<OptionId::_eEnum> ids) {
     return set;
 }
 
-_eSeq<wchar_t> dash(const _eSeq<wchar_t>& switchText) {
-    _eSeq<wchar_t> text = _eSeq<wchar_t>::single(L'-');
-    text.appendSeq(switchText);
-    return text;
+// A text being put together: on the stack while it is short.
+class TextBuffer {
+public:
+    void push(wchar_t c) {
+        if (length < kInline) {
+            local[length++] = c;
+            return;
+        }
+        if (length == kInline) spill.assign(local, local + kInline);
+        spill.push_back(c);
+        ++length;
+    }
+    void append(const _eSeq<wchar_t>& text) {
+        for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.next()) push(c.current());
+    }
+    _eSeq<wchar_t> text() const { return _eSeq<wchar_t>(length, length <= kInline ? local : spill.data()); }
+
+private:
+    static constexpr int kInline = 120;
+    wchar_t local[kInline];
+    std::wstring spill;
+    int length = 0;
+};
+
+// "-", the switch, "=" and the (prefixed) value quoted for the command line.
+_eSeq<wchar_t> switchArgument(const _eSeq<wchar_t>& switchText, const _eSeq<wchar_t>& value) {
+    TextBuffer buffer;
+    buffer.push(L'-');
+    buffer.append(switchText);
+    buffer.push(L'=');
+    buffer.append(quoteForCommandLine(value));
+    return buffer.text();
 }
 
 }  // namespace
@@ -51,12 +81,10 @@ _eSeq<wchar_t> optionToArgument(const OptionItem& item, OptionId::_eEnum option,
             // An option without a switch has no argument of this form.
             if (!entry.first) return _eSeq<wchar_t>();
             const _eUnion value = item.valueIn(config);
-            if (!value) return dash(switchText);
-            if (unboxText(value.get()).size() == 0) return _eSeq<wchar_t>();
-            _eSeq<wchar_t> text = dash(switchText);
-            text.append(L'=');
-            text.appendSeq(quoteForCommandLine(item.argumentValue(option, classInvariantFlag, config)));
-            return text;
+            if (!value) return _eSeq<wchar_t>::single(L'-').concat(switchText);
+            const _eSeq<wchar_t> stored = unboxText(value.get());
+            if (stored.size() == 0) return _eSeq<wchar_t>();
+            return switchArgument(switchText, OptionItem::argumentText(option, classInvariantFlag, stored));
         }
         case ControlId::Internal:
             return _eSeq<wchar_t>();
@@ -67,10 +95,7 @@ _eSeq<wchar_t> optionToArgument(const OptionItem& item, OptionId::_eEnum option,
         case ControlId::PrependReqd: {
             const _eUnion value = item.valueIn(config);
             if (!value) return _eSeq<wchar_t>();
-            _eSeq<wchar_t> text = dash(switchText);
-            text.append(L'=');
-            text.appendSeq(quoteForCommandLine(prefix.concat(unboxText(value.get()))));
-            return text;
+            return switchArgument(switchText, prefix.concat(unboxText(value.get())));
         }
     }
     throw _xNoChoice(QZ_OPTION_SOURCE, 227);

@@ -261,10 +261,14 @@ bool OptionItem::appliesIn(int config, OptionType::_eEnum t) const {
 _eSeq<wchar_t> OptionItem::argumentValue(OptionId::_eEnum option, bool classInvariantFlag, int config) const {
     const _eUnion value = valueIn(config);
     if (!value) noChoice(__LINE__);
-    const _eSeq<wchar_t> text = unboxText(value.get());
-    if (option == OptionId::SetGenClassInvarChks && classInvariantFlag && text.size() == 1 && text.at(0) == L'0')
+    return argumentText(option, classInvariantFlag, unboxText(value.get()));
+}
+
+_eSeq<wchar_t> OptionItem::argumentText(OptionId::_eEnum option, bool classInvariantFlag,
+                                        const _eSeq<wchar_t>& stored) {
+    if (option == OptionId::SetGenClassInvarChks && classInvariantFlag && stored.size() == 1 && stored.at(0) == L'0')
         return _eSeq<wchar_t>::single(L'1');
-    return text;
+    return stored;
 }
 
 OptionItemData& OptionItem::uniqueEntry(int config) {

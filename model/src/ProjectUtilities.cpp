@@ -251,11 +251,12 @@ void setFileReadOnly(const _eSeq<wchar_t>& path, bool readOnly, Environment& env
 
 _eUnion boxText(const _eSeq<wchar_t>& text) { return _eUnion(new _eStringBox(text)); }
 
-bool holdsText(const _eAnyBase* value) { return dynamic_cast<const _eStringBox*>(value) != nullptr; }
+// Every wrapper of a runtime string reports the string type as its own.
+bool holdsText(const _eAnyBase* value) { return value != nullptr && value->typeId() == typeid(_eSeq<wchar_t>); }
 
 _eSeq<wchar_t> unboxText(const _eAnyBase* value) {
-    const auto* box = dynamic_cast<const _eStringBox*>(value);
-    return box ? box->value : _eSeq<wchar_t>();
+    if (!holdsText(value)) return _eSeq<wchar_t>();
+    return static_cast<const _eWrapperBase<_eSeq<wchar_t>>*>(value)->value;
 }
 
 }  // namespace qzrt

@@ -33,6 +33,7 @@ TEST(OptionStorage, EnumerationItems) {
 }
 
 TEST(OptionStorage, NoneAndEmptyStayApart) {
+    roundTrip(*single(OptionType::Build, T(L"")));  // builds the statics of first use
     qztest::AllocBalance balance;
     {
         const auto item = itemOf(OptionType::Build, {{0, data(_eUnion(), true)}, {1, data(T(L""), false)},

@@ -117,6 +117,9 @@ public:
     // becomes "1" for SetGenClassInvarChks when the flag is set.  The entry
     // must hold a value.
     _eSeq<wchar_t> argumentValue(OptionId::_eEnum option, bool classInvariantFlag, int config) const;
+    // The same rule applied to a stored text.
+    static _eSeq<wchar_t> argumentText(OptionId::_eEnum option, bool classInvariantFlag,
+                                       const _eSeq<wchar_t>& stored);
 
     // In place, on an item the caller made unique: the entry is unshared
     // first, so no other holder sees the change.
