@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             exercise(static_cast<const OptionItem&>(*result), OptionId::SetGenClassInvarChks);
             storeAgain(*result);
         } else if (result->typeId() == typeid(OptionItemData)) {
-            (void)result->toString();
+            (void)static_cast<const OptionItemData&>(*result).toString();
             storeAgain(*result);
         }
     }
