@@ -331,8 +331,8 @@ def figures(g, a, action_rows, goto_rows, conflicts):
     out.append("states %d, conflicts %d, item sets of one completed rule %d"
                % (len(action_rows), len(conflicts), len(a.completed_sets)))
     for name, rows in (("action", action_rows), ("goto", goto_rows)):
-        blocks = [(0, 100), (100, 200), (200, 300), (300, len(rows))]
-        for lo, hi in [(0, len(rows))] + blocks:
+        blocks = [(lo, min(lo + 100, len(rows))) for lo in range(0, len(rows), 100)]
+        for lo, hi in [(0, len(rows))] + (blocks if len(blocks) > 1 else []):
             es = [e for row in rows[lo:hi] for e in row]
             counts = {k: sum(1 for e in es if e[1] == k) for k in KIND_NAMES}
             empty = sum(1 for row in rows[lo:hi] if not row)

@@ -62,4 +62,37 @@ TEST(XmlTablesDrift, GeneratorReproducesTheCommittedSource) {
     }
 }
 
+// A grammar the generator must refuse: it exits with 1 and writes nothing.
+TEST(XmlTablesDrift, GeneratorRefusesConflictsAndMalformedGrammars) {
+    const std::string python = QZ_PYTHON3;
+    ASSERT_FALSE(python.empty());
+    char dirTemplate[] = "/tmp/qz_tables_XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    ASSERT_NE(dir, nullptr);
+    const std::string source = QZ_SOURCE_DIR;
+    const std::string script = source + "/tools/gen_xml_tables.py";
+    const std::string badLength = std::string(dir) + "/bad_length.txt";
+    {
+        std::ofstream out(badLength);
+        out << "terminal EndOfInput 256\nstart Input\nnonterminal 0 Input\n0 Input = \"ab\" EndOfInput [2 1]\n";
+    }
+    const std::string unknownSymbol = std::string(dir) + "/unknown_symbol.txt";
+    {
+        std::ofstream out(unknownSymbol);
+        out << "terminal EndOfInput 256\nstart Input\nnonterminal 0 Input\n0 Input = Missing EndOfInput [2 1]\n";
+    }
+    const std::string grammars[] = {source + "/tests/xml/data/tables_conflict_grammar.txt", badLength,
+                                    unknownSymbol};
+    const std::string out = std::string(dir) + "/out.cpp";
+    for (const std::string& grammar : grammars) {
+        const char* const argv[] = {python.c_str(), script.c_str(), grammar.c_str(), out.c_str(), nullptr};
+        EXPECT_EQ(run(argv), 1) << grammar;
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << grammar << ": output written";
+        std::remove(out.c_str());
+    }
+    std::remove(badLength.c_str());
+    std::remove(unknownSymbol.c_str());
+    rmdir(dir);
+}
+
 }  // namespace

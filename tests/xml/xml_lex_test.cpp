@@ -329,6 +329,17 @@ TEST(XMLLexTest, MissingFilesAndDirectories) {
     EXPECT_EQ(onDir.getErrors().size(), 1);
     EXPECT_LE(t.size(), 1u);
     onDir.close();
+
+    // A file of 2 GiB or more cannot be counted in bytes: refused by its size.
+    const std::string huge = dir.write("huge.xmi", bytesOf("<"));
+    ASSERT_EQ(truncate(huge.c_str(), 0x80000000LL), 0);
+    XMLLex onHuge(env(), 4);
+    onHuge.openSource(fileName(huge), opened);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(onHuge.getErrors().size(), 1);
+    EXPECT_EQ(onHuge.getErrors().at(0)->kind, XMLErrorType::fileTell);
+    EXPECT_FALSE(onHuge.file);
+    EXPECT_EQ(describe(onHuge.nextToken()).code, EndOfInput);
 }
 
 TEST(XMLLexTest, FileTruncatedAfterOpening) {
