@@ -1,49 +1,17 @@
-// The dialect translated for PCRE2 (32-bit code units), to compare the
-// engine with it: "{...}" becomes "(...)", "(...)" becomes "(?:...)", "\#"
-// becomes "#"; sets are copied as they stand.  Matches are anchored at the
-// start, "." takes line ends and "$" is the very end of the text.
+// PCRE2 (32-bit code units) on patterns of the dialect, to compare the engine
+// with it.  Matches are anchored at the start, "." takes line ends and "$" is
+// the very end of the text.
 #pragma once
 
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
+#include "pcre_translate.hpp"
+
 #include <string>
 #include <vector>
 
 namespace qztest {
-
-inline std::wstring toPcre(const std::wstring& pattern) {
-    std::wstring out;
-    bool inSet = false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const wchar_t c = pattern[i];
-        if (c == L'\\' && i + 1 < pattern.size()) {
-            const wchar_t next = pattern[++i];
-            if (next == L'#')
-                out += L'#';
-            else
-                (out += L'\\') += next;
-            continue;
-        }
-        if (inSet) {
-            if (c == L']') inSet = false;
-            out += c;
-        } else if (c == L'[') {
-            inSet = true;
-            out += c;
-            if (i + 1 < pattern.size() && pattern[i + 1] == L'^') out += pattern[++i];
-        } else if (c == L'{') {
-            out += L'(';
-        } else if (c == L'}') {
-            out += L')';
-        } else if (c == L'(') {
-            out += L"(?:";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // A compiled PCRE2 pattern with its match data.
 class PcrePattern {
