@@ -1,13 +1,19 @@
-// The pattern parser on any bytes (UTF-8, invalid sequences as U+FFFD): it
-// ends with a tree or a fault position between 0 and the pattern's length,
-// and a tree has the shapes the machine builder relies on.
+// The engine on any bytes: a pattern and, after the first NUL byte, a subject
+// (both UTF-8, invalid sequences as U+FFFD).  The parse ends with a tree or a
+// fault position between 0 and the pattern's length, and a tree has the
+// shapes the machine builder relies on.  A pattern that compiles is matched
+// and searched over the subject: captures are pieces of the subject, and the
+// plain backtracking search agrees wherever it ends within its budget.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "regex/Regex.hpp"
 #include "regex/Startup.hpp"
+#include "reference_walker.hpp"
 
 using namespace qzrt;
 
@@ -86,12 +92,73 @@ void checkShape(const RegExElement* e, int depth) {
     }
 }
 
+std::vector<std::wstring> capturesOf(const _eSeq<_eSeq<wchar_t>>& list) {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < list.size(); ++i) {
+        std::wstring piece;
+        const _eSeq<wchar_t> s = list.at(i);
+        for (int k = 0; k < s.size(); ++k) piece.push_back(s.at(k));
+        out.push_back(piece);
+    }
+    return out;
+}
+
+void checkPieces(const std::vector<std::wstring>& captures, const std::wstring& subject) {
+    for (const std::wstring& c : captures)
+        if (subject.find(c) == std::wstring::npos) std::abort();
+}
+
+void checkMatching(const RegularExpression& re, const std::wstring& subject) {
+    const _eSeq<wchar_t> text = runtimeString(subject);
+    const _eHndl<_eAny> matched = re.matchCaptures(text);
+    if (matched) checkPieces(qztest::boxedCaptures(matched), subject);
+    const _eHndl<_eAny> found = re.searchFirst(text);
+    int foundAt = -1;
+    std::vector<std::wstring> foundCaptures;
+    if (found) {
+        const auto* box = dynamic_cast<const _eStorableWrapper<_ePair<int, _eSeq<_eSeq<wchar_t>>>>*>(found.get());
+        if (box == nullptr || box->value.first < 0 || box->value.first > static_cast<int>(subject.size()))
+            std::abort();
+        foundAt = box->value.first;
+        foundCaptures = capturesOf(box->value.second);
+        checkPieces(foundCaptures, subject);
+    }
+    if (subject.size() > 48 || re.machine->states.size() > 200) return;
+
+    // The plain search, start index by start index, within its budget.
+    const long budget = 4000;
+    bool searchKnown = true;
+    int expectedAt = -1;
+    std::vector<std::wstring> expectedCaptures;
+    for (int start = 0; start <= static_cast<int>(subject.size()); ++start) {
+        std::vector<std::wstring> captures;
+        const qztest::WalkOutcome outcome = qztest::referenceRun(re.machine, text, start, budget, captures);
+        if (outcome == qztest::WalkOutcome::OverBudget) {
+            if (expectedAt < 0) searchKnown = false;
+            continue;
+        }
+        const _eHndl<_eAny> run = re.runMachine(text, start);
+        if (static_cast<bool>(run) != (outcome == qztest::WalkOutcome::Match)) std::abort();
+        if (run && qztest::boxedCaptures(run) != captures) std::abort();
+        if (run && expectedAt < 0 && searchKnown) {
+            expectedAt = start;
+            expectedCaptures = captures;
+        }
+    }
+    if (searchKnown && (expectedAt != foundAt || expectedCaptures != foundCaptures)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;
     regexStartup();
-    const std::wstring pattern = decodeUtf8(data, size);
+    const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+    const std::size_t patternSize = nul != nullptr ? static_cast<std::size_t>(nul - data) : size;
+    const std::wstring pattern = decodeUtf8(data, patternSize);
+    const std::wstring subject =
+        nul != nullptr ? decodeUtf8(nul + 1, size - patternSize - 1) : std::wstring();
+
     const _eHndl<RegularExpressionParser> parser(new RegularExpressionParser(runtimeString(pattern)));
     const _eHndl<_eAny> parsed = parser->parseExpression();
     if (const auto* root = dynamic_cast<const RegExElement*>(parsed.get())) {
@@ -99,6 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const auto* fault = dynamic_cast<const _eBasicTypeWrapper<int>*>(parsed.get());
         if (fault == nullptr || fault->value < 0 || fault->value > static_cast<int>(pattern.size())) std::abort();
+    }
+    const _eHndl<_eAny> compiled = compileChecked(runtimeString(pattern));
+    if (const auto* re = dynamic_cast<const RegularExpression*>(compiled.get())) {
+        if (dynamic_cast<const RegExElement*>(parsed.get()) == nullptr) std::abort();
+        checkMatching(*re, subject);
     }
     return 0;
 }

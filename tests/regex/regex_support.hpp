@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "regex/Regex.hpp"
+#include "regex_lines.hpp"
 #include "text.hpp"
 
 namespace qztest {
@@ -80,18 +81,5 @@ inline qzrt::_eFrom<qzrt::RegExElement> parseTree(const std::wstring& pattern) {
     return _eFrom<RegExElement>(dynamic_cast<RegExElement*>(r.get()));
 }
 
-// The patterns the system itself uses: the four message-line patterns, the
-// desktop-message pattern and the word pattern.
-inline const std::vector<std::wstring>& systemPatterns() {
-    static const std::vector<std::wstring> patterns = {
-        LR"RE(^{([A-Za-z]:)?[^:*?"<>|]*\.(qz|QZ|cpp|CPP|hpp|HPP|c|C|h|H|java|JAVA|cs|CS|i|pre|inl)} ?(:{[0-9]+}|\({[0-9]+}(,{[0-9]+})?\)) ?: .*$)RE",
-        LR"RE(^([A-Za-z]:)?[^:*?"<>|]*\.(qz|QZ|c|C|cpp|CPP|h|H|hpp|HPP|i|pre|inl) \([0-9]+,[0-9]+\): .*(\(defined at {.*\.(qz|QZ|c|C|cpp|CPP|h|H|hpp|HPP)} \({[0-9]+},{[0-9]+}\)\).*|(, declared at|Clashing declarations|, see) +\[{.*\.(qz|QZ|c|C|cpp|CPP|h|H|hpp|HPP)} \({[0-9]+},{[0-9]+}\)\][^\]]*)$)RE",
-        LR"RE(^([A-Za-z]:)?[^:*?"<>|]*\.(qz|QZ|c|C|cpp|CPP|h|H|hpp|HPP|i|pre|inl) \([0-9]+,[0-9]+\): .* in context of class .* \[{.*\.(qz|QZ|c|C|cpp|CPP|h|H|hpp|HPP)} \({[0-9]+},{[0-9]+}\)\].*$)RE",
-        LR"RE(^([A-Za-z]:)?[^:*?"<>|]*\.(qz|QZ|c|C|cpp|CPP|h|H|hpp|HPP|i|pre|inl) \([0-9]+,[0-9]+\): .*\(see {.*\.html?\#[0-9]+}\).*$)RE",
-        LR"RE(^WX_DDE#{[^#]+}#[^#]*#[^#]*#{[^,]+},.*$)RE",
-        LR"RE(( *{([^ "]|"[^"]*["$])+})*)RE",
-    };
-    return patterns;
-}
-
 }  // namespace qztest
+

@@ -423,7 +423,8 @@ TEST(XmlGotoTable, TellingRowsValuesAndSkips) {
         Row row;
     } cases[] = {
         {0, {{20, Halt, 0}, {21, Sh, 1}, {22, Sh, 3}, {23, Sh, 2}}},
-        {1, {{45, Sh, 4}, {46, Sh, 6}, {47, Sh, 9}, {48, Sh, 5}, {49, Sh, 7}, {50, Sh, 8}, {51, Sh, 11}, {70, SR, 598}}},
+        {1,
+         {{45, Sh, 4}, {46, Sh, 6}, {47, Sh, 9}, {48, Sh, 5}, {49, Sh, 7}, {50, Sh, 8}, {51, Sh, 11}, {70, SR, 598}}},
         {6, {{0, SR, 702}, {1, SR, 702}, {5, SR, 702}, {6, SR, 702}, {19, SR, 702}}},
         {9, {{0, Skip, 0}, {1, Skip, 0}, {5, Skip, 0}, {6, Skip, 0}, {19, Skip, 0}}},
         {29, {{45, SR, 805}, {46, Sh, 6}, {47, Sh, 9}, {48, SR, 804}, {49, Sh, 7}, {50, Sh, 8}, {51, Sh, 11},
@@ -480,6 +481,28 @@ TEST(XmlGotoTable, TellingRowsValuesAndSkips) {
     EXPECT_EQ(unitShRed, 100);
     EXPECT_EQ(unitFoundShift, 95);
     EXPECT_EQ(unitFoundShRed, 5);
+
+    // Rows that name one rule for several nonterminals, and among them those
+    // whose nonterminals all have only one-symbol rules of action 0.
+    std::set<int> unitKind;
+    for (int n = 0; n < 145; ++n) unitKind.insert(n);
+    for (int r = 0; r < reduce.size(); ++r) {
+        const ReduceTableEntry rule = reduce.at(r);
+        if (rule.rhsLength != 1 || rule.actionNumber != 0) unitKind.erase(rule.lhs);
+    }
+    int sharedRuleGroups = 0, unitKindGroups = 0;
+    for (int s = 0; s < 364; ++s) {
+        std::map<int, std::vector<int>> byRule;
+        for (const ActionTableEntry& e : rows[s])
+            if (e.action == SR) byRule[e.value].push_back(e.symbol);
+        for (const auto& [rule, symbols] : byRule) {
+            if (symbols.size() < 2) continue;
+            ++sharedRuleGroups;
+            unitKindGroups += std::all_of(symbols.begin(), symbols.end(), [&](int n) { return unitKind.count(n) > 0; });
+        }
+    }
+    EXPECT_EQ(sharedRuleGroups, 77);
+    EXPECT_EQ(unitKindGroups, 72);
 }
 
 TEST(XmlGotoTable, EqualRowsAreSeparateObjectsAndEmptyRowsShareOne) {
@@ -553,6 +576,7 @@ TEST(XmlReduceTable, FiguresAndTellingRules) {
         EXPECT_EQ(rules[c.rule], c.entry) << "rule " << c.rule;
         EXPECT_EQ(XMLParser::reduceTableEntry(c.rule), c.entry) << "rule " << c.rule;
     }
+    for (int rule : {-1, 937}) EXPECT_THROW(XMLParser::reduceTableEntry(rule), _xNoChoice) << "rule " << rule;
 }
 
 TEST(XmlReduceTable, RulesNamedByTheTables) {

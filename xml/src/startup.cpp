@@ -3,6 +3,8 @@
 
 #include "xml/Error.hpp"
 #include "xml/Location.hpp"
+#include "xml/ParseStack.hpp"
+#include "xml/Parser.hpp"
 #include "xml/ParseValues.hpp"
 #include "xml/XMLLex.hpp"
 #include "xml/XMLError.hpp"
@@ -20,6 +22,8 @@ void xmlStartup() {
     xmlNodeModuleRecord();
     terminalModuleRecord();
     xmlLexModuleRecord();
+    parserEngineModuleRecord();
+    parseStackModuleRecord();
 }
 
 }  // namespace qzrt

@@ -172,7 +172,7 @@ ReduceTable XMLParser::reduceTable() {
 
 ReduceTableEntry XMLParser::reduceTableEntry(int rule) {
     const ReduceTable table = reduceTable();
-    return _eStoredAt(table.rootNode(), rule);
+    return table.at(rule);
 }
 
 TokenSetTable XMLParser::tokenSetTable() {
@@ -193,7 +193,8 @@ ActionTable XMLParser::gotoRows3() { return gotoBlock<300, 64>(); }
 ActionTable XMLParser::actionTable() {
     static ActionTable held = ActionTable::empty();
     static bool built = false;
-    return builtOnce(held, built, [] { return joinBlocks(actionRows0(), actionRows1(), actionRows2(), actionRows3()); });
+    return builtOnce(held, built,
+                     [] { return joinBlocks(actionRows0(), actionRows1(), actionRows2(), actionRows3()); });
 }
 
 ActionTable XMLParser::gotoTable() {

@@ -108,7 +108,7 @@ public:
 
     // The reduce table: entry k describes rule k.
     static ReduceTable reduceTable();
-    // Entry `rule` (0..936, not checked) of the reduce table.
+    // Entry `rule` of the reduce table; _xNoChoice for a rule outside 0..936.
     static ReduceTableEntry reduceTableEntry(int rule);
     // The token-set table of error recovery; always empty for XML.
     static TokenSetTable tokenSetTable();
