@@ -132,10 +132,9 @@ void ProjectData::load(_eFillStream& stream) {
 void ProjectData::checkLoaded(_eFillStream& stream) {
     const int n = registeredConfigs.size();
     if (n == 0) stream.raise(exStructure, L"project without a configuration");
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (registeredConfigs.at(i) == registeredConfigs.at(j))
-                stream.raise(exStructure, L"project configuration named twice");
+    _eSet<_eSeq<wchar_t>> distinct;
+    for (int i = 0; i < n; ++i) distinct.insert(registeredConfigs.at(i));
+    if (distinct.size() != n) stream.raise(exStructure, L"project configuration named twice");
     if (activeConfig < 0 || activeConfig >= n) stream.raise(exStructure, L"active configuration out of range");
     if (!projectFiles) projectFiles = _eHndl<ProjectFileSet>(new ProjectFileSet());
     if (!itemsCoverConfigurations(globalOptions, n))
