@@ -25,6 +25,12 @@ DECLARED_ELSEWHERE = {
     "_eSeparatorId", "SerialErrorType", "SocketMode", "SocketError",
 }
 
+# Members the system adds after those of the listing (whose ordinals stay):
+# the XML reader refuses input nested deeper than its parse stack allows.
+EXTRA_MEMBERS = {
+    "XMLErrorType": ["nestingTooDeep"],
+}
+
 # Module keys by the first words of the module's description.
 MODULE_KEYS = [
     ("project data model module", "ProjectData"),
@@ -105,6 +111,9 @@ def parse(text):
             raise SystemExit("%s: %d names, %d expected" % (name, len(names), n))
         if name not in storage:
             raise SystemExit("%s: no storage row" % name)
+    for name, extra in EXTRA_MEMBERS.items():
+        n, names = members[name]
+        members[name] = (n + len(extra), names + extra)
     return order, members, storage
 
 

@@ -258,7 +258,7 @@ const wchar_t* const namesActionName[6] = {
     L"skip",
 };
 
-const wchar_t* const namesXMLErrorType[12] = {
+const wchar_t* const namesXMLErrorType[13] = {
     L"fileOpen",
     L"fileClose",
     L"fileRead",
@@ -271,6 +271,7 @@ const wchar_t* const namesXMLErrorType[12] = {
     L"notXMI",
     L"noXMIcontent",
     L"duplicateAttribute",
+    L"nestingTooDeep",
 };
 
 }  // namespace
@@ -297,7 +298,7 @@ const _eEnumTable _eEnumTables[_eEnumCount] = {
     {L"ValidityStatus", L"ValidityStatus", L"ValidityStatus", _eEnumModule::XmiImporter, 1, 3, namesValidityStatus},
     {L"ErrorSeverity", L"ErrorSeverity", L"ErrorSeverity", _eEnumModule::Diagnostics, 0, 4, namesErrorSeverity},
     {L"ActionName", L"ActionName", L"ActionName", _eEnumModule::Parser, 0, 6, namesActionName},
-    {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 12, namesXMLErrorType},
+    {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 13, namesXMLErrorType},
 };
 
 namespace {

@@ -236,7 +236,27 @@ TEST_F(NodeArrayTest, InsertPlacesTheElementAndKeepsTheOrder) {
         EXPECT_EQ(a.capacity, static_cast<int>(_eNodeArray<int>::growth(ref.size())));
         for (int i = 0; i < a.count; ++i) EXPECT_EQ(a[i], ref[i]) << c.start << "/" << c.index;
         for (int i = a.count; i < a.capacity; ++i) EXPECT_EQ(a[i], 0);
+        // insertAt, the form the leaf insertion calls, places it the same way.
+        a.insertAt(0, -1);
+        ref.insert(ref.begin(), -1);
+        ASSERT_EQ(a.count, static_cast<int>(ref.size()));
+        for (int i = 0; i < a.count; ++i) EXPECT_EQ(a[i], ref[i]) << c.start << "/" << c.index;
     }
+}
+
+TEST_F(NodeArrayTest, FreeItemsGivesTheBlockBackAndEmptiesTheArray) {
+    const long before = balance.delta();
+    _eNodeArray<int> a;
+    for (int i = 0; i < 9; ++i) a.append(i);
+    EXPECT_GT(balance.delta(), before);
+    a.freeItems();
+    EXPECT_EQ(a.items, nullptr);
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(balance.delta(), before);
+    a.append(5);  // usable again
+    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(a[0], 5);
 }
 
 TEST_F(NodeArrayTest, AppendAndInsertCloneALockedObject) {

@@ -9,7 +9,7 @@
 
 #include "btree_check.hpp"
 #include "btree_fixture.hpp"
-#include "cpp/btree/Nodes.hpp"
+#include "cpp/Btree_2"
 #include "support.hpp"
 
 namespace edittest {

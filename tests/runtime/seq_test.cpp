@@ -39,6 +39,20 @@ TEST(SeqBuild, SingleIsOneLeafWithRoomForFourOrSixteenBytes) {
     EXPECT_EQ(b.at(0), 200);
 }
 
+TEST(SeqBuild, SingleOfAndAppendOfAreSingleAndAppend) {
+    const IntSeq s = IntSeq::singleOf(7);
+    ASSERT_NE(leafOf(s), nullptr);
+    EXPECT_EQ(leafOf(s)->items.capacity, 4);
+    EXPECT_EQ(V(s), std::vector<int>{7});
+    IntSeq t = s;
+    for (int i = 0; i < 40; ++i) t.appendOf(i);
+    EXPECT_EQ(V(s), std::vector<int>{7});  // the shared tree is left alone
+    std::vector<int> want{7};
+    for (int i = 0; i < 40; ++i) want.push_back(i);
+    EXPECT_EQ(V(t), want);
+    EXPECT_TRUE(checkTree(t.rootNode()));
+}
+
 TEST(SeqBuild, EmptySequencesShareOneLeafThatAppendingLeavesAlone) {
     const IntSeq a;
     const IntSeq b = IntSeq::empty();

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cpp/btree/Nodes.hpp"
+#include "cpp/Btree_2"
 #include "support.hpp"
 
 namespace qztest {
@@ -72,20 +72,13 @@ qzrt::_eNodeHndl<T> branchOver(const std::vector<qzrt::_eNodeHndl<T>>& kids) {
 // A new root over the old one (first) and a node handed back from it.
 template <class T>
 void growRoot(qzrt::_eNodeHndl<T>& root, const qzrt::_eNodeHndl<T>& split) {
-    qzrt::_eNodeHndl<T> top(new qzrt::_eBranchNode<T>(root.get()));
-    auto* b = asBranch(top.get());
-    b->children.append(split.get());
-    b->total += split->count();
-    root = std::move(top);
+    qzrt::_eRootGrow(root, split);
 }
 
 // The sequence's in-place append at the root.
 template <class T>
 void appendAtRoot(qzrt::_eNodeHndl<T>& root, const T& x) {
-    root.makeUnique();
-    qzrt::_eNodeHndl<T> split;
-    root->appendInPlace(x, split);
-    if (split) growRoot(root, split);
+    qzrt::_eRootAppend(root, x);
 }
 
 // Calls f with each stored element of the tree under `node`, in order.

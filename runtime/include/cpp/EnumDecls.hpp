@@ -220,9 +220,10 @@ struct ActionName {
 struct XMLErrorType {
     enum _eEnum : int {
         fileOpen, fileClose, fileRead, fileWrite, fileTell, fileName,
-        tagMismatch, illegalNonterminalAction, unexpectedToken, notXMI, noXMIcontent, duplicateAttribute
+        tagMismatch, illegalNonterminalAction, unexpectedToken, notXMI, noXMIcontent, duplicateAttribute,
+        nestingTooDeep
     };
-    static constexpr int memberCount = 12;
+    static constexpr int memberCount = 13;
     using _eWrapper = _eEnumWrapper<XMLErrorType>;
     // The one shared type information of the enumeration.
     static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::XMLErrorType); }

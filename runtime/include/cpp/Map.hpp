@@ -13,6 +13,7 @@
 #pragma once
 
 #include "cpp/Set.hpp"
+#include "cpp/btree/NodeTypeInfo.hpp"
 
 namespace qzrt {
 
@@ -34,9 +35,8 @@ public:
     // unique keys.
     explicit _eMap(Root r) noexcept : Base(std::move(r)) {}
 
-    // The pairs as a sequence and as a set, in key order (sharing the tree).
+    // The pairs as a sequence, in key order (sharing the tree).
     _eSeq<Pair> asSeq() const { return _eSeq<Pair>(this->root); }
-    _eSet<Pair> asSet() const { return _eSet<Pair>(this->root); }
 
     // The pair at position i in key order.
     Pair pairAt(int i) const { return Base::at(i); }

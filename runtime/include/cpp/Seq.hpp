@@ -26,6 +26,11 @@
 #include "cpp/Except.hpp"
 #include "cpp/Order.hpp"
 #include "cpp/Tuple.hpp"
+#include "cpp/btree/EditRoot.hpp"
+#include "cpp/btree/Elements.hpp"
+#include "cpp/btree/NodeConcat.hpp"
+#include "cpp/btree/NodeCore.hpp"
+#include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/Nodes.hpp"
 
 // Raises _xNoChoice, naming the collection header, when a caller's position,
@@ -198,20 +203,8 @@ protected:
         r = std::move(kept);
     }
 
-    // Puts a new branch over `r` and the node split off from it.
-    static void growRoot(Root& r, const Root& split) {
-        Root top(new _eBranchNode<T>(r.get(), split.get()));
-        r = std::move(top);
-    }
-
     // In-place append of one element at the end.
-    void appendElement(const T& x) {
-        const T copy(x);  // x may live inside this tree
-        root.makeUnique();
-        Root split;
-        root->appendInPlace(copy, split);
-        if (split) growRoot(root, split);
-    }
+    void appendElement(const T& x) { _eRootAppend(root, x); }
 
     // In-place insertion of one element before position index (0..size()).
     // A root that may split gets its new parent before the descent, so that a
@@ -548,7 +541,7 @@ private:
             r.makeUnique();
             Root split;
             static_cast<_eBranchNode<T>*>(r.get())->appendLeaf(leaf.get(), split);
-            if (split) Base::growRoot(r, split);
+            if (split) _eRootGrow(r, split);
             pos += k;
         }
         return r;
@@ -578,7 +571,24 @@ struct _eNaturalOrder<_eSeq<T>> {
     static int compare(const _eSeq<T>& a, const _eSeq<T>& b) { return _eSeq<T>::compare(a, b); }
 };
 
-}  // namespace qzrt
+// The node classes of the element types that the runtime and the layers above
+// it use most are instantiated once, in the runtime library (instances.cpp).
+class _eInstblTypeInfo;
+#define QZRT_NODE_INSTANCES(prefix, T) \
+    prefix template class _eBaseNode<T>; \
+    prefix template class _eLeafNode<T>; \
+    prefix template class _eBranchNode<T>;
+#define QZRT_COMMA ,
+#define QZRT_EACH_NODE_INSTANCE(prefix) \
+    QZRT_NODE_INSTANCES(prefix, wchar_t) \
+    QZRT_NODE_INSTANCES(prefix, int) \
+    QZRT_NODE_INSTANCES(prefix, unsigned char) \
+    QZRT_NODE_INSTANCES(prefix, _eSeq<wchar_t>) \
+    QZRT_NODE_INSTANCES(prefix, _eHndl<_eInstblTypeInfo>) \
+    QZRT_NODE_INSTANCES(prefix, _ePair<int QZRT_COMMA int>) \
+    QZRT_NODE_INSTANCES(prefix, _ePair<wchar_t QZRT_COMMA wchar_t>) \
+    QZRT_NODE_INSTANCES(prefix, _ePair<int QZRT_COMMA _eSeq<wchar_t>>) \
+    QZRT_NODE_INSTANCES(prefix, _ePair<_eSeq<wchar_t> QZRT_COMMA _eSeq<wchar_t>>)
+QZRT_EACH_NODE_INSTANCE(extern)
 
-// Type information and class descriptors of the node classes.
-#include "cpp/btree/NodeTypeInfo.hpp"
+}  // namespace qzrt

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "cpp/Seq.hpp"
+#include "cpp/btree/NodeTypeInfo.hpp"
 
 namespace qzrt {
 

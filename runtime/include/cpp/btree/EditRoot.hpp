@@ -10,9 +10,34 @@
 // it had, and the values that shared nodes with it are untouched.
 #pragma once
 
+#include <utility>
+
+#include "cpp/Except.hpp"
+#include "cpp/btree/NodeConcat.hpp"
+#include "cpp/btree/NodeCore.hpp"
+#include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/Nodes.hpp"
 
 namespace qzrt {
+
+// Puts a new branch over the root and the node it handed back (one level
+// more: the old root first, then the node split off).
+template <class T>
+void _eRootGrow(_eNodeHndl<T>& root, const _eNodeHndl<T>& split) {
+    _eNodeHndl<T> top(new _eBranchNode<T>(root.get(), split.get()));
+    root = std::move(top);
+}
+
+// Appends x after the last element, in place.  The copy of x is taken first,
+// as x may live inside this tree.
+template <class T>
+void _eRootAppend(_eNodeHndl<T>& root, const T& x) {
+    const T copy(x);
+    root.makeUnique();
+    _eNodeHndl<T> split;
+    root->appendInPlace(copy, split);
+    if (split) _eRootGrow(root, split);
+}
 
 // Inserts x before position i (0 <= i <= size).  A root that may hand a node
 // back gets its new parent made before it is entered, so that nothing can
@@ -22,7 +47,7 @@ void _eRootInsert(_eNodeHndl<T>& root, std::int32_t i, const T& x) {
     if (i < 0 || i > root->count()) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
     root.makeUnique();
     _eNodeHndl<T> top;
-    if (_eMayOverflow(root.get())) top = _eNodeHndl<T>(new _eBranchNode<T>(root.get()));
+    if (detail::mayOverflow(root.get())) top = _eNodeHndl<T>(new _eBranchNode<T>(root.get()));
     _eNodeHndl<T> split;
     root->insertInPlace(i, x, split);
     if (split) {

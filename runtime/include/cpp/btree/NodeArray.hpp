@@ -132,15 +132,17 @@ public:
     void insertAt(std::int32_t index, const Stored& x) { insert(index, x); }
 
     // Copies of source[from .. from + n - 1] at index `at`; the elements from
-    // `at` on move up by n.  The source block must not be this array's own.
+    // `at` on move up by n.  The source block, holding sourceCount elements,
+    // must not be this array's own.
     // When a copy fails, the copies already made are released and the array
     // is closed again: its elements are those of entry (its block may be the
     // larger one).
     void insertRange(std::uint32_t sourceCount, const Stored* source, std::int32_t at,
                      std::int32_t from, std::int32_t n) {
-        (void)sourceCount;
         if (n <= 0) return;
         assert(at >= 0 && at <= count);
+        assert(from >= 0 && static_cast<std::uint32_t>(from) + static_cast<std::uint32_t>(n) <= sourceCount);
+        (void)sourceCount;
         assert(source != items);
         openGap(at, static_cast<std::uint32_t>(n));
         std::int32_t done = 0;
@@ -234,10 +236,7 @@ private:
     void destroy() noexcept {
         if (Traits::hasCounted)
             for (std::int32_t k = 0; k < count; ++k) Traits::release(items[k]);
-        _eDeallocate(items, bytes(static_cast<std::uint32_t>(capacity)));
-        items = nullptr;
-        capacity = 0;
-        count = 0;
+        freeItems();
     }
 };
 

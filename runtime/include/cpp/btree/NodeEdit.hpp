@@ -22,6 +22,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/Nodes.hpp"
 
 namespace qzrt {
@@ -32,8 +33,10 @@ namespace qzrt {
 // through its split reference: a leaf with 32 elements or a branch with 16
 // children.  (A full branch hands a node back only when its own target does;
 // the answer errs on the safe side.)
+namespace detail {
+
 template <class T>
-bool _eMayOverflow(const _eBaseNode<T>* node) noexcept {
+bool mayOverflow(const _eBaseNode<T>* node) noexcept {
     if (node->level() == 0)
         return static_cast<const _eLeafNode<T>*>(node)->items.count >= _eLeafLimit;
     return static_cast<const _eBranchNode<T>*>(node)->children.count >= _eBranchLimit;
@@ -45,7 +48,7 @@ bool _eMayOverflow(const _eBaseNode<T>* node) noexcept {
 // changes no child).  Afterwards those operations clone nothing and cannot
 // fail.  `node` itself must already be unique.
 template <class T>
-void _eUnshareCut(_eBaseNode<T>* node, std::int32_t i) {
+void unshareCut(_eBaseNode<T>* node, std::int32_t i) {
     while (node->level() > 0) {
         _eBranchNode<T>* b = static_cast<_eBranchNode<T>*>(node);
         const _eLocation l = b->locate(i);
@@ -60,7 +63,7 @@ void _eUnshareCut(_eBaseNode<T>* node, std::int32_t i) {
 // Puts an element whose references the caller already owns at `index`; the
 // elements from `index` on move up by one slot.  The array must have room.
 template <class E>
-void _eInsertOwned(_eNodeArray<E>& a, std::int32_t index,
+void insertOwned(_eNodeArray<E>& a, std::int32_t index,
                    const typename _eNodeArray<E>::Stored& owned) noexcept {
     using Stored = typename _eNodeArray<E>::Stored;
     assert(a.count < a.capacity && index >= 0 && index <= a.count);
@@ -69,6 +72,8 @@ void _eInsertOwned(_eNodeArray<E>& a, std::int32_t index,
     std::memcpy(static_cast<void*>(a.items + index), &owned, sizeof(Stored));
     ++a.count;
 }
+
+}  // namespace detail
 
 // Exchanges two stored elements as raw bytes: no reference changes hands.
 template <class Stored>
@@ -130,7 +135,7 @@ void _eLeafNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split)
     if (n < _eLeafLimit) {
         assert(index >= 0 && index <= n);
         // The array copies x before it opens the gap or grows.
-        items.insert(index, Traits::view(x));
+        items.insertAt(index, Traits::view(x));
         split = nullptr;
         return;
     }
@@ -162,7 +167,7 @@ void _eLeafNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split)
     leaf->items.count = 1;
     std::memset(static_cast<void*>(items.items + (n - 1)), 0, sizeof(Stored));
     items.count = n - 1;
-    _eInsertOwned(items, index, fresh);
+    detail::insertOwned(items, index, fresh);
     split = std::move(moved);
 }
 
@@ -257,7 +262,7 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
     // full) the branch that goes up.  The branch is built over a child off
     // the path; it takes its proper child after the descent.
     Handle up;
-    if (_eMayOverflow(target)) {
+    if (detail::mayOverflow(target)) {
         if (n == _eBranchLimit)
             up = Handle(new _eBranchNode(child(k == _eBranchLimit - 1 ? k - 1 : _eBranchLimit - 1)));
         else if (children.count == children.capacity)
@@ -278,15 +283,12 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
         return;
     }
     if (n < _eBranchLimit) {
-        if (children.count == children.capacity)  // not reached: the room was made above
-            children.reserve(static_cast<std::uint32_t>(n) + 1u);
         total += s->count();
-        _eInsertOwned(children, k + 1, s.detach());
+        detail::insertOwned(children, k + 1, s.detach());
         split = nullptr;
         return;
     }
-    if (!up)  // not reached: the branch was made above
-        up = Handle(new _eBranchNode(child(k == _eBranchLimit - 1 ? k - 1 : _eBranchLimit - 1)));
+    assert(up);  // made above, before the descent
     _eBranchNode* fresh = static_cast<_eBranchNode*>(up.get());
     if (k == _eBranchLimit - 1) {
         // The new last node goes up alone; this branch keeps its 16 children.
@@ -298,7 +300,7 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
         // The last child goes up; the handed-back node takes a place after child k.
         total += s->count() - child(_eBranchLimit - 1)->count();
         children.removeRange(_eBranchLimit - 1, 1);
-        _eInsertOwned(children, k + 1, s.detach());
+        detail::insertOwned(children, k + 1, s.detach());
     }
     split = std::move(up);
 }
@@ -318,8 +320,8 @@ void _eBranchNode<T>::removeRange(std::int32_t start, std::int32_t n) {
         return;
     }
     // Both ends are made unique all the way down before anything changes.
-    if (a.offset > 0) _eUnshareCut<T>(this, start);
-    if (b.offset > 0) _eUnshareCut<T>(this, start + n);
+    if (a.offset > 0) detail::unshareCut<T>(this, start);
+    if (b.offset > 0) detail::unshareCut<T>(this, start + n);
     std::int32_t last;  // where the child holding the end of the range stands now
     if (a.offset > 0) {
         child(a.child)->truncate(a.offset);
@@ -357,7 +359,7 @@ void _eBranchNode<T>::dropFirst(std::int32_t n) {
     if (n == 0) return;
     const _eLocation l = locate(n);
     // The path to the cut is made unique before the first child is released.
-    if (l.offset > 0) _eUnshareCut<T>(this, n);
+    if (l.offset > 0) detail::unshareCut<T>(this, n);
     children.removeRange(0, l.child);
     if (l.offset > 0) child(0)->dropFirst(l.offset);
     total -= n;
@@ -458,5 +460,3 @@ _eNodePair<T> _eBranchNode<T>::appendSplit(const T& x) {
 }
 
 }  // namespace qzrt
-
-#include "cpp/btree/EditRoot.hpp"

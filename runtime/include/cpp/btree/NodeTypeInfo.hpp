@@ -42,4 +42,19 @@ struct _eNodeClasses {
     }
 };
 
+template <class T>
+const _eClassDescriptor* _eBaseNode<T>::typeDescriptor() const {
+    return _eNodeClasses<T>::baseDescriptor();
+}
+
+template <class T>
+const _eClassDescriptor* _eLeafNode<T>::typeDescriptor() const {
+    return _eNodeClasses<T>::leafDescriptor();
+}
+
+template <class T>
+const _eClassDescriptor* _eBranchNode<T>::typeDescriptor() const {
+    return _eNodeClasses<T>::branchDescriptor();
+}
+
 }  // namespace qzrt

@@ -16,6 +16,12 @@
 // Elements are passed to the operations by const reference to their value
 // type T; a node makes its own copies.  Inside nodes elements are stored in
 // the form `_eElementTraits<T>::Stored` and handled only through the traits.
+//
+// This header declares the classes.  Their operations are defined in
+// NodeCore.hpp, NodeEdit.hpp and NodeConcat.hpp, their type information in
+// NodeTypeInfo.hpp; "cpp/Btree_2" brings all of them.  The node classes of the
+// element types used most are compiled once, in the runtime library
+// (runtime/src/instances.cpp).
 #pragma once
 
 #include <cassert>
@@ -39,8 +45,6 @@ constexpr std::int32_t _eBranchLimit = 16;  // children of a branch
 template <class T> class _eBaseNode;
 template <class T> class _eLeafNode;
 template <class T> class _eBranchNode;
-// Type information and class descriptors of the node classes (NodeTypeInfo.hpp).
-template <class T> struct _eNodeClasses;
 
 // A counted reference to a node.
 template <class T>
@@ -91,7 +95,7 @@ public:
 
     ~_eBaseNode() override = default;
 
-    const _eClassDescriptor* typeDescriptor() const override { return _eNodeClasses<T>::baseDescriptor(); }
+    const _eClassDescriptor* typeDescriptor() const override;  // NodeTypeInfo.hpp
     const std::type_info& typeId() const override { return typeid(_eBaseNode); }
     // Node equality: the same class, then the contents.
     bool equals(const _eAnyBase* other) const override;
@@ -148,7 +152,7 @@ public:
     _eLeafNode& operator=(const _eLeafNode&) = delete;
 
     _eAnyBase* clone() const override;
-    const _eClassDescriptor* typeDescriptor() const override { return _eNodeClasses<T>::leafDescriptor(); }
+    const _eClassDescriptor* typeDescriptor() const override;  // NodeTypeInfo.hpp
     const std::type_info& typeId() const override { return typeid(_eLeafNode); }
     bool equals(const _eAnyBase* other) const override;
 
@@ -192,7 +196,7 @@ public:
     ~_eBranchNode() override = default;  // the child array releases the children
 
     _eAnyBase* clone() const override;
-    const _eClassDescriptor* typeDescriptor() const override { return _eNodeClasses<T>::branchDescriptor(); }
+    const _eClassDescriptor* typeDescriptor() const override;  // NodeTypeInfo.hpp
     const std::type_info& typeId() const override { return typeid(_eBranchNode); }
     bool equals(const _eAnyBase* other) const override;
 
@@ -248,11 +252,3 @@ public:
 };
 
 }  // namespace qzrt
-
-// Definitions of the node operations.
-#include "cpp/btree/NodeCore.hpp"
-#include "cpp/btree/NodeEdit.hpp"
-#include "cpp/btree/NodeConcat.hpp"
-#include "cpp/btree/RootAccess.hpp"
-// The node classes' type information needs the sequences (see the end of Seq.hpp).
-#include "cpp/Seq.hpp"

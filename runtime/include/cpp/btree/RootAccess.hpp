@@ -5,6 +5,8 @@
 // operations themselves only assert their preconditions).
 #pragma once
 
+#include "cpp/Except.hpp"
+#include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/Nodes.hpp"
 
 namespace qzrt {

@@ -1,0 +1,199 @@
+// The regular-expression engine beside PCRE2 on the same data.  Each
+// benchmark runs both sides in turn and reports "ratio": the engine's time
+// over PCRE2's (below 1: faster), ns per line of each, and PCRE2's
+// match-limit errors as "pcre_limit_errors".  PCRE2 gets the dialect
+// translated, anchored, with "." taking line ends and "$" the very end.
+//
+//   ClassifyLines/interp|jit  generated tool output lines (message lines with
+//                             each kind of location, progress lines), each
+//                             matched with the error-location pattern
+//   ClickedLines/interp|jit   the same lines, each matched with all four
+//                             message-line patterns
+//   HostileLine/<kind>        one 10,000-character hostile line per
+//                             message-line pattern (PCRE2 interpreter)
+//
+// PCRE2 is loaded at run time (libpcre2-32); without it only the engine runs.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include <pcre2.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/regex/pcre_translate.hpp"
+#include "../tests/regex/regex_lines.hpp"
+#include "bench_util.hpp"
+#include "regex/Regex.hpp"
+#include "regex/Startup.hpp"
+
+namespace {
+
+using namespace qzrt;
+using benchutil::Clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLines = 5000;
+#else
+constexpr int kLines = 100000;
+#endif
+constexpr int kHostileLength = 10000;
+
+// The PCRE2 entry points, looked up in the shared library.
+struct Pcre {
+    decltype(&pcre2_compile_32) compile = nullptr;
+    decltype(&pcre2_jit_compile_32) jitCompile = nullptr;
+    decltype(&pcre2_match_data_create_from_pattern_32) matchData = nullptr;
+    decltype(&pcre2_match_32) match = nullptr;
+    decltype(&pcre2_match_data_free_32) freeMatchData = nullptr;
+    decltype(&pcre2_code_free_32) freeCode = nullptr;
+    bool ok = false;
+
+    static const Pcre& get() {
+        static const Pcre instance;
+        return instance;
+    }
+
+private:
+    Pcre() {
+        void* lib = dlopen("libpcre2-32.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) return;
+        compile = reinterpret_cast<decltype(compile)>(dlsym(lib, "pcre2_compile_32"));
+        jitCompile = reinterpret_cast<decltype(jitCompile)>(dlsym(lib, "pcre2_jit_compile_32"));
+        matchData = reinterpret_cast<decltype(matchData)>(dlsym(lib, "pcre2_match_data_create_from_pattern_32"));
+        match = reinterpret_cast<decltype(match)>(dlsym(lib, "pcre2_match_32"));
+        freeMatchData = reinterpret_cast<decltype(freeMatchData)>(dlsym(lib, "pcre2_match_data_free_32"));
+        freeCode = reinterpret_cast<decltype(freeCode)>(dlsym(lib, "pcre2_code_free_32"));
+        ok = compile && jitCompile && matchData && match && freeMatchData && freeCode;
+    }
+};
+
+// One pattern on both sides; `release` frees the PCRE2 side.
+struct Compiled {
+    _eHndl<RegularExpression> engine;
+    pcre2_code_32* pcre = nullptr;
+    pcre2_match_data_32* data = nullptr;
+
+    void release() {
+        const Pcre& p = Pcre::get();
+        if (data != nullptr) p.freeMatchData(data);
+        if (pcre != nullptr) p.freeCode(pcre);
+        data = nullptr;
+        pcre = nullptr;
+    }
+};
+
+Compiled compileBoth(const std::wstring& pattern, bool jit) {
+    Compiled c;
+    c.engine = compileRegex(_eSeq<wchar_t>::fromLiteral(static_cast<int>(pattern.size()), pattern.data()));
+    const Pcre& p = Pcre::get();
+    if (!p.ok) return c;
+    const std::wstring translated = qztest::toPcre(pattern);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    c.pcre = p.compile(reinterpret_cast<PCRE2_SPTR32>(translated.data()), translated.size(),
+                       PCRE2_ANCHORED | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
+    if (c.pcre == nullptr) return c;
+    if (jit) p.jitCompile(c.pcre, PCRE2_JIT_COMPLETE);
+    c.data = p.matchData(c.pcre, nullptr);
+    return c;
+}
+
+struct Line {
+    std::wstring flat;
+    _eSeq<wchar_t> text;
+};
+
+Line makeLine(const std::wstring& s) {
+    return Line{s, _eSeq<wchar_t>::fromLiteral(static_cast<int>(s.size()), s.data())};
+}
+
+const std::vector<Line>& outputLines() {
+    static const std::vector<Line> lines = [] {
+        std::vector<Line> out;
+        qztest::OutputLineMaker maker(20261217u);
+        for (int i = 0; i < kLines; ++i) out.push_back(makeLine(maker.line()));
+        return out;
+    }();
+    return lines;
+}
+
+// Times the engine and PCRE2 over the lines with the patterns.
+void runLines(benchmark::State& state, const std::vector<std::size_t>& kinds) {
+    regexStartup();
+    const bool jit = state.range(0) != 0;
+    std::vector<Compiled> patterns;
+    for (std::size_t k : kinds) patterns.push_back(compileBoth(qztest::systemPatterns()[k], jit));
+    const std::vector<Line>& lines = outputLines();
+    const Pcre& p = Pcre::get();
+    double engine = 0;
+    double reference = 0;
+    long limitErrors = 0;
+    long engineMatches = 0;
+    long pcreMatches = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        for (const Line& line : lines)
+            for (const Compiled& c : patterns) engineMatches += c.engine->matchCaptures(line.text) ? 1 : 0;
+        engine += benchutil::secondsSince(t);
+        if (!p.ok) continue;
+        t = Clock::now();
+        for (const Line& line : lines) {
+            for (const Compiled& c : patterns) {
+                if (c.pcre == nullptr) continue;
+                const int rc = p.match(c.pcre, reinterpret_cast<PCRE2_SPTR32>(line.flat.data()), line.flat.size(), 0,
+                                       0, c.data, nullptr);
+                if (rc > 0) ++pcreMatches;
+                if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT) ++limitErrors;
+            }
+        }
+        reference += benchutil::secondsSince(t);
+    }
+    for (Compiled& c : patterns) c.release();
+    const double runs = static_cast<double>(state.iterations()) * static_cast<double>(lines.size());
+    state.counters["engine_ns_per_line"] = runs > 0 ? engine * 1e9 / runs : 0;
+    state.counters["pcre_ns_per_line"] = runs > 0 ? reference * 1e9 / runs : 0;
+    state.counters["ratio"] = reference > 0 ? engine / reference : 0;
+    state.counters["pcre_limit_errors"] = static_cast<double>(limitErrors);
+    state.counters["matches_differ"] = p.ok ? static_cast<double>(engineMatches != pcreMatches) : 0;
+}
+
+void BM_ClassifyLines(benchmark::State& state) { runLines(state, {0}); }
+BENCHMARK(BM_ClassifyLines)->Arg(0)->Arg(1)->ArgName("jit")->Unit(benchmark::kMillisecond);
+
+void BM_ClickedLines(benchmark::State& state) { runLines(state, {0, 1, 2, 3}); }
+BENCHMARK(BM_ClickedLines)->Arg(0)->Arg(1)->ArgName("jit")->Unit(benchmark::kMillisecond);
+
+void BM_HostileLine(benchmark::State& state) {
+    regexStartup();
+    const auto kind = static_cast<std::size_t>(state.range(0));
+    Compiled c = compileBoth(qztest::systemPatterns()[kind], false);
+    const Line line = makeLine(qztest::hostileLine(static_cast<int>(kind), kHostileLength));
+    const Pcre& p = Pcre::get();
+    double engine = 0;
+    double reference = 0;
+    long limitErrors = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        benchmark::DoNotOptimize(c.engine->matchCaptures(line.text));
+        engine += benchutil::secondsSince(t);
+        if (!p.ok || c.pcre == nullptr) continue;
+        t = Clock::now();
+        const int rc =
+            p.match(c.pcre, reinterpret_cast<PCRE2_SPTR32>(line.flat.data()), line.flat.size(), 0, 0, c.data, nullptr);
+        reference += benchutil::secondsSince(t);
+        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT) ++limitErrors;
+    }
+    c.release();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = n > 0 ? engine * 1e3 / n : 0;
+    state.counters["pcre_ms"] = n > 0 ? reference * 1e3 / n : 0;
+    state.counters["ratio"] = reference > 0 ? engine / reference : 0;
+    state.counters["pcre_limit_errors"] = static_cast<double>(limitErrors);
+}
+BENCHMARK(BM_HostileLine)->DenseRange(0, 3)->ArgName("kind")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

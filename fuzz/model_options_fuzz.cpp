@@ -1,0 +1,95 @@
+// Loading option values from a storage stream in memory: whatever the bytes,
+// the load yields a root or a SerialError, without crashing, hanging or
+// leaking.  A root that holds options is printed and stored again.
+#include <cstddef>
+#include <cstdint>
+
+#include "cpp/Storage.hpp"
+#include "cpp/TypeInfo.hpp"
+#include "model/OptionItem.hpp"
+#include "model/Startup.hpp"
+
+using namespace qzrt;
+
+namespace {
+
+_eModuleRecord holderModuleRecord;
+
+// A root holding one option map, as a project's option maps are held.
+class MapHolder : public _eStorable {
+public:
+    QZRT_CLASS_TYPE_INFO(&holderModuleRecord, 0)
+    QZRT_ROOT_DESCRIPTOR(MapHolder)
+    OptionMap options;
+
+    _eAnyBase* clone() const override { return new MapHolder(*this); }
+    const std::type_info& typeId() const override { return typeid(MapHolder); }
+    bool equals(const _eAnyBase* o) const override { return o == this; }
+    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, staticTypeInfo()); }
+    void storeFields(_eStoreStream& s) const override { storeOptionMap(s, options); }
+    void load(_eFillStream& s) override { loadOptionMap(s, options); }
+};
+
+_eHndl<_eAny> makeHolder(std::int32_t) { return _eHndl<_eAny>(new MapHolder); }
+
+void start() {
+    static const bool started = [] {
+        startModelLayer();
+        static const _eModuleRegistration holders(holderModuleRecord, _eHeapTable(),
+                                                  _eTypeTableOf({_eTypeEntry(L"OptionMapHolder")}),
+                                                  _eInstantiationTable(), &makeHolder);
+        return true;
+    }();
+    (void)started;
+}
+
+void storeAgain(const _eAnyBase& root) {
+    _eByteCell* cell = _eByteCell::make();
+    {
+        _eHndl<SerialError> err;
+        storeStorableToFile(root, nullptr, _eHndl<_eOutputStream>(new _eMemOutputStream({cell, 0})), 0, err);
+        if (err) __builtin_trap();  // whatever was read can be written
+    }
+    _eByteCell::release(cell);
+}
+
+// Everything a caller may do with options that were read.
+void exercise(const OptionItem& item, OptionId::_eEnum option) {
+    (void)item.toString();
+    const int n = item.values.size();
+    for (int i = 0; i < n; ++i) {
+        const int config = item.values.pairAt(i).first;
+        (void)item.appliesIn(config, OptionType::Build);
+        (void)optionToArgument(item, option, true, _eSeq<wchar_t>::fromCString(L"/opt/"), config);
+        (void)item.configView(config);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 20)) return 0;
+    start();
+    _eByteCell* cell = _eByteCell::make(_eBytes(static_cast<int>(size), data));
+    {
+        _eHndl<_eInputStream> in(new _eMemInputStream({cell, 0}));
+        _eHndl<_eAnyBase> result = loadStorableFromFile(nullptr, in, 0, 0);
+        if (!result) __builtin_trap();
+        if (result->typeId() == typeid(MapHolder)) {
+            const auto& holder = static_cast<const MapHolder&>(*result);
+            for (int i = 0; i < holder.options.size(); ++i) {
+                const OptionMap::Pair p = holder.options.pairAt(i);
+                exercise(*p.second, p.first);
+            }
+            storeAgain(*result);
+        } else if (result->typeId() == typeid(OptionItem)) {
+            exercise(static_cast<const OptionItem&>(*result), OptionId::SetGenClassInvarChks);
+            storeAgain(*result);
+        } else if (result->typeId() == typeid(OptionItemData)) {
+            (void)static_cast<const OptionItemData&>(*result).toString();
+            storeAgain(*result);
+        }
+    }
+    _eByteCell::release(cell);
+    return 0;
+}

@@ -1,0 +1,1 @@
+qz_add_fuzz(xmllex LIBS qz_xml)

@@ -1,0 +1,49 @@
+#include "model/Startup.hpp"
+
+#include "cpp/StreamException.hpp"
+#include "model/OptionItem.hpp"
+
+namespace qzrt {
+
+namespace {
+
+_eModuleRecord optionItemRecord;
+
+// The result-code module's objects: PmResult wrappers holding Success.
+_eHndl<_eAny> resultCodeClassFactory(std::int32_t) { return _eHndl<_eAny>(new PmResult::_eWrapper()); }
+
+_eHndl<_eAny> optionItemClassFactory(std::int32_t index) {
+    if (index == 0) return _eHndl<_eAny>(new OptionItemData());
+    return _eHndl<_eAny>(new OptionItem());
+}
+
+// The module's one instantiation, the runtime string a value holds.
+_eHndl<_eAny> optionItemInstantiationFactory(std::int32_t) { return _eHndl<_eAny>(new _eStringBox()); }
+
+_eInstantiationTable optionItemInstantiations() {
+    _eInstantiationTable table;
+    table.append(_eInstantiationTableEntry(
+        _eLiteral(L"seq"), _eSeparatorList(),
+        _eSeq<_eFrom<_eTemplateArgActual>>::single(
+            _eFrom<_eTemplateArgActual>(new _eSimpleTypeArg(_eLiteral(L"char"), false, false)))));
+    return table;
+}
+
+}  // namespace
+
+_eModuleRecord* optionItemModuleRecord() noexcept { return &optionItemRecord; }
+
+void startModelLayer() {
+    static const _eModuleRegistration resultCodes(
+        *projectDataModuleRecord(), _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"PmResult"), _eTypeEntry(L"SetOfString")}), _eInstantiationTable(),
+        &resultCodeClassFactory);
+    static const _eModuleRegistration optionItems(
+        optionItemRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"OptionItemData"), _eTypeEntry(L"OptionItem")}), optionItemInstantiations(),
+        &optionItemClassFactory, &optionItemInstantiationFactory);
+    (void)resultCodes;
+    (void)optionItems;
+}
+
+}  // namespace qzrt

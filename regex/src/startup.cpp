@@ -1,0 +1,10 @@
+// Start-up of the regular-expression layer.
+#include "regex/Startup.hpp"
+
+#include "regex/Regex.hpp"
+
+namespace qzrt {
+
+void regexStartup() { regexModuleInit(); }
+
+}  // namespace qzrt

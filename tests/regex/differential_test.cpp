@@ -1,0 +1,126 @@
+// The engine's run against the plain backtracking search on random patterns
+// and texts: the same outcome and the same captures at every start index and
+// for the search.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "reference_walker.hpp"
+#include "regex_support.hpp"
+
+using namespace qzrt;
+using namespace qztest;
+
+namespace {
+
+class PatternMaker {
+public:
+    explicit PatternMaker(unsigned seed) : rng(seed) {}
+
+    std::wstring pattern() {
+        std::wstring p;
+        if (pick(4) == 0) p += L"^";
+        p += choice(3);
+        if (pick(4) == 0) p += L"$";
+        return p;
+    }
+    std::wstring text() {
+        std::wstring t;
+        const int n = pick(7);
+        for (int i = 0; i < n; ++i) t += pick(2) ? L'a' : L'b';
+        return t;
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    std::wstring atom(int depth) {
+        switch (pick(depth > 0 ? 10 : 5)) {
+            case 0: case 1: return L"a";
+            case 2: return L"b";
+            case 3: return L".";
+            case 4: {
+                static const wchar_t* const sets[] = {L"[ab]", L"[^a]", L"[a-b]", L"[b]"};
+                return sets[pick(4)];
+            }
+            case 5: case 6: case 7: return L"(" + choice(depth - 1) + L")";
+            default: return L"{" + choice(depth - 1) + L"}";
+        }
+    }
+    std::wstring repeated(int depth) {
+        std::wstring a = atom(depth);
+        switch (pick(5)) {
+            case 0: return a + L"*";
+            case 1: return a + L"+";
+            case 2: return a + L"?";
+            default: return a;
+        }
+    }
+    std::wstring sequence(int depth) {
+        std::wstring s;
+        for (int n = 1 + pick(3); n > 0; --n) s += repeated(depth);
+        return s;
+    }
+    std::wstring choice(int depth) {
+        std::wstring c = sequence(depth);
+        while (pick(3) == 0) c += L"|" + sequence(depth);
+        return c;
+    }
+
+    std::mt19937 rng;
+};
+
+TEST(RegexDifferential, RandomPatternsAgreeWithThePlainSearch) {
+    PatternMaker maker(20261217u);
+    const long budget = 20000;
+    int compared = 0;
+    int skipped = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::wstring pattern = maker.pattern();
+        const _eHndl<_eAny> compiledOrFault = compileChecked(rs(pattern));
+        ASSERT_TRUE(isExactType(compiledOrFault.get(), typeid(RegularExpression))) << narrow(pattern);
+        const auto* re = static_cast<const RegularExpression*>(compiledOrFault.get());
+        for (int k = 0; k < 6; ++k) {
+            const std::wstring text = maker.text();
+            SCOPED_TRACE(narrow(pattern) + " over '" + narrow(text) + "'");
+            const _eSeq<wchar_t> t = rs(text);
+            int searchIndex = -1;
+            std::vector<std::wstring> searchCaptures;
+            bool searchKnown = true;
+            for (int start = 0; start <= static_cast<int>(text.size()); ++start) {
+                std::vector<std::wstring> expected;
+                const WalkOutcome outcome = referenceRun(re->machine, t, start, budget, expected);
+                if (outcome == WalkOutcome::OverBudget) {
+                    ++skipped;
+                    if (searchIndex < 0) searchKnown = false;
+                    continue;
+                }
+                const _eHndl<_eAny> actual = re->runMachine(t, start);
+                ++compared;
+                ASSERT_EQ(static_cast<bool>(actual), outcome == WalkOutcome::Match) << "start " << start;
+                if (actual) {
+                    EXPECT_EQ(boxedCaptures(actual), expected) << "start " << start;
+                    if (searchIndex < 0 && searchKnown) {
+                        searchIndex = start;
+                        searchCaptures = expected;
+                    }
+                }
+            }
+            if (!searchKnown) continue;
+            const _eHndl<_eAny> found = re->searchFirst(t);
+            if (searchIndex < 0) {
+                EXPECT_FALSE(found);
+            } else {
+                ASSERT_TRUE(found);
+                const auto* box = static_cast<const _eStorableWrapper<_ePair<int, _eSeq<_eSeq<wchar_t>>>>*>(found.get());
+                EXPECT_EQ(box->value.first, searchIndex);
+                EXPECT_EQ(texts(box->value.second), searchCaptures);
+            }
+        }
+    }
+    EXPECT_GT(compared, 5000);
+    EXPECT_LT(skipped, compared / 10);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// Start-up of the UML importer: registers its modules with the runtime.
+// Called once by the program's entry and by test mains, after the layers
+// below have started; calling it again changes nothing.
+#pragma once
+
+namespace qzuml {
+
+void umlimportStartup();
+
+}  // namespace qzuml
