@@ -408,3 +408,28 @@ void storeOptionMap(_eStoreStream& stream, const OptionMap& map) {
 }
 
 }  // namespace qzrt
+
+namespace qzrt {
+
+void mergeOptionMap(OptionMap& target, const OptionMap& source, int config, int n) {
+    OptionMap merged;
+    const int m = target.size();
+    for (int i = 0; i < m; ++i) {
+        const OptionMap::Pair p = target.pairAt(i);
+        const auto r = source.findKey(p.first);
+        if (r.first == r.second) {
+            merged.put(p.first, p.second);
+            continue;
+        }
+        const _eHndl<OptionItem> fresh = source.pairAt(r.first).second;
+        merged.put(p.first, p.second->withConfigFrom(*fresh, config));
+    }
+    const int k = source.size();
+    for (int i = 0; i < k; ++i) {
+        const OptionMap::Pair p = source.pairAt(i);
+        if (!target.containsKey(p.first)) merged.put(p.first, p.second->spreadFirst(n));
+    }
+    target = merged;
+}
+
+}  // namespace qzrt

@@ -2,6 +2,7 @@
 
 #include "cpp/StreamException.hpp"
 #include "model/OptionItem.hpp"
+#include "model/ProjectData.hpp"
 
 namespace qzrt {
 
@@ -19,6 +20,10 @@ _eHndl<_eAny> optionItemClassFactory(std::int32_t index) {
 
 // The module's one instantiation, the runtime string a value holds.
 _eHndl<_eAny> optionItemInstantiationFactory(std::int32_t) { return _eHndl<_eAny>(new _eStringBox()); }
+
+_eHndl<_eAny> projectFileSetFactory(std::int32_t) { return _eHndl<_eAny>(new ProjectFileSet()); }
+
+_eHndl<_eAny> projectDataFactory(std::int32_t) { return ProjectData::makeEmpty(); }
 
 _eInstantiationTable optionItemInstantiations() {
     _eInstantiationTable table;
@@ -42,8 +47,16 @@ void startModelLayer() {
         optionItemRecord, _eHeapTable(),
         _eTypeTableOf({_eTypeEntry(L"OptionItemData"), _eTypeEntry(L"OptionItem")}), optionItemInstantiations(),
         &optionItemClassFactory, &optionItemInstantiationFactory);
+    static const _eModuleRegistration fileSets(*projectFileSetModuleRecord(), _eHeapTable(),
+                                               _eTypeTableOf({_eTypeEntry(L"ProjectFileSet")}),
+                                               _eInstantiationTable(), &projectFileSetFactory);
+    static const _eModuleRegistration projects(*projectDataRecordModule(), _eHeapTable(),
+                                               _eTypeTableOf({_eTypeEntry(L"ProjectData")}), _eInstantiationTable(),
+                                               &projectDataFactory);
     (void)resultCodes;
     (void)optionItems;
+    (void)fileSets;
+    (void)projects;
 }
 
 }  // namespace qzrt

@@ -171,6 +171,12 @@ _eHndl<OptionItem> optionAt(const OptionMap& map, OptionId::_eEnum option);
 // Stores the item under the option, in place (replacing or inserting).
 void putOption(OptionMap& map, OptionId::_eEnum option, const _eHndl<OptionItem>& item);
 
+// Merges a map of single-configuration items into `target`, in place: an
+// option the target lacks is spread over its n configurations; an option
+// it holds takes the new kind and, in configuration `config` only, the new
+// entry.
+void mergeOptionMap(OptionMap& target, const OptionMap& source, int config, int n);
+
 // Reads an option map whose keys must not descend and whose items must not
 // be null; pairs are appended in stream order.  Raises the stream exception.
 void loadOptionMap(_eFillStream& stream, OptionMap& map);
