@@ -76,7 +76,7 @@ TEST(ZorvaneSectionsTest, EqualityAndShared) {
     EXPECT_FALSE(e->equals(ZorvaneOutput::empty().get()));
     EXPECT_TRUE(ZorvaneSections::Handle(new ZorvaneSections()) == e) << "handles compare by value";
 
-    umlimportStartup();
+    startUmlImport();
     qztest::expectClassRecord(
         {ZorvaneSections::classDescriptor(), L"ZorvaneSections", contentModuleRecord(), 0, 1, nullptr});
 }

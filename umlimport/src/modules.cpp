@@ -42,7 +42,7 @@ _eModuleRecord* contentModuleRecord() {
     return &contentRecord;
 }
 
-void umlimportStartup() {
+void startUmlImport() {
     // Each module registers on the first call of its record getter.
     importOptionsModuleRecord();
     syntaxElementsModuleRecord();
