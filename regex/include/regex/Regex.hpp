@@ -3,7 +3,7 @@
 // run over texts by a backtracking matcher that returns the captured groups of
 // the first accepted path.
 //
-// Every piece is a runtime value object (counted, shared, copied on write).
+// Everything here is a runtime value object (counted, shared, copied on write).
 // Objects are immutable once built, except the run records (Recorder,
 // MachineState, ExecutingMachine), which the matcher changes in place after
 // making them unique.
