@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
 #include "model/Startup.hpp"
 

@@ -132,6 +132,7 @@ void runLines(benchmark::State& state, const std::vector<std::size_t>& kinds) {
     long limitErrors = 0;
     long engineMatches = 0;
     long pcreMatches = 0;
+    resetRegexStepCount();
     for (auto _ : state) {
         auto t = Clock::now();
         for (const Line& line : lines)
@@ -153,6 +154,7 @@ void runLines(benchmark::State& state, const std::vector<std::size_t>& kinds) {
     for (Compiled& c : patterns) c.release();
     const double runs = static_cast<double>(state.iterations()) * static_cast<double>(lines.size());
     state.counters["engine_ns_per_line"] = runs > 0 ? engine * 1e9 / runs : 0;
+    state.counters["engine_steps_per_line"] = runs > 0 ? static_cast<double>(regexStepCount()) / runs : 0;
     state.counters["pcre_ns_per_line"] = runs > 0 ? reference * 1e9 / runs : 0;
     state.counters["ratio"] = reference > 0 ? engine / reference : 0;
     state.counters["pcre_limit_errors"] = static_cast<double>(limitErrors);

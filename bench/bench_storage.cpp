@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "cpp/TypeInfo.hpp"
 
 using namespace qzrt;

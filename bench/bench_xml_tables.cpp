@@ -15,6 +15,7 @@
 
 #include "bench_util.hpp"
 #include "xml/Tables.hpp"
+#include "xml/XMLParser.hpp"
 #include "xml/XMLLex.hpp"
 
 using namespace qzrt;

@@ -5,8 +5,11 @@
 #include <set>
 #include <vector>
 
-#include "cpp/Storage.hpp"
+#include "cpp/Startup.hpp"
 #include "cpp/TypeInfo.hpp"
+#include "os/Startup.hpp"
+#include "storage/Startup.hpp"
+#include "storage/Storage.hpp"
 
 using namespace qzrt;
 
@@ -89,13 +92,20 @@ _eHndl<_eAny> makeFuzzObject(std::int32_t index) {
     }
 }
 
-// Registered at start-up.  Strings and the other plain values a union may
-// hold come from the runtime's and the storage layer's own modules.
-const _eModuleRegistration fuzzModule(fuzzModuleRecord, _eHeapTable(),
-                                      _eTypeTableOf({_eTypeEntry(L"TestNode"), _eTypeEntry(L"TestAll")}),
-                                      _eInstantiationTable(), &makeFuzzObject);
-
 }  // namespace
+
+// Starts the layers, then registers the classes above.  Strings and the other
+// plain values a union may hold come from the runtime's and the storage
+// layer's own modules.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startRuntime();
+    startOsLib();
+    startStorage();
+    static const _eModuleRegistration fuzzModule(
+        fuzzModuleRecord, _eHeapTable(), _eTypeTableOf({_eTypeEntry(L"TestNode"), _eTypeEntry(L"TestAll")}),
+        _eInstantiationTable(), &makeFuzzObject);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;

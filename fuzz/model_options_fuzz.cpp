@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "model/OptionItem.hpp"
 #include "model/Startup.hpp"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
 #include "model/Startup.hpp"
 

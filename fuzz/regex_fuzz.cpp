@@ -2,7 +2,7 @@
 // (both UTF-8, invalid sequences as U+FFFD).  The parse ends with a tree or a
 // fault position between 0 and the pattern's length, and a tree has the
 // shapes the machine builder relies on.  A pattern that compiles is matched
-// and searched over the subject: captures are pieces of the subject, and the
+// and searched over the subject: captures are substrings of the subject, and the
 // plain backtracking search agrees wherever it ends within its budget.
 #include <cstddef>
 #include <cstdint>
@@ -95,15 +95,15 @@ void checkShape(const RegExElement* e, int depth) {
 std::vector<std::wstring> capturesOf(const _eSeq<_eSeq<wchar_t>>& list) {
     std::vector<std::wstring> out;
     for (int i = 0; i < list.size(); ++i) {
-        std::wstring piece;
+        std::wstring chunk;
         const _eSeq<wchar_t> s = list.at(i);
-        for (int k = 0; k < s.size(); ++k) piece.push_back(s.at(k));
-        out.push_back(piece);
+        for (int k = 0; k < s.size(); ++k) chunk.push_back(s.at(k));
+        out.push_back(chunk);
     }
     return out;
 }
 
-void checkPieces(const std::vector<std::wstring>& captures, const std::wstring& subject) {
+void checkSubstrings(const std::vector<std::wstring>& captures, const std::wstring& subject) {
     for (const std::wstring& c : captures)
         if (subject.find(c) == std::wstring::npos) std::abort();
 }
@@ -111,7 +111,7 @@ void checkPieces(const std::vector<std::wstring>& captures, const std::wstring& 
 void checkMatching(const RegularExpression& re, const std::wstring& subject) {
     const _eSeq<wchar_t> text = runtimeString(subject);
     const _eHndl<_eAny> matched = re.matchCaptures(text);
-    if (matched) checkPieces(qztest::boxedCaptures(matched), subject);
+    if (matched) checkSubstrings(qztest::boxedCaptures(matched), subject);
     const _eHndl<_eAny> found = re.searchFirst(text);
     int foundAt = -1;
     std::vector<std::wstring> foundCaptures;
@@ -121,7 +121,7 @@ void checkMatching(const RegularExpression& re, const std::wstring& subject) {
             std::abort();
         foundAt = box->value.first;
         foundCaptures = capturesOf(box->value.second);
-        checkPieces(foundCaptures, subject);
+        checkSubstrings(foundCaptures, subject);
     }
     if (subject.size() > 48 || re.machine->states.size() > 200) return;
 

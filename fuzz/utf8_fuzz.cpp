@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "cpp/Startup.hpp"
 #include "cpp/Wrappers"
 
 using namespace qzrt;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startRuntime();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;

@@ -1,6 +1,6 @@
 #include "model/OptionItem.hpp"
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "os/OsLib.hpp"
 
 namespace qzrt {

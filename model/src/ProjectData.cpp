@@ -1,6 +1,6 @@
 #include "model/ProjectData.hpp"
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "os/OsLib.hpp"
 
 namespace qzrt {

@@ -1,6 +1,6 @@
 #include "model/ProjectFileSet.hpp"
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 
 namespace qzrt {
 

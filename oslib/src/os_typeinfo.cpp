@@ -103,9 +103,6 @@ _eHndl<_eAny> makeOsLibraryObject(std::int32_t index) {
     raiseStreamException(3, text);
 }
 
-// Registration at start-up, before the main routine.
-[[maybe_unused]] const bool osLibraryRegistered = (_eRegisterOsLibraryModule(), true);
-
 }  // namespace
 
 void _eRegisterOsLibraryModule() noexcept { _eSetOsLibraryObjectFactory(&makeOsLibraryObject); }

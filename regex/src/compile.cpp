@@ -23,13 +23,6 @@ std::uint64_t& stepCounter() noexcept {
     return steps;
 }
 
-std::wstring flatText(const _eSeq<wchar_t>& text) {
-    std::wstring out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.next()) out.push_back(c.current());
-    return out;
-}
-
 }  // namespace
 
 std::uint64_t regexStepCount() noexcept { return stepCounter(); }
@@ -43,9 +36,13 @@ struct RegularExpression::Program {
         std::int32_t count;
         RecordingControl::_eEnum control;
     };
+    // A transition with what the run needs of its matcher at hand.
     struct Way {
         const MatchType* matcher;
+        const wchar_t* literal;  // the characters of a string matcher
         std::int32_t target;
+        std::int32_t length;     // characters consumed
+        MatchType::Kind kind;
     };
 
     explicit Program(const _eHndl<StateMachine>& m) : machine(m) {
@@ -56,7 +53,10 @@ struct RegularExpression::Program {
             StateInfo info{static_cast<std::int32_t>(ways.size()), s->transitions.size(), s->control};
             for (int j = 0; j < s->transitions.size(); ++j) {
                 const MachineTransition t = s->transitions.at(j);
-                ways.push_back(Way{t.first.get(), t.second});
+                const MatchType* m = t.first.get();
+                const bool isString = m->kind() == MatchType::Kind::String;
+                ways.push_back(Way{m, isString ? static_cast<const MatchString*>(m)->literalChars() : nullptr,
+                                   t.second, m->matchLength(), m->kind()});
             }
             states.push_back(info);
         }
@@ -71,11 +71,14 @@ namespace {
 
 using Program = RegularExpression::Program;
 
-// Which (state, position) pairs a run or a search has entered.
+// Which (state, position) pairs a run or a search has entered, as bits in
+// storage that the thread reuses from run to run.
 class VisitedSet {
 public:
-    VisitedSet(std::size_t stateCount, int textLength)
-        : stride(static_cast<std::size_t>(textLength) + 1), bits((stateCount * stride + 63) / 64, 0) {}
+    VisitedSet(std::vector<std::uint64_t>& storage, std::size_t stateCount, int textLength)
+        : stride(static_cast<std::size_t>(textLength) + 1), bits(storage) {
+        bits.assign((stateCount * stride + 63) / 64, 0);
+    }
     // Marks the pair; false when it was marked already.
     bool enter(int state, int position) noexcept {
         const std::size_t i = static_cast<std::size_t>(state) * stride + static_cast<std::size_t>(position);
@@ -88,7 +91,7 @@ public:
 
 private:
     std::size_t stride;
-    std::vector<std::uint64_t> bits;
+    std::vector<std::uint64_t>& bits;
 };
 
 struct Capture {
@@ -96,19 +99,46 @@ struct Capture {
     int length;
 };
 
+struct Frame {
+    std::int32_t state;
+    std::int32_t position;
+    std::int32_t next;
+    std::uint32_t logLength;  // capture events before this state was entered
+};
+
+// Working storage of the runs, kept by the thread so that a run allocates
+// nothing once the buffers have grown.
+struct RunScratch {
+    std::vector<std::int64_t> log;  // capture events: +1 + position opens, -1 - position closes
+    std::vector<Frame> frames;
+    std::vector<std::uint64_t> visited;
+    std::vector<std::size_t> open;
+    std::wstring text;
+    std::vector<Capture> captures;
+};
+
+RunScratch& scratch() {
+    static thread_local RunScratch buffers;
+    return buffers;
+}
+
+// The characters of the text, in the thread's text buffer.
+const std::wstring& flatText(const _eSeq<wchar_t>& text) {
+    std::wstring& out = scratch().text;
+    out.clear();
+    for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.next()) out.push_back(c.current());
+    return out;
+}
+
 // One attempt from `start`; on acceptance `captures` holds the captures of the
 // accepted path in the order begun.
 bool runProgram(const Program& program, const wchar_t* text, int length, int start, VisitedSet& visited,
                 std::vector<Capture>& captures) {
-    struct Frame {
-        std::int32_t state;
-        std::int32_t position;
-        std::int32_t next;
-        std::uint32_t logLength;  // capture events before this state was entered
-    };
-    // Capture events on the current path: +1 + position opens, -1 - position closes.
-    std::vector<std::int64_t> log;
-    std::vector<Frame> frames;
+    RunScratch& work = scratch();
+    std::vector<std::int64_t>& log = work.log;
+    std::vector<Frame>& frames = work.frames;
+    log.clear();
+    frames.clear();
     const int stateCount = static_cast<int>(program.states.size());
     std::uint64_t steps = 0;
     bool accepted = false;
@@ -125,9 +155,20 @@ bool runProgram(const Program& program, const wchar_t* text, int length, int sta
             const Program::Way& way = program.ways[static_cast<std::size_t>(s.first + top.next)];
             ++top.next;
             ++steps;
-            int consumed = 0;
-            if (!matchFlat(way.matcher, text, length, top.position, consumed)) continue;
-            const int at = top.position + consumed;
+            const int p = top.position;
+            bool matches;
+            if (way.kind == MatchType::Kind::Empty) {
+                matches = true;
+            } else if (way.kind == MatchType::Kind::Set) {
+                matches = static_cast<const MatchSet*>(way.matcher)->matchesFlat(text, length, p);
+            } else if (way.kind == MatchType::Kind::String) {
+                matches = MatchString::literalAt(way.literal, way.length, text, length, p);
+            } else {
+                int consumed = 0;
+                matches = matchFlat(way.matcher, text, length, p, consumed);
+            }
+            if (!matches) continue;
+            const int at = p + way.length;
             if (way.target == stateCount) {
                 accepted = true;
                 break;
@@ -152,7 +193,8 @@ bool runProgram(const Program& program, const wchar_t* text, int length, int sta
     if (!accepted) return false;
 
     captures.clear();
-    std::vector<std::size_t> open;
+    std::vector<std::size_t>& open = work.open;
+    open.clear();
     for (const std::int64_t event : log) {
         if (event > 0) {
             open.push_back(captures.size());
@@ -183,8 +225,8 @@ _eHndl<_eAny> capturesBox(const Captures& captures) {
 // captures; -1 when there is none.  One visited set serves every attempt.
 int searchText(const Program& program, const std::wstring& text, Captures& captures) {
     const int length = static_cast<int>(text.size());
-    VisitedSet visited(program.states.size(), length);
-    std::vector<Capture> found;
+    VisitedSet visited(scratch().visited, program.states.size(), length);
+    std::vector<Capture>& found = scratch().captures;
     for (int start = 0; start <= length; ++start) {
         if (runProgram(program, text.data(), length, start, visited, found)) {
             captures = captureTexts(text, found);
@@ -244,21 +286,21 @@ void ExecutingMachine::runBacktracking(_eHndl<_eAny>& result) {
     const _eLockGuard lock(this);
     result = nullptr;
     const Program program(machine);
-    const std::wstring flat = flatText(text);
+    const std::wstring& flat = flatText(text);
     const int length = static_cast<int>(flat.size());
     if (startIndex < 0 || startIndex > length) return;
-    VisitedSet visited(program.states.size(), length);
-    std::vector<Capture> found;
+    VisitedSet visited(scratch().visited, program.states.size(), length);
+    std::vector<Capture>& found = scratch().captures;
     if (runProgram(program, flat.data(), length, startIndex, visited, found))
         result = capturesBox(captureTexts(flat, found));
 }
 
 _eHndl<_eAny> RegularExpression::runMachine(const _eSeq<wchar_t>& text, int startIndex) const {
-    const std::wstring flat = flatText(text);
+    const std::wstring& flat = flatText(text);
     const int length = static_cast<int>(flat.size());
     if (startIndex < 0 || startIndex > length) throw _xNoChoice(L"regex/src/compile.cpp", __LINE__);
-    VisitedSet visited(program->states.size(), length);
-    std::vector<Capture> found;
+    VisitedSet visited(scratch().visited, program->states.size(), length);
+    std::vector<Capture>& found = scratch().captures;
     if (!runProgram(*program, flat.data(), length, startIndex, visited, found)) return nullptr;
     return capturesBox(captureTexts(flat, found));
 }

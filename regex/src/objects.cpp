@@ -21,12 +21,6 @@ MatchString::MatchString(const _eSeq<wchar_t>& text) : MatchType(Kind::String), 
     for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.next()) chars.push_back(c.current());
 }
 
-bool MatchString::matchesFlat(const wchar_t* text, int length, int position) const noexcept {
-    const std::size_t n = chars.size();
-    if (position < 0 || position > length || n > static_cast<std::size_t>(length - position)) return false;
-    return std::equal(chars.begin(), chars.end(), text + position);
-}
-
 MatchSet::MatchSet(const _eSet<wchar_t>& members, const _eSet<_ePair<wchar_t, wchar_t>>& memberRanges,
                    bool isNegated)
     : MatchType(Kind::Set), chars(members), ranges(memberRanges), negated(isNegated) {
@@ -39,6 +33,8 @@ MatchSet::MatchSet(const _eSet<wchar_t>& members, const _eSet<_ePair<wchar_t, wc
         const _ePair<wchar_t, wchar_t> r = ranges.at(i);
         flatRanges.emplace_back(static_cast<std::uint32_t>(r.first), static_cast<std::uint32_t>(r.second));
     }
+    for (std::uint32_t c = 0; c < 128; ++c)
+        if (isMember(static_cast<wchar_t>(c)) != negated) ascii[c / 64] |= std::uint64_t{1} << (c % 64);
 }
 
 bool MatchSet::isMember(wchar_t c) const noexcept {
@@ -47,11 +43,6 @@ bool MatchSet::isMember(wchar_t c) const noexcept {
     for (const auto& r : flatRanges)
         if (r.first <= u && u <= r.second) return true;
     return false;
-}
-
-bool MatchSet::matchesFlat(const wchar_t* text, int length, int position) const noexcept {
-    if (position < 0 || position >= length) return false;
-    return isMember(text[position]) != negated;
 }
 
 namespace {

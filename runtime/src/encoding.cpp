@@ -65,12 +65,9 @@ _eHndl<_eAny> makeBasicWrapper(std::int32_t code) {
     }
 }
 
-const bool basicWrapperFactoryInstalled = [] {
-    _eSetBuiltinObjectFactory(&makeBasicWrapper);
-    return true;
-}();
-
 }  // namespace
+
+void _eInstallBasicWrapperFactory() noexcept { _eSetBuiltinObjectFactory(&makeBasicWrapper); }
 
 _eModuleRecord* encodingModuleRecord() noexcept { return &encodingRecord; }
 

@@ -20,4 +20,9 @@ bool _eStorable::equals(const _eAnyBase* other) const {
     return other->typeId() == typeid(_eStorable);
 }
 
+_eStorableRefWriter& _eStorableRefWriterHook() noexcept {
+    static _eStorableRefWriter writer = nullptr;
+    return writer;
+}
+
 }  // namespace qzrt

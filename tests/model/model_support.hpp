@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "model/OptionItem.hpp"
 #include "model/Startup.hpp"
 #include "os/OsLib.hpp"

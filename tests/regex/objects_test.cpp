@@ -63,6 +63,14 @@ TEST(RegexObjects, Equality) {
     m2->position = 1;
     EXPECT_FALSE(m1->equals(m2.get()));
 
+    // Runs over equal machines, texts and start indices are equal.
+    const _eHndl<RegularExpression> capAB = compileRegex(rs(L"{a}b"));
+    const _eHndl<RegularExpression> capAB2 = compileRegex(rs(L"{a}b"));
+    const _eHndl<ExecutingMachine> run1(new ExecutingMachine(capAB->machine, rs(L"ab"), 0));
+    EXPECT_TRUE(run1->equals(_eHndl<ExecutingMachine>(new ExecutingMachine(capAB2->machine, rs(L"ab"), 0)).get()));
+    EXPECT_FALSE(run1->equals(_eHndl<ExecutingMachine>(new ExecutingMachine(capAB->machine, rs(L"ab"), 1)).get()));
+    EXPECT_FALSE(run1->equals(_eHndl<ExecutingMachine>(new ExecutingMachine(capAB->machine, rs(L"abc"), 0)).get()));
+
     const _eHndl<PossiblyEscapedChar> t1(new PossiblyEscapedChar(L'a', true));
     EXPECT_FALSE(t1->equals(_eHndl<PossiblyEscapedChar>(new PossiblyEscapedChar(L'a')).get()));
     EXPECT_TRUE(t1->equals(_eHndl<PossiblyEscapedChar>(new PossiblyEscapedChar(L'a', true)).get()));

@@ -55,9 +55,9 @@ inline WalkOutcome referenceRun(const qzrt::_eHndl<qzrt::StateMachine>& machine,
     const _eHndl<MachineState> last = run->stack.last();
     for (int i = 0; i < last->recorders.size(); ++i) {
         const _eHndl<Recorder> r = last->recorders.at(i);
-        std::wstring piece;
-        for (int k = 0; k < r->length; ++k) piece.push_back(text.at(r->start + k));
-        captures.push_back(piece);
+        std::wstring chunk;
+        for (int k = 0; k < r->length; ++k) chunk.push_back(text.at(r->start + k));
+        captures.push_back(chunk);
     }
     return WalkOutcome::Match;
 }
@@ -69,10 +69,10 @@ inline std::vector<std::wstring> boxedCaptures(const qzrt::_eHndl<qzrt::_eAny>& 
     const auto* c = dynamic_cast<const _eStorableWrapper<_eSeq<_eSeq<wchar_t>>>*>(box.get());
     if (c == nullptr) return out;
     for (int i = 0; i < c->value.size(); ++i) {
-        std::wstring piece;
+        std::wstring chunk;
         const _eSeq<wchar_t> s = c->value.at(i);
-        for (int k = 0; k < s.size(); ++k) piece.push_back(s.at(k));
-        out.push_back(piece);
+        for (int k = 0; k < s.size(); ++k) chunk.push_back(s.at(k));
+        out.push_back(chunk);
     }
     return out;
 }

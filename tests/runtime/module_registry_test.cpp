@@ -119,13 +119,15 @@ TEST(ModuleRegistry, ObjectHooks) {
     EXPECT_EQ(streamError([&] { shapes.heapAt(0); }).first, 3);
 
     // The built-in module makes basic values through the factory that the
-    // wrapper classes install.
+    // wrapper classes install (at the runtime's start-up).
     const _eModuleRef builtin(builtinModuleRecord());
+    _eSetBuiltinObjectFactory(nullptr);
     EXPECT_EQ(streamError([&] { builtin.makeObject(3); }).first, 3);
     _eSetBuiltinObjectFactory([](std::int32_t i) { return _eHndl<_eAny>(new Made(builtinModuleRecord(), false, i)); });
     EXPECT_EQ(static_cast<const Made*>(builtin.makeObject(24).get())->index, 24);
     EXPECT_EQ(streamError([&] { builtin.makeObject(25); }).first, 3);
-    _eSetBuiltinObjectFactory(nullptr);
+    _eInstallBasicWrapperFactory();
+    EXPECT_TRUE(builtin.makeObject(_eCodeReal));
 }
 
 TEST(ModuleDescriptor, ValueEqualityAndClone) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "class_record.hpp"
-#include "cpp/ByteStreams.hpp"
+#include "storage/ByteStreams.hpp"
 #include "support.hpp"
 #include "text.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/Wrappers"
 

@@ -1,7 +1,7 @@
 // Wrappers written to a memory stream by their store and read back by load.
 #include "storage_fixtures.hpp"
 
-#include "cpp/WrapperStorage.hpp"
+#include "storage/WrapperStorage.hpp"
 
 using namespace storetest;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "class_record.hpp"
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "os/OsLib.hpp"
 #include "text.hpp"
 #include "xml/Error.hpp"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "class_record.hpp"
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "os/OsLib.hpp"
 #include "text.hpp"
 #include "xml/Location.hpp"

@@ -12,6 +12,7 @@
 
 #include "support.hpp"
 #include "xml/Tables.hpp"
+#include "xml/XMLParser.hpp"
 
 using namespace qzrt;
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "xml/Tables.hpp"
+#include "xml/XMLParser.hpp"
 
 using namespace qzrt;
 

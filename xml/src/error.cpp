@@ -3,7 +3,7 @@
 
 #include "cpp/EnumBase.hpp"
 #include "cpp/Module.hpp"
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "cpp/StreamException.hpp"
 
 namespace qzrt {

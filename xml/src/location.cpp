@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "cpp/Module.hpp"
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "os/OsLib.hpp"
 
 namespace qzrt {

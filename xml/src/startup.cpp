@@ -7,6 +7,9 @@
 #include "xml/Parser.hpp"
 #include "xml/ParseValues.hpp"
 #include "xml/XMLLex.hpp"
+#include "xml/XMLNodes.hpp"
+#include "xml/XMLParser.hpp"
+#include "xml/Builder.hpp"
 #include "xml/XMLError.hpp"
 
 namespace qzrt {
@@ -24,6 +27,9 @@ void xmlStartup() {
     xmlLexModuleRecord();
     parserEngineModuleRecord();
     parseStackModuleRecord();
+    xmlTreeModuleRecord();
+    xmlParserModuleRecord();
+    plainBuilderModuleRecord();
 }
 
 }  // namespace qzrt

@@ -164,54 +164,54 @@ _eMap<ActionName::_eEnum, _eSeq<wchar_t>> actionDisplayNames() {
     });
 }
 
-ReduceTable XMLParser::reduceTable() {
+ReduceTable XMLGrammarTables::reduceTable() {
     static ReduceTable held = ReduceTable::empty();
     static bool built = false;
     return builtOnce(held, built, [] { return ReduceTable(xmltables::ruleCount, xmltables::reduceEntries); });
 }
 
-ReduceTableEntry XMLParser::reduceTableEntry(int rule) {
+ReduceTableEntry XMLGrammarTables::reduceTableEntry(int rule) {
     const ReduceTable table = reduceTable();
     return table.at(rule);
 }
 
-TokenSetTable XMLParser::tokenSetTable() {
+TokenSetTable XMLGrammarTables::tokenSetTable() {
     static TokenSetTable held;
     static bool built = false;
     return builtOnce(held, built, [] { return TokenSetTable(); });
 }
 
-ActionTable XMLParser::actionRows0() { return actionBlock<0, 100>(); }
-ActionTable XMLParser::actionRows1() { return actionBlock<100, 100>(); }
-ActionTable XMLParser::actionRows2() { return actionBlock<200, 100>(); }
-ActionTable XMLParser::actionRows3() { return actionBlock<300, 64>(); }
-ActionTable XMLParser::gotoRows0() { return gotoBlock<0, 100>(); }
-ActionTable XMLParser::gotoRows1() { return gotoBlock<100, 100>(); }
-ActionTable XMLParser::gotoRows2() { return gotoBlock<200, 100>(); }
-ActionTable XMLParser::gotoRows3() { return gotoBlock<300, 64>(); }
+ActionTable XMLGrammarTables::actionRows0() { return actionBlock<0, 100>(); }
+ActionTable XMLGrammarTables::actionRows1() { return actionBlock<100, 100>(); }
+ActionTable XMLGrammarTables::actionRows2() { return actionBlock<200, 100>(); }
+ActionTable XMLGrammarTables::actionRows3() { return actionBlock<300, 64>(); }
+ActionTable XMLGrammarTables::gotoRows0() { return gotoBlock<0, 100>(); }
+ActionTable XMLGrammarTables::gotoRows1() { return gotoBlock<100, 100>(); }
+ActionTable XMLGrammarTables::gotoRows2() { return gotoBlock<200, 100>(); }
+ActionTable XMLGrammarTables::gotoRows3() { return gotoBlock<300, 64>(); }
 
-ActionTable XMLParser::actionTable() {
+ActionTable XMLGrammarTables::actionTable() {
     static ActionTable held = ActionTable::empty();
     static bool built = false;
     return builtOnce(held, built,
                      [] { return joinBlocks(actionRows0(), actionRows1(), actionRows2(), actionRows3()); });
 }
 
-ActionTable XMLParser::gotoTable() {
+ActionTable XMLGrammarTables::gotoTable() {
     static ActionTable held = ActionTable::empty();
     static bool built = false;
     return builtOnce(held, built, [] { return joinBlocks(gotoRows0(), gotoRows1(), gotoRows2(), gotoRows3()); });
 }
 
-ActionTableEntry XMLParser::actionEntry(std::int32_t state, std::int32_t terminal) noexcept {
+ActionTableEntry XMLGrammarTables::actionEntry(std::int32_t state, std::int32_t terminal) noexcept {
     return searchArrays(xmltables::actionEntries, xmltables::actionRowStarts, state, terminal);
 }
 
-ActionTableEntry XMLParser::gotoEntry(std::int32_t state, std::int32_t nonterminal) noexcept {
+ActionTableEntry XMLGrammarTables::gotoEntry(std::int32_t state, std::int32_t nonterminal) noexcept {
     return searchArrays(xmltables::gotoEntries, xmltables::gotoRowStarts, state, nonterminal);
 }
 
-RuleListing XMLParser::ruleListingA() {
+RuleListing XMLGrammarTables::ruleListingA() {
     static RuleListing held = RuleListing::empty();
     static bool built = false;
     return builtOnce(held, built, [] {
@@ -220,7 +220,7 @@ RuleListing XMLParser::ruleListingA() {
     });
 }
 
-RuleListing XMLParser::ruleListingB() {
+RuleListing XMLGrammarTables::ruleListingB() {
     static RuleListing held = RuleListing::empty();
     static bool built = false;
     return builtOnce(held, built, [] {

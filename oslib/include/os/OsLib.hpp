@@ -21,9 +21,6 @@ namespace qzrt {
 
 class Environment;
 class Time;
-// The byte streams over the process's standard streams (cpp/ByteStreams.hpp).
-class _eStandardInputStream;
-class _eStandardOutputStream;
 
 // ---------------------------------------------------------------------------
 // Runtime strings and the library's sets.
@@ -275,25 +272,21 @@ public:
     // The code-generation target this library serves: "c++".
     static _eSeq<wchar_t> targetLanguage();
 
-    // The byte streams over the process's stdin, stdout and stderr, each made
-    // on its first request and kept: every later request (and every clone
-    // made after it) gives the same object.  Include cpp/ByteStreams.hpp to
-    // use them.  Dropping the Environment never closes them.
-    _eHndl<_eStandardInputStream> standardInput();
-    _eHndl<_eStandardOutputStream> standardOutput();
-    _eHndl<_eStandardOutputStream> standardError();
-
-private:
     // A new Environment with this one's program directory and no streams:
     // the environment the standard streams hold.  A stream holding the
-    // Environment that holds it would keep both alive for ever.
+    // Environment that holds it would keep both alive for ever.  The streams
+    // themselves belong to the storage layer (standardInput and its siblings
+    // in storage/ByteStreams.hpp).
     _eHndl<Environment> withoutStreams() const;
 
     // The standard streams, empty until requested.  Held as their root class:
-    // the stream classes belong to the storage layer above this library.
+    // the stream classes belong to the storage layer above this library, whose
+    // standardInput/standardOutput/standardError fill them.
     _eHndl<_eAny> standardInputStream;
     _eHndl<_eAny> standardOutputStream;
     _eHndl<_eAny> standardErrorStream;
+
+private:
     _eSeq<wchar_t> programDir;
 };
 
@@ -302,7 +295,8 @@ void platformStartHook();
 
 // Installs the library's object factory in its module record: the storage
 // stream's loader asks it for blank Times, OsInfos and enumeration wrappers
-// by class index.  Runs at start-up; calling it again changes nothing.
+// by class index.  Runs at the library's start-up (os/Startup.hpp) and when
+// a storage stream is made; calling it again changes nothing.
 void _eRegisterOsLibraryModule() noexcept;
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // run over texts by a backtracking matcher that returns the captured groups of
 // the first accepted path.
 //
-// Every piece is a runtime value object (counted, shared, copied on write).
+// Everything here is a runtime value object (counted, shared, copied on write).
 // Objects are immutable once built, except the run records (Recorder,
 // MachineState, ExecutingMachine), which the matcher changes in place after
 // making them unique.
@@ -95,7 +95,17 @@ public:
     int matchLength() const override { return literal.size(); }
 
     // The literal stands in the text (length characters) at the position.
-    bool matchesFlat(const wchar_t* text, int length, int position) const noexcept;
+    bool matchesFlat(const wchar_t* text, int length, int position) const noexcept {
+        return literalAt(chars.data(), static_cast<int>(chars.size()), text, length, position);
+    }
+    // The n characters of `lit` stand in the text at the position.
+    static bool literalAt(const wchar_t* lit, int n, const wchar_t* text, int length, int position) noexcept {
+        if (position < 0 || position > length || n > length - position) return false;
+        for (int i = 0; i < n; ++i)
+            if (lit[i] != text[position + i]) return false;
+        return true;
+    }
+    const wchar_t* literalChars() const noexcept { return chars.data(); }
 
     _eSeq<wchar_t> literal;
 
@@ -117,7 +127,12 @@ public:
     int matchLength() const override { return 1; }
 
     // A character stands at the position and its membership differs from negated.
-    bool matchesFlat(const wchar_t* text, int length, int position) const noexcept;
+    bool matchesFlat(const wchar_t* text, int length, int position) const noexcept {
+        if (position < 0 || position >= length) return false;
+        const auto c = static_cast<std::uint32_t>(text[position]);
+        if (c < 128) return ((ascii[c / 64] >> (c % 64)) & 1u) != 0;
+        return isMember(text[position]) != negated;
+    }
     bool isMember(wchar_t c) const noexcept;
 
     _eSet<wchar_t> chars;
@@ -128,6 +143,7 @@ private:
     // chars and ranges as plain arrays (chars sorted, ranges in stored order).
     std::vector<std::uint32_t> flatChars;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> flatRanges;
+    std::uint64_t ascii[2] = {0, 0};  // whether each character below 128 is accepted (negation applied)
 };
 
 // The data-free matchers exist once each; `shared` gives a counted reference

@@ -205,4 +205,13 @@ public:
     virtual void storeFields(_eStoreStream& stream) const = 0;
 };
 
+// Writes `object` to `stream` as an object of class `type` (the storage
+// stream's writeStorableRef).  The stream classes sit above the runtime and
+// the OS library, so storable classes of those layers store through this hook
+// (their fields through _eValueStorage<C>, cpp/WrapperBase.hpp); the storage
+// layer fills both at its start-up.  Null until then.
+using _eStorableRefWriter = void (*)(_eStoreStream& stream, const _eStorable& object,
+                                     const _eHndl<_eInstblTypeInfo>& type);
+_eStorableRefWriter& _eStorableRefWriterHook() noexcept;
+
 }  // namespace qzrt

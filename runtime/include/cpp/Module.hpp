@@ -247,6 +247,9 @@ enum _eBasicTypeCode : std::int32_t {
 // live with the wrapper classes: they install the factory here.  Until then
 // (or for a null factory) the built-in module raises the stream exception.
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept;
+// Installs the factory of the basic-type wrappers (done by the runtime's
+// start-up and by every storage stream).
+void _eInstallBasicWrapperFactory() noexcept;
 
 // The operating-system library's object factory (blank Times, OsInfos and
 // enumeration wrappers) lives with that library, which installs it here.

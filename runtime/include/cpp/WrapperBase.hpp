@@ -160,7 +160,7 @@ public:
 // does not know the storage stream, so the storage layer binds these: the
 // basic values, the strings and byte sequences and every closed enumeration
 // when the first storage stream is made, other types (tuples) through
-// bindValueStorage<T>() of cpp/WrapperStorage.hpp.
+// bindValueStorage<T>() of storage/WrapperStorage.hpp.
 template <class T>
 struct _eValueStorage {
     using StoreFn = void (*)(_eStoreStream&, const T&);

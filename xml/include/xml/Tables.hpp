@@ -7,7 +7,7 @@
 // table holds one ReduceTableEntry per grammar rule.
 //
 // The XML grammar's tables are generated (tools/gen_xml_tables.py) into
-// constant arrays; the static operations of XMLParser build the runtime
+// constant arrays; the static operations of XMLGrammarTables build the runtime
 // sequences from them once, on first use, and share them until exit.
 #pragma once
 
@@ -99,8 +99,9 @@ _eMap<ActionName::_eEnum, _eSeq<wchar_t>> actionDisplayNames();
 // The XML grammar's tables.  Each table operation returns a new counted
 // reference to one shared table, built on its first call: a build that an
 // exception cuts short stores nothing, and the next call builds again.  The
-// tables are never changed afterwards.
-class XMLParser {
+// tables are never changed afterwards.  XMLParser (xml/XMLParser.hpp)
+// inherits them.
+class XMLGrammarTables {
 public:
     static constexpr int stateCount = 364;
     static constexpr int ruleCount = 937;

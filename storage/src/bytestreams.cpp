@@ -1,6 +1,6 @@
 // Byte sequences as numbers, the UTF-8 coder, and the byte streams over files
 // and memory.
-#include "cpp/ByteStreams.hpp"
+#include "storage/ByteStreams.hpp"
 
 #include <cstring>
 #include "cpp/Encoding.hpp"
@@ -391,22 +391,25 @@ _eHndl<Stream> streamIn(const _eHndl<_eAny>& field) {
 
 }  // namespace
 
-_eHndl<_eStandardInputStream> Environment::standardInput() {
-    if (!standardInputStream)
-        standardInputStream = newStandardStream<_eStandardInputStream>(stdin, false, withoutStreams());
-    return streamIn<_eStandardInputStream>(standardInputStream);
+_eHndl<_eStandardInputStream> standardInput(Environment& environment) {
+    if (!environment.standardInputStream)
+        environment.standardInputStream =
+            newStandardStream<_eStandardInputStream>(stdin, false, environment.withoutStreams());
+    return streamIn<_eStandardInputStream>(environment.standardInputStream);
 }
 
-_eHndl<_eStandardOutputStream> Environment::standardOutput() {
-    if (!standardOutputStream)
-        standardOutputStream = newStandardStream<_eStandardOutputStream>(stdout, true, withoutStreams());
-    return streamIn<_eStandardOutputStream>(standardOutputStream);
+_eHndl<_eStandardOutputStream> standardOutput(Environment& environment) {
+    if (!environment.standardOutputStream)
+        environment.standardOutputStream =
+            newStandardStream<_eStandardOutputStream>(stdout, true, environment.withoutStreams());
+    return streamIn<_eStandardOutputStream>(environment.standardOutputStream);
 }
 
-_eHndl<_eStandardOutputStream> Environment::standardError() {
-    if (!standardErrorStream)
-        standardErrorStream = newStandardStream<_eStandardOutputStream>(stderr, true, withoutStreams());
-    return streamIn<_eStandardOutputStream>(standardErrorStream);
+_eHndl<_eStandardOutputStream> standardError(Environment& environment) {
+    if (!environment.standardErrorStream)
+        environment.standardErrorStream =
+            newStandardStream<_eStandardOutputStream>(stderr, true, environment.withoutStreams());
+    return streamIn<_eStandardOutputStream>(environment.standardErrorStream);
 }
 
 // ---------------------------------------------------------------------------

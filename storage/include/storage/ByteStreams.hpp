@@ -210,6 +210,14 @@ public:
     const std::type_info& typeId() const override { return typeid(_eStandardOutputStream); }
 };
 
+// The byte streams over the process's stdin, stdout and stderr, each made on
+// its first request and kept in the environment: every later request (and
+// every clone of the environment made after it) gives the same object.
+// Dropping the environment never closes them.
+_eHndl<_eStandardInputStream> standardInput(Environment& environment);
+_eHndl<_eStandardOutputStream> standardOutput(Environment& environment);
+_eHndl<_eStandardOutputStream> standardError(Environment& environment);
+
 // ---------------------------------------------------------------------------
 // Byte data: a byte buffer with a current position and an end flag.
 

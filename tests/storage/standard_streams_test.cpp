@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "cpp/ByteStreams.hpp"
+#include "storage/ByteStreams.hpp"
 #include "os/OsLib.hpp"
 #include "os_test_util.hpp"
 #include "support.hpp"
@@ -56,12 +56,12 @@ class StandardStreams : public ostest::TempDirTest {};
 
 TEST_F(StandardStreams, OneObjectPerStreamSharedByClones) {
     _eHndl<Environment> env(new Environment(L"/tmp/prog"));
-    const _eHndl<_eStandardInputStream> in = env->standardInput();
-    const _eHndl<_eStandardOutputStream> out = env->standardOutput();
-    const _eHndl<_eStandardOutputStream> err = env->standardError();
-    EXPECT_EQ(env->standardInput().get(), in.get());
-    EXPECT_EQ(env->standardOutput().get(), out.get());
-    EXPECT_EQ(env->standardError().get(), err.get());
+    const _eHndl<_eStandardInputStream> in = standardInput(*env);
+    const _eHndl<_eStandardOutputStream> out = standardOutput(*env);
+    const _eHndl<_eStandardOutputStream> err = standardError(*env);
+    EXPECT_EQ(standardInput(*env).get(), in.get());
+    EXPECT_EQ(standardOutput(*env).get(), out.get());
+    EXPECT_EQ(standardError(*env).get(), err.get());
     EXPECT_NE(out.get(), err.get());
 
     const struct {
@@ -78,8 +78,8 @@ TEST_F(StandardStreams, OneObjectPerStreamSharedByClones) {
 
     // A clone shares the streams already made.
     _eHndl<Environment> twin(static_cast<Environment*>(env->clone()));
-    EXPECT_EQ(twin->standardOutput().get(), out.get());
-    EXPECT_EQ(twin->standardInput().get(), in.get());
+    EXPECT_EQ(standardOutput(*twin).get(), out.get());
+    EXPECT_EQ(standardInput(*twin).get(), in.get());
 
     // The streams hold an environment, but not the one that holds them.
     EXPECT_TRUE(out->environment);
@@ -89,22 +89,22 @@ TEST_F(StandardStreams, OneObjectPerStreamSharedByClones) {
     // Another Environment makes its own stream, equal to this one: the same
     // stdio stream and both with an environment.
     _eHndl<Environment> other(new Environment(L"/tmp/prog"));
-    EXPECT_NE(other->standardOutput().get(), out.get());
-    EXPECT_TRUE(other->standardOutput()->equals(out.get()));
-    EXPECT_FALSE(other->standardOutput()->equals(err.get()));
-    EXPECT_FALSE(other->standardInput()->equals(out.get()));
+    EXPECT_NE(standardOutput(*other).get(), out.get());
+    EXPECT_TRUE(standardOutput(*other)->equals(out.get()));
+    EXPECT_FALSE(standardOutput(*other)->equals(err.get()));
+    EXPECT_FALSE(standardInput(*other)->equals(out.get()));
 }
 
 TEST_F(StandardStreams, FreedWithTheEnvironment) {
     const auto cycle = [] {
         _eHndl<Environment> env(new Environment(L"/tmp/prog"));
-        env->standardInput();
-        env->standardOutput();
-        env->standardError();
+        standardInput(*env);
+        standardOutput(*env);
+        standardError(*env);
         _eHndl<Environment> twin(static_cast<Environment*>(env->clone()));
         env = nullptr;
         int err = -1;
-        twin->standardOutput()->flush(err);  // the clone outlives the maker
+        standardOutput(*twin)->flush(err);  // the clone outlives the maker
         EXPECT_EQ(err, 0);
     };
     cycle();  // builds whatever the runtime makes once on first use
@@ -122,15 +122,15 @@ TEST_F(StandardStreams, OutputAndErrorReachTheProcessStreams) {
         {
             _eHndl<Environment> env(new Environment(L"/tmp/prog"));
             int err = -1;
-            env->standardOutput()->writeBytes(bytesOf("out line "), err);
+            standardOutput(*env)->writeBytes(bytesOf("out line "), err);
             if (err != 0) return 11;
             _eUtf8Encoder encoder;
-            env->standardOutput()->writeChar(static_cast<wchar_t>(0xE9), encoder, err);
-            env->standardOutput()->writeByte('\n', err);
-            env->standardOutput()->flush(err);
+            standardOutput(*env)->writeChar(static_cast<wchar_t>(0xE9), encoder, err);
+            standardOutput(*env)->writeByte('\n', err);
+            standardOutput(*env)->flush(err);
             if (err != 0) return 12;
-            env->standardError()->writeBytes(bytesOf("err line\n"), err);
-            env->standardError()->flush(err);
+            standardError(*env)->writeBytes(bytesOf("err line\n"), err);
+            standardError(*env)->flush(err);
             if (err != 0) return 13;
         }
         // Dropping the Environment closed neither stream.
@@ -149,7 +149,7 @@ TEST_F(StandardStreams, InputReadsARedirectedFile) {
     const int result = inChild([&] {
         if (!redirect(0, inPath, O_RDONLY)) return 10;
         _eHndl<Environment> env(new Environment(L"/tmp/prog"));
-        const _eHndl<_eStandardInputStream> in = env->standardInput();
+        const _eHndl<_eStandardInputStream> in = standardInput(*env);
         int err = -1;
         _eBytes two;
         in->readBytes(two, 2, err);
@@ -162,7 +162,7 @@ TEST_F(StandardStreams, InputReadsARedirectedFile) {
         in->readInt(value, 2, err);
         if (err != 0 || value != 300) return 13;
         unsigned char byte = 0;
-        env->standardInput()->readByte(byte, err);
+        standardInput(*env)->readByte(byte, err);
         if (err != 0 || byte != 'z') return 14;
         in->readByte(byte, err);
         if (err != FileError::endOfFile) return 15;

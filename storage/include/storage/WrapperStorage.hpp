@@ -12,7 +12,7 @@
 
 #include <type_traits>
 
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 #include "cpp/Wrappers"
 
 namespace qzrt {

@@ -22,7 +22,7 @@
 
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
-#include "cpp/ByteStreams.hpp"
+#include "storage/ByteStreams.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/StreamModule.hpp"
 #include "cpp/TypeInfo.hpp"
@@ -181,9 +181,14 @@ public:
 // Storage streams.
 
 // Binds the storage entries of the basic values, strings, byte sequences,
-// lists of strings and closed enumerations to their wrappers (once; every
-// storage stream does it when made).
+// lists of strings and closed enumerations to their wrappers, and those of
+// the OS library's storable classes, registers the layer's module and
+// installs the object factories the loader uses (once; the layer's start-up
+// and every storage stream do it).
 void _eBindWrapperStorage();
+// Fills the OS library's storage hooks (Time, OsInfo) with this layer's
+// routines.
+void _eBindOsStorage() noexcept;
 
 class _eStorageStream : public _eAny {
 public:

@@ -1,6 +1,6 @@
 // The stream header, the store and fill streams with their item encoding, and
 // the entries that store and load a root object.
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 
 #include <utility>
 

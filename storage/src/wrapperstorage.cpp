@@ -1,7 +1,7 @@
 // The storage entries of the runtime's wrappers, bound once when the first
 // storage stream is made, and the module through which a reader makes the
 // wrappers a universal union may hold.
-#include "cpp/WrapperStorage.hpp"
+#include "storage/WrapperStorage.hpp"
 
 #include "cpp/SeparatorId.hpp"
 #include "cpp/TemplateArgs.hpp"
@@ -127,17 +127,25 @@ _eHndl<_eAny> makeValueInstance(std::int32_t index) {
 }
 
 _eModuleRecord valueModuleRecord;
-// Registered at start-up, before any lookup by name.
-const _eModuleRegistration valueModule(valueModuleRecord, _eHeapTable(), valueTypeTable(), valueInstantiations(),
-                                       &makeValueObject, &makeValueInstance);
+
+// Registered by the layer's start-up, before any lookup by name, and by the
+// first storage stream made.
+void registerValueModule() {
+    static const _eModuleRegistration valueModule(valueModuleRecord, _eHeapTable(), valueTypeTable(),
+                                                  valueInstantiations(), &makeValueObject, &makeValueInstance);
+}
 
 }  // namespace
 
 void _eBindWrapperStorage() {
     static const bool bound = bindBuiltinValueStorage();
     (void)bound;
-    // The loader makes the library's objects through its module; asking for
-    // the factory here also links it into every program that reads streams.
+    registerValueModule();
+    _eBindOsStorage();
+    // The loader makes basic values and the library's objects through their
+    // modules' factories; installing them here also links them into every
+    // program that reads streams.
+    _eInstallBasicWrapperFactory();
     _eRegisterOsLibraryModule();
 }
 

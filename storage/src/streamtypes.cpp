@@ -1,5 +1,5 @@
 // CV code names, SerialError and the writer's type tables.
-#include "cpp/Storage.hpp"
+#include "storage/Storage.hpp"
 
 #include "cpp/Order.hpp"
 

@@ -1,0 +1,10 @@
+// Start-up of the operating-system library; called after qzrt::startRuntime()
+// (see cpp/Startup.hpp for the convention every layer follows).
+#pragma once
+
+namespace qzrt {
+
+// Installs the library's object factory in its module record.
+void startOsLib();
+
+}  // namespace qzrt

@@ -1,0 +1,9 @@
+#include "os/Startup.hpp"
+
+#include "os/OsLib.hpp"
+
+namespace qzrt {
+
+void startOsLib() { _eRegisterOsLibraryModule(); }
+
+}  // namespace qzrt

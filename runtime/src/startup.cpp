@@ -1,0 +1,12 @@
+#include "cpp/Startup.hpp"
+
+#include "cpp/Module.hpp"
+
+namespace qzrt {
+
+void startRuntime() {
+    _eRegisterRuntimeModules();
+    _eInstallBasicWrapperFactory();
+}
+
+}  // namespace qzrt

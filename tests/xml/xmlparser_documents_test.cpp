@@ -1,0 +1,194 @@
+// Whole documents through the lexer, XMLParser and the plain builder: the
+// tree each accepted document gives, or the one error of a refused one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/OsLib.hpp"
+#include "xml/Builder.hpp"
+#include "xml/Startup.hpp"
+#include "xml/XMLLex.hpp"
+#include "xml/XMLParser.hpp"
+
+using namespace qzrt;
+
+namespace {
+
+const _eHndl<Environment>& env() {
+    static const _eHndl<Environment> e(new Environment(L"/opt/t/bin/prog"));
+    return e;
+}
+
+std::string utf8(const _eSeq<wchar_t>& s) {
+    std::string out;
+    for (int i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<std::uint32_t>(s.at(i));
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string at(const _eHndl<Location>& l) {
+    return "(" + std::to_string(l->line) + "," + std::to_string(l->column) + ")";
+}
+
+std::string errorText(const XMLError& e) {
+    std::string s = std::to_string(e.kind) + at(e.location);
+    for (int i = 0; i < e.arguments.size(); ++i) s += (i ? "," : ":") + utf8(e.arguments.at(i));
+    return s;
+}
+
+std::string errorsOf(const _eSet<_eHndl<XMLError>>& errors) {
+    std::string s;
+    for (int i = 0; i < errors.size(); ++i) s += "!" + errorText(*errors.at(i));
+    return s;
+}
+
+std::string summary(const XMLContentItem& item) {
+    const ReferenceContext context;
+    if (item.typeId() == typeid(XMLCharData)) return "\"" + utf8(static_cast<const XMLCharData&>(item).text) + "\"";
+    if (item.typeId() == typeid(XMLCDSect)) return "[" + utf8(static_cast<const XMLCDSect&>(item).text) + "]";
+    if (item.typeId() == typeid(XMLCharReference))
+        return "&#" + std::to_string(static_cast<const XMLCharReference&>(item).value) + "=" +
+               utf8(static_cast<const XMLReference&>(item).text(context)) + ";";
+    if (item.typeId() == typeid(XMLEntityReference))
+        return "&" + utf8(static_cast<const XMLEntityReference&>(item).name) + "=" +
+               utf8(static_cast<const XMLReference&>(item).text(context)) + ";";
+    const auto& e = dynamic_cast<const PlainElement&>(item);
+    std::string s = "<" + utf8(e.name) + at(e.location) + at(e.content->location);
+    for (int i = 0; i < e.attributes.size(); ++i) {
+        const auto pair = e.attributes.pairAt(i);
+        s += " " + utf8(pair.first) + "=" + utf8(pair.second->text(context));
+    }
+    s += errorsOf(e.errors) + ">";
+    for (int i = 0; i < e.content->items.size(); ++i) s += summary(*e.content->items.at(i));
+    return s + "</>";
+}
+
+struct Outcome {
+    std::string tree;     // of an accepted document
+    std::string errors;   // the parser's errors
+    _eSet<_eHndl<XMLError>> errorSet;
+};
+
+Outcome parse(const std::string& bytes, const _eHndl<FileName>& name = nullptr) {
+    _eHndl<XMLLex> lexer(new XMLLex(env(), 4));
+    bool opened = false;
+    lexer->openMemory(name, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), opened);
+    EXPECT_TRUE(opened);
+    _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0));
+    for (std::size_t n = 0; !parser->finished && n <= bytes.size() + 1; ++n) parser->parseToken(lexer->nextToken());
+    EXPECT_TRUE(parser->finished);
+    Outcome out;
+    out.errors = errorsOf(parser->errors);
+    out.errorSet = parser->errors;
+    const _eHndl<StackValue> result = parser->getResult();
+    if (result) {
+        const auto& doc = dynamic_cast<const PlainDocument&>(*result);
+        out.tree = "doc" + at(doc.location) + summary(*doc.root);
+    }
+    return out;
+}
+
+class XMLDocuments : public ::testing::Test {
+protected:
+    void SetUp() override { xmlStartup(); }
+};
+
+struct Row {
+    std::string input;
+    std::string tree;    // empty: refused
+    std::string error;   // the one parser error of a refused document
+};
+
+const std::string U = std::to_string(XMLErrorType::unexpectedToken);
+const std::string W_DUP = "!" + std::to_string(XMLErrorType::duplicateAttribute);
+const std::string W_TAG = "!" + std::to_string(XMLErrorType::tagMismatch);
+
+TEST_F(XMLDocuments, AcceptedDocumentsGiveTheirTrees) {
+    const std::string prolog =
+        "<?xml version='1.0' encoding=\"UTF-8\" standalone='no'?>\n"
+        "<!DOCTYPE a [\n"
+        "<!ELEMENT a (b|c)+>\n"
+        "<!ATTLIST a x CDATA #IMPLIED>\n"
+        "<!ENTITY e \"%p; and &f;\">\n"
+        "<!NOTATION n SYSTEM 'n.txt'>\n"
+        "]>\n"
+        "<a/><!-- end -->\n";
+    const Row rows[] = {
+        {"<a/>", "doc(1,1)<a(1,1)(1,1)></>", ""},
+        {"<a x='1' y=\"2\"></a>", "doc(1,1)<a(1,1)(1,16) x=1 y=2></>", ""},
+        {"<a>t<b/> <c/>u</a>", "doc(1,1)<a(1,1)(1,4)>\"t\"<b(1,5)(1,5)></>\" \"<c(1,10)(1,10)></>\"u\"</>", ""},
+        {"<a>&#65;&#x41;&amp;&foo;</a>",
+         "doc(1,1)<a(1,1)(1,4)>&#65=A;&#65=A;&amp=&;&foo=[[EntityRef'foo']];</>", ""},
+        {"<a b='x&amp;y&#38;&e;\"'/>", "doc(1,1)<a(1,1)(1,1) b=x&y&[[EntityRef'e']]\"></>", ""},
+        {"<a><![CDATA[<a>&b;]]><![CDATA[x]]y]]><![CDATA[]]]><![CDATA[]]></a>",
+         "doc(1,1)<a(1,1)(1,4)>[<a>&b;][x]]y][]][]</>", ""},
+        {"<a>x<!-- c -->y<?p d?>z</a>", "doc(1,1)<a(1,1)(1,4)>\"x\"\"y\"\"z\"</>", ""},
+        {"<a>x]y</a>", "doc(1,1)<a(1,1)(1,4)>\"x]y\"</>", ""},
+        {"<a b='1' a='2' B='3'/>", "doc(1,1)<a(1,1)(1,1) B=3 a=2 b=1></>", ""},
+        {"<a x='1' x='2' y='3' y='4'/>", "doc(1,1)<a(1,1)(1,1) x=1 y=3" + W_DUP + "(1,1):x" + W_DUP + "(1,1):y></>", ""},
+        {"<a>x</b>", "doc(1,1)<a(1,1)(1,4)" + W_TAG + "(1,5):b,a,(1,1)>\"x\"</>", ""},
+        {prolog, "doc(1,1)<a(8,1)(8,1)></>", ""},
+        {"<!DOCTYPE a PUBLIC \"-//A+B//EN\" 'a.dtd'><a/>", "doc(1,1)<a(1,41)(1,41)></>", ""},
+        {"<caf\xC3\xA9>\xC3\xA9</caf\xC3\xA9>", "doc(1,1)<caf\xC3\xA9(1,1)(1,7)>\"\xC3\xA9\"</>", ""},
+        {"<caf\xE9>\xE9</caf\xE9>", "doc(1,1)<caf\xC3\xA9(1,1)(1,7)>\"\xC3\xA9\"</>", ""},
+        {"\xEF\xBB\xBF<a/>", "doc(1,1)<a(1,1)(1,1)></>", ""},
+        {"<a>\r\n\t<b/></a>", "doc(1,1)<a(1,1)(1,4)>\"\r\n\t\"<b(2,5)(2,5)></></>", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        const Outcome o = parse(r.input);
+        EXPECT_EQ(o.tree, r.tree);
+        EXPECT_EQ(o.errors, "");
+    }
+}
+
+TEST_F(XMLDocuments, RefusedDocumentsGiveOneLocatedError) {
+    const Row rows[] = {
+        {"", "", "!" + U + "(1,1):character(256)"},
+        {"<a/><b/>", "", "!" + U + "(1,6):'b'"},
+        {"<a>]]</a>", "", "!" + U + "(1,5):']'"},
+        {"<a><!-- a -- b --></a>", "", "!" + U + "(1,13): "},
+        {"<a><?xml x?></a>", "", "!" + U + "(1,9): "},
+        {"<a>&#;</a>", "", "!" + U + "(1,6):';'"},
+        {"<a b=1/>", "", "!" + U + "(1,6):'1'"},
+        {"<a b='<'/>", "", "!" + U + "(1,7):'<'"},
+        {"<a>\n<b>\n</a", "", "!" + U + "(3,4):character(256)"},
+        {"<?xml version='1.0' standalone='yes' encoding='UTF-8'?><a/>", "", "!" + U + "(1,38):'e'"},
+        {std::string("<a>\x01</a>"), "", "!" + U + "(1,4):character(1)"},
+        {"<!DOCTYPE a PUBLIC 'p'><a/>", "", "!" + U + "(1,23):'>'"},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", "", "!" + U + "(1,37):'>'"},
+        {"<!DOCTYPE a [<![IGNORE[x]]>]><a/>", "", "!" + U + "(1,16):'['"},
+        {"<a+/>", "", "!" + U + "(1,3):+"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        const Outcome o = parse(r.input);
+        EXPECT_EQ(o.tree, "");
+        EXPECT_EQ(o.errors, r.error);
+    }
+}
+
+TEST_F(XMLDocuments, ErrorTextNamesTheFile) {
+    const Outcome o = parse("<a/><b/>", FileName::fromPath(_eLiteral(L"/tmp/doc.xmi"), *env()));
+    ASSERT_EQ(o.errorSet.size(), 1);
+    EXPECT_EQ(utf8(o.errorSet.at(0)->text(true)), "doc.xmi (1,6): Fatal error! Syntax error at ''b''.");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The semantic actions of the XML grammar: what each reduction leaves as the
+// value of its left-hand side.
+//
+// An action builds a node from the reduction's location and the right-hand
+// values, extends in place the node its first symbol carries (names, texts,
+// values, lists and content grow by one character or item per reduction),
+// passes the second value up (action 37), or does nothing: the first value,
+// or an empty rule's placeholder, stays.  Extending actions hold no copy of
+// the first value, so making it unique never clones it.
+#include "cpp/Except.hpp"
+#include "xml/XMLParser.hpp"
+
+namespace qzrt {
+
+namespace {
+
+// The value as the class the grammar guarantees for it.
+template <class T>
+T& as(StackValue* value) {
+    T* typed = dynamic_cast<T*>(value);
+    if (typed == nullptr) throw _xCannotHappen(L"semantic_actions", __LINE__, L"unexpected value on the parse stack");
+    return *typed;
+}
+
+template <class T>
+_eHndl<T> handle(StackValue* value) {
+    return _eHndl<T>(&as<T>(value));
+}
+
+}  // namespace
+
+StackValue* XMLParser::extend() {
+    _eHndl<StackValue>& value = lhs();
+    value.makeUnique();
+    return value.get();
+}
+
+void XMLParser::semanticAction(std::int32_t n) {
+    if (static_cast<std::uint32_t>(n) > static_cast<std::uint32_t>(lastAction))
+        throw _xNoChoice(L"semantic_actions", 10299);
+    _eLockGuard guard(this);
+    const _eHndl<Location>& L = location;
+    switch (n) {
+        case 2:
+            lhs() = builder->makeDocument(L, handle<XMLContentItem>(rhs(2)));
+            break;
+        case 3:
+            lhs() = builder->makeDocument(L, handle<XMLContentItem>(rhs(3)));
+            break;
+        case 8:
+        case 9:
+            lhs() = _eHndl<StackValue>(new XMLString(as<Terminal>(rhs(1))));
+            break;
+        case 10:
+        case 32:
+            as<XMLString>(extend()).addChar(as<Terminal>(rhs(2)));
+            break;
+        case 11:
+            lhs() = _eHndl<StackValue>(new XMLEntityValue(L));
+            break;
+        case 12:
+            as<XMLEntityValue>(extend()).addChar(as<Terminal>(rhs(2)));
+            break;
+        case 13:
+            as<XMLEntityValue>(extend()).addPEReference(handle<XMLPEReference>(rhs(2)));
+            break;
+        case 14:
+            as<XMLEntityValue>(extend()).addReference(handle<XMLReference>(rhs(2)));
+            break;
+        case 15:
+            lhs() = _eHndl<StackValue>(new XMLAttributeValue(L));
+            break;
+        case 16:
+            as<XMLAttributeValue>(extend()).addChar(as<Terminal>(rhs(2)));
+            break;
+        case 17:
+            as<XMLAttributeValue>(extend()).addReference(handle<XMLReference>(rhs(2)));
+            break;
+        case 20:
+            lhs() = _eHndl<StackValue>(new XMLCharData(as<Terminal>(rhs(1))));
+            break;
+        case 21:
+            as<XMLCharData>(extend()).addChar(as<Terminal>(rhs(2)));
+            break;
+        case 22:
+        case 35:
+            lhs() = _eHndl<StackValue>(new XMLCharData(L));
+            break;
+        case 27:
+        case 29:
+            lhs() = _eHndl<StackValue>(new XMLString(as<Terminal>(rhs(1)), as<Terminal>(rhs(2))));
+            break;
+        case 28:
+            lhs() = _eHndl<StackValue>(new XMLString(as<Terminal>(rhs(1)), as<Terminal>(rhs(2)),
+                                                     as<Terminal>(rhs(3)), as<Terminal>(rhs(4))));
+            break;
+        case 30:
+        case 31:
+            lhs() = _eHndl<StackValue>(
+                new XMLString(as<Terminal>(rhs(1)), as<Terminal>(rhs(2)), as<Terminal>(rhs(3))));
+            break;
+        case 33:
+            lhs() = _eHndl<StackValue>(new XMLCDSect(L, as<XMLCharData>(rhs(2))));
+            break;
+        case 37: {
+            const _eHndl<StackValue> inner = stack.peek(1).value;
+            lhs() = inner;
+            break;
+        }
+        case 43:
+            lhs() = builder->elementFromEmptyTag(handle<XMLEmptyElemTag>(rhs(1)));
+            break;
+        case 44:
+            lhs() = builder->makeElement(handle<XMLSTag>(rhs(1)), handle<NonTerminal>(rhs(2)),
+                                         handle<XMLETag>(rhs(3)));
+            break;
+        case 45:
+        case 46:
+            lhs() = _eHndl<StackValue>(new XMLSTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+            break;
+        case 47:
+            lhs() = _eHndl<StackValue>(new XMLAttributeList(L));
+            break;
+        case 48:
+            as<XMLAttributeList>(extend()).addAttribute(as<XMLAttribute>(rhs(3)));
+            break;
+        case 49:
+            lhs() = _eHndl<StackValue>(new XMLAttribute(as<XMLString>(rhs(1)), handle<XMLAttributeValue>(rhs(3))));
+            break;
+        case 50:
+            lhs() = _eHndl<StackValue>(new XMLETag(L, as<XMLString>(rhs(3))));
+            break;
+        case 51:
+            lhs() = builder->makeContent(L);
+            break;
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+            builder->appendItem(as<NonTerminal>(extend()), handle<XMLContentItem>(rhs(2)));
+            break;
+        case 56:
+        case 57:
+            lhs() = _eHndl<StackValue>(
+                new XMLEmptyElemTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+            break;
+        case 75:
+            lhs() = _eHndl<StackValue>(new XMLCharReference(L, as<XMLNumber>(rhs(3))));
+            break;
+        case 76:
+            lhs() = _eHndl<StackValue>(new XMLCharReference(L, as<XMLNumber>(rhs(4))));
+            break;
+        case 77:
+            lhs() = _eHndl<StackValue>(new XMLNumber(as<Terminal>(rhs(1))));
+            break;
+        case 78:
+            as<XMLNumber>(extend()).addDigit(as<Terminal>(rhs(2)), false);
+            break;
+        case 79:
+            as<XMLNumber>(extend()).addDigit(as<Terminal>(rhs(2)), true);
+            break;
+        case 80:
+            lhs() = _eHndl<StackValue>(new XMLEntityReference(L, as<XMLString>(rhs(2))));
+            break;
+        case 81:
+            lhs() = _eHndl<StackValue>(new XMLPEReference(L, as<XMLString>(rhs(2))));
+            break;
+        default:
+            // The other numbers leave the first value (or the placeholder).
+            break;
+    }
+}
+
+}  // namespace qzrt
