@@ -6,7 +6,11 @@
 
 #include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
+#include "cpp/Startup.hpp"
 #include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 using namespace qzrt;
 
@@ -35,10 +39,17 @@ _eHndl<_eAnyBase> loadBytes(const _eBytes& bytes) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startRuntime();
+    startOsLib();
+    startStorage();
+    startRegex();
+    startModel();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    static const bool started = (startModelLayer(), true);
-    (void)started;
     const _eHndl<_eAnyBase> result = loadBytes(_eBytes(static_cast<int>(size), data));
     if (!result) __builtin_trap();  // a load always yields a root or an error
     if (result->typeId() != typeid(ProjectData)) return 0;
