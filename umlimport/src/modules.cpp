@@ -10,6 +10,7 @@ namespace {
 _eModuleRecord importOptionsRecord;
 _eModuleRecord syntaxElementsRecord;
 _eModuleRecord zorvaneOutputRecord;
+_eModuleRecord contentRecord;
 
 }  // namespace
 
@@ -34,11 +35,19 @@ _eModuleRecord* zorvaneOutputModuleRecord() {
     return &zorvaneOutputRecord;
 }
 
-void umlimportStartup() {
+_eModuleRecord* contentModuleRecord() {
+    static const _eModuleRegistration registration(
+        contentRecord, _eHeapTable(), _eTypeTableOf({_eTypeEntry(L"ZorvaneSections"), _eTypeEntry(L"XMLcontent")}),
+        _eInstantiationTable());
+    return &contentRecord;
+}
+
+void startUmlImport() {
     // Each module registers on the first call of its record getter.
     importOptionsModuleRecord();
     syntaxElementsModuleRecord();
     zorvaneOutputModuleRecord();
+    contentModuleRecord();
 }
 
 }  // namespace qzuml

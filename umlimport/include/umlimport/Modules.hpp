@@ -13,5 +13,7 @@ qzrt::_eModuleRecord* importOptionsModuleRecord();
 qzrt::_eModuleRecord* syntaxElementsModuleRecord();
 // 0 ZorvaneOutput
 qzrt::_eModuleRecord* zorvaneOutputModuleRecord();
+// 0 ZorvaneSections, 1 XMLcontent
+qzrt::_eModuleRecord* contentModuleRecord();
 
 }  // namespace qzuml
