@@ -19,7 +19,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 
 # Debian packages the build and the tests need.
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
-            libgtest-dev libgmock-dev libbenchmark-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev \
             clang-14 libclang-rt-14-dev \
             python3 xvfb xauth
 

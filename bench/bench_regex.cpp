@@ -26,7 +26,10 @@
 #include "../tests/regex/regex_lines.hpp"
 #include "bench_util.hpp"
 #include "regex/Regex.hpp"
+#include "cpp/Startup.hpp"
+#include "os/Startup.hpp"
 #include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 namespace {
 
@@ -39,6 +42,12 @@ constexpr int kLines = 5000;
 constexpr int kLines = 100000;
 #endif
 constexpr int kHostileLength = 10000;
+
+// The layers start lowest first, once.
+void startLayers() {
+    static const bool started = (startRuntime(), startOsLib(), startStorage(), startRegex(), true);
+    (void)started;
+}
 
 // The PCRE2 entry points, looked up in the shared library.
 struct Pcre {
@@ -121,7 +130,7 @@ const std::vector<Line>& outputLines() {
 
 // Times the engine and PCRE2 over the lines with the patterns.
 void runLines(benchmark::State& state, const std::vector<std::size_t>& kinds) {
-    regexStartup();
+    startLayers();
     const bool jit = state.range(0) != 0;
     std::vector<Compiled> patterns;
     for (std::size_t k : kinds) patterns.push_back(compileBoth(qztest::systemPatterns()[k], jit));
@@ -168,7 +177,7 @@ void BM_ClickedLines(benchmark::State& state) { runLines(state, {0, 1, 2, 3}); }
 BENCHMARK(BM_ClickedLines)->Arg(0)->Arg(1)->ArgName("jit")->Unit(benchmark::kMillisecond);
 
 void BM_HostileLine(benchmark::State& state) {
-    regexStartup();
+    startLayers();
     const auto kind = static_cast<std::size_t>(state.range(0));
     Compiled c = compileBoth(qztest::systemPatterns()[kind], false);
     const Line line = makeLine(qztest::hostileLine(static_cast<int>(kind), kHostileLength));

@@ -8,7 +8,11 @@
 
 #include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
+#include "cpp/Startup.hpp"
 #include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 using namespace qzrt;
 
@@ -57,10 +61,17 @@ void openAndUse(const ProjectData& loaded) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startRuntime();
+    startOsLib();
+    startStorage();
+    regexStartup();
+    startModel();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    static const bool started = (startModelLayer(), true);
-    (void)started;
     const _eHndl<_eAnyBase> result = loadBytes(_eBytes(static_cast<int>(size), data));
     if (!result) __builtin_trap();  // a load always yields a root or an error
     if (result->typeId() != typeid(ProjectData)) return 0;

@@ -69,6 +69,16 @@ TEST_F(XMLParserClass, ReduceEntriesAndTokenSets) {
     EXPECT_EQ(p->tokenSets().size(), 0);
 }
 
+TEST_F(XMLParserClass, ActionsAreThoseOfTheActionTable) {
+    const _eHndl<XMLParser> p = newParser();
+    const ActionTable table = XMLParser::actionTable();
+    for (int s = 0; s < XMLParser::stateCount; ++s) {
+        p->state = s;
+        for (int code = -1; code <= ControlChar + 1; ++code)
+            ASSERT_EQ(p->action(code), lookupRow(s, table, code)) << "state " << s << " code " << code;
+    }
+}
+
 TEST_F(XMLParserClass, ActionNumbersOutOfRangeRaiseAndLeaveTheStack) {
     const std::string text = "<a><b x='1'>te";
     _eHndl<XMLLex> lexer = lexerOver(text);
