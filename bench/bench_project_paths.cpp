@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cpp/Startup.hpp"
 #include "model/ProjectData.hpp"
 #include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 using namespace qzrt;
 
@@ -103,7 +107,11 @@ BENCHMARK(BM_ConvertPathsRelativeAndBack)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    startModelLayer();
+    startRuntime();
+    startOsLib();
+    startStorage();
+    regexStartup();
+    startModel();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
