@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     startRuntime();
     startOsLib();
     startStorage();
-    regexStartup();
+    startRegex();
     startModel();
     static const _eModuleRegistration holders(holderModuleRecord, _eHeapTable(),
                                               _eTypeTableOf({_eTypeEntry(L"OptionMapHolder")}), _eInstantiationTable(),

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     startRuntime();
     startOsLib();
     startStorage();
-    regexStartup();
+    startRegex();
     startModel();
     return 0;
 }
