@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     startRuntime();
     startOsLib();
     startStorage();
-    regexStartup();
+    startRegex();
     startModel();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
