@@ -12,12 +12,18 @@
 //   HostileLine/<kind>        one 10,000-character hostile line per
 //                             message-line pattern (PCRE2 interpreter)
 //
-// PCRE2 is loaded at run time (libpcre2-32); without it only the engine runs.
+// PCRE2 is loaded at run time (libpcre2-32); without it, or without its
+// header at build time, only the engine runs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#if __has_include(<pcre2.h>)
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
+#define QZ_BENCH_PCRE2 1
+#else
+#define QZ_BENCH_PCRE2 0
+#endif
 
 #include <string>
 #include <vector>
@@ -48,6 +54,8 @@ void startLayers() {
     static const bool started = (startRuntime(), startOsLib(), startStorage(), startRegex(), true);
     (void)started;
 }
+
+#if QZ_BENCH_PCRE2
 
 // The PCRE2 entry points, looked up in the shared library.
 struct Pcre {
@@ -204,6 +212,27 @@ void BM_HostileLine(benchmark::State& state) {
     state.counters["pcre_limit_errors"] = static_cast<double>(limitErrors);
 }
 BENCHMARK(BM_HostileLine)->DenseRange(0, 3)->ArgName("kind")->Unit(benchmark::kMillisecond);
+
+#else  // no PCRE2 header: the engine alone
+
+void BM_EngineLines(benchmark::State& state) {
+    startLayers();
+    const std::wstring& pattern = qztest::systemPatterns()[0];
+    const _eHndl<RegularExpression> re =
+        compileRegex(_eSeq<wchar_t>::fromLiteral(static_cast<int>(pattern.size()), pattern.data()));
+    std::vector<_eSeq<wchar_t>> lines;
+    qztest::OutputLineMaker maker(20261217u);
+    for (int i = 0; i < kLines; ++i) {
+        const std::wstring line = maker.line();
+        lines.push_back(_eSeq<wchar_t>::fromLiteral(static_cast<int>(line.size()), line.data()));
+    }
+    for (auto _ : state)
+        for (const _eSeq<wchar_t>& line : lines) benchmark::DoNotOptimize(re->matchCaptures(line));
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
+}
+BENCHMARK(BM_EngineLines)->Unit(benchmark::kMillisecond);
+
+#endif
 
 }  // namespace
 
