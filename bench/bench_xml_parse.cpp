@@ -83,7 +83,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 double parseOurs(const std::string& text) {
-    static const bool started = (xmlStartup(), true);
+    static const bool started = (startXml(), true);
     (void)started;
     const auto start = std::chrono::steady_clock::now();
     {

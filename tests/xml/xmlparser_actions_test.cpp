@@ -53,7 +53,7 @@ unsigned long allocationsOf(Op op) {
 
 class XMLParserClass : public ::testing::Test {
 protected:
-    void SetUp() override { xmlStartup(); }
+    void SetUp() override { startXml(); }
 };
 
 TEST_F(XMLParserClass, ReduceEntriesAndTokenSets) {
