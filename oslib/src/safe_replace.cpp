@@ -76,7 +76,9 @@ ssize_t streamWrite(void* cookie, const char* data, std::size_t size) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (s.writeErrno == 0) s.writeErrno = errno;
-            return -1;
+            // A cookie write reports failure by returning 0: stdio takes a
+            // negative count as success and would go on past the buffer.
+            return 0;
         }
         done += static_cast<std::size_t>(n);
     }

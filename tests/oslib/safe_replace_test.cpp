@@ -330,3 +330,19 @@ TEST(FileFaultsTest, ArmingAndClearing) {
 }
 
 }  // namespace
+
+TEST_F(SafeReplaceTest, WriterSeesItsOwnFailedWrite) {
+    // A write that fails must reach the writer as a failure, and stdio must
+    // not take it for a complete write and go on past the caller's text.
+    ostest::writeAll(path("w.txt"), kOld);
+    FileFaults::failWrite(1, ENOSPC);
+    FileError::_eEnum seen = FileError::success;
+    const ReplaceResult r = replaceFile(wpath("w.txt"), [&](const _eHndl<FileRef>& file) {
+        FileRef::writeString(env, *file, runtimeString(std::wstring(100000, L'y')), seen);
+        return seen;
+    });
+    EXPECT_NE(seen, FileError::success);
+    EXPECT_EQ(r.step, ReplaceStep::write);
+    EXPECT_EQ(ostest::readText(path("w.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
+}

@@ -168,7 +168,7 @@ TEST(ZorvaneOutputTest, EmptyOutputs) {
 }
 
 TEST(UmlImportModulesTest, ClassRecordsNameTheClasses) {
-    umlimportStartup();
+    startUmlImport();
     const std::vector<qztest::ClassRecordCase> cases = {
         {ImportOptions::classDescriptor(), L"ImportOptions", importOptionsModuleRecord(), 0, 1, nullptr},
         {ElementBase::classDescriptor(), L"ElementBase", syntaxElementsModuleRecord(), 0, 1, nullptr},

@@ -1,10 +1,11 @@
 // Start-up of the UML importer: registers its modules with the runtime.
 // Called once by the program's entry and by test mains, after the layers
-// below have started; calling it again changes nothing.
+// below (runtime, OS library, storage, XML) have started; calling it again
+// changes nothing.
 #pragma once
 
 namespace qzuml {
 
-void umlimportStartup();
+void startUmlImport();
 
 }  // namespace qzuml

@@ -1,0 +1,114 @@
+// Member sections of a class body, and the reserved words of generated
+// sources.
+#include "umlimport/ZorvaneSections.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "class_record.hpp"
+#include "cpp/TypeInfo.hpp"
+#include "uml_test_util.hpp"
+#include "umlimport/Modules.hpp"
+#include "umlimport/ReservedWords.hpp"
+#include "umlimport/Startup.hpp"
+
+using namespace qzrt;
+using namespace qzuml;
+using umltest::tokens;
+
+namespace {
+
+std::vector<std::wstring> words(const ZorvaneOutput::Handle& output) {
+    std::vector<std::wstring> out;
+    const TokenList& list = output->elements->tokens;
+    for (int i = 0; i < list.size(); ++i) out.push_back(stdWide(list.at(i)));
+    return out;
+}
+
+using Words = std::vector<std::wstring>;
+
+ZorvaneSections::Handle sections(std::initializer_list<std::wstring> a, std::initializer_list<std::wstring> c,
+                                 std::initializer_list<std::wstring> i) {
+    return ZorvaneSections::Handle(new ZorvaneSections(ZorvaneOutput::fromTokens(tokens(a)),
+                                                       ZorvaneOutput::fromTokens(tokens(c)),
+                                                       ZorvaneOutput::fromTokens(tokens(i))));
+}
+
+TEST(ZorvaneSectionsTest, MergeKeepsOrderInEveryPart) {
+    const ZorvaneSections::Handle a = sections({L"A"}, {L"ca"}, {});
+    const ZorvaneSections::Handle b = sections({L"B"}, {}, {L"ib"});
+    const ZorvaneSections::Handle ab = ZorvaneSections::merge(*a, *b);
+    EXPECT_EQ(words(ab->abstractPart), (Words{L"A", L"B"}));
+    EXPECT_EQ(words(ab->confinedPart), (Words{L"ca"}));
+    EXPECT_EQ(words(ab->interfacePart), (Words{L"ib"}));
+    const ZorvaneSections::Handle ba = ZorvaneSections::merge(*b, *a);
+    EXPECT_EQ(words(ba->abstractPart), (Words{L"B", L"A"}));
+    EXPECT_FALSE(*ab == *ba);
+    // Operands unchanged.
+    EXPECT_EQ(words(a->abstractPart), Words{L"A"});
+    EXPECT_EQ(words(b->abstractPart), Words{L"B"});
+
+    // The empty sections from either side.
+    for (const ZorvaneSections::Handle& m :
+         {ZorvaneSections::merge(*ZorvaneSections::empty(), *a), ZorvaneSections::merge(*a, ZorvaneSections())}) {
+        EXPECT_TRUE(*m == *a);
+        EXPECT_EQ(words(m->confinedPart), Words{L"ca"});
+        EXPECT_TRUE(ZorvaneOutput::isEmpty(*m->interfacePart));
+    }
+}
+
+TEST(ZorvaneSectionsTest, EqualityAndShared) {
+    EXPECT_TRUE(*sections({L"x"}, {}, {L"y"}) == *sections({L"x"}, {}, {L"y"}));
+    EXPECT_FALSE(*sections({L"x"}, {}, {L"y"}) == *sections({L"x"}, {L"y"}, {}));
+    EXPECT_FALSE(*sections({L"x"}, {}, {}) == *sections({L"x"}, {}, {L"y"}));
+    const ZorvaneSections::Handle e = ZorvaneSections::empty();
+    EXPECT_EQ(e.get(), ZorvaneSections::empty().get());
+    EXPECT_EQ(e->abstractPart.get(), ZorvaneOutput::empty().get());
+    EXPECT_TRUE(ZorvaneSections() == *e);
+    // Null parts become the empty output.
+    const ZorvaneSections nulls{ZorvaneOutput::Handle(), ZorvaneOutput::Handle(), ZorvaneOutput::Handle()};
+    EXPECT_TRUE(nulls == *e);
+    const _eHndl<_eAnyBase> copy(e->clone());
+    EXPECT_TRUE(e->equals(copy.get()));
+    EXPECT_FALSE(e->equals(nullptr));
+    EXPECT_FALSE(e->equals(ZorvaneOutput::empty().get()));
+    EXPECT_TRUE(ZorvaneSections::Handle(new ZorvaneSections()) == e) << "handles compare by value";
+
+    startUmlImport();
+    qztest::expectClassRecord(
+        {ZorvaneSections::classDescriptor(), L"ZorvaneSections", contentModuleRecord(), 0, 1, nullptr});
+}
+
+TEST(ReservedWordsTest, TheTable) {
+    const _eSet<_eSeq<wchar_t>>& set = reservedWords();
+    EXPECT_EQ(&set, &reservedWords());
+    ASSERT_EQ(set.size(), 106);
+    EXPECT_EQ(stdWide(set.at(0)), L"abstract");
+    EXPECT_EQ(stdWide(set.at(105)), L"within");
+    for (int i = 0; i < reservedWordCount; ++i) {
+        EXPECT_EQ(stdWide(set.at(i)), reservedWordTable[i]) << "the table is in the set's order";
+        if (i > 0) {
+            EXPECT_LT(std::wstring(reservedWordTable[i - 1]), std::wstring(reservedWordTable[i]));
+        }
+    }
+    for (const wchar_t* w : {L"result", L"self", L"value", L"name", L"tag", L"fi", L"storable", L"nonmember"})
+        EXPECT_NE(set.find(runtimeString(w)).first, set.find(runtimeString(w)).second) << w;
+}
+
+TEST(ReservedWordsTest, SafeIdentifier) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* safe;
+    } cases[] = {
+        {L"class", L"class_"}, {L"result", L"result_"}, {L"Class", L"Class"}, {L"classes", L"classes"},
+        {L"", L""},            {L"class_", L"class_"},  {L"within", L"within_"}, {L"abstrac", L"abstrac"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stdWide(safeIdentifier(runtimeString(c.name))), c.safe) << c.name;
+    const _eSeq<wchar_t> plain = runtimeString(L"balance");
+    EXPECT_TRUE(safeIdentifier(plain).sameRoot(plain)) << "a name that is not reserved is shared";
+    EXPECT_EQ(stdWide(safeIdentifier(safeIdentifier(runtimeString(L"tag")))), L"tag_");
+}
+
+}  // namespace
