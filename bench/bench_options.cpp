@@ -11,7 +11,11 @@
 #include <string>
 
 #include "model/OptionItem.hpp"
+#include "cpp/Startup.hpp"
 #include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 using namespace qzrt;
 
@@ -156,7 +160,11 @@ BENCHMARK(BM_OptionText);
 }  // namespace
 
 int main(int argc, char** argv) {
-    startModelLayer();
+    startRuntime();
+    startOsLib();
+    startStorage();
+    startRegex();
+    startModel();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -15,7 +15,11 @@
 
 #include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
+#include "cpp/Startup.hpp"
 #include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 using namespace qzrt;
 
@@ -293,7 +297,11 @@ BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    startModelLayer();
+    startRuntime();
+    startOsLib();
+    startStorage();
+    startRegex();
+    startModel();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -12,12 +12,18 @@
 //   HostileLine/<kind>        one 10,000-character hostile line per
 //                             message-line pattern (PCRE2 interpreter)
 //
-// PCRE2 is loaded at run time (libpcre2-32); without it only the engine runs.
+// PCRE2 is loaded at run time (libpcre2-32); without it, or without its
+// header at build time, only the engine runs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#if __has_include(<pcre2.h>)
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
+#define QZ_BENCH_PCRE2 1
+#else
+#define QZ_BENCH_PCRE2 0
+#endif
 
 #include <string>
 #include <vector>
@@ -26,7 +32,10 @@
 #include "../tests/regex/regex_lines.hpp"
 #include "bench_util.hpp"
 #include "regex/Regex.hpp"
+#include "cpp/Startup.hpp"
+#include "os/Startup.hpp"
 #include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 namespace {
 
@@ -39,6 +48,14 @@ constexpr int kLines = 5000;
 constexpr int kLines = 100000;
 #endif
 constexpr int kHostileLength = 10000;
+
+// The layers start lowest first, once.
+void startLayers() {
+    static const bool started = (startRuntime(), startOsLib(), startStorage(), startRegex(), true);
+    (void)started;
+}
+
+#if QZ_BENCH_PCRE2
 
 // The PCRE2 entry points, looked up in the shared library.
 struct Pcre {
@@ -121,7 +138,7 @@ const std::vector<Line>& outputLines() {
 
 // Times the engine and PCRE2 over the lines with the patterns.
 void runLines(benchmark::State& state, const std::vector<std::size_t>& kinds) {
-    regexStartup();
+    startLayers();
     const bool jit = state.range(0) != 0;
     std::vector<Compiled> patterns;
     for (std::size_t k : kinds) patterns.push_back(compileBoth(qztest::systemPatterns()[k], jit));
@@ -168,7 +185,7 @@ void BM_ClickedLines(benchmark::State& state) { runLines(state, {0, 1, 2, 3}); }
 BENCHMARK(BM_ClickedLines)->Arg(0)->Arg(1)->ArgName("jit")->Unit(benchmark::kMillisecond);
 
 void BM_HostileLine(benchmark::State& state) {
-    regexStartup();
+    startLayers();
     const auto kind = static_cast<std::size_t>(state.range(0));
     Compiled c = compileBoth(qztest::systemPatterns()[kind], false);
     const Line line = makeLine(qztest::hostileLine(static_cast<int>(kind), kHostileLength));
@@ -195,6 +212,27 @@ void BM_HostileLine(benchmark::State& state) {
     state.counters["pcre_limit_errors"] = static_cast<double>(limitErrors);
 }
 BENCHMARK(BM_HostileLine)->DenseRange(0, 3)->ArgName("kind")->Unit(benchmark::kMillisecond);
+
+#else  // no PCRE2 header: the engine alone
+
+void BM_EngineLines(benchmark::State& state) {
+    startLayers();
+    const std::wstring& pattern = qztest::systemPatterns()[0];
+    const _eHndl<RegularExpression> re =
+        compileRegex(_eSeq<wchar_t>::fromLiteral(static_cast<int>(pattern.size()), pattern.data()));
+    std::vector<_eSeq<wchar_t>> lines;
+    qztest::OutputLineMaker maker(20261217u);
+    for (int i = 0; i < kLines; ++i) {
+        const std::wstring line = maker.line();
+        lines.push_back(_eSeq<wchar_t>::fromLiteral(static_cast<int>(line.size()), line.data()));
+    }
+    for (auto _ : state)
+        for (const _eSeq<wchar_t>& line : lines) benchmark::DoNotOptimize(re->matchCaptures(line));
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
+}
+BENCHMARK(BM_EngineLines)->Unit(benchmark::kMillisecond);
+
+#endif
 
 }  // namespace
 

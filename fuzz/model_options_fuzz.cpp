@@ -7,7 +7,11 @@
 #include "storage/Storage.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "model/OptionItem.hpp"
+#include "cpp/Startup.hpp"
 #include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 
 using namespace qzrt;
 
@@ -32,16 +36,6 @@ public:
 
 _eHndl<_eAny> makeHolder(std::int32_t) { return _eHndl<_eAny>(new MapHolder); }
 
-void start() {
-    static const bool started = [] {
-        startModelLayer();
-        static const _eModuleRegistration holders(holderModuleRecord, _eHeapTable(),
-                                                  _eTypeTableOf({_eTypeEntry(L"OptionMapHolder")}),
-                                                  _eInstantiationTable(), &makeHolder);
-        return true;
-    }();
-    (void)started;
-}
 
 void storeAgain(const _eAnyBase& root) {
     _eByteCell* cell = _eByteCell::make();
@@ -67,9 +61,21 @@ void exercise(const OptionItem& item, OptionId::_eEnum option) {
 
 }  // namespace
 
+// Starts the layers, then registers the holder class.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startRuntime();
+    startOsLib();
+    startStorage();
+    startRegex();
+    startModel();
+    static const _eModuleRegistration holders(holderModuleRecord, _eHeapTable(),
+                                              _eTypeTableOf({_eTypeEntry(L"OptionMapHolder")}), _eInstantiationTable(),
+                                              &makeHolder);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    start();
     _eByteCell* cell = _eByteCell::make(_eBytes(static_cast<int>(size), data));
     {
         _eHndl<_eInputStream> in(new _eMemInputStream({cell, 0}));

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "regex/Regex.hpp"
+#include "cpp/Startup.hpp"
+#include "os/Startup.hpp"
 #include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
 #include "reference_walker.hpp"
 
 using namespace qzrt;
@@ -152,7 +155,8 @@ void checkMatching(const RegularExpression& re, const std::wstring& subject) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;
-    regexStartup();
+    static const bool started = (startRuntime(), startOsLib(), startStorage(), startRegex(), true);
+    (void)started;
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
     const std::size_t patternSize = nul != nullptr ? static_cast<std::size_t>(nul - data) : size;
     const std::wstring pattern = decodeUtf8(data, patternSize);

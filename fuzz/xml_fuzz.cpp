@@ -37,7 +37,7 @@ std::size_t readTexts(const XMLContentItem& item, const ReferenceContext& contex
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = (xmlStartup(), true);
+    static const bool started = (startXml(), true);
     (void)started;
     static const _eHndl<Environment> environment(new Environment(L"/fuzz/xml"));
 

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cpp/Startup.hpp"
+#include "os/Startup.hpp"
+#include "storage/Startup.hpp"
+#include "xml/Startup.hpp"
 #include "xml/XMLLex.hpp"
 
 using namespace qzrt;
@@ -70,6 +74,14 @@ void encode(std::uint32_t c, std::vector<std::uint8_t>& out) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    startRuntime();
+    startOsLib();
+    startStorage();
+    startXml();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536) return 0;

@@ -38,7 +38,7 @@ _eInstantiationTable optionItemInstantiations() {
 
 _eModuleRecord* optionItemModuleRecord() noexcept { return &optionItemRecord; }
 
-void startModelLayer() {
+void startModel() {
     static const _eModuleRegistration resultCodes(
         *projectDataModuleRecord(), _eHeapTable(),
         _eTypeTableOf({_eTypeEntry(L"PmResult"), _eTypeEntry(L"SetOfString")}), _eInstantiationTable(),

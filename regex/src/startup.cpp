@@ -5,6 +5,6 @@
 
 namespace qzrt {
 
-void regexStartup() { regexModuleInit(); }
+void startRegex() { regexModuleInit(); }
 
 }  // namespace qzrt

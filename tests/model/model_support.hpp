@@ -1,5 +1,5 @@
-// Shared helpers of the project-model tests: the layer's start-up, texts,
-// option items and memory streams.
+// Shared helpers of the project-model tests: texts, option items and memory
+// streams.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 
 #include "storage/Storage.hpp"
 #include "model/OptionItem.hpp"
-#include "model/Startup.hpp"
 #include "os/OsLib.hpp"
 #include "text.hpp"
 
@@ -17,12 +16,6 @@ namespace modeltest {
 
 using namespace qzrt;
 using qztest::wide;
-
-class ModelStart : public ::testing::Environment {
-public:
-    void SetUp() override { startModelLayer(); }
-};
-inline ::testing::Environment* const modelStart = ::testing::AddGlobalTestEnvironment(new ModelStart);
 
 inline _eSeq<wchar_t> S(const wchar_t* text) { return _eSeq<wchar_t>::fromCString(text); }
 inline _eUnion T(const wchar_t* text) { return boxText(S(text)); }

@@ -100,7 +100,6 @@ TEST(RegexObjects, MinCaptureCount) {
 }
 
 TEST(RegexObjects, TextAndTypeInformation) {
-    regexStartup();
     EXPECT_EQ(wide(literal(L"a")->toString()), L"No output string defined for this class");
     EXPECT_EQ(wide(_eHndl<State>(new State(RecordingControl::nop))->toString()),
               L"No output string defined for this class");
@@ -142,7 +141,7 @@ TEST(RegexObjects, TextAndTypeInformation) {
     const auto* wrapper = dynamic_cast<const RecordingControl::_eWrapper*>(made.get());
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(wrapper->value, RecordingControl::beginRecording);
-    regexStartup();  // a second call changes nothing
+    startRegex();  // a second call changes nothing
     EXPECT_EQ(_eModuleRef(module).descriptor().get(), descriptor.get());
 }
 

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     qzrt::startRuntime();
     qzrt::startOsLib();
     qzrt::startStorage();
-    qzrt::xmlStartup();
+    qzrt::startXml();
     qzuml::startUmlImport();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

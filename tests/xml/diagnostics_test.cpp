@@ -9,7 +9,6 @@
 #include "os/OsLib.hpp"
 #include "text.hpp"
 #include "xml/Error.hpp"
-#include "xml/Startup.hpp"
 #include "xml/XMLError.hpp"
 
 using namespace qzrt;
@@ -203,7 +202,6 @@ TEST(DiagnosticsTest, ErrorSetsOrderByPlaceAndKeepNoDuplicates) {
 }
 
 TEST(DiagnosticsTest, ModulesAndStorage) {
-    xmlStartup();
     const XMLError e(at(1, 1), XMLErrorType::notXMI);
     const ErrorInfo info(ErrorSeverity::fatal, str(L"m"));
     qztest::expectClassRecord({info.typeDescriptor(), L"ErrorInfo", diagnosticsModuleRecord(), 1, 1, nullptr});

@@ -12,7 +12,6 @@
 #include "os/OsLib.hpp"
 #include "text.hpp"
 #include "xml/Location.hpp"
-#include "xml/Startup.hpp"
 
 using namespace qzrt;
 using qztest::wide;
@@ -153,7 +152,6 @@ TEST(FileNameTest, RelativeDirectory) {
 }
 
 TEST(FileNameTest, StoresAndLoadsAndIsWrittenOncePerStream) {
-    xmlStartup();
     _eByteCell* cell = _eByteCell::make(_eBytes());
     {
         const _eHndl<FileName> f = file(L"/home/u/model.xmi");
@@ -186,7 +184,6 @@ TEST(FileNameTest, StoresAndLoadsAndIsWrittenOncePerStream) {
 }
 
 TEST(FileNameTest, ClassRecordsAndModules) {
-    xmlStartup();
     const FileName f;
     const Location l;
     qztest::expectClassRecord({f.typeDescriptor(), L"FileName", fileNameModuleRecord(), 0, 2,

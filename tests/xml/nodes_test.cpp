@@ -35,7 +35,7 @@ XMLString name(const std::string& text, int column = 1) {
 
 class Nodes : public ::testing::Test {
 protected:
-    void SetUp() override { xmlStartup(); }
+    void SetUp() override { startXml(); }
     const ReferenceContext context;
 };
 

@@ -7,7 +7,6 @@
 #include "class_record.hpp"
 #include "text.hpp"
 #include "xml/ParseValues.hpp"
-#include "xml/Startup.hpp"
 
 using namespace qzrt;
 using qztest::wide;
@@ -145,7 +144,6 @@ TEST(ParseValuesTest, NodeErrorSets) {
 }
 
 TEST(ParseValuesTest, ClassRecords) {
-    xmlStartup();
     const _eHndl<Location> l = at(1, 1);
     const StackValue v(l);
     const NonTerminal n(l);

@@ -128,7 +128,7 @@ std::string unexpected(int column, const std::string& text) {
 
 class ParserEngine : public ::testing::Test {
 protected:
-    void SetUp() override { xmlStartup(); }
+    void SetUp() override { startXml(); }
 };
 
 struct Case {

@@ -11,7 +11,6 @@
 #include "class_record.hpp"
 #include "os/OsLib.hpp"
 #include "text.hpp"
-#include "xml/Startup.hpp"
 #include "xml/XMLLex.hpp"
 
 using namespace qzrt;
@@ -399,7 +398,6 @@ TEST(XMLLexTest, CharacterTests) {
 }
 
 TEST(XMLLexTest, ClassRecordAndTabWidth) {
-    xmlStartup();
     const XMLLex lex(env(), 0);
     qztest::expectClassRecord({lex.typeDescriptor(), L"XMLLex", xmlLexModuleRecord(), 0, 1, nullptr});
     EXPECT_EQ(lex.tabWidth, 1);

@@ -53,7 +53,7 @@ unsigned long allocationsOf(Op op) {
 
 class XMLParserClass : public ::testing::Test {
 protected:
-    void SetUp() override { xmlStartup(); }
+    void SetUp() override { startXml(); }
 };
 
 TEST_F(XMLParserClass, ReduceEntriesAndTokenSets) {
@@ -67,6 +67,16 @@ TEST_F(XMLParserClass, ReduceEntriesAndTokenSets) {
     EXPECT_THROW(p->reduceEntry(937), _xNoChoice);
     EXPECT_THROW(p->reduceEntry(-1), _xNoChoice);
     EXPECT_EQ(p->tokenSets().size(), 0);
+}
+
+TEST_F(XMLParserClass, ActionsAreThoseOfTheActionTable) {
+    const _eHndl<XMLParser> p = newParser();
+    const ActionTable table = XMLParser::actionTable();
+    for (int s = 0; s < XMLParser::stateCount; ++s) {
+        p->state = s;
+        for (int code = -1; code <= ControlChar + 1; ++code)
+            ASSERT_EQ(p->action(code), lookupRow(s, table, code)) << "state " << s << " code " << code;
+    }
 }
 
 TEST_F(XMLParserClass, ActionNumbersOutOfRangeRaiseAndLeaveTheStack) {

@@ -107,7 +107,7 @@ Outcome parse(const std::string& bytes, const _eHndl<FileName>& name = nullptr) 
 
 class XMLDocuments : public ::testing::Test {
 protected:
-    void SetUp() override { xmlStartup(); }
+    void SetUp() override { startXml(); }
 };
 
 struct Row {

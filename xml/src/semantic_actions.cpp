@@ -7,6 +7,9 @@
 // passes the second value up (action 37), or does nothing: the first value,
 // or an empty rule's placeholder, stays.  Extending actions hold no copy of
 // the first value, so making it unique never clones it.
+#include <type_traits>
+#include <typeinfo>
+
 #include "cpp/Except.hpp"
 #include "xml/XMLParser.hpp"
 
@@ -14,10 +17,28 @@ namespace qzrt {
 
 namespace {
 
-// The value as the class the grammar guarantees for it.
+// The value as the class the grammar guarantees for it.  A final class and
+// the token and reference bases are recognised by their exact classes.
+template <class T>
+T* exactly(StackValue* value) {
+    if constexpr (std::is_final_v<T>) {
+        return value != nullptr && typeid(*value) == typeid(T) ? static_cast<T*>(value) : nullptr;
+    } else if constexpr (std::is_same_v<T, Terminal>) {
+        if (value == nullptr) return nullptr;
+        const std::type_info& t = typeid(*value);
+        return t == typeid(SimpleTerminal) || t == typeid(ComplexTerminal) ? static_cast<T*>(value) : nullptr;
+    } else if constexpr (std::is_same_v<T, XMLReference>) {
+        if (value == nullptr) return nullptr;
+        const std::type_info& t = typeid(*value);
+        return t == typeid(XMLCharReference) || t == typeid(XMLEntityReference) ? static_cast<T*>(value) : nullptr;
+    } else {
+        return dynamic_cast<T*>(value);
+    }
+}
+
 template <class T>
 T& as(StackValue* value) {
-    T* typed = dynamic_cast<T*>(value);
+    T* typed = exactly<T>(value);
     if (typed == nullptr) throw _xCannotHappen(L"semantic_actions", __LINE__, L"unexpected value on the parse stack");
     return *typed;
 }

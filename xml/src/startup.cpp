@@ -14,7 +14,7 @@
 
 namespace qzrt {
 
-void xmlStartup() {
+void startXml() {
     // Each module registers on the first call of its record getter.
     fileNameModuleRecord();
     locationModuleRecord();

@@ -7,6 +7,7 @@
 #include "cpp/Btree_2"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/Wrappers"
+#include "model/ModelInstances.hpp"
 #include "model/ProjectUtilities.hpp"
 
 namespace qzrt {

@@ -5,6 +5,7 @@
 
 #include "model/OptionItem.hpp"
 #include "model/ProjectFileSet.hpp"
+#include "model/SettingsTrackers.hpp"
 #include "os/OsLib.hpp"
 
 namespace qzrt {
@@ -61,6 +62,69 @@ public:
     // The name is not one of the project's files.
     bool isNewFile(const _eSeq<wchar_t>& name) const;
 
+    // ---- options of the active configuration ----
+    // A file argument of null addresses the global options; a file name
+    // addresses that file's own options only (never the global ones).  A
+    // missing option, or an entry without a value, reads as the empty text.
+
+    _eSeq<wchar_t> getGlobalOptionValue(OptionId::_eEnum id) const;
+    _eSeq<wchar_t> getGlobalOptionValueRef(OptionId::_eEnum id) const { return getGlobalOptionValue(id); }
+    _eSeq<wchar_t> getOptionValue(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    bool isOptionValueOne(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    bool isOptionActive(OptionId::_eEnum id) const;
+    bool isOptionActiveRef(OptionId::_eEnum id) const { return isOptionActive(id); }
+    bool isOptionActiveFor(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    bool isFileOptionActive(const _eSeq<wchar_t>& file, OptionId::_eEnum id) const;
+    bool fileHasLocalOption(const _eSeq<wchar_t>& file, OptionId::_eEnum id) const;
+    _eSeq<wchar_t> getFileOptionValue(const _eSeq<wchar_t>& file, OptionId::_eEnum id) const;
+    bool hasGlobalOptions() const { return globalOptions.size() != 0; }
+    // SetValidationOpDetail of the map in the active configuration when it is
+    // active and all digits (at most 2147483647); otherwise 0.
+    int getValidationOutputDetail(const OptionMap& options) const;
+
+    // Applies a single-configuration item (or a tracker's items) to the
+    // active configuration; an option the target lacks is spread over every
+    // configuration.  `changed` tells whether the project now needs saving.
+    void setOption(OptionId::_eEnum id, const _eHndl<OptionItem>& item, const _eSeq<wchar_t>* file, bool& changed);
+    void setProverOutputOptions(const ProverOpFileOptsTracker& tracker, const _eSeq<wchar_t>* file, bool& changed);
+    void setRuntimeCheckOptions(const RuntimeChecksTracker& tracker, const _eSeq<wchar_t>* file, bool& changed);
+    void setGlobalOptions(const OptionMap& options, int config, bool& changed);
+    // A name that is not a file of the project changes nothing.
+    void setFileOptions(const _eSeq<wchar_t>& file, const OptionMap& options, int config, bool& changed);
+    // The option with the value, inactive, in every configuration; the
+    // changed flag is left alone.
+    void putGlobalOption(OptionId::_eEnum id, OptionType::_eEnum type, const _eUnion& value);
+
+    // File names, the path options and IncludeDirs made absolute against the
+    // project directory or relative to it; nothing for an empty directory.
+    void convertPaths(const _eSeq<wchar_t>& projectDir, bool toAbsolute, Environment& environment);
+    // The words of an option text as the tool's command line sees them, each
+    // with its double quotes as written; an unclosed quote runs to the end.
+    // Null gives no words.
+    static _eSeq<_eSeq<wchar_t>> splitArguments(const _eSeq<wchar_t>* text);
+
+    // ---- values for the settings pages ----
+
+    // The value as a number: 0 unless it is all digits; at most 2147483647.
+    int getOptionInt(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    ProverOutputSpec getProverOutputSpec(bool isProof, const _eSeq<wchar_t>* file = nullptr) const;
+    // Levels and flags of the run-time-check options the global options hold.
+    RuntimeChecksTracker getRuntimeCheckValues(const _eSeq<wchar_t>* file = nullptr) const;
+
+    // ---- configurations ----
+    // An unknown name changes nothing; so do copying or renaming to a name
+    // already registered and removing the last configuration.
+
+    bool hasConfiguration(const _eSeq<wchar_t>& name) const;
+    // Not marked changed.
+    void selectConfiguration(const _eSeq<wchar_t>& name);
+    void copyConfiguration(const _eSeq<wchar_t>& source, const _eSeq<wchar_t>& newName);
+    void removeConfiguration(const _eSeq<wchar_t>& name);
+    void renameConfig(const _eSeq<wchar_t>& oldName, const _eSeq<wchar_t>& newName);
+
+    // Brings the options of an older project to revision 4.
+    virtual void normalise();
+
     int revision = 0;
     _eHndl<ProjectFileSet> projectFiles;
     OptionMap globalOptions;
@@ -73,6 +137,8 @@ public:
 private:
     // The checks of a record just read.
     void checkLoaded(_eFillStream& stream);
+    // The index of the first configuration of the name, or -1.
+    int configIndex(const _eSeq<wchar_t>& name) const;
 };
 
 _eModuleRecord* projectDataRecordModule() noexcept;

@@ -1,11 +1,12 @@
-// Start-up of the project-model layer: registers its modules (the result
-// codes and the option values) with the runtime.  Called once, after the
-// lower layers' start-up, by the program entry and the test mains; further
-// calls do nothing.
+// Start-up of the project-model layer (see cpp/Startup.hpp for the convention
+// every layer follows): registers its modules, the result codes, the option
+// values, the project file set and the project record.  Called once by the
+// program's entry and by test mains after the layers below have started;
+// calling it again changes nothing.
 #pragma once
 
 namespace qzrt {
 
-void startModelLayer();
+void startModel();
 
 }  // namespace qzrt

@@ -1,10 +1,11 @@
 // Start-up of the regular-expression layer: registers its module with the
 // runtime.  Called once by the program's entry and by test mains, after the
-// layers below have started; calling it again changes nothing.
+// layers below have started (see cpp/Startup.hpp); calling it again changes
+// nothing.
 #pragma once
 
 namespace qzrt {
 
-void regexStartup();
+void startRegex();
 
 }  // namespace qzrt

@@ -1,11 +1,12 @@
-// Start-up of the XML layer: registers its modules with the runtime, so that
-// a storage stream finds its storable classes by name.  Called once by the
-// program's entry and by test mains, after the layers below have started;
-// calling it again changes nothing.
+// Start-up of the XML layer; called after qzrt::startStorage() (see
+// cpp/Startup.hpp for the convention every layer follows).
 #pragma once
 
 namespace qzrt {
 
-void xmlStartup();
+// Registers the layer's modules: the file names and locations, the
+// diagnostics and XML errors, the parse values, the lexer and the parser,
+// so that a storage stream finds their classes by name.
+void startXml();
 
 }  // namespace qzrt

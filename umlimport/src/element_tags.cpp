@@ -1,0 +1,73 @@
+#include "umlimport/ElementTags.hpp"
+
+namespace qzuml {
+
+using namespace qzrt;
+
+namespace {
+
+using Text = _eSeq<wchar_t>;
+
+bool beginsWith(const Text& name, const Text& prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (int i = 0; i < prefix.size(); ++i)
+        if (name.at(i) != prefix.at(i)) return false;
+    return true;
+}
+
+const Text (&longPrefixes())[3] {
+    static const Text prefixes[3] = {Text::fromCString(L"Model_Management."),
+                                     Text::fromCString(L"Foundation.Core."),
+                                     Text::fromCString(L"Foundation.Data_Types.")};
+    return prefixes;
+}
+
+const Text& shortPrefix() {
+    static const Text prefix = Text::fromCString(L"UML:");
+    return prefix;
+}
+
+struct TagClass {
+    Text tag;
+    ElementClassIndex index;
+};
+
+// The tags the importer interprets, in the order they are compared.
+const TagClass (&recognisedTags())[11] {
+    static const TagClass table[11] = {
+        {Text::fromCString(L"XMI"), ElementClassIndex::xmiRootElement},
+        {Text::fromCString(L"XMI.content"), ElementClassIndex::xmiContentElement},
+        {Text::fromCString(L"UML:Model"), ElementClassIndex::modelManagementModelElement},
+        {Text::fromCString(L"UML:Package"), ElementClassIndex::modelManagementPackageElement},
+        {Text::fromCString(L"UML:Namespace.ownedElement"), ElementClassIndex::fcNamespaceOwnedElement},
+        {Text::fromCString(L"UML:Class"), ElementClassIndex::fcClassElement},
+        {Text::fromCString(L"UML:Classifier.feature"), ElementClassIndex::fcClassifierFeatureElement},
+        {Text::fromCString(L"UML:Attribute"), ElementClassIndex::fcAttributeElement},
+        {Text::fromCString(L"UML:Operation"), ElementClassIndex::fcOperationElement},
+        {Text::fromCString(L"UML:Association"), ElementClassIndex::fcAssociationElement},
+        {Text::fromCString(L"UML:Generalization"), ElementClassIndex::fcGeneralizationElement},
+    };
+    return table;
+}
+
+}  // namespace
+
+Text normaliseTagName(const Text& name) {
+    for (const Text& prefix : longPrefixes())
+        if (beginsWith(name, prefix)) return shortPrefix().concat(name.drop(prefix.size()));
+    return name;
+}
+
+ElementClassIndex classForStartTag(const Text& normalisedName, bool hasIdref) {
+    if (hasIdref) return ElementClassIndex::unrecognisedElement;
+    for (const TagClass& entry : recognisedTags())
+        if (entry.tag == normalisedName) return entry.index;
+    return ElementClassIndex::unrecognisedElement;
+}
+
+ElementClassIndex classForEmptyTag(const Text& normalisedName, bool hasId, bool hasIdref) {
+    if (!hasId || hasIdref) return ElementClassIndex::unrecognisedElement;
+    return classForStartTag(normalisedName, false);
+}
+
+}  // namespace qzuml
