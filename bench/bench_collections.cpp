@@ -8,6 +8,12 @@
 //                        (std::map<std::wstring, int>)
 //   SetUnion             union of two 100,000-element sets of integers
 //                        (std::set_union of the sorted ranges)
+//   IntMapLookup/n       n look-ups (`at`) in a map of n random int keys
+//   IntMapInsert/n       n `put`s of random int keys into an empty map
+//                        (both beside std::map and, where Abseil is installed,
+//                        absl::btree_map; "ratio" is over std::map and
+//                        "absl_ratio" over absl::btree_map; times per element
+//                        in "rt_ns", "std_ns" and "absl_ns")
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +26,10 @@
 
 #include "bench_util.hpp"
 #include "cpp/Btree_2"
+
+#if QZ_HAVE_ABSL
+#include <absl/container/btree_map.h>
+#endif
 
 namespace {
 
@@ -162,6 +172,102 @@ void BM_SetUnion(benchmark::State& state) {
     report(state, runtime, standard);
 }
 BENCHMARK(BM_SetUnion)->Unit(benchmark::kMillisecond);
+
+std::vector<int> randomKeys(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<int> out(static_cast<std::size_t>(n));
+    for (int& k : out) k = static_cast<int>(rng() & 0x3fffffff);
+    return out;
+}
+
+// The same keys in another order, for the look-ups.
+std::vector<int> shuffled(std::vector<int> v, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::shuffle(v.begin(), v.end(), rng);
+    return v;
+}
+
+template <class F>
+double timed(F f) {
+    const auto t = Clock::now();
+    f();
+    return benchutil::secondsSince(t);
+}
+
+void reportPerElement(benchmark::State& state, double n, double rt, double std, double absl) {
+    const double per = n * static_cast<double>(state.iterations());
+    state.counters["rt_ns"] = per > 0 ? rt * 1e9 / per : 0;
+    state.counters["std_ns"] = per > 0 ? std * 1e9 / per : 0;
+    state.counters["ratio"] = std > 0 ? rt / std : 0;
+    if (absl > 0) {
+        state.counters["absl_ns"] = per > 0 ? absl * 1e9 / per : 0;
+        state.counters["absl_ratio"] = rt / absl;
+    }
+}
+
+void BM_IntMapLookup(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<int> keys = randomKeys(n, 7);
+    const std::vector<int> probe = shuffled(keys, 8);
+    _eMap<int, int> m;
+    std::map<int, int> sm;
+    for (int i = 0; i < n; ++i) {
+        m.put(keys[static_cast<std::size_t>(i)], i);
+        sm[keys[static_cast<std::size_t>(i)]] = i;
+    }
+#if QZ_HAVE_ABSL
+    absl::btree_map<int, int> am(sm.begin(), sm.end());
+#endif
+    double rt = 0, st = 0, ab = 0;
+    for (auto _ : state) {
+        rt += timed([&] {
+            long sum = 0;
+            for (int k : probe) sum += m.at(k);
+            benchmark::DoNotOptimize(sum);
+        });
+        st += timed([&] {
+            long sum = 0;
+            for (int k : probe) sum += sm.at(k);
+            benchmark::DoNotOptimize(sum);
+        });
+#if QZ_HAVE_ABSL
+        ab += timed([&] {
+            long sum = 0;
+            for (int k : probe) sum += am.at(k);
+            benchmark::DoNotOptimize(sum);
+        });
+#endif
+    }
+    reportPerElement(state, n, rt, st, ab);
+}
+BENCHMARK(BM_IntMapLookup)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_IntMapInsert(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<int> keys = randomKeys(n, 9);
+    double rt = 0, st = 0, ab = 0;
+    for (auto _ : state) {
+        rt += timed([&] {
+            _eMap<int, int> m;
+            for (int i = 0; i < n; ++i) m.put(keys[static_cast<std::size_t>(i)], i);
+            benchmark::DoNotOptimize(m.rootNode());
+        });
+        st += timed([&] {
+            std::map<int, int> m;
+            for (int i = 0; i < n; ++i) m[keys[static_cast<std::size_t>(i)]] = i;
+            benchmark::DoNotOptimize(m.size());
+        });
+#if QZ_HAVE_ABSL
+        ab += timed([&] {
+            absl::btree_map<int, int> m;
+            for (int i = 0; i < n; ++i) m[keys[static_cast<std::size_t>(i)]] = i;
+            benchmark::DoNotOptimize(m.size());
+        });
+#endif
+    }
+    reportPerElement(state, n, rt, st, ab);
+}
+BENCHMARK(BM_IntMapInsert)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

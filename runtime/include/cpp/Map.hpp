@@ -53,7 +53,9 @@ public:
 
     // The same searches in the tree under node.
     static Range keyRangeIn(const Node* node, const K& k) {
-        return _eEqualRange(node->count(), [&](int i) { return rankKey(node, k, i); });
+        return _eEqualRangeIn<Pair>(node, [&](const typename _eElementTraits<Pair>::Stored& e) {
+            return _eNaturalOrder<K>::compare(k, _eElementTraits<K>::copyOut(e.first));
+        });
     }
 
     static Range findKeyIn(const Node* node, const K& k) {
@@ -257,11 +259,6 @@ public:
 private:
     // The key of the pair at position i, as a value of its own.
     static K keyAt(const Node* node, int i) { return _eElementTraits<K>::copyOut(_eStoredAt(node, i).first); }
-
-    // The natural order of k against the key of the pair at position i.
-    static int rankKey(const Node* node, const K& k, int i) {
-        return _eNaturalOrder<K>::compare(k, keyAt(node, i));
-    }
 };
 
 template <class K, class V>

@@ -6,51 +6,70 @@
 // other, a newly inserted one after those already there, and a search scans
 // the range of elements ranked equal for the one that is equal.
 //
-// Branch nodes hold counts, not keys: a search probes elements by position,
-// one root-to-leaf descent per probe.
+// Branch nodes hold counts, not keys: a search goes down from the root once,
+// telling the children apart by their first elements.
 #pragma once
+
+#include <cassert>
+#include <cstdint>
 
 #include "cpp/Seq.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
 
 namespace qzrt {
 
-// The binary search shared by the sets and the maps, over n ordered elements:
-// rank(i) is the order of the sought key against element i.  Gives (lo, hi),
-// the positions (hi exclusive) of the elements ranked equal to the key; when
-// there are none, lo = hi = the position that keeps the order.
-template <class Rank>
-_ePair<int, int> _eEqualRange(int n, Rank rank) {
-    int lo = 0;
-    int hi = n;
-    while (lo != hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int c = rank(mid);
-        if (c == _eRankGreater) {
-            lo = mid + 1;
-        } else if (c == _eRankLess) {
-            hi = mid;
-        } else {
-            int m = mid;
-            while (lo != m) {
-                const int k = lo + (m - lo) / 2;
-                if (rank(k) == _eRankGreater)
-                    lo = k + 1;
-                else
-                    m = k;
-            }
-            m = mid;
-            while (m != hi) {
-                const int k = m + (hi - m) / 2;
-                if (rank(k) == _eRankLess)
-                    hi = k;
-                else
-                    m = k + 1;
-            }
-            return _ePair<int, int>(lo, hi);
+// The first element of the tree under node, borrowed: down the first edge.
+template <class T>
+const typename _eElementTraits<T>::Stored& _eFirstStored(const _eBaseNode<T>* node) {
+    while (node->level() > 0) node = static_cast<const _eBranchNode<T>*>(node)->child(0);
+    assert(node->count() > 0);
+    return static_cast<const _eLeafNode<T>*>(node)->items.items[0];
+}
+
+// One descent from the root of an ordered tree: the position of the first
+// element e for which right(e) is false, where right holds for a prefix of the
+// elements (n when it holds for all).  At each branch the children are told
+// apart by their first elements; the elements before the chosen child are
+// counted by the children's totals.
+template <class T, class Right>
+int _eBoundIn(const _eBaseNode<T>* node, Right right) {
+    int base = 0;
+    while (node->level() > 0) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        std::int32_t lo = 1;
+        std::int32_t hi = b->children.count;
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (right(_eFirstStored(b->child(mid))))
+                lo = mid + 1;
+            else
+                hi = mid;
         }
+        const std::int32_t c = lo - 1;
+        for (std::int32_t k = 0; k < c; ++k) base += b->childSize(k);
+        node = b->child(c);
     }
-    return _ePair<int, int>(hi, hi);
+    const auto& a = static_cast<const _eLeafNode<T>*>(node)->items;
+    std::int32_t lo = 0;
+    std::int32_t hi = a.count;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (right(a.items[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return base + lo;
+}
+
+// The equal range of a key in an ordered tree, in two descents: rank(e) is
+// the order of the key against the stored element e.
+template <class T, class Rank>
+_ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank) {
+    using Stored = typename _eElementTraits<T>::Stored;
+    const int lo = _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) == _eRankGreater; });
+    const int hi = lo == node->count() ? lo : _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; });
+    return _ePair<int, int>(lo, hi);
 }
 
 // The order of sets and maps: by their counts (n, m), then by their last
@@ -98,8 +117,10 @@ public:
 
     // The same searches in the ordered tree under node.
     static Range equalRangeIn(const Node* node, const T& x) {
-        return _eEqualRange(node->count(),
-                            [&](int i) { return _eNaturalOrder<T>::compare(x, _eElementAt(node, i)); });
+        using Traits = _eElementTraits<T>;
+        return _eEqualRangeIn<T>(node, [&](const typename Traits::Stored& e) {
+            return _eNaturalOrder<T>::compare(x, Traits::copyOut(e));
+        });
     }
 
     static Range findIn(const Node* node, const T& x) {
