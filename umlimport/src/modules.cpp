@@ -11,6 +11,9 @@ _eModuleRecord importOptionsRecord;
 _eModuleRecord syntaxElementsRecord;
 _eModuleRecord zorvaneOutputRecord;
 _eModuleRecord contentRecord;
+_eModuleRecord elementRecord;
+_eModuleRecord documentRecord;
+_eModuleRecord builderRecord;
 
 }  // namespace
 
@@ -42,12 +45,43 @@ _eModuleRecord* contentModuleRecord() {
     return &contentRecord;
 }
 
+_eModuleRecord* elementModuleRecord() {
+    static const _eModuleRegistration registration(
+        elementRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"XMLElement"), _eTypeEntry(L"ElementCreation"),
+                       _eTypeEntry(L"UnrecognisedElement"), _eTypeEntry(L"XMIRootElement"),
+                       _eTypeEntry(L"XMIContentElement"), _eTypeEntry(L"Model_ManagementModelElement"),
+                       _eTypeEntry(L"FCNamespaceOwnedElement"), _eTypeEntry(L"Model_ManagementPackageElement"),
+                       _eTypeEntry(L"FCClassElement"), _eTypeEntry(L"FCClassifierFeatureElement"),
+                       _eTypeEntry(L"FCAttributeElement"), _eTypeEntry(L"FCOperationElement"),
+                       _eTypeEntry(L"FCAssociationElement"), _eTypeEntry(L"FCGeneralizationElement")}),
+        _eInstantiationTable());
+    return &elementRecord;
+}
+
+_eModuleRecord* documentModuleRecord() {
+    static const _eModuleRegistration registration(documentRecord, _eHeapTable(),
+                                                   _eTypeTableOf({_eTypeEntry(L"XMLDocument")}),
+                                                   _eInstantiationTable());
+    return &documentRecord;
+}
+
+_eModuleRecord* builderModuleRecord() {
+    static const _eModuleRegistration registration(builderRecord, _eHeapTable(),
+                                                   _eTypeTableOf({_eTypeEntry(L"UmlBuilder")}),
+                                                   _eInstantiationTable());
+    return &builderRecord;
+}
+
 void startUmlImport() {
     // Each module registers on the first call of its record getter.
     importOptionsModuleRecord();
     syntaxElementsModuleRecord();
     zorvaneOutputModuleRecord();
     contentModuleRecord();
+    elementModuleRecord();
+    documentModuleRecord();
+    builderModuleRecord();
 }
 
 }  // namespace qzuml

@@ -15,5 +15,15 @@ qzrt::_eModuleRecord* syntaxElementsModuleRecord();
 qzrt::_eModuleRecord* zorvaneOutputModuleRecord();
 // 0 ZorvaneSections, 1 XMLcontent
 qzrt::_eModuleRecord* contentModuleRecord();
+// 0 XMLElement, 1 ElementCreation, 2 UnrecognisedElement, 3 XMIRootElement,
+// 4 XMIContentElement, 5 Model_ManagementModelElement,
+// 6 FCNamespaceOwnedElement, 7 Model_ManagementPackageElement,
+// 8 FCClassElement, 9 FCClassifierFeatureElement, 10 FCAttributeElement,
+// 11 FCOperationElement, 12 FCAssociationElement, 13 FCGeneralizationElement
+qzrt::_eModuleRecord* elementModuleRecord();
+// 0 XMLDocument
+qzrt::_eModuleRecord* documentModuleRecord();
+// 0 UmlBuilder
+qzrt::_eModuleRecord* builderModuleRecord();
 
 }  // namespace qzuml

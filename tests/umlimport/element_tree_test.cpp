@@ -1,0 +1,219 @@
+// The element tree the XML reader builds from XMI text: classes by tag,
+// warnings, content selection and text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+
+#include "os/OsLib.hpp"
+#include "umlimport/XMLElements.hpp"
+#include "xml/XMLLex.hpp"
+#include "xml/XMLParser.hpp"
+
+namespace {
+
+using namespace qzrt;
+using namespace qzuml;
+
+std::wstring str(const _eSeq<wchar_t>& s) {
+    std::wstring out;
+    for (int i = 0; i < s.size(); ++i) out += s.at(i);
+    return out;
+}
+
+Text txt(const wchar_t* s) { return Text::fromCString(s); }
+
+// The document read from the bytes, or null; the parser's errors land in
+// `errors`.
+_eHndl<XMLDocument> readXmi(const std::string& bytes, _eSet<_eHndl<XMLError>>* errors = nullptr) {
+    static const _eHndl<Environment> env(new Environment(L"/opt/t/bin/prog"));
+    _eHndl<XMLLex> lexer(new XMLLex(env, 4));
+    bool opened = false;
+    lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), opened);
+    EXPECT_TRUE(opened);
+    _eHndl<XMLParser> parser(
+        new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, _eHndl<XMLBuilder>(new UmlBuilder())));
+    for (std::size_t n = 0; !parser->finished && n <= bytes.size() + 1; ++n) parser->parseToken(lexer->nextToken());
+    EXPECT_TRUE(parser->finished);
+    if (errors) *errors = parser->errors;
+    const _eHndl<StackValue> result = parser->getResult();
+    if (!result) return nullptr;
+    return _eHndl<XMLDocument>(&dynamic_cast<XMLDocument&>(*result));
+}
+
+const XMLElement& rootOf(const _eHndl<XMLDocument>& doc) { return dynamic_cast<const XMLElement&>(*doc->root); }
+
+// The only child element of the root.
+_eHndl<XMLElement> onlyChild(const std::string& inner) {
+    const auto doc = readXmi("<XMI>" + inner + "</XMI>");
+    EXPECT_TRUE(doc);
+    if (!doc) return nullptr;
+    ElementList children;
+    const XMLcontent& c = *rootOf(doc).content;
+    for (int i = 0; i < c.items.size(); ++i)
+        if (auto* e = dynamic_cast<XMLElement*>(c.items.at(i).get())) children.append(_eFrom<XMLElement>(_eHndl<XMLElement>(e)));
+    EXPECT_EQ(children.size(), 1) << inner;
+    return children.size() == 1 ? _eHndl<XMLElement>(children.at(0).get()) : nullptr;
+}
+
+TEST(ElementTree, ClassAndTagChosenByFactory) {
+    struct Case {
+        const char* xml;
+        const std::type_info& type;
+        const wchar_t* tag;
+    } cases[] = {
+        {"<Foundation.Core.Class xmi.id='c'></Foundation.Core.Class>", typeid(FCClassElement), L"UML:Class"},
+        {"<UML:Class xmi.id='c'></UML:Class>", typeid(FCClassElement), L"UML:Class"},
+        {"<uml:Class xmi.id='c'></uml:Class>", typeid(UnrecognisedElement), L"uml:Class"},
+        {"<Foundation.Data_Types.Multiplicity></Foundation.Data_Types.Multiplicity>", typeid(UnrecognisedElement),
+         L"UML:Multiplicity"},
+        {"<Model_Management.></Model_Management.>", typeid(UnrecognisedElement), L"UML:"},
+        {"<Model_Management.Model></Model_Management.Model>", typeid(Model_ManagementModelElement), L"UML:Model"},
+        {"<UML:Package></UML:Package>", typeid(Model_ManagementPackageElement), L"UML:Package"},
+        {"<XMI.content></XMI.content>", typeid(XMIContentElement), L"XMI.content"},
+        {"<UML:Namespace.ownedElement/>", typeid(UnrecognisedElement), L"UML:Namespace.ownedElement"},
+        {"<UML:Classifier.feature></UML:Classifier.feature>", typeid(FCClassifierFeatureElement),
+         L"UML:Classifier.feature"},
+        {"<UML:Attribute xmi.id='a'/>", typeid(FCAttributeElement), L"UML:Attribute"},
+        {"<UML:Operation xmi.id='o'/>", typeid(FCOperationElement), L"UML:Operation"},
+        {"<UML:Association xmi.id='s'></UML:Association>", typeid(FCAssociationElement), L"UML:Association"},
+        {"<UML:Generalization xmi.id='g'></UML:Generalization>", typeid(FCGeneralizationElement),
+         L"UML:Generalization"},
+        // References stay unrecognised, in either form.
+        {"<UML:Class xmi.idref='c'></UML:Class>", typeid(UnrecognisedElement), L"UML:Class"},
+        {"<UML:Class xmi.idref='c'/>", typeid(UnrecognisedElement), L"UML:Class"},
+        {"<UML:Class xmi.id='c' xmi.idref='d'/>", typeid(UnrecognisedElement), L"UML:Class"},
+        {"<UML:Class href='x.xmi#c'/>", typeid(UnrecognisedElement), L"UML:Class"},
+        // A definition written as an empty tag is the element itself.
+        {"<UML:Class xmi.id='c' name='A'/>", typeid(FCClassElement), L"UML:Class"},
+    };
+    for (const Case& c : cases) {
+        const auto e = onlyChild(c.xml);
+        ASSERT_TRUE(e) << c.xml;
+        EXPECT_EQ(e->typeId(), c.type) << c.xml;
+        EXPECT_EQ(str(e->tagName), c.tag) << c.xml;
+        EXPECT_EQ(e->getErrors().size(), 0) << c.xml;
+        ASSERT_TRUE(e->content) << c.xml;
+    }
+    const auto doc = readXmi("<XMI xmi.version='1.2'/>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->root->typeId(), typeid(UnrecognisedElement));
+    EXPECT_EQ(readXmi("<XMI></XMI>")->root->typeId(), typeid(XMIRootElement));
+}
+
+TEST(ElementTree, BuildWarnings) {
+    {
+        const auto e = onlyChild("<Foundation.Core.Class xmi.id='c'></UML:Class>");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->typeId(), typeid(FCClassElement));
+        ASSERT_EQ(e->getErrors().size(), 1);
+        EXPECT_EQ(e->getErrors().at(0)->kind, XMLErrorType::tagMismatch);
+    }
+    {
+        const auto e = onlyChild("<UML:Class name='A' name='B' name='C'></UML:Class>");
+        ASSERT_TRUE(e);
+        ASSERT_EQ(e->getErrors().size(), 1);
+        EXPECT_EQ(e->getErrors().at(0)->kind, XMLErrorType::duplicateAttribute);
+        EXPECT_EQ(str(e->attributes.pairAt(0).second->text(ReferenceContext())), L"A");
+    }
+    {
+        const auto e = onlyChild("<UML:Class a='1' a='2' b='1' b='2'></UML:Klass>");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->getErrors().size(), 3);
+    }
+}
+
+TEST(ElementTree, ContentSelectionAndText) {
+    const auto e = onlyChild(
+        "<UML:Class xmi.id='c'>"
+        "<UML:ModelElement.name>  first one , b,class </UML:ModelElement.name>"
+        "<UML:A><UML:B>1</UML:B><UML:B>2</UML:B></UML:A>x"
+        "<UML:A><UML:B>3</UML:B><UML:B>4</UML:B><UML:C/></UML:A>"
+        "</UML:Class>");
+    ASSERT_TRUE(e);
+    const XMLcontent& c = *e->content;
+    EXPECT_TRUE(c.hasNameChild());
+    EXPECT_EQ(str(c.nameList(false)), L"first_one, b, class");
+    EXPECT_EQ(str(c.nameList(true)), L"first_one, b, class_");
+    EXPECT_EQ(c.childrenTagged(txt(L"UML:A")).size(), 2);
+    EXPECT_FALSE(c.hasChildTagged(txt(L"UML:B")));
+
+    TagPath path;
+    path.append(txt(L"UML:A"));
+    path.append(txt(L"UML:B"));
+    const ElementList found = c.descendantsAlong(path);
+    ASSERT_EQ(found.size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(str(found.at(i)->content->text()), std::wstring(1, L'1' + i));
+    EXPECT_EQ(str(c.textAlong(path)), L"?[[Duplicate Element 'UML:A']]");
+    EXPECT_EQ(str(c.textAlong(TagPath::single(txt(L"UML:Z")))), L"?[[Missing Element 'UML:Z']]");
+
+    const auto bare = onlyChild("<UML:Class xmi.id='c'>text only &amp; more</UML:Class>");
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->content->hasNameChild());
+    EXPECT_EQ(bare->content->childrenTagged(txt(L"UML:A")).size(), 0);
+    EXPECT_EQ(str(bare->content->nameList(false)), L"?[[Missing_Element_'UML:ModelElement.name']]");
+}
+
+TEST(ElementTree, TextKeepsEscapedCharacters) {
+    struct Case {
+        const char* inner;
+        const wchar_t* text;
+    } cases[] = {
+        {"  a&lt;b  ", L"a<b"},
+        {"&#65;&amp;&gt;&quot;&apos;", L"A&>\"'"},
+        {"<![CDATA[x<y]]> z", L"x<y z"},
+        {"a&custom;b", L"ab"},
+        {"\t name\n", L"\t name\n"},
+        {"a<UML:Inner>skipped</UML:Inner>b", L"ab"},
+        {"", L""},
+    };
+    for (const Case& c : cases) {
+        const auto e = onlyChild(std::string("<UML:N>") + c.inner + "</UML:N>");
+        ASSERT_TRUE(e) << c.inner;
+        EXPECT_EQ(str(e->content->text()), c.text) << c.inner;
+    }
+}
+
+TEST(ElementTree, EqualityFollowsStructure) {
+    const std::string xml = "<XMI><UML:Class xmi.id='c' name='A'><UML:Attribute xmi.id='a'/></UML:Class></XMI>";
+    const auto a = readXmi(xml);
+    const auto b = readXmi(xml);
+    const auto other = readXmi("<XMI><UML:Class xmi.id='c' name='B'><UML:Attribute xmi.id='a'/></UML:Class></XMI>");
+    ASSERT_TRUE(a && b && other);
+    EXPECT_TRUE(a->equals(b.get()));
+    EXPECT_FALSE(a->equals(other.get()));
+}
+
+TEST(ElementTree, DeepNestingBuildsAndReleases) {
+    std::string xml;
+    // Close to the reader's nesting limit.
+    const int depth = 900;
+    for (int i = 0; i < depth; ++i) xml += "<UML:Package>";
+    for (int i = 0; i < depth; ++i) xml += "</UML:Package>";
+    _eSet<_eHndl<XMLError>> errors;
+    const auto doc = readXmi(xml, &errors);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(errors.size(), 0);
+    const XMLElement* at = &rootOf(doc);
+    int levels = 1;
+    while (at->content->items.size() == 1) {
+        at = &dynamic_cast<const XMLElement&>(*at->content->items.at(0));
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ElementTree, NestingBeyondLimitIsRefused) {
+    std::string xml;
+    for (int i = 0; i < 3000; ++i) xml += "<UML:Package>";
+    for (int i = 0; i < 3000; ++i) xml += "</UML:Package>";
+    _eSet<_eHndl<XMLError>> errors;
+    EXPECT_FALSE(readXmi(xml, &errors));
+    EXPECT_GT(errors.size(), 0);
+}
+
+}  // namespace
