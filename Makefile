@@ -17,11 +17,15 @@ configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENER
 # checkouts of the tree share compiled objects.
 export CCACHE_BASEDIR := $(CURDIR)
 
-# Debian packages the build and the tests need.
+# Debian packages the build and the tests need: the compilers and build tools,
+# GoogleTest (its CMake package also names GoogleMock's libraries) and Google
+# Benchmark, clang with its sanitizer runtimes for the fuzz targets,
+# pkg-config for the optional comparisons with Debian's libraries, and python3
+# for the test that reruns the XML table generator.
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev \
             clang-14 libclang-rt-14-dev \
-            python3 xvfb xauth
+            python3
 
 .PHONY: all deps build run test test-asan test-pool test-fuzz bench clean
 
@@ -44,25 +48,27 @@ build: deps
 	$(call configure,$(BUILD)/release,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(BUILD)/release -j $(JOBS) --target qzgui
 
+# ARGS holds the program's arguments: make run ARGS="project.qzp".
 run: build
 	$(BUILD)/release/app/qzgui $(ARGS)
 
 # The whole suite under AddressSanitizer and UBSan with the allocator passing
 # every request to the system heap, then the allocator's own tests with pooling
-# on, then each fuzz target for a bounded time.
+# on, then each fuzz target for a bounded time.  Each part also runs alone and
+# installs what it needs first.
 test: deps test-asan test-pool test-fuzz
 
-test-asan:
+test-asan: deps
 	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE bench
 
-test-pool:
+test-pool: deps
 	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
 	cmake --build $(BUILD)/pool -j $(JOBS) --target qz_pool
 	cd $(BUILD)/pool && ctest --output-on-failure -j $(JOBS) -L "pooled|bench"
 
-test-fuzz:
+test-fuzz: deps
 	@if ! ls fuzz/*.cpp >/dev/null 2>&1; then echo "No fuzz targets yet."; exit 0; fi; \
 	CC=clang-14 CXX=clang++-14 $(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON) && \
 	cmake --build $(BUILD)/fuzz -j $(JOBS) && \

@@ -364,6 +364,19 @@ TEST_F(OsLibTest, SystemServices) {
     EXPECT_EQ(cursor, buffer + 3);
 }
 
+// setDebugSwitches turns exactly the listed switches on or off.
+TEST_F(OsLibTest, SetDebugSwitchesChangesOnlyTheListedMembers) {
+    const DebugType::_eEnum two[] = {DebugType::preConditions, DebugType::constraints};
+    const _eSet<DebugType::_eEnum> members(_eSet<DebugType::_eEnum>::Root(_eSeq<DebugType::_eEnum>(2, two).rootHandle()));
+    enableDebugSwitch(env, DebugType::postConditions);
+    for (const bool on : {false, true, false, true}) {
+        setDebugSwitches(env, members, on);
+        EXPECT_EQ(debugSwitchIsOn(DebugType::preConditions), on);
+        EXPECT_EQ(debugSwitchIsOn(DebugType::constraints), on);
+        EXPECT_TRUE(debugSwitchIsOn(DebugType::postConditions));
+    }
+}
+
 TEST_F(OsLibTest, ProfileReportGoesToTheFile) {
     resetProfiler();  // nothing profiled: the report is the single short line
     FileError::_eEnum err = FileError::otherError;

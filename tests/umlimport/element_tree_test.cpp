@@ -6,40 +6,15 @@
 #include <typeinfo>
 
 #include "os/OsLib.hpp"
-#include "umlimport/XMLElements.hpp"
-#include "xml/XMLLex.hpp"
-#include "xml/XMLParser.hpp"
+#include "xmi_fixture.hpp"
 
 namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-
-std::wstring str(const _eSeq<wchar_t>& s) {
-    std::wstring out;
-    for (int i = 0; i < s.size(); ++i) out += s.at(i);
-    return out;
-}
-
-Text txt(const wchar_t* s) { return Text::fromCString(s); }
-
-// The document read from the bytes, or null; the parser's errors land in
-// `errors`.
-_eHndl<XMLDocument> readXmi(const std::string& bytes, _eSet<_eHndl<XMLError>>* errors = nullptr) {
-    static const _eHndl<Environment> env(new Environment(L"/opt/t/bin/prog"));
-    _eHndl<XMLLex> lexer(new XMLLex(env, 4));
-    bool opened = false;
-    lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), opened);
-    EXPECT_TRUE(opened);
-    _eHndl<XMLParser> parser(
-        new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, _eHndl<XMLBuilder>(new UmlBuilder())));
-    for (std::size_t n = 0; !parser->finished && n <= bytes.size() + 1; ++n) parser->parseToken(lexer->nextToken());
-    EXPECT_TRUE(parser->finished);
-    if (errors) *errors = parser->errors;
-    const _eHndl<StackValue> result = parser->getResult();
-    if (!result) return nullptr;
-    return _eHndl<XMLDocument>(&dynamic_cast<XMLDocument&>(*result));
-}
+using xmitest::readXmi;
+using xmitest::str;
+using xmitest::txt;
 
 const XMLElement& rootOf(const _eHndl<XMLDocument>& doc) { return dynamic_cast<const XMLElement&>(*doc->root); }
 
@@ -201,6 +176,9 @@ TEST(ElementTree, DeepNestingBuildsAndReleases) {
         ++levels;
     }
     EXPECT_EQ(levels, depth);
+    auto indexed = doc;
+    indexed->buildDictionary();
+    EXPECT_EQ(indexed->dictionary->idMap.size(), 0);
 }
 
 }  // namespace

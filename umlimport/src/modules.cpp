@@ -14,6 +14,8 @@ _eModuleRecord contentRecord;
 _eModuleRecord elementRecord;
 _eModuleRecord documentRecord;
 _eModuleRecord builderRecord;
+_eModuleRecord dictionaryRecord;
+_eModuleRecord contextRecord;
 
 }  // namespace
 
@@ -73,6 +75,19 @@ _eModuleRecord* builderModuleRecord() {
     return &builderRecord;
 }
 
+_eModuleRecord* dictionaryModuleRecord() {
+    static const _eModuleRegistration registration(dictionaryRecord, _eHeapTable(),
+                                                   _eTypeTableOf({_eTypeEntry(L"XMLDictionary")}),
+                                                   _eInstantiationTable());
+    return &dictionaryRecord;
+}
+
+_eModuleRecord* contextModuleRecord() {
+    static const _eModuleRegistration registration(contextRecord, _eHeapTable(),
+                                                   _eTypeTableOf({_eTypeEntry(L"Context")}), _eInstantiationTable());
+    return &contextRecord;
+}
+
 void startUmlImport() {
     // Each module registers on the first call of its record getter.
     importOptionsModuleRecord();
@@ -82,6 +97,8 @@ void startUmlImport() {
     elementModuleRecord();
     documentModuleRecord();
     builderModuleRecord();
+    dictionaryModuleRecord();
+    contextModuleRecord();
 }
 
 }  // namespace qzuml

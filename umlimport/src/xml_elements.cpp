@@ -1,6 +1,7 @@
 #include "umlimport/XMLElements.hpp"
 
 #include "cpp/Except.hpp"
+#include "umlimport/Dictionary.hpp"
 #include "umlimport/ReservedWords.hpp"
 
 namespace qzuml {

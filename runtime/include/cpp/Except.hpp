@@ -62,4 +62,22 @@ public:
     const wchar_t* text;
 };
 
+// The line numbers that some exception texts carry.  The texts name the
+// runtime's umbrella headers (include/cpp/Btree_2, include/cpp/Wrappers) and
+// a fixed line for each check, whatever line of this code makes the check;
+// messages and logs compare equal across builds.
+namespace detail::fixedLine {
+// Node operations (reported as include/cpp/Btree_2).
+constexpr int leafAppendState = 220;          // a leaf append past a full leaf
+constexpr int leafInsertState = 270;          // a leaf insert past the end of a full leaf
+constexpr int leafJoinState = 193;            // joining a leaf to a node of no known height
+constexpr int branchAppendLeafState = 516;    // a leaf appended to an overfull or empty branch
+constexpr int branchJoinLowerState = 440;     // joining a lower node below a branch
+constexpr int branchJoinHigherState = 582;    // joining a branch to a higher node
+constexpr int branchAppendState = 687;        // an append to an overfull, empty or flat branch
+constexpr int branchInsertState = 758;        // an insert into an overfull branch
+// Wrappers (reported as include/cpp/Wrappers).
+constexpr int wrapperStoreFields = 55;        // a wrapper written field by field
+}  // namespace detail::fixedLine
+
 }  // namespace qzrt

@@ -130,7 +130,8 @@ public:
 
     // A wrapper is written whole by store, never field by field.
     void storeFields(_eStoreStream&) const override {
-        throw _xCannotHappen(QZRT_WRAPPERS_SOURCE, 55, L"Absurd method called");
+        throw _xCannotHappen(QZRT_WRAPPERS_SOURCE, detail::fixedLine::wrapperStoreFields,
+                             L"Absurd method called");
     }
 
     T value;

@@ -23,6 +23,10 @@ qzrt::_eModuleRecord* contentModuleRecord();
 qzrt::_eModuleRecord* elementModuleRecord();
 // 0 XMLDocument
 qzrt::_eModuleRecord* documentModuleRecord();
+// 0 XMLDictionary
+qzrt::_eModuleRecord* dictionaryModuleRecord();
+// 0 Context
+qzrt::_eModuleRecord* contextModuleRecord();
 // 0 UmlBuilder
 qzrt::_eModuleRecord* builderModuleRecord();
 

@@ -16,6 +16,7 @@
 namespace qzuml {
 
 class XMLElement;
+class XMLDictionary;
 
 using Text = qzrt::_eSeq<wchar_t>;
 using ElementList = qzrt::_eSeq<qzrt::_eFrom<XMLElement>>;
@@ -52,6 +53,9 @@ public:
     // joined by ", ".
     Text nameList(bool safe) const;
     bool hasNameChild() const;
+    // The dictionaries of the child elements merged in document order; the
+    // shared empty dictionary when there is no child element.
+    qzrt::_eHndl<XMLDictionary> buildDictionary() const;
 
     // The same object, or equal locations and pairwise equal items.
     bool operator==(const XMLcontent& other) const;
@@ -81,6 +85,14 @@ public:
     static qzrt::_eHndl<XMLElement> fromEmptyTag(const qzrt::XMLEmptyElemTag& tag);
 
     bool hasAttribute(const Text& name) const;
+    // The element's name: its "name" attribute, spaces trimmed, else the
+    // names of its "UML:ModelElement.name" child; made safe when asked.
+    Text nameText(bool makeSafe) const;
+    // A name attribute or a name child, giving a name that is not empty.
+    bool hasName() const;
+    // The dictionary of the element's subtree: its children's, merged in
+    // document order, with the element registered under its "xmi.id".
+    qzrt::_eHndl<XMLDictionary> buildDictionary() const;
 
     // Same class (checked by equals), location, errors, tag, attributes and
     // content.
@@ -123,28 +135,8 @@ QZUML_ELEMENT_CLASS(FCGeneralizationElement, 13)
 
 #undef QZUML_ELEMENT_CLASS
 
-// The root of a parsed XMI file.
-class XMLDocument final : public qzrt::XMLNode {
-public:
-    QZRT_ALLOCATED_CLASS(XMLDocument)
-
-    XMLDocument(const qzrt::_eHndl<qzrt::Location>& at, const qzrt::_eHndl<qzrt::XMLContentItem>& root)
-        : XMLNode(at), root(root) {}
-    XMLDocument(const XMLDocument&) = default;
-
-    bool operator==(const XMLDocument& other) const;
-    qzrt::_eAnyBase* clone() const override { return new XMLDocument(*this); }
-    const std::type_info& typeId() const override { return typeid(XMLDocument); }
-    bool equals(const qzrt::_eAnyBase* other) const override;
-
-    QZRT_CLASS_TYPE_INFO(documentModuleRecord(), 0)
-    QZRT_CHILD_DESCRIPTOR(XMLDocument, qzrt::XMLNode)
-
-    const qzrt::_eHndl<qzrt::XMLContentItem> root;
-};
-
-// Builds XMLcontent, the element classes and XMLDocument while the XML
-// parser reads an XMI file.
+// Builds XMLcontent, the element classes and XMLDocument (Dictionary.hpp)
+// while the XML parser reads an XMI file.
 class UmlBuilder final : public qzrt::XMLBuilder {
 public:
     QZRT_ALLOCATED_CLASS(UmlBuilder)

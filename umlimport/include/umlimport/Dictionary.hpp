@@ -1,0 +1,124 @@
+// The index of one XMI document (which element each "xmi.id" names, which
+// ids were met more than once, its associations and generalizations) and the
+// context that accompanies every conversion of its elements into text.
+#pragma once
+
+#include "cpp/Alloc.hpp"
+#include "cpp/Any.hpp"
+#include "cpp/Btree_2"
+#include "cpp/From.hpp"
+#include "cpp/TypeInfo.hpp"
+#include "umlimport/XMLElements.hpp"
+
+namespace qzuml {
+
+class XMLDictionary final : public qzrt::_eAny {
+public:
+    QZRT_ALLOCATED_CLASS(XMLDictionary)
+
+    using IdMap = qzrt::_eMap<Text, qzrt::_eFrom<XMLElement>>;
+    using AssociationSet = qzrt::_eSet<qzrt::_eHndl<FCAssociationElement>>;
+    using GeneralizationSet = qzrt::_eSet<qzrt::_eHndl<FCGeneralizationElement>>;
+
+    XMLDictionary() = default;
+    XMLDictionary(const IdMap& idMap, const TagSet& duplicateIds, const AssociationSet& associations,
+                  const GeneralizationSet& generalizations)
+        : idMap(idMap), duplicateIds(duplicateIds), associations(associations), generalizations(generalizations) {}
+    XMLDictionary(const XMLDictionary&) = default;
+
+    // The shared empty dictionary.
+    static qzrt::_eHndl<XMLDictionary> empty();
+
+    // A new dictionary with the element registered under the id: an id
+    // already present keeps its first element and is recorded as met twice;
+    // associations and generalizations (exactly those classes) are filed.
+    qzrt::_eHndl<XMLDictionary> withElement(const Text& id, const qzrt::_eHndl<XMLElement>& element) const;
+    // A new dictionary of this one and the other: ids that are in both, or
+    // recorded as met twice in either, name no element and are recorded;
+    // the element sets are united.
+    qzrt::_eHndl<XMLDictionary> merge(const XMLDictionary& other) const;
+    // merge, made in this dictionary, which nothing else may hold; the work
+    // follows the smaller of the two maps.
+    void mergeInPlace(const XMLDictionary& other);
+
+    // The element registered under the id (compared exactly), or null.
+    qzrt::_eHndl<XMLElement> elementById(const Text& id) const;
+
+    bool operator==(const XMLDictionary& other) const;
+    qzrt::_eAnyBase* clone() const override { return new XMLDictionary(*this); }
+    const std::type_info& typeId() const override { return typeid(XMLDictionary); }
+    bool equals(const qzrt::_eAnyBase* other) const override;
+
+    QZRT_CLASS_TYPE_INFO(dictionaryModuleRecord(), 0)
+    QZRT_ROOT_DESCRIPTOR(XMLDictionary)
+
+    IdMap idMap;
+    TagSet duplicateIds;
+    AssociationSet associations;
+    GeneralizationSet generalizations;
+};
+
+// The conversion context: the document's dictionary, the name of the class
+// being generated ("?" at first) and the prefix of unnamed association ends
+// ("my").  References in attribute values read as markers.
+class Context final : public qzrt::ReferenceContext {
+public:
+    QZRT_ALLOCATED_CLASS(Context)
+
+    // Over the shared empty dictionary.
+    Context();
+    explicit Context(const qzrt::_eHndl<XMLDictionary>& dictionary);
+    Context(const Context&) = default;
+
+    // The shared context over the empty dictionary.
+    static const qzrt::_eHndl<Context>& defaultContext();
+
+    qzrt::_eHndl<XMLElement> elementById(const Text& id) const;
+    // This context (copied first when it is shared) with the class name
+    // replaced.
+    static qzrt::_eHndl<Context> withClassName(qzrt::_eHndl<Context> context, const Text& className);
+
+    // "[[EntityRef'name']]" and "[[PERef'name']]".
+    Text entityReferenceText(const Text& name) const override;
+    Text peReferenceText(const Text& name) const override;
+
+    bool operator==(const Context& other) const;
+    qzrt::_eAnyBase* clone() const override { return new Context(*this); }
+    const std::type_info& typeId() const override { return typeid(Context); }
+    bool equals(const qzrt::_eAnyBase* other) const override;
+
+    QZRT_CLASS_TYPE_INFO(contextModuleRecord(), 0)
+    QZRT_ROOT_DESCRIPTOR(Context)
+
+    qzrt::_eHndl<XMLDictionary> dictionary;
+    Text className;
+    Text endNamePrefix;
+};
+
+// The root of a parsed XMI file.
+class XMLDocument final : public qzrt::XMLNode {
+public:
+    QZRT_ALLOCATED_CLASS(XMLDocument)
+
+    XMLDocument(const qzrt::_eHndl<qzrt::Location>& at, const qzrt::_eHndl<qzrt::XMLContentItem>& root)
+        : XMLNode(at), root(root) {}
+    XMLDocument(const XMLDocument&) = default;
+
+    // Indexes the tree, in place: `dictionary` becomes the root's.
+    void buildDictionary();
+
+    // Equal node parts and equal roots; the index is not compared.
+    bool operator==(const XMLDocument& other) const;
+    qzrt::_eAnyBase* clone() const override { return new XMLDocument(*this); }
+    const std::type_info& typeId() const override { return typeid(XMLDocument); }
+    bool equals(const qzrt::_eAnyBase* other) const override;
+
+    QZRT_CLASS_TYPE_INFO(documentModuleRecord(), 0)
+    QZRT_CHILD_DESCRIPTOR(XMLDocument, qzrt::XMLNode)
+
+    const qzrt::_eHndl<qzrt::XMLContentItem> root;
+    // Null until buildDictionary.
+    qzrt::_eHndl<XMLDictionary> dictionary;
+};
+
+}  // namespace qzuml

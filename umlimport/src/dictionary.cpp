@@ -1,0 +1,193 @@
+#include "umlimport/Dictionary.hpp"
+
+#include "cpp/btree/SharedStatic.hpp"
+#include "umlimport/ReservedWords.hpp"
+
+namespace qzuml {
+
+using namespace qzrt;
+
+namespace {
+
+
+const Text& xmiId() {
+    static const Text name = Text::fromCString(L"xmi.id");
+    return name;
+}
+
+const Text& nameAttribute() {
+    static const Text name = Text::fromCString(L"name");
+    return name;
+}
+
+const Text& myPrefix() {
+    static const Text prefix = Text::fromCString(L"my");
+    return prefix;
+}
+
+const Text& unknownClass() {
+    static const Text name = Text::fromCString(L"?");
+    return name;
+}
+
+}  // namespace
+
+// ---- dictionary -------------------------------------------------------------------------
+
+_eHndl<XMLDictionary> XMLDictionary::empty() {
+    return _eHndl<XMLDictionary>(_eKeptObject<XMLDictionary>([] { return new XMLDictionary(); }));
+}
+
+_eHndl<XMLDictionary> XMLDictionary::withElement(const Text& id, const _eHndl<XMLElement>& element) const {
+    _eHndl<XMLDictionary> out(new XMLDictionary(*this));
+    if (out->idMap.containsKey(id))
+        out->duplicateIds.insert(id);
+    else
+        out->idMap.put(id, _eFrom<XMLElement>(element));
+    if (element && element->typeId() == typeid(FCAssociationElement))
+        out->associations.insert(_eHndl<FCAssociationElement>(static_cast<FCAssociationElement*>(element.get())));
+    if (element && element->typeId() == typeid(FCGeneralizationElement))
+        out->generalizations.insert(
+            _eHndl<FCGeneralizationElement>(static_cast<FCGeneralizationElement*>(element.get())));
+    return out;
+}
+
+void XMLDictionary::mergeInPlace(const XMLDictionary& other) {
+    // The ids of both maps without the clashing ones, whichever map is
+    // walked; start from the larger one.
+    IdMap small = other.idMap;
+    if (small.size() > idMap.size()) std::swap(small, idMap);
+    for (int i = 0; i < small.size(); ++i) {
+        const auto pair = small.pairAt(i);
+        if (idMap.containsKey(pair.first)) {
+            idMap.removeKey(pair.first);
+            duplicateIds.insert(pair.first);
+        } else {
+            idMap.put(pair.first, pair.second);
+        }
+    }
+    // Ids already met twice on either side name nothing from here on.
+    for (int i = 0; i < duplicateIds.size(); ++i) idMap.removeKey(duplicateIds.at(i));
+    for (int i = 0; i < other.duplicateIds.size(); ++i) {
+        idMap.removeKey(other.duplicateIds.at(i));
+        duplicateIds.insert(other.duplicateIds.at(i));
+    }
+    associations.uniteInPlace(other.associations);
+    generalizations.uniteInPlace(other.generalizations);
+}
+
+_eHndl<XMLDictionary> XMLDictionary::merge(const XMLDictionary& other) const {
+    _eHndl<XMLDictionary> out(new XMLDictionary(*this));
+    out->mergeInPlace(other);
+    return out;
+}
+
+_eHndl<XMLElement> XMLDictionary::elementById(const Text& id) const {
+    const auto range = idMap.findKey(id);
+    if (range.first == range.second) return nullptr;
+    return idMap.pairAt(range.first).second;
+}
+
+bool XMLDictionary::operator==(const XMLDictionary& other) const {
+    return this == &other || (idMap == other.idMap && duplicateIds == other.duplicateIds &&
+                              associations == other.associations && generalizations == other.generalizations);
+}
+
+bool XMLDictionary::equals(const _eAnyBase* other) const {
+    return other == this ||
+           (other && other->typeId() == typeId() && *this == static_cast<const XMLDictionary&>(*other));
+}
+
+// ---- context ------------------------------------------------------------------------------
+
+Context::Context() : Context(XMLDictionary::empty()) {}
+
+Context::Context(const _eHndl<XMLDictionary>& dictionary_)
+    : dictionary(dictionary_), className(unknownClass()), endNamePrefix(myPrefix()) {}
+
+const _eHndl<Context>& Context::defaultContext() {
+    static const _eHndl<Context> context(_eKeptObject<Context>([] { return new Context(); }));
+    return context;
+}
+
+_eHndl<XMLElement> Context::elementById(const Text& id) const {
+    return dictionary ? dictionary->elementById(id) : nullptr;
+}
+
+_eHndl<Context> Context::withClassName(_eHndl<Context> context, const Text& className) {
+    context.makeUnique();
+    context->className = className;
+    return context;
+}
+
+Text Context::entityReferenceText(const Text& name) const {
+    return Text::fromCString(L"[[EntityRef'").concat(name).concat(Text::fromCString(L"']]"));
+}
+
+Text Context::peReferenceText(const Text& name) const {
+    return Text::fromCString(L"[[PERef'").concat(name).concat(Text::fromCString(L"']]"));
+}
+
+bool Context::operator==(const Context& other) const {
+    if (this == &other) return true;
+    const bool sameDictionary = dictionary.get() == other.dictionary.get() ||
+                                (dictionary && other.dictionary && *dictionary == *other.dictionary);
+    return sameDictionary && className == other.className && endNamePrefix == other.endNamePrefix;
+}
+
+bool Context::equals(const _eAnyBase* other) const {
+    return other == this || (other && other->typeId() == typeId() && *this == static_cast<const Context&>(*other));
+}
+
+// ---- walks over the tree ----------------------------------------------------------------
+
+_eHndl<XMLDictionary> XMLcontent::buildDictionary() const {
+    const XMLcontent& content = *this;
+    _eHndl<XMLDictionary> accumulated;
+    bool owned = false;
+    for (int i = 0; i < content.items.size(); ++i) {
+        const auto* element = dynamic_cast<const XMLElement*>(content.items.at(i).get());
+        if (!element) continue;
+        const _eHndl<XMLDictionary> child = element->buildDictionary();
+        if (!accumulated) {
+            accumulated = child;
+            continue;
+        }
+        if (!owned) {
+            accumulated = _eHndl<XMLDictionary>(new XMLDictionary(*accumulated));
+            owned = true;
+        }
+        accumulated->mergeInPlace(*child);
+    }
+    return accumulated ? accumulated : XMLDictionary::empty();
+}
+
+_eHndl<XMLDictionary> XMLElement::buildDictionary() const {
+    const XMLElement& element = *this;
+    const _eHndl<XMLDictionary> below = content->buildDictionary();
+    const auto range = element.attributes.findKey(xmiId());
+    if (range.first == range.second) return below;
+    const Text id = element.attributes.pairAt(range.first).second->text(*Context::defaultContext());
+    return below->withElement(id, _eHndl<XMLElement>(const_cast<XMLElement*>(&element)));
+}
+
+void XMLDocument::buildDictionary() {
+    const auto* element = dynamic_cast<const XMLElement*>(root.get());
+    dictionary = element ? element->buildDictionary() : XMLDictionary::empty();
+}
+
+Text XMLElement::nameText(bool makeSafe) const {
+    const XMLElement& element = *this;
+    const auto range = element.attributes.findKey(nameAttribute());
+    if (range.first == range.second) return element.content->nameList(makeSafe);
+    const Text name = trimSpaces(element.attributes.pairAt(range.first).second->text(*Context::defaultContext()));
+    return makeSafe ? safeIdentifier(name) : name;
+}
+
+bool XMLElement::hasName() const {
+    const XMLElement& element = *this;
+    if (!element.attributes.containsKey(nameAttribute()) && !element.content->hasNameChild()) return false;
+    return nameText(false).size() > 0;
+}
+
+}  // namespace qzuml
