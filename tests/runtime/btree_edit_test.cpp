@@ -170,8 +170,9 @@ TEST(DropFirst, LevelTwoLowersEachTotal) {
 
 struct FullLeafCase {
     int index;
-    std::vector<int> leaf;  // keys left in the leaf (x is 100)
-    int split;              // key held by the split-off leaf
+    std::vector<int> leaf;   // keys left in the leaf (x is 100)
+    std::vector<int> split;  // keys held by the split-off leaf
+    int splitCapacity;
 };
 
 class FullLeafInsert : public ::testing::TestWithParam<FullLeafCase> {};
@@ -185,19 +186,24 @@ TEST_P(FullLeafInsert, HandsOneElementBack) {
     leaf->insertInPlace(c.index, x, split);
     EXPECT_EQ(keysOf(leaf), c.leaf);
     ASSERT_TRUE(split);
-    EXPECT_EQ(keysOf(split), std::vector<int>{c.split});
+    EXPECT_EQ(keysOf(split), c.split);
     EXPECT_EQ(_eRefCount(split.get()), 1);
-    EXPECT_EQ(asLeaf(split.get())->items.capacity, 4);
+    EXPECT_EQ(asLeaf(split.get())->items.capacity, c.splitCapacity);
     EXPECT_EQ(_eRefCount(leaf.get()), 1);
     EXPECT_EQ(_eRefCount(x.item.get()), 2);  // x and its one copy in the tree
     EXPECT_TRUE(qztest::checkTree(leaf));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FullLeafInsert,
-                         ::testing::Values(FullLeafCase{0, cat({100}, iota(0, 31)), 31},
-                                           FullLeafCase{5, cat(cat(iota(0, 5), {100}), iota(5, 31)), 31},
-                                           FullLeafCase{31, cat(iota(0, 31), {100}), 31},
-                                           FullLeafCase{32, iota(0, 32), 100}),
+                         // Inside, the 33 elements are shared 17 / 16; at the end x
+                         // goes alone, as appending does.
+                         ::testing::Values(FullLeafCase{0, cat({100}, iota(0, 16)), iota(16, 32), 16},
+                                           FullLeafCase{5, cat(cat(iota(0, 5), {100}), iota(5, 16)),
+                                                        iota(16, 32), 16},
+                                           FullLeafCase{16, cat(iota(0, 16), {100}), iota(16, 32), 16},
+                                           FullLeafCase{17, iota(0, 17), cat({100}, iota(17, 32)), 16},
+                                           FullLeafCase{31, iota(0, 17), cat(cat(iota(17, 31), {100}), {31}), 16},
+                                           FullLeafCase{32, iota(0, 32), {100}, 4}),
                          [](const ::testing::TestParamInfo<FullLeafCase>& i) {
                              return "at" + std::to_string(i.param.index);
                          });
@@ -232,27 +238,29 @@ TEST(LeafInsert, RoomLeftGrowsAndClearsSplit) {
 TEST(LeafInsert, AtRootFullLeafBecomesTwoLeaves) {
     Root<int> root = makeLeaf<int>(32);
     insertAtRoot(root, 10, 100);
-    EXPECT_EQ(qztest::shapeOf(root), "(32 1)");
+    EXPECT_EQ(qztest::shapeOf(root), "(17 16)");
     EXPECT_EQ(root->count(), 33);
     EXPECT_TRUE(qztest::checkTree(root));
 }
 
 // ---- branch insertion -------------------------------------------------------
 
-TEST(BranchInsert, BoundaryGoesToEndOfEarlierChild) {
-    Root<int> root = makeLevel1<int>({20, 32, 5});
+TEST(BranchInsert, BoundaryGoesToEndOfEarlierChildUnlessOnlyItIsFull) {
+    Root<int> root = makeLevel1<int>({20, 32, 5, 32, 32});
     Root<int> split;
     root->insertInPlace(20, 100, split);  // end of child 0
-    EXPECT_EQ(qztest::shapeOf(root), "(21 32 5)");
-    root->insertInPlace(53, 101, split);  // end of child 1, which is full
+    EXPECT_EQ(qztest::shapeOf(root), "(21 32 5 32 32)");
+    root->insertInPlace(53, 101, split);  // child 1 is full: front of child 2
     EXPECT_FALSE(split);
-    EXPECT_EQ(qztest::shapeOf(root), "(21 32 1 5)");
+    EXPECT_EQ(qztest::shapeOf(root), "(21 32 6 32 32)");
     root->insertInPlace(0, 102, split);
-    EXPECT_EQ(qztest::shapeOf(root), "(22 32 1 5)");
-    root->insertInPlace(60, 103, split);  // index == total appends
-    EXPECT_EQ(qztest::shapeOf(root), "(22 32 1 6)");
+    EXPECT_EQ(qztest::shapeOf(root), "(22 32 6 32 32)");
+    root->insertInPlace(92, 104, split);  // both full: x alone after child 3
+    EXPECT_EQ(qztest::shapeOf(root), "(22 32 6 32 1 32)");
+    root->insertInPlace(125, 103, split);  // index == total appends
+    EXPECT_EQ(qztest::shapeOf(root), "(22 32 6 32 1 32 1)");
     std::vector<int> want = cat(cat(cat({102}, iota(0, 20)), {100}), iota(20, 52));
-    want = cat(cat(cat(want, {101}), iota(52, 57)), {103});
+    want = cat(cat(cat(cat(cat(want, {101}), iota(52, 89)), {104}), iota(89, 121)), {103});
     EXPECT_EQ(keysOf(root), want);
     EXPECT_TRUE(qztest::checkTree(root));
 }
@@ -261,7 +269,7 @@ TEST(BranchInsert, MiddleOfFullLeafAddsChildAfterIt) {
     Root<int> root = makeLevel1<int>({32, 10});
     Root<int> split;
     root->insertInPlace(5, 100, split);
-    EXPECT_EQ(qztest::shapeOf(root), "(32 1 10)");
+    EXPECT_EQ(qztest::shapeOf(root), "(17 16 10)");
     EXPECT_EQ(root->count(), 43);
     EXPECT_EQ(keysOf(root), cat(cat(cat(iota(0, 5), {100}), iota(5, 32)), iota(32, 42)));
 }
@@ -310,19 +318,19 @@ TEST_P(FullBranchInsert, HandsOneChildBack) {
     EXPECT_TRUE(qztest::checkTree(root));
 }
 
-const char* const kSixteen = "(32 32 32 32 32 32 32 32 32 32 32 32 32 32 32 32)";
+const char* const kEight = "(32 32 32 32 32 32 32 32)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FullBranchInsert,
     ::testing::Values(
-        // Child 3 splits: its last element follows it; the former child 15 goes up.
-        FullBranchCase{100, "(32 32 32 32 1 32 32 32 32 32 32 32 32 32 32 32)", "(32)", 481},
-        // Child 15 splits in the middle: the moved element goes up alone.
-        FullBranchCase{490, kSixteen, "(1)", 512},
-        // Boundary after child 3: appended to child 3, which is full.
-        FullBranchCase{128, "(32 32 32 32 1 32 32 32 32 32 32 32 32 32 32 32)", "(32)", 481},
+        // Child 3 splits 17 / 16; the 17 children are shared 9 / 8.
+        FullBranchCase{100, "(32 32 32 17 16 32 32 32 32)", kEight, 257},
+        // Child 15 splits in the middle: both halves go to the new branch.
+        FullBranchCase{490, "(32 32 32 32 32 32 32 32 32)", "(32 32 32 32 32 32 17 16)", 288},
+        // Boundary after child 3, both neighbours full: appended to child 3.
+        FullBranchCase{128, "(32 32 32 32 1 32 32 32 32)", kEight, 257},
         // Index 0: front of child 0.
-        FullBranchCase{0, "(32 1 32 32 32 32 32 32 32 32 32 32 32 32 32 32)", "(32)", 481}),
+        FullBranchCase{0, "(17 16 32 32 32 32 32 32 32)", kEight, 257}),
     [](const ::testing::TestParamInfo<FullBranchCase>& i) { return "at" + std::to_string(i.param.index); });
 
 TEST(BranchInsert, AppendAtIndexTotalOfFullTree) {
@@ -330,7 +338,7 @@ TEST(BranchInsert, AppendAtIndexTotalOfFullTree) {
     Root<int> split;
     root->insertInPlace(512, 7, split);
     ASSERT_TRUE(split);
-    EXPECT_EQ(qztest::shapeOf(root), kSixteen);
+    EXPECT_EQ(qztest::shapeOf(root), "(32 32 32 32 32 32 32 32 32 32 32 32 32 32 32 32)");
     EXPECT_EQ(qztest::shapeOf(split), "(1)");
 }
 

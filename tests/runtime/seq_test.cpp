@@ -103,7 +103,7 @@ TEST(SeqBuild, InsertAtEndEqualsAppendAndAtFrontOfFullLeafSplits) {
 
     IntSeq full = iota(32);
     full.insert(0, -1);
-    EXPECT_EQ(shapeOf(full.rootNode()), "(32 1)");
+    EXPECT_EQ(shapeOf(full.rootNode()), "(17 16)");
     EXPECT_EQ(full.at(0), -1);
     EXPECT_EQ(full.at(32), 31);
     EXPECT_TRUE(valid(full));

@@ -32,6 +32,7 @@
 #include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/Nodes.hpp"
+#include "cpp/btree/Rebalance.hpp"
 
 // Raises _xNoChoice, naming the collection header, when a caller's position,
 // count or key is out of range.
@@ -79,7 +80,18 @@ class _eElementCursor {
 public:
     using Stored = typename _eElementTraits<T>::Stored;
 
-    explicit _eElementCursor(const _eBaseNode<T>* root) { settle(root); }
+    explicit _eElementCursor(const _eBaseNode<T>* root) {
+        // One frame per branch level; a tall tree gets a block of its own.
+        const std::int32_t levels = root ? root->level() : 0;
+        if (levels > kInlineFrames) {
+            heap = new Frame[static_cast<std::size_t>(levels)];
+            stack = heap;
+        }
+        settle(root);
+    }
+    ~_eElementCursor() { delete[] heap; }
+    _eElementCursor(const _eElementCursor&) = delete;
+    _eElementCursor& operator=(const _eElementCursor&) = delete;
 
     bool done() const noexcept { return leaf == nullptr; }
     const Stored& current() const noexcept { return leaf->items.items[pos]; }
@@ -109,7 +121,6 @@ private:
                 } else {
                     const auto* b = static_cast<const _eBranchNode<T>*>(node);
                     if (b->childCount() > 0) {
-                        assert(depth < kMaxDepth);
                         stack[depth++] = Frame{b, 0};
                         node = b->child(0);
                         continue;
@@ -127,10 +138,12 @@ private:
         }
     }
 
-    // A root rises one level only when it has 16 children, so a tree of at
-    // most 2^31 elements stays far below this depth.
-    static constexpr int kMaxDepth = 32;
-    Frame stack[kMaxDepth];
+    // The trees stay low (a level of 8 holds far more than 2^31 elements), so
+    // the frames fit inline but for trees built outside the collections.
+    static constexpr int kInlineFrames = 12;
+    Frame inlineFrames[kInlineFrames];
+    Frame* heap = nullptr;
+    Frame* stack = inlineFrames;
     int depth = 0;
     const _eLeafNode<T>* leaf = nullptr;
     std::int32_t pos = 0;
@@ -196,11 +209,10 @@ protected:
         return r;
     }
 
-    // Replaces `r` by the root to keep after a removal: a branch left with one
-    // child gives way to that child, one left with none to the empty leaf.
-    static void normalizeRoot(Root& r) {
-        Root kept = r->normalize();
-        r = std::move(kept);
+    // Raises _xNoChoice unless `more` elements can join this collection
+    // without its count passing the largest 32-bit signed value.
+    void checkRoomFor(std::int64_t more) const {
+        QZRT_COLLECTION_CHECK(more <= static_cast<std::int64_t>(maxCollectionSize) - size());
     }
 
     // In-place append of one element at the end.
@@ -220,9 +232,15 @@ protected:
     void removeElements(int start, int n) {
         QZRT_COLLECTION_CHECK(start >= 0 && n >= 0 && n <= size() - start);
         if (n == 0) return;
-        root.makeUnique();
-        root->removeRange(start, n);
-        normalizeRoot(root);
+        if (n == size()) {
+            // Everything goes: a leaf root stays as a private empty leaf.
+            root.makeUnique();
+            root->removeRange(0, n);
+            Root kept = root->normalize();
+            root = std::move(kept);
+            return;
+        }
+        _eRootRemove(root, start, n);
     }
 
     Root root;
@@ -327,7 +345,7 @@ public:
         if (n == 0) return _eSeq();
         Root r = this->privateRoot();
         r->truncate(n);
-        Base::normalizeRoot(r);
+        _eRootRepairEnd(r);
         return _eSeq(std::move(r));
     }
 
@@ -339,7 +357,7 @@ public:
         if (n == count) return _eSeq();
         Root r = this->privateRoot();
         r->dropFirst(n);
-        Base::normalizeRoot(r);
+        _eRootRepairStart(r);
         return _eSeq(std::move(r));
     }
 
@@ -355,9 +373,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        this->root.makeUnique();
-        this->root->truncate(n);
-        Base::normalizeRoot(this->root);
+        _eRootTruncate(this->root, n);
     }
 
     void removeLast() {
@@ -367,9 +383,7 @@ public:
             this->root = Base::emptyRoot();
             return;
         }
-        this->root.makeUnique();
-        this->root->truncate(count - 1);
-        Base::normalizeRoot(this->root);
+        _eRootTruncate(this->root, count - 1);
     }
 
     void removeAt(int i) {
@@ -383,7 +397,7 @@ public:
     _eSeq concat(const _eSeq& other) const {
         if (other.size() == 0) return *this;
         if (this->size() == 0) return other;
-        return _eSeq(this->root->concat(other.rootNode()));
+        return _eSeq(joined(other));
     }
 
     // Appends the elements of other, in place.
@@ -393,8 +407,8 @@ public:
             this->root = other.root;
             return;
         }
-        Root joined = this->root->concat(other.rootNode());
-        this->root = std::move(joined);
+        Root r = joined(other);
+        this->root = std::move(r);
     }
 
     // This sequence with x inserted before position at (0..size()).
@@ -430,6 +444,7 @@ public:
     _eSeq repeat(int n) const {
         QZRT_COLLECTION_CHECK(n >= 0);
         if (n == 0) return _eSeq();
+        QZRT_COLLECTION_CHECK(static_cast<std::int64_t>(this->size()) * n <= maxCollectionSize);
         _eSeq result(*this);
         for (int i = 1; i < n; ++i) result.appendSeq(*this);
         return result;
@@ -517,6 +532,15 @@ public:
 
 private:
     template <class U> friend class _eSeq;
+
+    // The tree of this sequence's elements followed by other's (both not
+    // empty), its seam repaired.
+    Root joined(const _eSeq& other) const {
+        this->checkRoomFor(other.size());
+        Root r = this->root->concat(other.rootNode());
+        _eRootRepairSeam(r, this->size());
+        return r;
+    }
 
     static _eSeq appendEach(const _eSeq& s, std::initializer_list<const T*> xs) {
         _eSeq result(s);

@@ -3,8 +3,9 @@
 // two elements and the search in a range.  Positions and counts outside the
 // collection raise _xNoChoice here, before any node is touched (the node
 // operations only assert them).  Each edit makes the root unique first and
-// leaves a proper root behind: a root left with one child gives way to that
-// child, an emptied collection becomes the shared empty leaf.
+// leaves a proper root behind: the path of a cut is repaired (Rebalance.hpp),
+// a root left with one child gives way to that child, an emptied collection
+// becomes the shared empty leaf.
 //
 // When an edit fails (memory exhausted), the collection keeps the elements
 // it had, and the values that shared nodes with it are untouched.
@@ -17,6 +18,7 @@
 #include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/NodeEdit.hpp"
 #include "cpp/btree/Nodes.hpp"
+#include "cpp/btree/Rebalance.hpp"
 
 namespace qzrt {
 
@@ -28,10 +30,12 @@ void _eRootGrow(_eNodeHndl<T>& root, const _eNodeHndl<T>& split) {
     root = std::move(top);
 }
 
-// Appends x after the last element, in place.  The copy of x is taken first,
+// Appends x after the last element, in place (raises _xNoChoice when the
+// tree already holds the most elements a collection may hold).  The copy of x is taken first,
 // as x may live inside this tree.
 template <class T>
 void _eRootAppend(_eNodeHndl<T>& root, const T& x) {
+    if (root->count() == maxCollectionSize) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
     const T copy(x);
     root.makeUnique();
     _eNodeHndl<T> split;
@@ -39,12 +43,14 @@ void _eRootAppend(_eNodeHndl<T>& root, const T& x) {
     if (split) _eRootGrow(root, split);
 }
 
-// Inserts x before position i (0 <= i <= size).  A root that may hand a node
+// Inserts x before position i (0 <= i <= size); a full collection raises
+// _xNoChoice as for appending.  A root that may hand a node
 // back gets its new parent made before it is entered, so that nothing can
 // fail once the root has given part of its contents away.
 template <class T>
 void _eRootInsert(_eNodeHndl<T>& root, std::int32_t i, const T& x) {
     if (i < 0 || i > root->count()) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
+    if (root->count() == maxCollectionSize) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
     root.makeUnique();
     _eNodeHndl<T> top;
     if (detail::mayOverflow(root.get())) top = _eNodeHndl<T>(new _eBranchNode<T>(root.get()));
@@ -70,9 +76,11 @@ void _eRootRemove(_eNodeHndl<T>& root, std::int32_t start, std::int32_t n) {
         root = _eLeafNode<T>::sharedEmpty();
         return;
     }
-    root.makeUnique();
-    root->removeRange(start, n);
-    root = root->normalize();
+    _eNodeHndl<T> r = root;
+    r.makeUnique();
+    r->removeRange(start, n);
+    _eRootRepairSeam(r, start);
+    root = std::move(r);
 }
 
 // Keeps the first n elements (0 <= n <= size).
@@ -85,9 +93,11 @@ void _eRootTruncate(_eNodeHndl<T>& root, std::int32_t n) {
         root = _eLeafNode<T>::sharedEmpty();
         return;
     }
-    root.makeUnique();
-    root->truncate(n);
-    root = root->normalize();
+    _eNodeHndl<T> r = root;
+    r.makeUnique();
+    r->truncate(n);
+    _eRootRepairEnd(r);
+    root = std::move(r);
 }
 
 // Removes the first n elements (0 <= n <= size).
@@ -100,9 +110,11 @@ void _eRootDropFirst(_eNodeHndl<T>& root, std::int32_t n) {
         root = _eLeafNode<T>::sharedEmpty();
         return;
     }
-    root.makeUnique();
-    root->dropFirst(n);
-    root = root->normalize();
+    _eNodeHndl<T> r = root;
+    r.makeUnique();
+    r->dropFirst(n);
+    _eRootRepairStart(r);
+    root = std::move(r);
 }
 
 // Exchanges the elements at i and j (both 0 <= . < size).

@@ -24,6 +24,7 @@
 
 #include "cpp/btree/NodeCore.hpp"
 #include "cpp/btree/Nodes.hpp"
+#include "cpp/btree/Rebalance.hpp"
 
 namespace qzrt {
 
@@ -148,26 +149,30 @@ void _eLeafNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split)
     if (n != _eLeafLimit || index > _eLeafLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 270);
     assert(index >= 0);
 
-    // Full, x goes inside: the last element moves to a new leaf.  The copy of
-    // x and the new leaf with its block are made first; what follows moves
-    // bytes only and cannot fail.
+    // Full, x goes inside: the 33 elements are shared evenly, the first 17
+    // staying here and the last 16 going to a new leaf.  The copy of x and
+    // the new leaf with its block are made first; what follows moves bytes
+    // only and cannot fail.
     Stored fresh{};
     Traits::copyIn(fresh, Traits::view(x));
     Handle moved;
     try {
         _eLeafNode* leaf = new _eLeafNode();
         moved = Handle(leaf);
-        leaf->items.reserve(1u);
+        leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit / 2));
     } catch (...) {
         Traits::release(fresh);
         throw;
     }
     _eLeafNode* leaf = static_cast<_eLeafNode*>(moved.get());
-    std::memcpy(static_cast<void*>(leaf->items.items), items.items + (n - 1), sizeof(Stored));
-    leaf->items.count = 1;
-    std::memset(static_cast<void*>(items.items + (n - 1)), 0, sizeof(Stored));
-    items.count = n - 1;
-    detail::insertOwned(items, index, fresh);
+    constexpr std::int32_t keep = _eLeafLimit / 2 + 1;
+    if (index < keep) {
+        detail::moveSlots(leaf->items, 0, items, keep - 1, n - (keep - 1));
+        detail::insertOwned(items, index, fresh);
+    } else {
+        detail::moveSlots(leaf->items, 0, items, keep, n - keep);
+        detail::insertOwned(leaf->items, index - keep, fresh);
+    }
     split = std::move(moved);
 }
 
@@ -249,9 +254,12 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
     }
 
     // A position on the boundary between two children goes to the end of the
-    // earlier one; only position 0 goes to the front of the first child.
+    // earlier one, unless that one is full and the later one is not: then to
+    // the front of the later one.  Position 0 goes to the front of the first
+    // child.
     const _eLocation l = locate(index);
-    const bool atEnd = l.offset == 0 && l.child > 0;
+    const bool atEnd = l.offset == 0 && l.child > 0 &&
+                       !(detail::mayOverflow(child(l.child - 1)) && !detail::mayOverflow(child(l.child)));
     const std::int32_t k = atEnd ? l.child - 1 : l.child;
     assert(k < n);
     _eMakeUniqueSlot(children.items[k]);
@@ -289,19 +297,26 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
         return;
     }
     assert(up);  // made above, before the descent
+    // Full: the 17 children are shared evenly, the first 9 staying here and
+    // the last 8 going to the new branch.  The new branch was made over a
+    // stand-in child, which it gives back first (this branch still holds it).
     _eBranchNode* fresh = static_cast<_eBranchNode*>(up.get());
-    if (k == _eBranchLimit - 1) {
-        // The new last node goes up alone; this branch keeps its 16 children.
-        _eBaseNode<T>* stand = fresh->children.items[0];
-        fresh->children.items[0] = s.detach();
-        stand->dropRef();  // this branch still holds it
-        fresh->total = fresh->child(0)->count();
+    _eBaseNode<T>* stand = fresh->children.items[0];
+    fresh->children.items[0] = nullptr;
+    fresh->children.count = 0;
+    stand->dropRef();
+    const std::int32_t all = total + s->count();
+    _eBaseNode<T>* handed = s.detach();
+    constexpr std::int32_t keep = _eBranchLimit / 2 + 1;
+    if (k + 1 < keep) {
+        detail::moveSlots(fresh->children, 0, children, keep - 1, n - (keep - 1));
+        detail::insertOwned(children, k + 1, handed);
     } else {
-        // The last child goes up; the handed-back node takes a place after child k.
-        total += s->count() - child(_eBranchLimit - 1)->count();
-        children.removeRange(_eBranchLimit - 1, 1);
-        detail::insertOwned(children, k + 1, s.detach());
+        detail::moveSlots(fresh->children, 0, children, keep, n - keep);
+        detail::insertOwned(fresh->children, k + 1 - keep, handed);
     }
+    fresh->total = detail::childrenTotal(fresh, 0, fresh->children.count);
+    total = all - fresh->total;
     split = std::move(up);
 }
 

@@ -38,6 +38,8 @@ namespace qzrt {
 
 constexpr std::int32_t _eLeafLimit = 32;    // elements of a leaf
 constexpr std::int32_t _eBranchLimit = 16;  // children of a branch
+// The most elements a collection may hold: its count is a signed 32-bit value.
+constexpr std::int32_t maxCollectionSize = 2147483647;
 
 // Source name of the exceptions raised for impossible node states.
 #define QZRT_BTREE_SOURCE L"include/cpp/Btree_2"
