@@ -396,6 +396,19 @@ void loadOptionMap(_eFillStream& stream, OptionMap& map) {
     map = OptionMap(pairs.rootHandle());
 }
 
+bool sameOptionMaps(const OptionMap& a, const OptionMap& b) {
+    const int n = a.size();
+    if (n != b.size()) return false;
+    for (int i = 0; i < n; ++i) {
+        const OptionMap::Pair p = a.pairAt(i);
+        const OptionMap::Pair q = b.pairAt(i);
+        if (p.first != q.first) return false;
+        if (p.second.get() == q.second.get()) continue;
+        if (!p.second || !q.second || !OptionItem::equal(*p.second, *q.second)) return false;
+    }
+    return true;
+}
+
 void storeOptionMap(_eStoreStream& stream, const OptionMap& map) {
     _eLockGuard guard(&stream);
     const int n = map.size();

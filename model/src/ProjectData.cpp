@@ -77,7 +77,7 @@ bool ProjectData::equals(const _eAnyBase* other) const {
     if (projectFiles.get() != that.projectFiles.get()) {
         if (!projectFiles || !projectFiles->equals(that.projectFiles.get())) return false;
     }
-    if (!(globalOptions == that.globalOptions)) return false;
+    if (!sameOptionMaps(globalOptions, that.globalOptions)) return false;
     if (bRequireNorm != that.bRequireNorm || bProjectChanged != that.bProjectChanged) return false;
     if (activeConfig != that.activeConfig) return false;
     if (!(registeredConfigs == that.registeredConfigs)) return false;

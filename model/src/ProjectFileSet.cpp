@@ -35,7 +35,15 @@ bool ProjectFileSet::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (other == nullptr || other->typeId() != typeid(ProjectFileSet)) return false;
     const auto& that = static_cast<const ProjectFileSet&>(*other);
-    return files == that.files && revision == that.revision;
+    if (revision != that.revision) return false;
+    const int n = files.size();
+    if (n != that.files.size()) return false;
+    for (int i = 0; i < n; ++i) {
+        const FilePair p = files.pairAt(i);
+        const FilePair q = that.files.pairAt(i);
+        if (p.first != q.first || !sameOptionMaps(p.second, q.second)) return false;
+    }
+    return true;
 }
 
 // ---- storage ---------------------------------------------------------------------

@@ -147,6 +147,28 @@ TEST(ProjectStorage, NewProjectMatchesTheCommittedFile) {
     EXPECT_TRUE(back->equals(_eHndl<ProjectData>(new ProjectData(false)).get()));
 }
 
+TEST(ProjectStorage, ProjectWithARepeatedOptionReadsBackEqual) {
+    // Older projects may hold one option twice; two reads of the same file
+    // are equal projects, and so is what they store again.
+    std::ifstream file(QZ_MODEL_TEST_DATA "/repeated_option.qzp", std::ios::binary);
+    ASSERT_TRUE(file) << "missing committed project file";
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const _eBytes stored(static_cast<int>(bytes.size()), bytes.data());
+    const auto first = asProject(loadRoot(stored));
+    const auto second = asProject(loadRoot(stored));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    bool repeated = false;
+    for (int i = 1; i < first->globalOptions.size(); ++i)
+        repeated |= first->globalOptions.pairAt(i - 1).first == first->globalOptions.pairAt(i).first;
+    EXPECT_TRUE(repeated);
+    EXPECT_TRUE(first->equals(second.get()));
+    const auto again = roundTrip(*first);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->equals(first.get()));
+    EXPECT_TRUE(first->projectFiles->equals(second->projectFiles.get()));
+}
+
 // ---- hostile streams ------------------------------------------------------------------
 
 // A Time of a class derived from it, made by the tests' own module.

@@ -183,6 +183,10 @@ void mergeOptionMap(OptionMap& target, const OptionMap& source, int config, int 
 void loadOptionMap(_eFillStream& stream, OptionMap& map);
 // Header, then per pair the identifier and the item.
 void storeOptionMap(_eStoreStream& stream, const OptionMap& map);
+// Equality of two option maps pair by pair in their order.  A map read from
+// an older project may hold a key twice, where a lookup by key finds only
+// the first of the two; for maps without repeats this is plain map equality.
+bool sameOptionMaps(const OptionMap& a, const OptionMap& b);
 
 // ---- the switch table and command-line arguments -------------------------------------
 

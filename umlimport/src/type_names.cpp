@@ -1,0 +1,29 @@
+#include "umlimport/TypeNames.hpp"
+
+namespace qzuml {
+
+using namespace qzrt;
+
+const _eMap<Text, Text>& primitiveTypeMap() {
+    static const _eMap<Text, Text> map = [] {
+        _eMap<Text, Text> m;
+        m.put(Text::fromCString(L"boolean"), Text::fromCString(L"bool"));
+        m.put(Text::fromCString(L"float"), Text::fromCString(L"real"));
+        m.put(Text::fromCString(L"double"), Text::fromCString(L"real"));
+        return m;
+    }();
+    return map;
+}
+
+Text elementName(const XMLElement& element, bool safe) {
+    const Text name = element.nameText(safe);
+    return name.size() == 0 ? Text::fromCString(L"?") : name;
+}
+
+Text typeName(const XMLElement& element) {
+    const Text name = elementName(element, false);
+    const _eMap<Text, Text>& map = primitiveTypeMap();
+    return map.containsKey(name) ? map.at(name) : name;
+}
+
+}  // namespace qzuml
