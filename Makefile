@@ -23,7 +23,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # pkg-config for the optional comparisons with Debian's libraries, and python3
 # for the test that reruns the XML table generator.
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
-            libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev \
             clang-14 libclang-rt-14-dev \
             python3
 
