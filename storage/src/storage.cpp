@@ -627,39 +627,41 @@ int itemCode(_eFillStream& s) {
 
 }  // namespace
 
-unsigned char _eFillStream::readByte() {
+template <class Read>
+void _eFillStream::readPlainItem(int code, const wchar_t* expected, const wchar_t* text, Read read) {
     _eLockGuard guard(this);
-    if (itemCode(*this) != CV_BYTE) raise(exUnexpectedType, L"expected byte");
+    if (itemCode(*this) != code) raise(exUnexpectedType, expected);
     int err = 0;
+    read(err);
+    if (err != 0) raise(exRead, text);
+}
+
+unsigned char _eFillStream::readByte() {
     unsigned char b = 0;
-    in().readByte(b, err);
-    if (err != 0) raise(exRead, L"reading byte from storage-stream");
+    readPlainItem(CV_BYTE, L"expected byte", L"reading byte from storage-stream",
+                  [&](int& err) { in().readByte(b, err); });
     return b;
 }
 
 double _eFillStream::readReal() {
-    _eLockGuard guard(this);
-    if (itemCode(*this) != CV_DOUBLE) raise(exUnexpectedType, L"expected real");
-    int err = 0;
     double v = 0;
-    in().readReal(v, err);
-    if (err != 0) raise(exRead, L"reading real from storage-stream");
+    readPlainItem(CV_DOUBLE, L"expected real", L"reading real from storage-stream",
+                  [&](int& err) { in().readReal(v, err); });
     return v;
 }
 
 wchar_t _eFillStream::readChar() {
-    _eLockGuard guard(this);
-    if (itemCode(*this) != CV_CHAR) raise(exUnexpectedType, L"expected char");
-    int err = 0;
     wchar_t ch = 0;
-    if (header->systemVersion < 2) {
-        unsigned char b = 0;
-        in().readByte(b, err);
-        ch = static_cast<wchar_t>(b);
-    } else {
-        in().readChar(ch, decoder, err);
-    }
-    if (err != 0) raise(exRead, L"reading char from storage-stream");
+    readPlainItem(CV_CHAR, L"expected char", L"reading char from storage-stream", [&](int& err) {
+        if (header->systemVersion < 2) {
+            // Streams before version 2 hold one byte per character.
+            unsigned char b = 0;
+            in().readByte(b, err);
+            ch = static_cast<wchar_t>(b);
+        } else {
+            in().readChar(ch, decoder, err);
+        }
+    });
     return ch;
 }
 

@@ -389,6 +389,10 @@ private:
 
     _eInputStream& in();
     int readIntPayload(int code, const wchar_t* text);
+    // One plain item: its code must be `code` (else `expected` is raised),
+    // then `read(err)` takes its payload; a failure raises `text`.
+    template <class Read>
+    void readPlainItem(int code, const wchar_t* expected, const wchar_t* text, Read read);
     // Index into `types` of a type index read from the stream (checked).
     int typePosition(int index);
     void readSimpleTypeDefinition();
