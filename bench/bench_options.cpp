@@ -11,11 +11,7 @@
 #include <string>
 
 #include "model/OptionItem.hpp"
-#include "cpp/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
+#include "bench_model_main.hpp"
 
 using namespace qzrt;
 
@@ -159,15 +155,4 @@ BENCHMARK(BM_OptionText);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    startRuntime();
-    startOsLib();
-    startStorage();
-    startRegex();
-    startModel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runModelBenchmarks(argc, argv); }

@@ -15,11 +15,7 @@
 
 #include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
-#include "cpp/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
+#include "bench_model_main.hpp"
 
 using namespace qzrt;
 
@@ -296,15 +292,4 @@ BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    startRuntime();
-    startOsLib();
-    startStorage();
-    startRegex();
-    startModel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runModelBenchmarks(argc, argv); }

@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cpp/Startup.hpp"
 #include "model/ProjectData.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
+#include "bench_model_main.hpp"
 
 using namespace qzrt;
 
@@ -106,15 +102,4 @@ BENCHMARK(BM_ConvertPathsRelativeAndBack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    startRuntime();
-    startOsLib();
-    startStorage();
-    startRegex();
-    startModel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runModelBenchmarks(argc, argv); }

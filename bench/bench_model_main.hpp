@@ -1,0 +1,24 @@
+// The main of the project-model benchmarks: starts the layers up to the
+// model, lowest first, then runs the benchmarks named on the command line.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "cpp/Startup.hpp"
+#include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
+
+inline int runModelBenchmarks(int argc, char** argv) {
+    qzrt::startRuntime();
+    qzrt::startOsLib();
+    qzrt::startStorage();
+    qzrt::startRegex();
+    qzrt::startModel();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
