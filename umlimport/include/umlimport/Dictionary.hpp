@@ -44,6 +44,12 @@ public:
     // The element registered under the id (compared exactly), or null.
     qzrt::_eHndl<XMLElement> elementById(const Text& id) const;
 
+    // The associations with a typed end of the class id, and the
+    // generalizations whose child is that class, each in the order of their
+    // set here.
+    AssociationSet associationsOf(const Text& classId, const Context& ctx) const;
+    GeneralizationSet generalizationsOf(const Text& classId, const Context& ctx) const;
+
     bool operator==(const XMLDictionary& other) const;
     qzrt::_eAnyBase* clone() const override { return new XMLDictionary(*this); }
     const std::type_info& typeId() const override { return typeid(XMLDictionary); }
@@ -74,6 +80,8 @@ public:
     static const qzrt::_eHndl<Context>& defaultContext();
 
     qzrt::_eHndl<XMLElement> elementById(const Text& id) const;
+    XMLDictionary::AssociationSet associationsOf(const Text& classId) const;
+    XMLDictionary::GeneralizationSet generalizationsOf(const Text& classId) const;
     // This context (copied first when it is shared) with the class name
     // replaced.
     static qzrt::_eHndl<Context> withClassName(qzrt::_eHndl<Context> context, const Text& className);
@@ -104,8 +112,11 @@ public:
         : XMLNode(at), root(root) {}
     XMLDocument(const XMLDocument&) = default;
 
-    // Indexes the tree, in place: `dictionary` becomes the root's.
+    // Indexes the tree, in place: `dictionary` and `classList` become the
+    // root's.
     void buildDictionary();
+    // The classes of the document, shared; empty before buildDictionary.
+    const ClassList& getClassList() const { return classList; }
 
     // Equal node parts and equal roots; the index is not compared.
     bool operator==(const XMLDocument& other) const;
@@ -119,6 +130,7 @@ public:
     const qzrt::_eHndl<qzrt::XMLContentItem> root;
     // Null until buildDictionary.
     qzrt::_eHndl<XMLDictionary> dictionary;
+    ClassList classList;
 };
 
 }  // namespace qzuml
