@@ -67,22 +67,54 @@ bool FCGeneralizationElement::hasChildId(const Text& classId, const Context& ctx
     return childId(ctx) == classId;
 }
 
-XMLDictionary::AssociationSet XMLDictionary::associationsOf(const Text& classId, const Context& ctx) const {
-    AssociationSet out;
+struct XMLDictionary::RelationIndex {
+    _eMap<Text, AssociationSet> associationsByClass;
+    _eMap<Text, GeneralizationSet> generalizationsByClass;
+};
+
+namespace {
+
+template <class T>
+void file(_eMap<Text, _eSet<T>>& index, const Text& classId, const T& element) {
+    const auto range = index.findKey(classId);
+    if (range.first == range.second) {
+        index.put(classId, _eSet<T>::add(_eSet<T>(), element));
+        return;
+    }
+    _eSet<T> set = index.pairAt(range.first).second;
+    set.insert(element);
+    index.put(classId, set);
+}
+
+}  // namespace
+
+const XMLDictionary::RelationIndex& XMLDictionary::relationIndex(const Context& ctx) const {
+    if (index) return *index;
+    auto built = std::make_shared<RelationIndex>();
+    // In set order, so that every filed set keeps the dictionary's order.
     for (int i = 0; i < associations.size(); ++i) {
         const _eHndl<FCAssociationElement> association = associations.at(i);
-        if (association->hasEndOfType(classId, ctx)) out.insert(association);
+        const ElementIds ids = association->endTypeIds(ctx);
+        for (int k = 0; k < ids.size(); ++k) file(built->associationsByClass, ids.at(k), association);
     }
-    return out;
+    for (int i = 0; i < generalizations.size(); ++i) {
+        const _eHndl<FCGeneralizationElement> generalization = generalizations.at(i);
+        file(built->generalizationsByClass, generalization->childId(ctx), generalization);
+    }
+    index = built;
+    return *index;
+}
+
+XMLDictionary::AssociationSet XMLDictionary::associationsOf(const Text& classId, const Context& ctx) const {
+    const auto& byClass = relationIndex(ctx).associationsByClass;
+    const auto range = byClass.findKey(classId);
+    return range.first == range.second ? AssociationSet() : byClass.pairAt(range.first).second;
 }
 
 XMLDictionary::GeneralizationSet XMLDictionary::generalizationsOf(const Text& classId, const Context& ctx) const {
-    GeneralizationSet out;
-    for (int i = 0; i < generalizations.size(); ++i) {
-        const _eHndl<FCGeneralizationElement> generalization = generalizations.at(i);
-        if (generalization->hasChildId(classId, ctx)) out.insert(generalization);
-    }
-    return out;
+    const auto& byClass = relationIndex(ctx).generalizationsByClass;
+    const auto range = byClass.findKey(classId);
+    return range.first == range.second ? GeneralizationSet() : byClass.pairAt(range.first).second;
 }
 
 XMLDictionary::AssociationSet Context::associationsOf(const Text& classId) const {

@@ -3,6 +3,8 @@
 // context that accompanies every conversion of its elements into text.
 #pragma once
 
+#include <memory>
+
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
@@ -24,7 +26,13 @@ public:
     XMLDictionary(const IdMap& idMap, const TagSet& duplicateIds, const AssociationSet& associations,
                   const GeneralizationSet& generalizations)
         : idMap(idMap), duplicateIds(duplicateIds), associations(associations), generalizations(generalizations) {}
-    XMLDictionary(const XMLDictionary&) = default;
+    // Copies the four collections; the relation index is built afresh.
+    XMLDictionary(const XMLDictionary& other)
+        : _eAny(other),
+          idMap(other.idMap),
+          duplicateIds(other.duplicateIds),
+          associations(other.associations),
+          generalizations(other.generalizations) {}
 
     // The shared empty dictionary.
     static qzrt::_eHndl<XMLDictionary> empty();
@@ -46,7 +54,9 @@ public:
 
     // The associations with a typed end of the class id, and the
     // generalizations whose child is that class, each in the order of their
-    // set here.
+    // set here.  Answered from an index of the class ids the associations'
+    // ends and the generalizations' children name, built on the first
+    // question (the ids read the same under every context).
     AssociationSet associationsOf(const Text& classId, const Context& ctx) const;
     GeneralizationSet generalizationsOf(const Text& classId, const Context& ctx) const;
 
@@ -62,6 +72,13 @@ public:
     TagSet duplicateIds;
     AssociationSet associations;
     GeneralizationSet generalizations;
+
+private:
+    struct RelationIndex;
+    const RelationIndex& relationIndex(const Context& ctx) const;
+    // Built on first use; never copied, so a changed copy cannot answer
+    // from the index of the dictionary it was copied from.
+    mutable std::shared_ptr<const RelationIndex> index;
 };
 
 // The conversion context: the document's dictionary, the name of the class
