@@ -1,5 +1,5 @@
-// Registration of the build-job modules of the model layer (the compiler
-// tasks and the SupportCode module); called by startModel.
+// Registration of the build-job modules of the model layer (the job request
+// and the SupportCode module); called by startModel.
 #pragma once
 
 namespace qzrt {

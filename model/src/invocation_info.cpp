@@ -6,7 +6,7 @@ namespace qzrt {
 
 namespace {
 
-_eModuleRecord compilerTasksRecord;
+_eModuleRecord jobRequestRecord;
 
 _eSeq<wchar_t> text(const wchar_t* literal) { return _eSeq<wchar_t>::fromCString(literal); }
 
@@ -14,10 +14,10 @@ bool readsForce(OptionType::_eEnum kind) { return kind == OptionType::Build || k
 
 }  // namespace
 
-_eModuleRecord* compilerTasksModuleRecord() noexcept { return &compilerTasksRecord; }
+_eModuleRecord* jobRequestModuleRecord() noexcept { return &jobRequestRecord; }
 
 _eTypeInfoHndl InvocationInfo::staticTypeInfo() {
-    return _eRebuiltTypeInfo([] { return _eClassTypeInfo(compilerTasksModuleRecord(), 0); });
+    return _eRebuiltTypeInfo([] { return _eClassTypeInfo(jobRequestModuleRecord(), 0); });
 }
 
 void InvocationInfo::addFile(const _eSeq<wchar_t>& path) {

@@ -6,11 +6,10 @@
 namespace qzrt {
 
 void startJobModules() {
-    static const _eModuleRegistration compilerTasks(
-        *compilerTasksModuleRecord(), _eHeapTable(),
-        _eTypeTableOf({_eTypeEntry(L"InvocationInfo"), _eTypeEntry(L"CompilerTasksDetails")}),
-        _eInstantiationTable());
-    (void)compilerTasks;
+    static const _eModuleRegistration jobRequests(*jobRequestModuleRecord(), _eHeapTable(),
+                                                  _eTypeTableOf({_eTypeEntry(L"InvocationInfo")}),
+                                                  _eInstantiationTable());
+    (void)jobRequests;
 }
 
 }  // namespace qzrt

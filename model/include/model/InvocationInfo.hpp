@@ -34,7 +34,7 @@ struct InvocationInfo {
     // project; the force flag only for Build and Check.
     bool equals(const InvocationInfo& other) const;
 
-    // Class 0 of the compiler-tasks module.
+    // Class 0 of the job-request module.
     static _eTypeInfoHndl staticTypeInfo();
 
     // The job covers every file of the project (selectedFiles is not read).
@@ -56,8 +56,7 @@ struct OptionalInvocationInfo {
     bool present = false;
 };
 
-// The record of the compiler-tasks module: 0 "InvocationInfo",
-// 1 "CompilerTasksDetails".
-_eModuleRecord* compilerTasksModuleRecord() noexcept;
+// The record of the job-request module: 0 "InvocationInfo".
+_eModuleRecord* jobRequestModuleRecord() noexcept;
 
 }  // namespace qzrt
