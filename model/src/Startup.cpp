@@ -1,5 +1,6 @@
 #include "model/Startup.hpp"
 
+#include "JobModules.hpp"
 #include "cpp/StreamException.hpp"
 #include "model/OptionItem.hpp"
 #include "model/ProjectData.hpp"
@@ -57,6 +58,7 @@ void startModel() {
     (void)optionItems;
     (void)fileSets;
     (void)projects;
+    startJobModules();
 }
 
 }  // namespace qzrt
