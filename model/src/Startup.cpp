@@ -1,5 +1,6 @@
 #include "model/Startup.hpp"
 
+#include "JobModules.hpp"
 #include "cpp/StreamException.hpp"
 #include "model/CompilerTasksDetails.hpp"
 #include "model/OptionItem.hpp"
@@ -68,6 +69,7 @@ void startModel() {
     (void)optionItems;
     (void)fileSets;
     (void)projects;
+    startJobModules();
 }
 
 }  // namespace qzrt

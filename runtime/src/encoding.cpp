@@ -34,14 +34,6 @@ namespace {
 
 _eModuleRecord encodingRecord;
 
-_eModuleRegistration encodingModule(encodingRecord, _eHeapTable(),
-                                    _eTypeTableOf({_eTypeEntry(L"CharEncoderDecoder"), _eTypeEntry(L"CharEncoder"),
-                                                   _eTypeEntry(L"CharDecoder"), _eTypeEntry(L"_DefaultEncoder"),
-                                                   _eTypeEntry(L"_DefaultDecoder"), _eTypeEntry(L"_AsciiEncoder"),
-                                                   _eTypeEntry(L"_AsciiDecoder"), _eTypeEntry(L"_UTF8_Encoder"),
-                                                   _eTypeEntry(L"_UTF8_Decoder")}),
-                                    _eInstantiationTable());
-
 // The built-in module makes the wrappers of the basic types (value zero) for
 // the storage stream.  Installed here, in the unit that every program using
 // storage streams links (they look up their encoding in this unit's table).
@@ -70,6 +62,15 @@ _eHndl<_eAny> makeBasicWrapper(std::int32_t code) {
 void _eInstallBasicWrapperFactory() noexcept { _eSetBuiltinObjectFactory(&makeBasicWrapper); }
 
 _eModuleRecord* encodingModuleRecord() noexcept { return &encodingRecord; }
+
+void _eRegisterEncodingModule() {
+    static const _eModuleRegistration encodingModule(
+        encodingRecord, _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"CharEncoderDecoder"), _eTypeEntry(L"CharEncoder"), _eTypeEntry(L"CharDecoder"),
+                       _eTypeEntry(L"_DefaultEncoder"), _eTypeEntry(L"_DefaultDecoder"), _eTypeEntry(L"_AsciiEncoder"),
+                       _eTypeEntry(L"_AsciiDecoder"), _eTypeEntry(L"_UTF8_Encoder"), _eTypeEntry(L"_UTF8_Decoder")}),
+        _eInstantiationTable());
+}
 
 // ---- Encoders ------------------------------------------------------------------
 

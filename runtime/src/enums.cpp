@@ -26,10 +26,6 @@ _eHndl<_eAny> makeOptionEnumWrapper(std::int32_t classIndex) {
     }
 }
 
-_eModuleRegistration optionIdsModule(*optionIdsModuleRecord(), _eHeapTable(),
-                                     _eTypeTableOf({_eTypeEntry(L"OptionId"), _eTypeEntry(L"ControlId"),
-                                                    _eTypeEntry(L"OptionType")}),
-                                     _eInstantiationTable(), &makeOptionEnumWrapper);
 
 // Enumerations stored under a name other than their type-table name (the
 // operating-system library's "_FileError" beside "FileError"): a module of
@@ -44,8 +40,6 @@ _eTypeTable storageNameTable() {
 }
 
 _eModuleRecord storageNamesRecord;
-_eModuleRegistration storageNamesModule(storageNamesRecord, _eHeapTable(), storageNameTable(),
-                                        _eInstantiationTable());
 
 }  // namespace
 
@@ -65,6 +59,15 @@ _eTypeInfoHndl _eEnumSharedTypeInfo(_eEnumId id) {
 }
 
 _eModuleRecord* enumStorageNamesModuleRecord() noexcept { return &storageNamesRecord; }
+
+void _eRegisterEnumModules() {
+    static const _eModuleRegistration optionIdsModule(
+        *optionIdsModuleRecord(), _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"OptionId"), _eTypeEntry(L"ControlId"), _eTypeEntry(L"OptionType")}),
+        _eInstantiationTable(), &makeOptionEnumWrapper);
+    static const _eModuleRegistration storageNamesModule(storageNamesRecord, _eHeapTable(), storageNameTable(),
+                                                         _eInstantiationTable());
+}
 
 _eSeq<wchar_t> _eEnumMemberText(_eEnumId id, int ordinal) {
     const _eEnumTable& table = _eEnumTableOf(id);

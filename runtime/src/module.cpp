@@ -293,6 +293,8 @@ _eModuleRecord* osLibraryModuleRecord() {
 }
 
 void _eRegisterRuntimeModules() {
+    _eRegisterEnumModules();
+    _eRegisterEncodingModule();
     builtinModuleRecord();
     btreeModuleRecord();
     comparatorModuleRecord();

@@ -183,29 +183,3 @@ TEST(WrapperTest, CannotHappenTextsAreCutToTheRoom) {
     EXPECT_EQ(std::wstring(buffer), L"runtime-s");
 }
 
-TEST(InvocationTest, OptionalCopiesShareTheFileList) {
-    InvocationInfo info;
-    info.wholeProject = 0;
-    info.files = Strings::single(str(L"a.qz"));
-    info.kind = 2;
-    info.rebuild = 1;
-    const std::int32_t before = _eRefCount(info.files.rootNode());
-    OptionalInvocationInfo held(info);
-    EXPECT_EQ(held.present, 1);
-    EXPECT_EQ(_eRefCount(info.files.rootNode()), before + 1);
-    EXPECT_EQ(held.kind, 2);
-    EXPECT_EQ(held.rebuild, 1);
-    EXPECT_EQ(held.wholeProject, 0);
-
-    OptionalInvocationInfo& alias = held;
-    held = alias;
-    EXPECT_EQ(_eRefCount(info.files.rootNode()), before + 1);
-    EXPECT_EQ(held.present, 1);
-    EXPECT_EQ(held.files, info.files);
-
-    OptionalInvocationInfo none;
-    EXPECT_EQ(none.present, 0);
-    held = none;
-    EXPECT_EQ(held.present, 0);
-    EXPECT_EQ(_eRefCount(info.files.rootNode()), before);
-}

@@ -11,12 +11,15 @@
 // A module record is a plain static structure; its address is valid for the
 // whole run, before its module has registered as well as after.
 //
-// A module registers from a static initialiser of its own unit:
+// A module registers from its layer's start-up function (see Startup.hpp),
+// through a function-local static so that a second call changes nothing:
 //
 //     _eModuleRecord myRecord;                      // namespace scope, zero
-//     _eModuleRegistration myRegistration(myRecord, heapTable, typeTable,
-//                                         instantiationTable, makeObject,
-//                                         makeInstance, heapAt);
+//     void registerMyModule() {
+//         static const _eModuleRegistration registration(
+//             myRecord, heapTable, typeTable, instantiationTable, makeObject,
+//             makeInstance, heapAt);
+//     }
 //
 // The registration object's destruction at exit releases the descriptor.
 // The runtime's own modules register the same way on the first call of their
@@ -259,6 +262,11 @@ void _eSetOsLibraryObjectFactory(_eMakeObjectFn factory) noexcept;
 // Registers the runtime's own modules now if they are not yet (every walk of
 // the registry does this first).
 void _eRegisterRuntimeModules();
+
+// The modules of the option enumerations and of the enumerations' storage
+// names, and the coders' module: registered first by _eRegisterRuntimeModules.
+void _eRegisterEnumModules();
+void _eRegisterEncodingModule();
 
 }  // namespace qzrt
 
