@@ -115,4 +115,154 @@ TEST(ClassGeneration, BankAndAccountInBothNavigabilityForms) {
     EXPECT_EQ(byReference.classBody("Account"), "class Account ^=\nabstract\n\tvar myBank: from Bank;\nend;\n");
 }
 
+// The body of class C holding one feature block, in a model that also has
+// the classes Person (not a leaf) and Leafy (a leaf).
+std::string bodyWith(const std::string& features, const std::string& className = "C",
+                     const std::string& classExtra = "") {
+    Session s(model(featureClass("c", className, features, classExtra) +
+                    "<UML:Class xmi.id=\"person\" name=\"Person\"/>\n"
+                    "<UML:Class xmi.id=\"leafy\" name=\"Leafy\" isLeaf=\"true\"/>"));
+    if (!s.imported) return "<not imported>";
+    return s.classBody(className);
+}
+
+std::string attribute(const std::string& attributes, const std::string& inside = "") {
+    return "<UML:Attribute xmi.id=\"a\" " + attributes + ">" + inside + "</UML:Attribute>";
+}
+
+std::string publicClass(const std::string& declaration, const std::string& accessor) {
+    return "class C ^=\nabstract\n\t" + declaration + "\ninterface\n\t" + accessor + "\nend;\n";
+}
+
+TEST(ClassGeneration, AttributeLines) {
+    struct Case {
+        std::string features;
+        std::string body;
+    };
+    const std::string sizeInt = "name=\"size\" visibility=\"public\" type=\"int\"";
+    const std::string m = "UML:StructuralFeature.multiplicity";
+    const std::string maxConst = "name=\"max\" visibility=\"protected\" changeability=\"frozen\"";
+    auto initial = [](const std::string& value) {
+        return "<UML:Attribute.initialValue><UML:Expression body=\"" + value + "\"/></UML:Attribute.initialValue>";
+    };
+    const std::vector<Case> cases = {
+        {attribute(sizeInt), publicClass("var size: int;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "1", "1")), publicClass("var size: int;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "0", "1")), publicClass("var size: int || void;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "0", "-1")), publicClass("var size: set of int;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "1", "-1")),
+         publicClass("var size: those x: set of int :- # x >= 1;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, " 007 ", "5")),
+         publicClass("var size: those x: set of int :- # x >= 7;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "", "1")), publicClass("var size: int;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "0", "1") + multiplicity(m, "0", "1")),
+         publicClass("var size: int;", "selector size;")},
+        // Bounds beyond the int range are no bounds.
+        {attribute(sizeInt, multiplicity(m, "0", "4294967297")), publicClass("var size: set of int;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "2147483648", "*")), publicClass("var size: set of int;", "selector size;")},
+        {attribute(sizeInt, multiplicity(m, "2147483647", "*")),
+         publicClass("var size: those x: set of int :- # x >= 2147483647;", "selector size;")},
+        {attribute("name=\"size\" visibility=\"public\" type=\"person\""),
+         publicClass("var size: from Person;", "selector size;")},
+        {attribute("name=\"size\" visibility=\"public\" type=\"leafy\""), publicClass("var size: Leafy;", "selector size;")},
+        {attribute("name=\"d\" visibility=\"public\" type=\"double\""), publicClass("var d: real;", "selector d;")},
+        {attribute("name=\"value\" visibility=\"public\" type=\"nowhere\""),
+         publicClass("var value_: ?;", "selector value_;")},
+        {attribute("name=\"x\" visibility=\"Public\" type=\"int\""), "class C ^=\nabstract\n\tvar x: int;\nend;\n"},
+        {attribute("name=\"x\" visibility=\"protected\" type=\"int\""),
+         "class C ^=\nabstract\n\tvar x: int;\nconfined\n\tselector x;\nend;\n"},
+        {attribute(maxConst, initial("100L")), "class C ^=\nabstract\n\tconst max ^= 100;\nconfined\n\tfunction max;\nend;\n"},
+        {attribute(maxConst), "class C ^=\nabstract\n\tconst max ^= ?;\nconfined\n\tfunction max;\nend;\n"},
+        {attribute("name=\"q\" changeability=\"frozen\"", initial("'a'")), "class C ^=\nabstract\n\tconst q ^= `a`;\nend;\n"},
+        {attribute("name=\"q\" changeability=\"frozen\"", initial("''")), "class C ^=\nabstract\n\tconst q ^= '';\nend;\n"},
+        {attribute("name=\"q\" changeability=\"frozen\"", initial("1.5f")), "class C ^=\nabstract\n\tconst q ^= 1.5f;\nend;\n"},
+        {attribute("name=\"q\" changeability=\"frozen\"", initial("-7l")), "class C ^=\nabstract\n\tconst q ^= -7;\nend;\n"},
+        {attribute("name=\"q\"",
+                   "<UML:StructuralFeature.changeability xmi.value=\"frozen\"/>"
+                   "<UML:ModelElement.visibility xmi.value=\"public\"/>"),
+         publicClass("const q ^= ?;", "function q;")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bodyWith(c.features), c.body) << c.features;
+}
+
+std::string operation(const std::string& attributes, const std::string& parameters = "") {
+    return "<UML:Operation xmi.id=\"o\" " + attributes + "><UML:BehavioralFeature.parameter>" + parameters +
+           "</UML:BehavioralFeature.parameter></UML:Operation>";
+}
+
+std::string parameter(const std::string& id, const std::string& attributes, const std::string& inside = "") {
+    return "<UML:Parameter xmi.id=\"" + id + "\" " + attributes + ">" + inside + "</UML:Parameter>";
+}
+
+std::string interfaceOnly(const std::string& line) { return "class C ^=\ninterface\n\t" + line + "\nend;\n"; }
+
+TEST(ClassGeneration, OperationLines) {
+    struct Case {
+        std::string features;
+        std::string body;
+    };
+    const std::string w = parameter("w", "name=\"w\" kind=\"in\" type=\"int\"");
+    const std::string h = parameter("h", "name=\"h\" kind=\"in\" type=\"int\"");
+    const std::string ret = parameter("r", "kind=\"return\" type=\"int\"");
+    const std::vector<Case> cases = {
+        {operation("name=\"area\" visibility=\"public\"", w + h + ret),
+         interfaceOnly("function area (w: int, h: int): int ^= ?;")},
+        {operation("name=\"reset\" visibility=\"public\""), interfaceOnly("schema !reset post ?;")},
+        {operation("name=\"swap\" visibility=\"private\"",
+                   parameter("a", "name=\"a\" kind=\"inout\" type=\"int\"") +
+                       parameter("b", "name=\"b\" kind=\"out\" type=\"int\"")),
+         "class C ^=\nabstract\n\tschema swap (a !: int, b !: out int) post ?;\nend;\n"},
+        {operation("name=\"+\" visibility=\"public\"",
+                   parameter("a", "name=\"a\" kind=\"in\" type=\"int\"") +
+                       parameter("b", "name=\"b\" kind=\"in\" type=\"int\"") + ret),
+         interfaceOnly("operator (a: int) + (b: int): int ^= ?;")},
+        {operation("name=\"-\" visibility=\"public\"", w + ret), interfaceOnly("operator - (w: int): int ^= ?;")},
+        {operation("name=\"2x\" visibility=\"public\"", ret), interfaceOnly("operator 2x: int ^= ?;")},
+        {operation("name=\"size\" visibility=\"public\" isAbstract=\"true\"", ret),
+         interfaceOnly("deferred function size: int;")},
+        {operation("name=\"count\" visibility=\"public\" ownerScope=\"classifier\"", ret),
+         interfaceOnly("nonmember function count: int ^= ?;")},
+        {operation("name=\"count\" visibility=\"public\" ownerScope=\"classifier\" isAbstract=\"true\"", ret),
+         interfaceOnly("nonmember function count: int;")},
+        {operation("name=\"f\" visibility=\"public\" isLeaf=\"true\" isAbstract=\"true\"", ret),
+         interfaceOnly("deferred function f: int;")},
+        {operation("name=\"f\" visibility=\"public\" isLeaf=\"true\"", ret), interfaceOnly("final function f: int ^= ?;")},
+        {operation("name=\"result\" visibility=\"protected\"", ret),
+         "class C ^=\nconfined\n\tfunction result_: int ^= ?;\nend;\n"},
+        {operation("name=\"g\" visibility=\"public\"", ret + parameter("r2", "kind=\"return\" type=\"int\"")),
+         interfaceOnly("function g: [[Duplicate return declaration]] ^= ?;")},
+        {operation("name=\"v\" visibility=\"public\"",
+                   parameter("r", "kind=\"return\"", "<UML:Parameter.type xmi.value=\"void\"/>")),
+         interfaceOnly("schema !v post ?;")},
+        {operation("name=\"v\" visibility=\"public\"", parameter("r", "kind=\"return\" type=\"void\"")),
+         interfaceOnly("schema !v post ?;")},
+        {operation("name=\"v\" visibility=\"public\"",
+                   parameter("r", "kind=\"return\"",
+                             "<UML:Parameter.type><UML:DataType xmi.idref=\"void\"/></UML:Parameter.type>")),
+         interfaceOnly("schema !v post ?;")},
+        {operation("name=\"t\" visibility=\"public\"",
+                   parameter("r", "kind=\"return\"",
+                             "<UML:Parameter.type><UML:DataType xmi.idref=\"int\"/></UML:Parameter.type>")),
+         interfaceOnly("function t: int ^= ?;")},
+        {operation("name=\"p\" visibility=\"public\"", parameter("x", "name=\"x\" type=\"int\"")),
+         interfaceOnly("schema p (x: int) post ?;")},
+        {operation("name=\"build\" visibility=\"public\" isAbstract=\"true\" ownerScope=\"classifier\"",
+                   parameter("x", "name=\"x\" kind=\"out\" type=\"int\"") + ret),
+         interfaceOnly("build {x: int} post ?;")},
+        {operation("name=\"C\" visibility=\"public\""), interfaceOnly("build {} post ?;")},
+        {operation("name=\"Build\" visibility=\"public\""), interfaceOnly("schema !Build post ?;")},
+        {operation("name=\"q\" visibility=\"package\""), "class C ^=\nabstract\n\tschema !q post ?;\nend;\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bodyWith(c.features), c.body) << c.features;
+    EXPECT_EQ(bodyWith(operation("name=\"Account\" visibility=\"public\"",
+                                 parameter("o", "name=\"owner\" kind=\"in\" type=\"string\"")),
+                       "Account"),
+              "class Account ^=\ninterface\n\tbuild {owner: string} post ?;\nend;\n");
+    // Attributes come before operations in every section, whatever the
+    // document's order.
+    EXPECT_EQ(bodyWith(operation("name=\"reset\" visibility=\"public\"") +
+                       attribute("name=\"n\" visibility=\"public\" type=\"int\"")),
+              "class C ^=\nabstract\n\tvar n: int;\ninterface\n\tselector n;\n\tschema !reset post ?;\nend;\n");
+}
+
 }  // namespace

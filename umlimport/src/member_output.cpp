@@ -34,9 +34,9 @@ bool is(const Text& text, const wchar_t* word) { return text == lit(word); }
 // and for a value beyond the int range.
 bool boundValue(const Text& text, std::int32_t& value) {
     if (!isDigits(text)) return false;
-    std::uint32_t v = 0;
+    std::uint64_t v = 0;
     for (int i = 0; i < text.size(); ++i) {
-        v = v * 10 + static_cast<std::uint32_t>(text.at(i) - L'0');
+        v = v * 10 + static_cast<std::uint64_t>(text.at(i) - L'0');
         if (v > 0x7FFFFFFFu) return false;
     }
     value = static_cast<std::int32_t>(v);
