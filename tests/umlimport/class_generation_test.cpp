@@ -3,7 +3,9 @@
 // fresh folder and the bytes of the file are compared.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,171 @@ TEST(ClassGeneration, OperationLines) {
     EXPECT_EQ(bodyWith(operation("name=\"reset\" visibility=\"public\"") +
                        attribute("name=\"n\" visibility=\"public\" type=\"int\"")),
               "class C ^=\nabstract\n\tvar n: int;\ninterface\n\tselector n;\n\tschema !reset post ?;\nend;\n");
+}
+
+std::string end(const std::string& attributes, const std::string& typeId, const std::string& inside = "") {
+    return "<UML:AssociationEnd " + attributes + ">" + inside +
+           "<UML:AssociationEnd.type><UML:Class xmi.idref=\"" + typeId +
+           "\"/></UML:AssociationEnd.type></UML:AssociationEnd>";
+}
+
+std::string association(const std::string& id, const std::string& ends) {
+    return "<UML:Association xmi.id=\"" + id + "\"><UML:Association.connection>" + ends +
+           "</UML:Association.connection></UML:Association>\n";
+}
+
+std::string generalization(const std::string& id, const std::string& child, const std::string& parent,
+                           bool oldTags = false) {
+    const std::string c = oldTags ? "UML:Generalization.subtype" : "UML:Generalization.child";
+    const std::string p = oldTags ? "UML:Generalization.supertype" : "UML:Generalization.parent";
+    return "<UML:Generalization xmi.id=\"" + id + "\"><" + c + "><UML:Class xmi.idref=\"" + child + "\"/></" + c +
+           "><" + p + "><UML:GeneralizableElement xmi.idref=\"" + parent + "\"/></" + p + "></UML:Generalization>\n";
+}
+
+TEST(ClassGeneration, ModifiersParentsAndAssociationEnds) {
+    const std::string classes = "<UML:Class xmi.id=\"n\" name=\"Node\"/>\n<UML:Class xmi.id=\"k\" name=\"Customer\"/>\n"
+                                "<UML:Class xmi.id=\"base\" name=\"Base\"/>\n<UML:Class xmi.id=\"dbl\" name=\"double\"/>\n";
+    struct Case {
+        std::string owned;
+        std::string className;
+        std::string body;
+    };
+    const std::string navigable = "isNavigable=\"true\"";
+    const std::vector<Case> cases = {
+        {"<UML:Class xmi.id=\"x\" name=\"X\" isLeaf=\"true\" isAbstract=\"true\"/>", "X",
+         "final class X ^=\ninterface\nend;\n"},
+        {"<UML:Class xmi.id=\"x\" name=\"X\" isAbstract=\"true\"/>", "X", "deferred class X ^=\ninterface\nend;\n"},
+        {"<UML:Class xmi.id=\"x\" name=\"X\" isLeaf=\"TRUE\" isAbstract=\"1\"/>", "X", "class X ^=\ninterface\nend;\n"},
+        {"<UML:Class xmi.id=\"x\" name=\"X\"><UML:GeneralizableElement.isLeaf xmi.value=\"true\"/></UML:Class>", "X",
+         "final class X ^=\ninterface\nend;\n"},
+        {"", "real", "class real ^=\ninterface\nend;\n"},
+        {"<UML:Class xmi.id=\"x\" name=\"value\"/>", "value", "class value ^=\ninterface\nend;\n"},
+        // Parents: the plain name, mapped; old and new role tags alike.
+        {generalization("g1", "n", "base"), "Node", "class Node ^= inherits Base\ninterface\nend;\n"},
+        {generalization("g1", "n", "dbl", true), "Node", "class Node ^= inherits real\ninterface\nend;\n"},
+        {generalization("g1", "n", "nowhere"), "Node", "class Node ^= inherits ?\ninterface\nend;\n"},
+        {"<UML:Generalization xmi.id=\"g\"><UML:Generalization.child><UML:Class xmi.idref=\"n\"/>"
+         "</UML:Generalization.child><UML:Generalization.subtype><UML:Class xmi.idref=\"n\"/>"
+         "</UML:Generalization.subtype><UML:Generalization.parent><UML:Class xmi.idref=\"base\"/>"
+         "</UML:Generalization.parent></UML:Generalization>",
+         "Node", "class Node ^=\ninterface\nend;\n"},
+        // A self-association: the member for the second end comes first.
+        {association("s", end("name=\"prev\" " + navigable, "n") + end("name=\"next\" " + navigable, "n")), "Node",
+         "class Node ^=\nabstract\n\tvar next: from Node;\n\tvar prev: from Node;\nend;\n"},
+        // Unnamed ends are named after the far class; visibility places
+        // the selector.
+        {association("a", end(navigable, "n") + end(navigable + " visibility=\"protected\"", "k")), "Node",
+         "class Node ^=\nabstract\n\tvar myCustomer: from Customer;\nconfined\n\tselector myCustomer;\nend;\n"},
+        {association("a", end(navigable, "n") + end(navigable, "dbl")), "Node",
+         "class Node ^=\nabstract\n\tvar myreal: from real;\nend;\n"},
+        {association("a", end(navigable, "n") + end("isNavigable=\"True\"", "k")), "Node",
+         "class Node ^=\ninterface\nend;\n"},
+        // A ternary association and ends typed by attribute give nothing.
+        {association("a", end(navigable, "n") + end(navigable, "k") + end(navigable, "base")), "Node",
+         "class Node ^=\ninterface\nend;\n"},
+        {association("a", "<UML:AssociationEnd xmi.id=\"e1\" isNavigable=\"true\" type=\"n\"/>"
+                          "<UML:AssociationEnd xmi.id=\"e2\" isNavigable=\"true\" type=\"k\"/>"),
+         "Node", "class Node ^=\ninterface\nend;\n"},
+        // An aggregate's own end, not navigable, holds the far objects by value.
+        {association("a", end("isNavigable=\"false\" aggregation=\"aggregate\"", "n") +
+                              end("name=\"parts\" " + navigable, "k", multiplicity("UML:AssociationEnd.multiplicity", "1", "1"))),
+         "Node", "class Node ^=\nabstract\n\tvar parts: from Customer;\nend;\n"},
+        {association("a", end("isNavigable=\"false\" aggregation=\"none\"", "n") +
+                              end("name=\"parts\" " + navigable, "k", multiplicity("UML:AssociationEnd.multiplicity", "0", "1"))),
+         "Node", "class Node ^=\nabstract\n\tvar parts: ref from Customer || void;\nend;\n"},
+    };
+    for (const Case& c : cases) {
+        Session s(model(classes + c.owned));
+        ASSERT_TRUE(s.imported) << c.owned;
+        EXPECT_EQ(s.classBody(c.className), c.body) << c.owned;
+    }
+}
+
+TEST(ClassGeneration, ClassFeaturesComeBeforeAssociationMembers) {
+    Session s(model(featureClass("n", "Node", attribute("name=\"n\" type=\"int\"")) +
+                    "<UML:Class xmi.id=\"k\" name=\"Customer\"/>\n" +
+                    association("as", end("isNavigable=\"true\"", "n") + end("isNavigable=\"true\"", "k"))));
+    EXPECT_EQ(s.classBody("Node"), "class Node ^=\nabstract\n\tvar n: int;\n\tvar myCustomer: from Customer;\nend;\n");
+}
+
+std::vector<std::string> names(const XMLImporter::TextList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.size(); ++i) out.push_back(narrow(list.at(i)));
+    return out;
+}
+
+TEST(GenerationSession, ClassNamesAscendingOnceWithoutBuiltinTypes) {
+    Session s(model("<UML:Package xmi.id=\"p1\" name=\"P1\"><UML:Namespace.ownedElement>"
+                    "<UML:Class xmi.id=\"o1\" name=\"Order\"/><UML:Class xmi.id=\"c\" name=\"Customer\"/>"
+                    "</UML:Namespace.ownedElement></UML:Package>\n"
+                    "<UML:Package xmi.id=\"p2\" name=\"P2\"><UML:Namespace.ownedElement>"
+                    "<UML:Class xmi.id=\"o2\" name=\"Order\"/><UML:Class xmi.id=\"s\" name=\"String\"/>"
+                    "<UML:Class xmi.id=\"s2\" name=\"string\"/>"
+                    "</UML:Namespace.ownedElement></UML:Package>"));
+    ASSERT_TRUE(s.imported);
+    EXPECT_EQ(names(s.session.getClassNames()), (std::vector<std::string>{"Customer", "Order", "string"}));
+    // Both classes named Order go into the common file, each where it is.
+    EXPECT_EQ(bodyOf(s.combinedFile("Orders", {"Order"})), "class Order ^=\ninterface\nend;\n\nclass Order ^=\ninterface\nend;\n");
+    bool ok = true;
+    EXPECT_THROW(s.session.generateClassFile(rt(s.out), rt("Nobody"), ok), _xNoChoice);
+    XMLImporter fresh(environment());
+    EXPECT_THROW(fresh.getClassNames(), _xNoChoice);
+    EXPECT_THROW(fresh.generateClassFile(rt(s.out), rt("Order"), ok), _xNoChoice);
+}
+
+TEST(GenerationSession, EachCallReportsItsOwnOutcome) {
+    Session s(model("<UML:Class xmi.id=\"a\" name=\"A\"/>"));
+    ASSERT_TRUE(s.imported);
+    bool ok = true;
+    s.session.generateClassFile(rt(s.dir.file("missing/")), rt("A"), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(narrow(s.session.worstErrorText()),
+              "<no file>: Fatal error! Unable to open file '" + s.dir.file("missing/A.qz") + "' for 'write' access.");
+    s.session.generateClassFile(rt(s.out), rt("A"), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bodyOf(readFile(s.out + "A.qz")), "class A ^=\ninterface\nend;\n");
+    // The failure stays in the session and the document.
+    EXPECT_EQ(s.session.errorCount(), 1);
+    TagSet none;
+    s.session.generateCombinedFile(rt(s.out), rt("../All"), none, ok);
+    EXPECT_FALSE(ok);
+    s.session.generateCombinedFile(rt(s.out), rt("All.txt"), none, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(readFile(s.out + "All.qz").size() > 0);
+}
+
+TEST(GenerationSession, ClassNamesNeverLeaveTheOutputFolder) {
+    // Names hold characters beyond ASCII ("&#0;" reads as U+FFFD).
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::string classes;
+    int n = 0;
+    for (const char* name : {"../evil", "/abs/x", "a/b", "..", ".", "", "a&#0;b", "A.B", "...", "x/../../y", "&#47;z"})
+        classes += "<UML:Class xmi.id=\"c" + std::to_string(n++) + "\" name=\"" + name + "\"/>\n";
+    Session s(model(classes));
+    ASSERT_TRUE(s.imported);
+    const std::string parent = s.dir.path();
+    const std::set<std::string> before = listFolder(parent);
+    const XMLImporter::TextList all = s.session.getClassNames();
+    std::set<std::string> written;
+    for (int i = 0; i < all.size(); ++i) {
+        const std::string name = narrow(all.at(i));
+        bool ok = false;
+        s.session.generateClassFile(rt(s.out), all.at(i), ok);
+        const std::string path = narrow(XMLImporter::generatedFilePath(rt(s.out), all.at(i), *environment()));
+        EXPECT_EQ(ok, !path.empty()) << name;
+        if (ok) {
+            EXPECT_EQ(path.compare(0, s.out.size(), s.out), 0) << path;
+            written.insert(path.substr(s.out.size()));
+        }
+        bool combined = false;
+        s.session.generateCombinedFile(rt(s.out), all.at(i), TagSet::add(TagSet(), all.at(i)), combined);
+        EXPECT_EQ(combined, ok) << name;
+    }
+    EXPECT_EQ(listFolder(parent), before);
+    const std::set<std::string> inOut = listFolder(s.out);
+    EXPECT_EQ(inOut.size(), written.size());
+    EXPECT_EQ(written.size(), 3u);
+    EXPECT_TRUE(inOut.count("A.qz") == 1 && inOut.count("?.qz") == 1);
 }
 
 }  // namespace
