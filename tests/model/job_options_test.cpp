@@ -154,7 +154,7 @@ TEST(JobFiles, ReplaceExtension) {
 
 class JobFilesOnDisk : public ostest::TempDirTest {
 protected:
-    Environment env{L"/usr/bin/qzgui"};
+    Environment& env = testEnvironment();
     _eSeq<wchar_t> projectDir() { return S(wpath("").c_str()); }
     _eSeq<wchar_t> file(const std::string& name) { return S(wpath(name).c_str()); }
     void touch(const std::string& name, std::time_t when) {
