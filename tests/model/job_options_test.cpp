@@ -124,6 +124,14 @@ TEST(JobOptionText, ArgumentVectorIsTheTextWithoutDisplayQuotes) {
               L"-xf=\"my refs.txt\"");
 }
 
+TEST(JobOptionText, MapWithoutExtraOptionsHasNoExtraWords) {
+    auto p = projectWith({{OptionId::SetMaxErrors, single(OptionType::All, T(L"5"))}});
+    OptionMap local;
+    local.put(OptionId::SetMaxErrors, single(OptionType::All, T(L"5")));
+    EXPECT_EQ(wide(p->buildOptionText(local, false, OptionType::Build, S(L""), false, S(L""))), L"-z1 -em=5");
+    EXPECT_FALSE(p->selectJobOptions(local, OptionType::Build).containsKey(OptionId::QZuserXtraOpts));
+}
+
 TEST(JobOptionText, EntriesSpreadOverConfigurations) {
     const auto geometry = ProjectData::latexGeometryEntry(S(L""), 2);
     EXPECT_EQ(geometry.first, OptionId::SetLatexGeometry);
