@@ -10,6 +10,10 @@
 
 namespace qzrt {
 
+struct InvocationInfo;
+struct JobOptionArguments;
+struct JobOptionGroups;
+
 class ProjectData : public _eStorable {
 public:
     QZRT_ALLOCATED_CLASS(ProjectData)
@@ -103,6 +107,46 @@ public:
     // Null gives no words.
     static _eSeq<_eSeq<wchar_t>> splitArguments(const _eSeq<wchar_t>* text);
 
+    // ---- jobs (model/JobOptions.hpp) ----
+
+    // The part of `files` whose generated file is missing or out of date
+    // (all of it when `all`); exactDates asks for equal times rather than a
+    // generated file not older than its source.  A relative generated-files
+    // folder is taken in the project directory.
+    _eHndl<ProjectFileSet> outOfDateFiles(const _eHndl<ProjectFileSet>& files, bool exactDates, bool all,
+                                          const _eSeq<wchar_t>& projectDirectory, Environment& environment) const;
+    // The name with its extension (after a '.' of its last component)
+    // replaced by ext, or ext appended; an empty ext changes nothing.
+    static _eSeq<wchar_t> replaceExtension(const _eSeq<wchar_t>& name, const _eSeq<wchar_t>& ext);
+    // The LaTeX page geometry (active when not empty) and the low-priority
+    // switch, as All items spread over n configurations.
+    static _ePair<OptionId::_eEnum, _eHndl<OptionItem>> latexGeometryEntry(const _eSeq<wchar_t>& text, int n);
+    static _ePair<OptionId::_eEnum, _eHndl<OptionItem>> runPriorityEntry(bool active, int n);
+    // The options of the map that a job of the kind passes on, with the
+    // extra options filtered for the kind.
+    OptionMap selectJobOptions(const OptionMap& options, OptionType::_eEnum jobKind) const;
+    // "-z1" and the arguments of the selected options in option order; the
+    // arguments form gives the same as the runner's argument vector.
+    _eSeq<wchar_t> buildOptionText(const OptionMap& options, bool raiseInvariantLevel, OptionType::_eEnum jobKind,
+                                   const _eSeq<wchar_t>& libraryPrefix, bool lowPriority,
+                                   const _eSeq<wchar_t>& latexGeometry) const;
+    JobOptionArguments buildOptionArguments(const OptionMap& options, bool raiseInvariantLevel,
+                                            OptionType::_eEnum jobKind, const _eSeq<wchar_t>& libraryPrefix,
+                                            bool lowPriority, const _eSeq<wchar_t>& latexGeometry) const;
+    // The runs of a job: one group of all its files, or one per file when
+    // some file has options of its own.
+    JobOptionGroups buildJobOptionGroups(const InvocationInfo& request, bool exactDates, bool lowPriority,
+                                         const _eSeq<wchar_t>& libraryDirectory,
+                                         const _eSeq<wchar_t>& substituteExtension,
+                                         const _eSeq<wchar_t>& latexGeometry, const _eSeq<wchar_t>& projectDirectory,
+                                         Environment& environment) const;
+    // The proof (isProof) or unproven-information file of a source as a text
+    // in a union; null when the settings give none.
+    virtual _eUnion getOutputFileName(const _eSeq<wchar_t>& source, bool isProof,
+                                      const _eSeq<wchar_t>& projectDirectory, Environment& environment) const;
+    virtual bool outputFileExists(const _eSeq<wchar_t>& source, bool isProof, const _eSeq<wchar_t>& projectDirectory,
+                                  Environment& environment) const;
+
     // ---- values for the settings pages ----
 
     // The value as a number: 0 unless it is all digits; at most 2147483647.
@@ -121,6 +165,27 @@ public:
     void copyConfiguration(const _eSeq<wchar_t>& source, const _eSeq<wchar_t>& newName);
     void removeConfiguration(const _eSeq<wchar_t>& name);
     void renameConfig(const _eSeq<wchar_t>& oldName, const _eSeq<wchar_t>& newName);
+
+    // ---- new source files ----
+
+    // Writes the header comment of the project's kind (true: C) and, with
+    // withSkeleton, the body of an ordinary or entry-point file to the path,
+    // then adds the path to the project.  The file is replaced only by a
+    // complete one; `ok` false leaves the project and any old file unchanged.
+    void createNewSourceFile(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author, bool isJqxProject,
+                             bool withSkeleton, bool isEntryPoint, Environment& environment, bool& ok);
+    // The header comment naming the file, the author and the time (now, or
+    // the one given).
+    static _eSeq<wchar_t> newFileHeaderComment(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author,
+                                               bool isJqxProject, bool isEntryPoint, Environment& environment);
+    static _eSeq<wchar_t> newFileHeaderComment(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author,
+                                               bool isJqxProject, bool isEntryPoint, const Time& when);
+    // The body of an ordinary file: a C stub, or a class named after the file.
+    static _eSeq<wchar_t> newFileSkeleton(const _eSeq<wchar_t>& path, bool isJqxProject);
+    // The body of an entry-point file.
+    static _eSeq<wchar_t> mainFileTemplate(bool isJqxProject);
+    // The text followed by spaces up to width characters.
+    static _eSeq<wchar_t> padCommentLine(const _eSeq<wchar_t>& text, int width);
 
     // Brings the options of an older project to revision 4.
     virtual void normalise();
