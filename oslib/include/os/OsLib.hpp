@@ -293,11 +293,12 @@ private:
 // Further set-up of the environment on this platform (nothing here).
 void platformStartHook();
 
-// Installs the library's object factory in its module record: the storage
-// stream's loader asks it for blank Times, OsInfos and enumeration wrappers
-// by class index.  Runs at the library's start-up (os/Startup.hpp) and when
-// a storage stream is made; calling it again changes nothing.
-void _eRegisterOsLibraryModule() noexcept;
+// Registers the library's module (its type table, in the record that
+// osLibraryModuleRecord names) with its object factory: the storage stream's
+// loader asks it for blank Times, OsInfos and enumeration wrappers by class
+// index.  Runs at the library's start-up (os/Startup.hpp) and when a storage
+// stream is made; calling it again changes nothing.
+void _eRegisterOsLibraryModule();
 
 // ---------------------------------------------------------------------------
 // Platform information.

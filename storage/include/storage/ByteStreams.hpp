@@ -15,8 +15,8 @@
 
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
-#include "cpp/Heap.hpp"
-#include "cpp/StreamModule.hpp"
+#include "os/Heap.hpp"
+#include "storage/StreamModule.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"

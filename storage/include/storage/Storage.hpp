@@ -24,7 +24,7 @@
 #include "cpp/Btree_2"
 #include "storage/ByteStreams.hpp"
 #include "cpp/StreamException.hpp"
-#include "cpp/StreamModule.hpp"
+#include "storage/StreamModule.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
@@ -182,7 +182,7 @@ public:
 
 // Binds the storage entries of the basic values, strings, byte sequences,
 // lists of strings and closed enumerations to their wrappers, and those of
-// the OS library's storable classes, registers the layer's module and
+// the OS library's storable classes, registers the layer's modules and
 // installs the object factories the loader uses (once; the layer's start-up
 // and every storage stream do it).
 void _eBindWrapperStorage();
