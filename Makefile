@@ -20,12 +20,15 @@ export CCACHE_BASEDIR := $(CURDIR)
 # Debian packages the build and the tests need: the compilers and build tools,
 # GoogleTest (its CMake package also names GoogleMock's libraries) and Google
 # Benchmark, clang with its sanitizer runtimes for the fuzz targets,
-# pkg-config for the optional comparisons with Debian's libraries, and python3
-# for the test that reruns the XML table generator.
+# pkg-config for the optional comparisons with Debian's libraries, python3
+# for the test that reruns the XML table generator, wxWidgets 3.2 for GTK3
+# (the GUI), and the virtual X server the GUI tests run on (xvfb; xauth for
+# those who run the program under xvfb-run).
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev \
             clang-14 libclang-rt-14-dev \
-            python3
+            python3 \
+            libwxgtk3.2-dev xvfb xauth
 
 .PHONY: all deps build run test test-asan test-pool test-fuzz bench clean
 
@@ -55,11 +58,13 @@ run: build
 # The whole suite under AddressSanitizer and UBSan with the allocator passing
 # every request to the system heap, then the allocator's own tests with pooling
 # on, then each fuzz target for a bounded time.  Each part also runs alone and
-# installs what it needs first.
+# installs what it needs first.  The GUI tests run in the first part, all on
+# one virtual display that CTest starts for them; screenshots they take land
+# in $(BUILD)/artifacts.  The pooled and fuzz parts build no GUI code.
 test: deps test-asan test-pool test-fuzz
 
 test-asan: deps
-	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON)
+	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON -DQZ_ARTIFACTS_DIR=$(CURDIR)/$(BUILD)/artifacts)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE bench
 

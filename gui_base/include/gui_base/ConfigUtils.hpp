@@ -1,0 +1,120 @@
+// The per-user settings store: one wxFileConfig, created by the main window
+// and installed as the process-wide settings object, read and written by key
+// name under the group "/Settings/".  Every write is flushed at once.  GUI
+// thread only.
+//
+// Environment-variable references ("$NAME", "${NAME}") in texts read through
+// ReadConfigString are expanded, as the settings library does by default,
+// except for the keys that name commands or command templates (see
+// IsCommandSettingKey): an environment variable must not change which
+// command runs.  The settings object itself is created with expansion off,
+// so direct reads of the other groups ("/Compilers/" in particular) see the
+// texts as stored.
+#pragma once
+
+#include <wx/string.h>
+
+class wxConfigBase;
+class wxFileConfig;
+
+// Names of the settings store.
+constexpr const wchar_t* kSettingsVendorName = L"tolvan";
+constexpr const wchar_t* kSettingsAppName = L"tessivar6";
+// The system-wide file whose entries are the defaults of missing local ones.
+constexpr const wchar_t* kDefaultGlobalSettingsFile = L"/etc/opt/tolvan/tessivar6.conf";
+
+// Key names under "/Settings/".
+namespace SettingsKey {
+constexpr const wchar_t* UseCurrentDateForDeclFiles = L"UseCurrentDateForDeclFiles";
+constexpr const wchar_t* KeepUnchangedDeclFileDate = L"KeepUnchangedDeclFileDate";
+constexpr const wchar_t* AlwaysGivePrePostOption = L"AlwaysGivePrePostOption";
+constexpr const wchar_t* EditorFileMeta = L"EditorFileMeta";
+constexpr const wchar_t* EditorGotoMeta = L"EditorGotoMeta";
+constexpr const wchar_t* EditorOptsMeta = L"EditorOptsMeta";
+constexpr const wchar_t* EditorType = L"EditorType";
+constexpr const wchar_t* EditorCustomFileMeta = L"EditorCustomFileMeta";
+constexpr const wchar_t* EditorCustomGotoMeta = L"EditorCustomGotoMeta";
+constexpr const wchar_t* EditorPath = L"EditorPath";
+constexpr const wchar_t* UseExternalEditor = L"UseExternalEditor";
+constexpr const wchar_t* RunEditorAsShellProgram = L"RunEditorAsShellProgram";
+constexpr const wchar_t* SaveModifiedFilesOnRunTolvan = L"SaveModifiedFilesOnRunTolvan";
+constexpr const wchar_t* ReloadModifiedFilesOnShowApp = L"ReloadModifiedFilesOnShowApp";
+constexpr const wchar_t* EditorZoom = L"EditorZoom";
+constexpr const wchar_t* XMLfile = L"XMLfile";
+constexpr const wchar_t* FileCreateCurAuthor = L"FileCreateCurAuthor";
+constexpr const wchar_t* FileCreateGenSkeleton = L"FileCreateGenSkeleton";
+constexpr const wchar_t* FileCreateAutoOpen = L"FileCreateAutoOpen";
+constexpr const wchar_t* BuildPrioLow = L"BuildPrioLow";
+constexpr const wchar_t* ValidatePrioLow = L"ValidatePrioLow";
+constexpr const wchar_t* XrefPrioLow = L"XrefPrioLow";
+constexpr const wchar_t* RestorePerspective = L"RestorePerspective";
+constexpr const wchar_t* AutoOpenLastProject = L"AutoOpenLastProject";
+constexpr const wchar_t* ClearOpWindowEachJob = L"ClearOpWindowEachJob";
+constexpr const wchar_t* BeepsOn = L"BeepsOn";
+constexpr const wchar_t* ShowCommandLines = L"ShowCommandLines";
+constexpr const wchar_t* JDKbinPath = L"JDKbinPath";
+constexpr const wchar_t* MSBuildPath = L"MSBuildPath";
+constexpr const wchar_t* LatexGeometry = L"LatexGeometry";
+constexpr const wchar_t* BuiltinFilePath = L"BuiltinFilePath";
+constexpr const wchar_t* Compiler = L"Compiler";
+constexpr const wchar_t* CppIncludePath = L"CppIncludePath";
+constexpr const wchar_t* CppLibPath = L"CppLibPath";
+constexpr const wchar_t* JavaLibPath = L"JavaLibPath";
+constexpr const wchar_t* UserGuidePath = L"UserGuidePath";
+constexpr const wchar_t* LangRefPath = L"LangRefPath";
+constexpr const wchar_t* JqxRefPath = L"JqxRefPath";
+constexpr const wchar_t* GuiWidth = L"GuiWidth";
+constexpr const wchar_t* GuiHeight = L"GuiHeight";
+constexpr const wchar_t* GuiXpos = L"GuiXpos";
+constexpr const wchar_t* GuiYpos = L"GuiYpos";
+constexpr const wchar_t* GuiPerspective = L"GuiPerspective";
+constexpr const wchar_t* AutoOpenXrefFile = L"AutoOpenXrefFile";
+constexpr const wchar_t* RecoverMovedFilesOnAbort = L"RecoverMovedFilesOnAbort";
+constexpr const wchar_t* RecoverMovedFilesOnError = L"RecoverMovedFilesOnError";
+constexpr const wchar_t* SupportJqxProjects = L"SupportJqxProjects";
+constexpr const wchar_t* SupportQzProjects = L"SupportQzProjects";
+}  // namespace SettingsKey
+
+// Defaults that are not 0, false or the empty text.
+constexpr const wchar_t* kDefaultEditorFileMeta = L"$f";
+constexpr const wchar_t* kDefaultEditorGotoMeta = L"$f";
+constexpr const wchar_t* kDefaultFileCreateCurAuthor = L"not specified";
+
+// The per-user settings folder: the home folder ("/" when the toolkit
+// reports none) with one "/" ensured at its end, then ".tolvan/".
+wxString GetSettingsFolder();
+
+// Creates the per-user settings folder (mode 0700) when it is missing, then
+// a new settings object over its tessivar6.conf and `globalFile`.  A folder
+// that cannot be created is reported through the toolkit's log; the object is
+// made all the same (its writes then fail).  The caller installs and owns it.
+wxFileConfig* CreateSettingsStore(const wxString& globalFile = kDefaultGlobalSettingsFile);
+
+// The installed settings object; null (and a logged assertion) when none is.
+wxConfigBase* GetConfig();
+
+// True for the keys whose texts are never expanded: the editor command
+// templates and the command paths.
+bool IsCommandSettingKey(const wxString& key);
+
+// Reading: the entry "/Settings/" + key, or the default when the entry is
+// missing or (numbers) does not parse.  A flag is true only when the number
+// read (default 1 or 0) equals 1.
+long ReadConfigLong(const wxString& key, long defaultValue);
+bool ReadConfigBool(const wxString& key, bool defaultValue);
+wxString ReadConfigStringDefault(const wxString& key, const wxString& defaultValue);
+// A null default counts as the empty text.
+wxString ReadConfigString(const wxString& key, const wchar_t* defaultValue);
+
+// Writing: the entry "/Settings/" + key, flushed to the local file at once;
+// the result is the flush's success.  Nothing is written when no settings
+// object is installed.
+bool WriteConfigLong(const wxString& key, long value);
+bool WriteConfigBool(const wxString& key, bool value);
+bool WriteConfigString(const wxString& key, const wxString& value);
+
+// "/Recent File List/File1", the newest recent project; empty when absent.
+wxString GetMostRecentProject();
+
+bool GetSaveModifiedFilesOnRun();
+bool GetReloadModifiedFilesOnShowApp();

@@ -1,0 +1,55 @@
+// The two kinds of modal interaction that the toolkit runs in a nested loop of
+// its own and that a dialog hook cannot answer: popup menus and the native file
+// and folder choosers.  All GUI code shows them through these functions, so
+// that tests can see the menu or the request and give the answer.  GUI thread
+// only.
+#pragma once
+
+#include <functional>
+
+#include <wx/arrstr.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxMenu;
+class wxWindow;
+
+namespace qzgui {
+
+// Shows `menu` in `window` and answers the chosen command id, or wxID_NONE
+// when the menu was dismissed.  Nothing is sent.
+int GetPopupMenuSelection(wxWindow& window, wxMenu& menu,
+                          const wxPoint& position = wxDefaultPosition);
+// Shows `menu` and sends the chosen command as a menu event, first to the
+// menu's own handler, then to the window, as the toolkit's PopupMenu does.
+// True when a command was chosen.
+bool ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& position = wxDefaultPosition);
+
+// A test's stand-in for the popup: given the window and the menu, answers the
+// chosen id or wxID_NONE.  An empty function restores the toolkit's popup.
+using PopupMenuHook = std::function<int(wxWindow& window, wxMenu& menu)>;
+void SetPopupMenuHook(PopupMenuHook hook);
+
+struct FileChooserRequest {
+    wxWindow* parent = nullptr;
+    wxString message;
+    wxString defaultDir;
+    wxString defaultFile;
+    wxString wildcard;
+    long style = 0;  // wxFD_OPEN, wxFD_SAVE, wxFD_MULTIPLE, ...
+};
+
+// The chosen paths (one unless wxFD_MULTIPLE), empty when cancelled.
+wxArrayString ChooseFiles(const FileChooserRequest& request);
+// The chosen folder, empty when cancelled.  `style` are wxDD_ flags.
+wxString ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& defaultPath,
+                         long style = 0);
+
+using FileChooserHook = std::function<wxArrayString(const FileChooserRequest& request)>;
+// The folder chooser's request reaches the same hook with the folder in
+// `defaultDir`, the style ORed with kDirectoryChooser; the first answer is
+// the folder.
+constexpr long kDirectoryChooser = 0x40000000L;
+void SetFileChooserHook(FileChooserHook hook);
+
+}  // namespace qzgui

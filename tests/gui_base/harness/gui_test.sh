@@ -1,0 +1,22 @@
+#!/bin/bash
+# Runs one GUI test program on the shared virtual display, with a fresh
+# temporary home folder, the C.UTF-8 locale and no accessibility bus.
+# Usage: gui_test.sh <state dir> <suppressions file> <program> [arguments]
+set -uo pipefail
+state=$1 suppressions=$2
+shift 2
+if [ ! -s "$state/display" ]; then
+  echo "no virtual display (the Xvfb fixture did not run)" >&2
+  exit 1
+fi
+export DISPLAY
+DISPLAY=$(cat "$state/display")
+home=$(mktemp -d "${TMPDIR:-/tmp}/qzgui-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+       XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
+export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export QZ_ARTIFACTS=${QZ_ARTIFACTS:-}
+"$@"
