@@ -243,6 +243,22 @@ bool sameEnvironment(const _eHndl<Environment>& a, const _eHndl<Environment>& b)
     return a.get() == b.get() || (a && b);
 }
 
+// Runs one operation of a file stream on its file: under the stream's lock,
+// with the stream's own copy of the environment; without a file or an
+// environment the error is otherError.
+template <class Op>
+void onFile(_eAnyBase* stream, const _eHndl<FileRef>& fileRef, _eHndl<Environment>& environment, int& err, Op op) {
+    _eLockGuard guard(stream);
+    if (!fileRef || !environment) {
+        err = FileError::otherError;
+        return;
+    }
+    environment.makeUnique();
+    FileError::_eEnum e;
+    op(*environment, *fileRef, e);
+    err = e;
+}
+
 }  // namespace
 
 bool _eFileInputStreamBase::equals(const _eAnyBase* other) const {
@@ -252,53 +268,29 @@ bool _eFileInputStreamBase::equals(const _eAnyBase* other) const {
     return sameFile(fileRef, o->fileRef) && sameEnvironment(environment, o->environment);
 }
 
-bool _eFileInputStreamBase::ready(int& err) {
-    if (!fileRef || !environment) {
-        err = FileError::otherError;
-        return false;
-    }
-    environment.makeUnique();
-    return true;
-}
-
 void _eFileInputStreamBase::close(int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::close(*environment, *fileRef, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::close(env, file, e); });
 }
 
 void _eFileInputStreamBase::readByte(unsigned char& byte, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readChar(*environment, *fileRef, byte, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readChar(env, file, byte, e); });
 }
 
 void _eFileInputStreamBase::readBytes(_eBytes& bytes, int n, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readBytes(*environment, *fileRef, bytes, n, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readBytes(env, file, bytes, n, e); });
 }
 
 void _eFileInputStreamBase::readInt(int& value, int n, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readInt(*environment, *fileRef, value, n, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readInt(env, file, value, n, e); });
 }
 
 void _eFileInputStreamBase::readReal(double& value, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readReal(*environment, *fileRef, value, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readReal(env, file, value, e); });
 }
 
 bool _eFileOutputStreamBase::equals(const _eAnyBase* other) const {
@@ -308,61 +300,34 @@ bool _eFileOutputStreamBase::equals(const _eAnyBase* other) const {
     return sameFile(fileRef, o->fileRef) && sameEnvironment(environment, o->environment);
 }
 
-bool _eFileOutputStreamBase::ready(int& err) {
-    if (!fileRef || !environment) {
-        err = FileError::otherError;
-        return false;
-    }
-    environment.makeUnique();
-    return true;
-}
-
 void _eFileOutputStreamBase::close(int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::close(*environment, *fileRef, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::close(env, file, e); });
 }
 
 void _eFileOutputStreamBase::flush(int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::flush(*environment, *fileRef, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::flush(env, file, e); });
 }
 
 void _eFileOutputStreamBase::writeByte(unsigned char byte, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeChar(*environment, *fileRef, byte, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeChar(env, file, byte, e); });
 }
 
 void _eFileOutputStreamBase::writeBytes(const _eBytes& bytes, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeBytes(*environment, *fileRef, bytes, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeBytes(env, file, bytes, e); });
 }
 
 void _eFileOutputStreamBase::writeInt(int value, int n, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeInt(*environment, *fileRef, value, n, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeInt(env, file, value, n, e); });
 }
 
 void _eFileOutputStreamBase::writeReal(double value, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeReal(*environment, *fileRef, value, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeReal(env, file, value, e); });
 }
 
 // ---------------------------------------------------------------------------

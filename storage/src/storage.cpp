@@ -4,19 +4,9 @@
 
 #include <utility>
 
+#include "cpp/ToText.hpp"
+
 namespace qzrt {
-
-namespace {
-
-_eSeq<wchar_t> rtString(const std::wstring& s) { return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data()); }
-
-std::wstring stdString(const _eSeq<wchar_t>& s) {
-    std::wstring t;
-    for (int i = 0; i < s.size(); ++i) t += s.at(i);
-    return t;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Header.
@@ -326,7 +316,7 @@ void _eStoreStream::writeEnum(const std::wstring& typeName, int ordinal) {
         writeItemCode(code);
         writeInt(known->second);
     } else {
-        const _eHndl<_eInstblTypeInfo> type = _eInstblTypeInfo::fromName(rtString(typeName), false, false);
+        const _eHndl<_eInstblTypeInfo> type = _eInstblTypeInfo::fromName(runtimeString(typeName), false, false);
         const int index = declare(type);
         enumTypeIndexes.emplace(typeName, index);
         writeItemCode(code);
@@ -392,7 +382,7 @@ void _eStoreStream::writeClassDefinition(const _eHndl<_eInstblTypeInfo>& t) {
     const _eTypeTableEntry entry = t->typeTableEntry();
     const _eSeq<wchar_t> name = declaredName(*this, *t);
     writeItemCode(CV_DCL_TTYPE);
-    writeSystemString(stdString(name));
+    writeSystemString(stdWide(name));
     writeInt(entry.templateArgCount);
     for (int i = 0; i < entry.templateArgSeplist.size(); ++i) writeInt(static_cast<int>(entry.templateArgSeplist.at(i)));
 }
@@ -413,13 +403,13 @@ void _eStoreStream::writeInstanceDefinition(const _eHndl<_eInstblTypeInfo>& t) {
 void _eStoreStream::writeSimpleTypeDefinition(const _eHndl<_eInstblTypeInfo>& t) {
     const _eSeq<wchar_t> name = declaredName(*this, *t);
     writeItemCode(CV_DCL_STYPE);
-    writeSystemString(stdString(name));
+    writeSystemString(stdWide(name));
 }
 
 void _eStoreStream::writeHeapInfo(const _aHeapInfo& heap) {
     writeItemCode(CV_DCL_HEAP);
     writeInt(heap.name.size() - 1);
-    for (int i = 0; i < heap.name.size(); ++i) writeSystemString(stdString(heap.name.at(i)));
+    for (int i = 0; i < heap.name.size(); ++i) writeSystemString(stdWide(heap.name.at(i)));
 }
 
 void _eStoreStream::registerHeap(const _eSeq<_eSeq<wchar_t>>& parts, int heapId) {
@@ -776,7 +766,7 @@ void _eFillStream::checkUnionMember(bool ok) {
 
 void _eFillStream::readSimpleTypeDefinition() {
     const std::wstring name = readSystemString();
-    types.append(_eInstblTypeInfo::fromName(rtString(name), false, false));
+    types.append(_eInstblTypeInfo::fromName(runtimeString(name), false, false));
     typeShapes.push_back(TypeShape{1, 1});
 }
 
@@ -785,7 +775,7 @@ void _eFillStream::readClassDefinition() {
     const int p = readInt();
     _eSeparatorList seps;
     for (int i = 1; i < p; ++i) seps.append(static_cast<_eSeparatorId::_eEnum>(readInt()));
-    classes.append(_eHndl<_eInstblTypeInfo>(new _eInstblTypeInfo(rtString(name), p, seps, false, false)));
+    classes.append(_eHndl<_eInstblTypeInfo>(new _eInstblTypeInfo(runtimeString(name), p, seps, false, false)));
 }
 
 void _eFillStream::readInstanceDefinition() {
@@ -819,7 +809,7 @@ void _eFillStream::readHeapInfo() {
     const int n = readInt();
     if (n < 0 || n > 255) raise(exOutOfRange, L"invalid heap name");
     _eSeq<_eSeq<wchar_t>> parts;
-    for (int i = 0; i <= n; ++i) parts.append(rtString(readSystemString()));
+    for (int i = 0; i <= n; ++i) parts.append(runtimeString(readSystemString()));
     heaps.append(_eHndl<_aHeapInfo>(new _aHeapInfo(parts)));
 }
 
@@ -859,7 +849,7 @@ _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
             std::wstring text = L"Unexpected CV code (";
             text += cvCodeName(code);
             text += L") found while reading complex-item!";
-            raiseStreamException(exStructure, rtString(text));
+            raiseStreamException(exStructure, runtimeString(text));
         }
     }
 }

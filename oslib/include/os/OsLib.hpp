@@ -14,6 +14,7 @@
 #include "cpp/Any.hpp"
 #include "cpp/Seq.hpp"
 #include "cpp/Set.hpp"
+#include "cpp/ToText.hpp"
 #include "os/Native.hpp"
 #include "os/OsEnums.hpp"
 
@@ -23,11 +24,8 @@ class Environment;
 class Time;
 
 // ---------------------------------------------------------------------------
-// Runtime strings and the library's sets.
-
-std::wstring stdWide(const _eSeq<wchar_t>& s);
-_eSeq<wchar_t> runtimeString(const std::wstring& s);
-_eSeq<wchar_t> runtimeString(const wchar_t* s);
+// The library's sets.  Runtime strings convert to and from standard wide
+// strings through stdWide and runtimeString (cpp/ToText.hpp).
 
 // The open mode of a file: a set of FileModeType members.
 using FileMode = _eSet<FileModeType::_eEnum>;

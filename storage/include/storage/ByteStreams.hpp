@@ -141,10 +141,6 @@ public:
 
     _eHndl<FileRef> fileRef;
     _eHndl<Environment> environment;
-
-protected:
-    // False (with err = otherError) when there is no file or environment.
-    bool ready(int& err);
 };
 
 class _eFileInputStream : public _eFileInputStreamBase {
@@ -185,9 +181,6 @@ public:
 
     _eHndl<FileRef> fileRef;
     _eHndl<Environment> environment;
-
-protected:
-    bool ready(int& err);
 };
 
 class _eFileOutputStream : public _eFileOutputStreamBase {
