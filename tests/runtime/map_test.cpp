@@ -305,3 +305,59 @@ TEST(MapSearch, HandleKeysRankedEqualStandSideBySide) {
         EXPECT_TRUE(valid(m));
     }
 }
+
+namespace {
+// Keys ranked by value / 3 and told apart by value.
+class CoarseKey : public _eAny {
+public:
+    QZRT_ALLOCATED_CLASS(CoarseKey)
+    explicit CoarseKey(int v) : value(v) {}
+    _eAnyBase* clone() const override { return new CoarseKey(*this); }
+    const std::type_info& typeId() const override { return typeid(CoarseKey); }
+    bool equals(const _eAnyBase* other) const override { return value == static_cast<const CoarseKey*>(other)->value; }
+    int compare(const _eAnyBase* other) const override {
+        const int a = value / 3;
+        const int b = static_cast<const CoarseKey*>(other)->value / 3;
+        return a < b ? _eRankLess : (a == b ? _eRankSame : _eRankGreater);
+    }
+    int value;
+};
+}  // namespace
+
+// override, restrictTo and removeKeys give what putting, or keeping, one pair
+// at a time gives, also where different keys rank equal.
+TEST(MapCombine, MergesMatchOnePairAtATime) {
+    using H = _eHndl<CoarseKey>;
+    using M = _eMap<H, int>;
+    std::mt19937 rng(41);
+    auto dump = [](const M& m) {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < m.size(); ++i) out.emplace_back(m.pairAt(i).first->value, m.pairAt(i).second);
+        return out;
+    };
+    for (int round = 0; round < 60; ++round) {
+        M a;
+        M b;
+        _eSet<H> keys;
+        for (int i = 0, n = static_cast<int>(rng() % 100); i < n; ++i)
+            a.put(H(new CoarseKey(static_cast<int>(rng() % 120))), static_cast<int>(rng() % 1000));
+        for (int i = 0, n = static_cast<int>(rng() % 100); i < n; ++i)
+            b.put(H(new CoarseKey(static_cast<int>(rng() % 120))), static_cast<int>(rng() % 1000));
+        for (int i = 0, n = static_cast<int>(rng() % 60); i < n; ++i)
+            keys.insert(H(new CoarseKey(static_cast<int>(rng() % 120))));
+
+        M put = a;
+        for (int i = 0; i < b.size(); ++i) put.put(b.pairAt(i));
+        M kept;
+        M dropped;
+        for (int i = 0; i < a.size(); ++i) {
+            const auto r = keys.find(a.pairAt(i).first);
+            (r.first != r.second ? kept : dropped).put(a.pairAt(i));
+        }
+        const M o = M::override(a, b);
+        ASSERT_EQ(dump(o), dump(put)) << "round " << round;
+        ASSERT_TRUE(valid(o));
+        ASSERT_EQ(dump(M::restrictTo(a, keys)), dump(kept)) << "round " << round;
+        ASSERT_EQ(dump(M::removeKeys(a, keys)), dump(dropped)) << "round " << round;
+    }
+}

@@ -286,3 +286,98 @@ TEST(SetFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
     forEachAllocationFailure([&] { IntSet::add2(a, 1, 2); }, intact);
     forEachAllocationFailure([&] { IntSet::remove(a, 3); }, intact);
 }
+
+namespace {
+// Objects ranked by value / 4 and told apart by value: runs of different
+// elements that the order ranks equal.
+class Coarse : public _eAny {
+public:
+    QZRT_ALLOCATED_CLASS(Coarse)
+    explicit Coarse(int v) : value(v) {}
+    _eAnyBase* clone() const override { return new Coarse(*this); }
+    const std::type_info& typeId() const override { return typeid(Coarse); }
+    bool equals(const _eAnyBase* other) const override { return value == static_cast<const Coarse*>(other)->value; }
+    int compare(const _eAnyBase* other) const override {
+        const int a = value / 4;
+        const int b = static_cast<const Coarse*>(other)->value / 4;
+        return a < b ? _eRankLess : (a == b ? _eRankSame : _eRankGreater);
+    }
+    int value;
+};
+using CoarseSet = _eSet<_eHndl<Coarse>>;
+
+std::vector<int> values(const CoarseSet& s) {
+    std::vector<int> out;
+    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i)->value);
+    return out;
+}
+}  // namespace
+
+// The merges give exactly the order of inserting one element at a time: of
+// elements ranked equal, those of the larger operand first, then the others
+// in the order they come.
+TEST(SetAlgebra, RankedEqualRunsKeepTheOrderOfOneByOneInsertion) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 60; ++round) {
+        auto randomCoarse = [&](int n) {
+            CoarseSet s;
+            for (int i = 0; i < n; ++i) s.insert(_eHndl<Coarse>(new Coarse(static_cast<int>(rng() % 160))));
+            return s;
+        };
+        const CoarseSet a = randomCoarse(static_cast<int>(rng() % 120));
+        const CoarseSet b = randomCoarse(static_cast<int>(rng() % 120));
+
+        const bool aLarger = b.size() < a.size();
+        CoarseSet united = aLarger ? a : b;
+        const CoarseSet& small = aLarger ? b : a;
+        for (int i = 0; i < small.size(); ++i) united.insert(small.at(i));
+        CoarseSet common;
+        CoarseSet only;
+        for (int i = 0; i < a.size(); ++i) {
+            const auto r = b.find(a.at(i));
+            (r.first != r.second ? common : only).insert(a.at(i));
+        }
+
+        const CoarseSet u = CoarseSet::unite(a, b);
+        ASSERT_EQ(values(u), values(united)) << "round " << round;
+        ASSERT_TRUE(valid(u));
+        CoarseSet inPlace = a;
+        inPlace.uniteInPlace(b);
+        ASSERT_EQ(values(inPlace), values(united)) << "round " << round;
+        ASSERT_EQ(values(CoarseSet::intersect(a, b)), values(common)) << "round " << round;
+        ASSERT_EQ(values(CoarseSet::difference(a, b)), values(only)) << "round " << round;
+        ASSERT_TRUE(valid(CoarseSet::difference(a, b)));
+    }
+}
+
+TEST(SetAlgebra, LargeMergesMatchStdAlgorithms) {
+    std::mt19937 rng(31);
+    std::vector<int> x;
+    std::vector<int> y;
+    IntSet a;
+    IntSet b;
+    for (int i = 0; i < 20000; ++i) {
+        const int v = static_cast<int>(rng() % 60000);
+        a.insert(v);
+        b.insert(static_cast<int>(rng() % 60000));
+    }
+    x = V(a);
+    y = V(b);
+    std::vector<int> u;
+    std::vector<int> n;
+    std::vector<int> d;
+    std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(u));
+    std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(n));
+    std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(d));
+    const IntSet su = IntSet::unite(a, b);
+    const IntSet sn = IntSet::intersect(a, b);
+    const IntSet sd = IntSet::difference(a, b);
+    EXPECT_EQ(V(su), u);
+    EXPECT_EQ(V(sn), n);
+    EXPECT_EQ(V(sd), d);
+    EXPECT_TRUE(valid(su));
+    EXPECT_TRUE(valid(sn));
+    EXPECT_TRUE(valid(sd));
+    // Found again by search after the merge built them.
+    for (int v : n) ASSERT_NE(su.find(v).first, su.find(v).second);
+}

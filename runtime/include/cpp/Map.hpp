@@ -12,6 +12,9 @@
 // decides presence by key equality inside the range of keys ranked equal.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "cpp/Set.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
 
@@ -176,39 +179,72 @@ public:
     }
 
     // a with every pair of b put: for a key in both, b's value under a's key.
+    // A new key goes after the keys the order ranks equal to it.  Built in
+    // one merge of the two maps.
     static _eMap override(const _eMap& a, const _eMap& b) {
         if (b.size() == 0) return a;
         if (a.size() == 0) return b;
-        _eMap result(a);
-        const int n = b.size();
-        for (int i = 0; i < n; ++i) result.put(b.rootNode()->at(i));
-        return result;
+        using PT = _eElementTraits<Pair>;
+        using KT = _eElementTraits<K>;
+        using Stored = typename PT::Stored;
+        auto rank = [](const Stored& x, const Stored& e) {
+            return _eNaturalOrder<K>::compare(KT::copyOut(x.first), KT::copyOut(e.first));
+        };
+        detail::TreeBuilder<Pair> out;
+        _eElementCursor<Pair> l(a.rootNode());
+        _eElementCursor<Pair> r(b.rootNode());
+        std::vector<Stored> group;  // a's pairs of one rank, b's values put
+        while (!r.done()) {
+            if (l.done()) {
+                out.push(r.current());
+                r.next();
+                continue;
+            }
+            const int c = rank(r.current(), l.current());
+            if (c == _eRankGreater) {
+                out.push(l.current());
+                l.next();
+            } else if (c == _eRankLess) {
+                out.push(r.current());
+                r.next();
+            } else {
+                // a's pairs of this rank (each with b's value where b has its
+                // key), then b's pairs of this rank whose key a lacks.
+                group.clear();
+                const Stored& head = r.current();
+                for (; !l.done() && rank(head, l.current()) == _eRankSame; l.next()) group.push_back(l.current());
+                std::vector<const Stored*> extra;
+                for (; !r.done() && rank(r.current(), group.front()) == _eRankSame; r.next()) {
+                    bool present = false;
+                    for (Stored& e : group) {
+                        if (KT::equal(r.current().first, e.first)) {
+                            e.second = r.current().second;
+                            present = true;
+                            break;
+                        }
+                    }
+                    if (!present) extra.push_back(&r.current());
+                }
+                for (const Stored& e : group) out.push(e);
+                for (const Stored* e : extra) out.push(*e);
+            }
+        }
+        for (; !l.done(); l.next()) out.push(l.current());
+        return _eMap(out.finish());
     }
 
-    // The pairs of m whose key s contains.
+    // The pairs of m whose key s contains (one walk through each).
     static _eMap restrictTo(const _eMap& m, const _eSet<K>& s) {
-        _eMap result;
-        if (s.size() == 0) return result;
-        const int n = m.size();
-        for (int i = 0; i < n; ++i) {
-            const Pair p = m.rootNode()->at(i);
-            const Range r = s.find(p.first);
-            if (r.first != r.second) result.appendElement(p);
-        }
-        return result;
+        if (s.size() == 0 || m.size() == 0) return _eMap();
+        Root r = keysFiltered(m, s, true);
+        return r ? _eMap(std::move(r)) : _eMap();
     }
 
     // The pairs of m whose key s does not contain.
     static _eMap removeKeys(const _eMap& m, const _eSet<K>& s) {
         if (m.size() == 0 || s.size() == 0) return m;
-        _eMap result;
-        const int n = m.size();
-        for (int i = 0; i < n; ++i) {
-            const Pair p = m.rootNode()->at(i);
-            const Range r = s.find(p.first);
-            if (r.first == r.second) result.appendElement(p);
-        }
-        return result;
+        Root r = keysFiltered(m, s, false);
+        return r ? _eMap(std::move(r)) : _eMap();
     }
 
     // The keys in ascending order.
@@ -257,6 +293,16 @@ public:
     friend bool operator!=(const _eMap& a, const _eMap& b) { return !(a == b); }
 
 private:
+    // The pairs of m whose key s contains (wanted) or lacks (not wanted), in
+    // key order; null when there are none.
+    static Root keysFiltered(const _eMap& m, const _eSet<K>& s, bool wanted) {
+        detail::TreeBuilder<Pair> out;
+        detail::OrderedProbe<K> probe(s.rootNode());
+        for (_eElementCursor<Pair> p(m.rootNode()); !p.done(); p.next())
+            if (probe.contains(_eElementTraits<K>::copyOut(p.current().first)) == wanted) out.push(p.current());
+        return out.finish();
+    }
+
     // The key of the pair at position i, as a value of its own.
     static K keyAt(const Node* node, int i) { return _eElementTraits<K>::copyOut(_eStoredAt(node, i).first); }
 };

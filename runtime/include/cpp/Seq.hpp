@@ -149,6 +149,52 @@ private:
     std::int32_t pos = 0;
 };
 
+namespace detail {
+
+// Builds a new tree from stored elements given one by one in position order:
+// full leaves of 32 from the left, the last leaf holding the rest, added at
+// the right edge under branches of up to 16 (the shape of a tree grown by
+// appends).  Each element is copied in as it comes.
+template <class T>
+class TreeBuilder {
+public:
+    using Stored = typename _eElementTraits<T>::Stored;
+    using Root = _eNodeHndl<T>;
+
+    void push(const Stored& x) {
+        if (!leaf) {
+            leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
+            leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+        }
+        leaf->items.append(x);
+        if (leaf->items.count == _eLeafLimit) flush();
+    }
+
+    // The tree built so far (null when nothing was pushed).
+    Root finish() {
+        if (leaf) flush();
+        return std::move(root);
+    }
+
+private:
+    void flush() {
+        if (!root) {
+            root = Root(leaf.get());
+        } else {
+            if (root->level() == 0) root = Root(new _eBranchNode<T>(root.get()));
+            Root split;
+            static_cast<_eBranchNode<T>*>(root.get())->appendLeaf(leaf.get(), split);
+            if (split) _eRootGrow(root, split);
+        }
+        leaf = nullptr;
+    }
+
+    Root root;
+    _eHndl<_eLeafNode<T>> leaf;
+};
+
+}  // namespace detail
+
 // Equality of two elements as the collections apply it: the element type's
 // equality, the right-hand element's applied to the left-hand one.
 template <class T>

@@ -12,6 +12,8 @@
 
 #include <cassert>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cpp/Seq.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
@@ -84,6 +86,57 @@ int _eRankByCountAndEnds(int n, int m, Rank rank) {
     return rank(0);
 }
 
+namespace detail {
+
+// Answers, for values given in ascending order, whether an ordered tree holds
+// an element equal to each: one walk through the tree for the whole run.  The
+// elements the order ranks equal to the last value asked about are kept, as a
+// run of such values may ask about them again.
+template <class T>
+class OrderedProbe {
+public:
+    using Traits = _eElementTraits<T>;
+    using Stored = typename Traits::Stored;
+
+    explicit OrderedProbe(const _eBaseNode<T>* root) : cursor(root) {}
+
+    bool contains(const T& x) {
+        if (group.empty() || rank(x, *group.front()) != _eRankSame) {
+            group.clear();
+            while (!cursor.done() && rank(x, cursor.current()) == _eRankGreater) cursor.next();
+            while (!cursor.done() && rank(x, cursor.current()) == _eRankSame) {
+                group.push_back(&cursor.current());
+                cursor.next();
+            }
+        }
+        const Stored wanted = Traits::view(x);
+        for (const Stored* e : group)
+            if (Traits::equal(*e, wanted)) return true;
+        return false;
+    }
+
+private:
+    static int rank(const T& x, const Stored& e) { return _eNaturalOrder<T>::compare(x, Traits::copyOut(e)); }
+
+    _eElementCursor<T> cursor;
+    std::vector<const Stored*> group;
+};
+
+// The elements of the ordered tree under a for which the tree under b holds
+// an equal element (wanted = true) or none (wanted = false), in a's order;
+// null when there are none.
+template <class T>
+_eNodeHndl<T> filterByMembership(const _eBaseNode<T>* a, const _eBaseNode<T>* b, bool wanted) {
+    using Traits = _eElementTraits<T>;
+    TreeBuilder<T> out;
+    OrderedProbe<T> probe(b);
+    for (_eElementCursor<T> x(a); !x.done(); x.next())
+        if (probe.contains(Traits::copyOut(x.current())) == wanted) out.push(x.current());
+    return out.finish();
+}
+
+}  // namespace detail
+
 template <class T>
 class _eSet : public _eCollection<T> {
     using Base = _eCollection<T>;
@@ -145,20 +198,10 @@ public:
         for (int i = 0; i < n; ++i) insert(r->at(i));
     }
 
-    // This set becomes the union of itself and b.
+    // This set becomes the union of itself and b (see unite).
     void uniteInPlace(const _eSet& b) {
-        if (b.size() == 0) return;
-        if (this->size() == 0) {
-            this->root = b.root;
-            return;
-        }
-        if (b.size() < this->size()) {
-            insertAll(b.rootNode());
-            return;
-        }
-        const Root old = this->root;
-        this->root = b.root;
-        insertAll(old.get());
+        _eSet result = unite(*this, b);
+        this->root = std::move(result.root);
     }
 
     // ---- New sets ---------------------------------------------------------------
@@ -192,14 +235,65 @@ public:
     }
 
     // The union: the smaller operand's elements inserted into (a copy of) the
-    // larger one; with equal sizes into the second.
+    // larger one; with equal sizes into the second.  An element goes after
+    // the elements the order ranks equal to it, and is left out when one of
+    // them is equal to it.  Built in one merge of the two operands; when
+    // nothing is added the result shares the larger operand's tree.
     static _eSet unite(const _eSet& a, const _eSet& b) {
         if (b.size() == 0) return a;
         if (a.size() == 0) return b;
-        const bool aLarger = b.size() < a.size();
-        _eSet result(aLarger ? a : b);
-        result.insertAll(aLarger ? b.rootNode() : a.rootNode());
-        return result;
+        const _eSet& large = b.size() < a.size() ? a : b;
+        const _eSet& small = b.size() < a.size() ? b : a;
+        using Traits = _eElementTraits<T>;
+        using Stored = typename Traits::Stored;
+        auto rank = [](const Stored& x, const Stored& e) {
+            return _eNaturalOrder<T>::compare(Traits::copyOut(x), Traits::copyOut(e));
+        };
+        detail::TreeBuilder<T> out;
+        bool added = false;
+        _eElementCursor<T> l(large.rootNode());
+        _eElementCursor<T> s(small.rootNode());
+        std::vector<const Stored*> group;
+        while (!s.done()) {
+            if (l.done()) {
+                out.push(s.current());
+                added = true;
+                s.next();
+                continue;
+            }
+            const int r = rank(s.current(), l.current());
+            if (r == _eRankGreater) {
+                out.push(l.current());
+                l.next();
+            } else if (r == _eRankLess) {
+                out.push(s.current());
+                added = true;
+                s.next();
+            } else {
+                // The larger operand's elements of this rank first, then the
+                // smaller one's that none of them equals.
+                group.clear();
+                const Stored& head = s.current();
+                while (!l.done() && rank(head, l.current()) == _eRankSame) {
+                    group.push_back(&l.current());
+                    out.push(l.current());
+                    l.next();
+                }
+                while (!s.done() && rank(s.current(), *group.front()) == _eRankSame) {
+                    bool present = false;
+                    for (const Stored* e : group)
+                        if (Traits::equal(*e, s.current())) present = true;
+                    if (!present) {
+                        out.push(s.current());
+                        added = true;
+                    }
+                    s.next();
+                }
+            }
+        }
+        if (!added) return large;
+        for (; !l.done(); l.next()) out.push(l.current());
+        return _eSet(out.finish());
     }
 
     // The union of every set in a collection of sets.
@@ -209,30 +303,19 @@ public:
         return acc;
     }
 
-    // The elements of a that b contains.
+    // The elements of a that b contains, in a's order (one walk through
+    // each).
     static _eSet intersect(const _eSet& a, const _eSet& b) {
-        _eSet result;
-        if (a.size() == 0 || b.size() == 0) return result;
-        const int n = a.size();
-        for (int i = 0; i < n; ++i) {
-            const T e = a.rootNode()->at(i);
-            const Range r = b.find(e);
-            if (r.first != r.second) result.insert(e);
-        }
-        return result;
+        if (a.size() == 0 || b.size() == 0) return _eSet();
+        Root r = detail::filterByMembership<T>(a.rootNode(), b.rootNode(), true);
+        return r ? _eSet(std::move(r)) : _eSet();
     }
 
-    // The elements of a that b does not contain.
+    // The elements of a that b does not contain, in a's order.
     static _eSet difference(const _eSet& a, const _eSet& b) {
         if (a.size() == 0 || b.size() == 0) return a;
-        _eSet result;
-        const int n = a.size();
-        for (int i = 0; i < n; ++i) {
-            const T e = a.rootNode()->at(i);
-            const Range r = b.find(e);
-            if (r.first == r.second) result.insert(e);
-        }
-        return result;
+        Root r = detail::filterByMembership<T>(a.rootNode(), b.rootNode(), false);
+        return r ? _eSet(std::move(r)) : _eSet();
     }
 
     // The same elements: every element of a is found in b (sizes equal).

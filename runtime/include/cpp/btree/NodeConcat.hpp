@@ -154,7 +154,7 @@ typename _eBranchNode<T>::Handle _eBranchNode<T>::prependLower(_eBranchNode* hig
         typename Ops::BranchHndl grown = Ops::BranchHndl::adopt(static_cast<_eBranchNode*>(joined.detach()));
         return Ops::joinOwned(grown, rest.get());
     }
-    throw _xNoChoice(QZRT_BTREE_SOURCE, 440);
+    throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchJoinLowerState);
 }
 
 // ---- leaf concatenation ---------------------------------------------------
@@ -179,7 +179,7 @@ typename _eLeafNode<T>::Handle _eLeafNode<T>::concat(_eBaseNode<T>* right) {
         return Ops::over(full.get(), rest.get());
     }
     if (rightLevel > 0) return _eBranchNode<T>::prependLower(static_cast<_eBranchNode<T>*>(right), this);
-    throw _xNoChoice(QZRT_BTREE_SOURCE, 193);
+    throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::leafJoinState);
 }
 
 // ---- branch concatenation -------------------------------------------------
@@ -213,7 +213,7 @@ typename _eBranchNode<T>::Handle _eBranchNode<T>::concat(_eBaseNode<T>* right) {
         rest->children.removeRange(k - 1, 1);
         return Ops::joinOwned(rest, static_cast<_eBranchNode*>(joined.get()));
     }
-    throw _xNoChoice(QZRT_BTREE_SOURCE, 582);
+    throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchJoinHigherState);
 }
 
 }  // namespace qzrt

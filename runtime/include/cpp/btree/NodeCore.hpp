@@ -66,7 +66,7 @@ void _eLeafNode<T>::appendInPlace(const T& x, Handle& split) {
         split = std::move(fresh);
         return;
     }
-    throw _xNoChoice(QZRT_BTREE_SOURCE, 220);
+    throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::leafAppendState);
 }
 
 // ---- branches -------------------------------------------------------------
@@ -136,7 +136,8 @@ void _eBranchNode<T>::appendInPlace(const T& x, Handle& split) {
     _eLockGuard lock(this);
     const std::int32_t n = children.count;
     // An impossible state is reported before anything changes.
-    if (n > _eBranchLimit || height < 1) throw _xNoChoice(QZRT_BTREE_SOURCE, 687);
+    if (n > _eBranchLimit || height < 1)
+        throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchAppendState);
     if (n == 0) {
         // Emptied by removals: a new chain one level down becomes the only child.
         Handle chain = makeSpine(x, height - 1);
@@ -169,7 +170,7 @@ void _eBranchNode<T>::appendLeaf(_eLeafNode<T>* leaf, Handle& split) {
     _eLockGuard lock(this);
     const std::int32_t n = children.count;
     if (height == 1) {
-        if (n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 516);
+        if (n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchAppendLeafState);
         if (n < _eBranchLimit) {
             children.append(leaf);
             total += leaf->count();
@@ -180,7 +181,7 @@ void _eBranchNode<T>::appendLeaf(_eLeafNode<T>* leaf, Handle& split) {
         }
         return;
     }
-    if (height < 1 || n == 0) throw _xNoChoice(QZRT_BTREE_SOURCE, 516);
+    if (height < 1 || n == 0) throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchAppendLeafState);
     _eMakeUniqueSlot(children.items[n - 1]);
     Handle sub;
     static_cast<_eBranchNode*>(child(n - 1))->appendLeaf(leaf, sub);

@@ -146,7 +146,8 @@ void _eLeafNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split)
         split = std::move(fresh);
         return;
     }
-    if (n != _eLeafLimit || index > _eLeafLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 270);
+    if (n != _eLeafLimit || index > _eLeafLimit)
+        throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::leafInsertState);
     assert(index >= 0);
 
     // Full, x goes inside: the 33 elements are shared evenly, the first 17
@@ -246,7 +247,7 @@ template <class T>
 void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split) {
     _eLockGuard lock(this);
     const std::int32_t n = children.count;
-    if (n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 758);
+    if (n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchInsertState);
     assert(index >= 0 && index <= total);
     if (index == total) {
         _eBranchNode::appendInPlace(x, split);
@@ -451,7 +452,8 @@ _eNodePair<T> _eBranchNode<T>::appendSplit(const T& x) {
     const std::int32_t n = children.count;
     // Collections normalise after removals; a branch without children never
     // gets here.
-    if (n <= 0 || n > _eBranchLimit) throw _xNoChoice(QZRT_BTREE_SOURCE, 687);
+    if (n <= 0 || n > _eBranchLimit)
+        throw _xNoChoice(QZRT_BTREE_SOURCE, detail::fixedLine::branchAppendState);
     _eNodePair<T> p = child(n - 1)->appendSplit(x);
     if (!p.second) {
         Handle h(this);
