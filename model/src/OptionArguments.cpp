@@ -1,8 +1,7 @@
 // The switch table and command-line arguments, the default option table and
 // the option sets.
-#include <string>
-
 #include "OptionTables.hpp"
+#include "model/JobOptions.hpp"
 
 namespace qzrt {
 
@@ -25,40 +24,6 @@ OptionIdSet setOf(std::initializer_list<OptionId::_eEnum> ids) {
     return set;
 }
 
-// A text being put together: on the stack while it is short.
-class TextBuffer {
-public:
-    void push(wchar_t c) {
-        if (length < kInline) {
-            local[length++] = c;
-            return;
-        }
-        if (length == kInline) spill.assign(local, local + kInline);
-        spill.push_back(c);
-        ++length;
-    }
-    void append(const _eSeq<wchar_t>& text) {
-        for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.next()) push(c.current());
-    }
-    _eSeq<wchar_t> text() const { return _eSeq<wchar_t>(length, length <= kInline ? local : spill.data()); }
-
-private:
-    static constexpr int kInline = 120;
-    wchar_t local[kInline];
-    std::wstring spill;
-    int length = 0;
-};
-
-// "-", the switch, "=" and the (prefixed) value quoted for the command line.
-_eSeq<wchar_t> switchArgument(const _eSeq<wchar_t>& switchText, const _eSeq<wchar_t>& value) {
-    TextBuffer buffer;
-    buffer.push(L'-');
-    buffer.append(switchText);
-    buffer.push(L'=');
-    buffer.append(quoteForCommandLine(value));
-    return buffer.text();
-}
-
 }  // namespace
 
 OptionSwitchTable getOptionSwitchTable() {
@@ -68,37 +33,9 @@ OptionSwitchTable getOptionSwitchTable() {
 
 _eSeq<wchar_t> optionToArgument(const OptionItem& item, OptionId::_eEnum option, bool classInvariantFlag,
                                 const _eSeq<wchar_t>& prefix, int config) {
-    SwitchPair entry;
-    {
-        const OptionSwitchTable table = getOptionSwitchTable();
-        const auto r = table.findKey(option);
-        if (r.first == r.second) throw _xNoChoice(QZ_OPTION_SOURCE, __LINE__);
-        entry = table.pairAt(r.first).second;
-    }
-    const _eSeq<wchar_t> switchText = unboxText(entry.first.get());
-    switch (entry.second) {
-        case ControlId::Standard: {
-            // An option without a switch has no argument of this form.
-            if (!entry.first) return _eSeq<wchar_t>();
-            const _eUnion value = item.valueIn(config);
-            if (!value) return _eSeq<wchar_t>::single(L'-').concat(switchText);
-            const _eSeq<wchar_t> stored = unboxText(value.get());
-            if (stored.size() == 0) return _eSeq<wchar_t>();
-            return switchArgument(switchText, OptionItem::argumentText(option, classInvariantFlag, stored));
-        }
-        case ControlId::Internal:
-            return _eSeq<wchar_t>();
-        case ControlId::NoOptIntro: {
-            const _eUnion value = item.valueIn(config);
-            return unboxText(value.get());
-        }
-        case ControlId::PrependReqd: {
-            const _eUnion value = item.valueIn(config);
-            if (!value) return _eSeq<wchar_t>();
-            return switchArgument(switchText, prefix.concat(unboxText(value.get())));
-        }
-    }
-    throw _xNoChoice(QZ_OPTION_SOURCE, 227);
+    // The display form of the one argument rule (model/JobOptions.hpp).
+    const OptionArgument argument = optionArgumentOf(item, option, classInvariantFlag, prefix, config);
+    return argument.present ? argument.display() : _eSeq<wchar_t>();
 }
 
 OptionMap getDefaultOptionTable(bool isJqxProject) {

@@ -1,5 +1,6 @@
 #include "umlimport/Modules.hpp"
 #include "umlimport/Startup.hpp"
+#include "umlimport/XMLImporter.hpp"
 
 namespace qzuml {
 
@@ -99,6 +100,7 @@ void startUmlImport() {
     builderModuleRecord();
     dictionaryModuleRecord();
     contextModuleRecord();
+    XMLImporter::moduleRecord();
 }
 
 }  // namespace qzuml

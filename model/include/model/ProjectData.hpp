@@ -10,6 +10,10 @@
 
 namespace qzrt {
 
+struct InvocationInfo;
+struct JobOptionArguments;
+struct JobOptionGroups;
+
 class ProjectData : public _eStorable {
 public:
     QZRT_ALLOCATED_CLASS(ProjectData)
@@ -102,6 +106,46 @@ public:
     // with its double quotes as written; an unclosed quote runs to the end.
     // Null gives no words.
     static _eSeq<_eSeq<wchar_t>> splitArguments(const _eSeq<wchar_t>* text);
+
+    // ---- jobs (model/JobOptions.hpp) ----
+
+    // The part of `files` whose generated file is missing or out of date
+    // (all of it when `all`); exactDates asks for equal times rather than a
+    // generated file not older than its source.  A relative generated-files
+    // folder is taken in the project directory.
+    _eHndl<ProjectFileSet> outOfDateFiles(const _eHndl<ProjectFileSet>& files, bool exactDates, bool all,
+                                          const _eSeq<wchar_t>& projectDirectory, Environment& environment) const;
+    // The name with its extension (after a '.' of its last component)
+    // replaced by ext, or ext appended; an empty ext changes nothing.
+    static _eSeq<wchar_t> replaceExtension(const _eSeq<wchar_t>& name, const _eSeq<wchar_t>& ext);
+    // The LaTeX page geometry (active when not empty) and the low-priority
+    // switch, as All items spread over n configurations.
+    static _ePair<OptionId::_eEnum, _eHndl<OptionItem>> latexGeometryEntry(const _eSeq<wchar_t>& text, int n);
+    static _ePair<OptionId::_eEnum, _eHndl<OptionItem>> runPriorityEntry(bool active, int n);
+    // The options of the map that a job of the kind passes on, with the
+    // extra options filtered for the kind.
+    OptionMap selectJobOptions(const OptionMap& options, OptionType::_eEnum jobKind) const;
+    // "-z1" and the arguments of the selected options in option order; the
+    // arguments form gives the same as the runner's argument vector.
+    _eSeq<wchar_t> buildOptionText(const OptionMap& options, bool raiseInvariantLevel, OptionType::_eEnum jobKind,
+                                   const _eSeq<wchar_t>& libraryPrefix, bool lowPriority,
+                                   const _eSeq<wchar_t>& latexGeometry) const;
+    JobOptionArguments buildOptionArguments(const OptionMap& options, bool raiseInvariantLevel,
+                                            OptionType::_eEnum jobKind, const _eSeq<wchar_t>& libraryPrefix,
+                                            bool lowPriority, const _eSeq<wchar_t>& latexGeometry) const;
+    // The runs of a job: one group of all its files, or one per file when
+    // some file has options of its own.
+    JobOptionGroups buildJobOptionGroups(const InvocationInfo& request, bool exactDates, bool lowPriority,
+                                         const _eSeq<wchar_t>& libraryDirectory,
+                                         const _eSeq<wchar_t>& substituteExtension,
+                                         const _eSeq<wchar_t>& latexGeometry, const _eSeq<wchar_t>& projectDirectory,
+                                         Environment& environment) const;
+    // The proof (isProof) or unproven-information file of a source as a text
+    // in a union; null when the settings give none.
+    virtual _eUnion getOutputFileName(const _eSeq<wchar_t>& source, bool isProof,
+                                      const _eSeq<wchar_t>& projectDirectory, Environment& environment) const;
+    virtual bool outputFileExists(const _eSeq<wchar_t>& source, bool isProof, const _eSeq<wchar_t>& projectDirectory,
+                                  Environment& environment) const;
 
     // ---- values for the settings pages ----
 

@@ -1,0 +1,159 @@
+// The import session: parsing, the errors it reports, the validity check and
+// the names of generated files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <string>
+#include <vector>
+
+#include "session_files.hpp"
+#include "umlimport/XMLImporter.hpp"
+
+namespace {
+
+using namespace qzrt;
+using namespace qzuml;
+using namespace sessiontest;
+
+const char* const minimalModel =
+    "<XMI xmi.version=\"1.2\"><XMI.content><UML:Model xmi.id=\"m\" name=\"M\"><UML:Namespace.ownedElement>"
+    "<UML:Class xmi.id=\"c1\" name=\"Order\"/>"
+    "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
+
+// Imports the file; the session's ok and its worst error ("" when ok).
+struct Imported {
+    bool ok = false;
+    std::string worst;
+};
+
+Imported importBytes(const TempFolder& dir, const std::string& name, const std::string& bytes) {
+    XMLImporter session(environment());
+    Imported out;
+    session.importFile(rt(dir.write(name, bytes)), rt(""), out.ok);
+    if (!out.ok) out.worst = narrow(session.worstErrorText());
+    return out;
+}
+
+TEST(ImportSession, MalformedAndUnsupportedFilesFailWithTheirWorstError) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string worst;
+    };
+    const std::vector<Case> cases = {
+        {"empty.xmi", "", "empty.xmi (1,1): Fatal error! Syntax error at 'character(256)'."},
+        {"text.xmi", "just some text\n", "text.xmi (1,1): Fatal error! Syntax error at ''j''."},
+        {"cut.xmi", "<XMI><XMI.content><UML:Mo", "cut.xmi (1,26): Fatal error! Syntax error at 'character(256)'."},
+        {"mismatch.xmi", "<XMI>\n<XMI.content>\n</XMI.cont>\n</XMI>\n",
+         "mismatch.xmi (3,1): Warning! End tag name 'XMI.cont' does not match start tag name 'XMI.content' at "
+         "(2,1)."},
+        {"repeated.xmi", "<XMI>\n  <XMI.content a=\"1\" a=\"2\"/></XMI>\n",
+         "repeated.xmi (2,3): Warning! Element has multiple definitions of attribute 'a'."},
+        {"html.xmi", "<html><body/></html>\n", "html.xmi (1,1): Fatal error! Not an XMI document."},
+        {"xmi2.xmi", "\n <xmi:XMI xmi:version=\"2.1\"><uml:Model/></xmi:XMI>\n",
+         "xmi2.xmi (2,2): Fatal error! Not an XMI document."},
+        {"model.xmi", "<UML:Model xmi.id=\"m\"/>\n", "model.xmi (1,1): Fatal error! Not an XMI document."},
+    };
+    for (const Case& c : cases) {
+        const Imported got = importBytes(dir, c.name, c.bytes);
+        EXPECT_FALSE(got.ok) << c.name;
+        EXPECT_EQ(got.worst, c.worst) << c.name;
+    }
+    EXPECT_TRUE(importBytes(dir, "good.xmi", minimalModel).ok);
+}
+
+TEST(ImportSession, MissingFile) {
+    TempFolder dir;
+    const std::string path = dir.file("m.xmi");
+    XMLImporter session(environment());
+    EXPECT_EQ(narrow(session.getStatusText()), "<no parse attempted yet>");
+    bool ok = true;
+    session.importFile(rt(path), rt(""), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(narrow(session.getStatusText()), "Failed to open '" + path + "' for parsing!");
+    EXPECT_EQ(narrow(session.worstErrorText()),
+              "m.xmi (0,0): Fatal error! Unable to open file '" + path + "' for 'read' access.");
+    EXPECT_EQ(session.errorCount(), 1);
+    EXPECT_EQ(session.warningCount(), 0);
+    EXPECT_FALSE(session.noSeriousErrors());
+    EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Invalid);
+}
+
+TEST(ImportSession, AFailedSessionStaysFailed) {
+    TempFolder dir;
+    XMLImporter session(environment());
+    bool ok = true;
+    session.importFile(rt(dir.file("absent.xmi")), rt(""), ok);
+    EXPECT_FALSE(ok);
+    session.importFile(rt(dir.write("good.xmi", minimalModel)), rt(""), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(session.checkValidity(rt(dir.file("good.xmi"))), ValidityStatus::Invalid);
+}
+
+TEST(ImportSession, WarningsCountAndAreNotSerious) {
+    TempFolder dir;
+    XMLImporter session(environment());
+    bool ok = true;
+    session.importFile(rt(dir.write("w.xmi", "<XMI>\n<XMI.content b=\"1\" b=\"2\">\n</XMI.cont>\n</XMI>\n")), rt(""),
+                       ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(session.warningCount(), 2);
+    EXPECT_EQ(session.errorCount(), 0);
+    EXPECT_TRUE(session.noSeriousErrors());
+    EXPECT_EQ(session.worstSeverity(), ErrorSeverity::warning);
+    // In location order, the file named by its full path on request.
+    const auto texts = session.errorTexts(false);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(narrow(texts.at(0)), dir.file("w.xmi") + " (2,1): Warning! Element has multiple definitions of "
+                                                       "attribute 'b'.");
+    XMLImporter fresh(environment());
+    EXPECT_TRUE(fresh.noSeriousErrors());
+    EXPECT_THROW(fresh.worstSeverity(), _xNoChoice);
+}
+
+void setModified(const std::string& path, time_t when) {
+    struct utimbuf times;
+    times.actime = when;
+    times.modtime = when;
+    ASSERT_EQ(::utime(path.c_str(), &times), 0);
+}
+
+TEST(ImportSession, ValidityFollowsTheFile) {
+    TempFolder dir;
+    const std::string path = dir.write("model.xmi", minimalModel);
+    const std::string other = dir.write("other.xmi", minimalModel);
+    setModified(path, 1700000000);
+    XMLImporter session(environment());
+    EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Invalid);
+    bool ok = false;
+    session.importFile(rt(path), rt(""), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Valid);
+    EXPECT_EQ(session.checkValidity(rt(dir.path() + "/./model.xmi")), ValidityStatus::Valid);
+    EXPECT_EQ(session.checkValidity(rt(other)), ValidityStatus::Invalid);
+    setModified(path, 1700000100);
+    EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Invalid);
+    ::unlink(path.c_str());
+    EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Unknown);
+}
+
+TEST(ImportSession, GeneratedFilesStayInTheOutputFolder) {
+    TempFolder dir;
+    const std::string out = dir.make("out") + "/";
+    Environment& env = *environment();
+    EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(out), rt("Order"), env)), out + "Order.qz");
+    EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(out), rt("A.B"), env)), out + "A.qz");
+    _eSeq<wchar_t> withNul = rt("a");
+    withNul.append(L'\0');
+    withNul.appendSeq(rt("b"));
+    for (const _eSeq<wchar_t>& name : {rt("../evil"), rt("/abs/x"), rt("a/b"), rt(".."), rt("."), rt(""), withNul,
+                                       rt(".qz"), rt("...")})
+        EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(out), name, env)), "") << narrow(name);
+    // Without its separator the folder's name would run into the file's.
+    EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(dir.path() + "/out"), rt("Order"), env)), "");
+}
+
+}  // namespace

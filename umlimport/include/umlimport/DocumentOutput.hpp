@@ -1,0 +1,39 @@
+// Generation of Zorvane source files from a parsed XMI document: the names of
+// generated files, and the document's two generation operations (all chosen
+// classes into one file, or one class into a file of its own).
+//
+// A generated file always lies in the output folder it is asked for: a name
+// that would reach outside it ("", ".", "..", a name holding '/' or NUL) is
+// refused with a fileName error, and nothing is written for it.
+#pragma once
+
+#include "cpp/Btree_2"
+#include "umlimport/ContentText.hpp"
+#include "umlimport/ZorvaneOutput.hpp"
+#include "xml/Location.hpp"
+
+namespace qzrt {
+class Environment;
+}  // namespace qzrt
+
+namespace qzuml {
+
+class XMLDocument;
+
+// The FileName of a generated file: the directory and the base name joined
+// by the path rules, the name cut before its last '.', the extension "qz";
+// not valid when the cut name is empty.
+qzrt::_eHndl<qzrt::FileName> outputFileName(const qzrt::_eSeq<wchar_t>& directory,
+                                            const qzrt::_eSeq<wchar_t>& baseName, qzrt::Environment& environment);
+
+// outputFileName for a name that stays in the directory: null for a name
+// that is empty, "." or "..", or holds '/' or NUL, for a name whose file
+// would not lie in the directory itself, and for a name without base name.
+qzrt::_eHndl<qzrt::FileName> safeOutputFileName(const qzrt::_eSeq<wchar_t>& directory,
+                                                const qzrt::_eSeq<wchar_t>& baseName,
+                                                qzrt::Environment& environment);
+
+// The fileName error of a refused name: the name followed by ".qz".
+qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName);
+
+}  // namespace qzuml

@@ -1,0 +1,115 @@
+// The import session: one attempt to read one XMI file.  It runs the XML
+// lexer and parser over the file, keeps the document they build, gathers the
+// errors of every stage in one sorted set, remembers which file was imported
+// and when that file was last changed, and generates Zorvane source files
+// from the document's classes, one per class or one for a set of classes.
+//
+// A session serves one import: collected errors are never removed, so a
+// second importFile on a session that holds an error fails.  Nothing leaves
+// a session call by exception for any input, except that generating a class
+// the class list does not hold is a caller's fault (_xNoChoice).
+#pragma once
+
+#include <cstdint>
+
+#include "cpp/Btree_2"
+#include "cpp/EnumDecls.hpp"
+#include "cpp/Module.hpp"
+#include "cpp/TypeInfo.hpp"
+#include "os/OsLib.hpp"
+#include "umlimport/ContentText.hpp"
+#include "umlimport/ZorvaneOutput.hpp"
+#include "xml/Location.hpp"
+#include "xml/ParseValues.hpp"
+#include "xml/XMLError.hpp"
+
+namespace qzrt {
+class XMLParser;
+class XMLLex;
+}  // namespace qzrt
+
+namespace qzuml {
+
+class XMLImporter {
+public:
+    using Text = qzrt::_eSeq<wchar_t>;
+    using TextList = qzrt::_eSeq<Text>;
+
+    // A fresh session for the environment.
+    explicit XMLImporter(const qzrt::_eHndl<qzrt::Environment>& environment);
+    // Without environment, document or status text; not for imports.
+    XMLImporter();
+    XMLImporter(const XMLImporter&) = delete;
+    XMLImporter& operator=(const XMLImporter&) = delete;
+
+    // Parses the file at `path` and, when no error was collected and the
+    // parse gave an XMI document, records the file and its modification time
+    // and indexes the document.  A non-empty profiling switch writes a
+    // profile of the import to "profile.txt" in the working directory.
+    // Warnings found in the markup (mismatched end tags, repeated
+    // attributes) and a root other than "XMI" are errors of the import.
+    void importFile(const Text& path, const Text& profilingSwitch, bool& ok);
+    // One run of lexer and parser over the file.
+    void parseFile(const qzrt::_eHndl<qzrt::FileName>& name, bool progress);
+    // Feeds the lexer's tokens to the parser until it has finished or the end
+    // of the input has been fed; a parser still unfinished then is a syntax
+    // error at the end of the input.
+    void feedTokens(qzrt::_eHndl<qzrt::XMLParser>& parser, qzrt::XMLLex& lexer, bool progress);
+
+    // Whether the document still matches the file at `path`: Invalid without
+    // an imported document or for another file, Unknown when a modification
+    // time cannot be read, else Valid exactly when it is unchanged.
+    qzrt::ValidityStatus::_eEnum checkValidity(const Text& path) const;
+
+    // The generated file of the directory (ending in '/') and a class or
+    // file name, cut before its last '.', with the extension "qz"; "" for a
+    // name that would leave the directory (empty, ".", "..", or holding '/'
+    // or NUL).
+    static Text generatedFilePath(const Text& directory, const Text& baseName, qzrt::Environment& environment);
+
+    // The built-in type names, which getClassNames leaves out (case matters).
+    static const TagSet& builtinTypeNames();
+
+    // The greatest severity among the errors; _xNoChoice without errors.
+    qzrt::ErrorSeverity::_eEnum worstSeverity() const;
+    // The text (file named without its folder) of the first error of the
+    // worst severity; _xNoChoice without errors.
+    Text worstErrorText() const;
+    // No error, or warnings only.
+    bool noSeriousErrors() const;
+    std::int32_t warningCount() const;
+    // Serious and fatal errors.
+    std::int32_t errorCount() const;
+    TextList errorTexts(bool shortName) const;
+    void addErrors(const XMLErrorSet& more);
+    const Text& getStatusText() const { return statusText; }
+    const XMLErrorSet& getErrors() const { return errors; }
+
+    // The importer module of the runtime: 0 XMLImporter, 1 ValidityStatus.
+    // Registers on the first call.
+    static qzrt::_eModuleRecord* moduleRecord();
+    static qzrt::_eHndl<qzrt::_eInstblTypeInfo> staticTypeInfo();
+
+    // Result of the last parse that opened its file: the XMLDocument when
+    // the file was well formed.
+    qzrt::_eHndl<qzrt::StackValue> document;
+    // The file of the last import that ended without errors, and its
+    // modification time then (null when it could not be read).
+    qzrt::_eHndl<qzrt::FileName> importedFile;
+    qzrt::_eHndl<qzrt::Time> importedFileTime;
+    // The final line numbers of all parses of this session, summed.
+    std::int32_t linesParsed = 0;
+    XMLErrorSet errors;
+    qzrt::_eHndl<qzrt::Environment> environment;
+    std::int32_t tabWidth = 4;
+    Text statusText;
+
+private:
+    // Every element's own errors (markup warnings), from the root down.
+    void collectElementErrors();
+};
+
+// The factory of the importer module: an empty ValidityStatus wrapper.
+qzrt::_eHndl<qzrt::_eAny> newValidityStatusWrapper(std::int32_t classIndex);
+
+}  // namespace qzuml
