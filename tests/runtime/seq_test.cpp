@@ -475,3 +475,39 @@ TEST(SeqFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
         }
     }, intact);
 }
+
+// A removal inside one leaf of a tree that the sequence alone holds runs on
+// the tree itself (no copy of the root); where its nodes are shared with
+// another value, a failed allocation leaves both values as they were.
+TEST(SeqFaults, RemovalInsideOneLeafKeepsTheRootAndFailsCleanly) {
+    const IntSeq warm;
+    IntSeq own = iota(3000);
+    const _eBaseNode<int>* root = own.rootNode();
+    own.removeAt(1000);
+    EXPECT_EQ(own.rootNode(), root);
+    EXPECT_EQ(own.size(), 2999);
+    EXPECT_EQ(own.at(1000), 1001);
+    EXPECT_TRUE(valid(own));
+
+    const IntSeq base = iota(3000);
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_EQ(base, iota(3000));
+        ASSERT_TRUE(valid(base));
+    };
+    const IntSeq before = iota(3001);
+    forEachAllocationFailure([&] {
+        IntSeq s = base;
+        s.append(3000);  // a root of its own over nodes shared with base
+        try {
+            s.removeAt(1000);
+        } catch (...) {
+            EXPECT_TRUE(valid(s));
+            EXPECT_EQ(s, before);
+            throw;
+        }
+        EXPECT_EQ(s.size(), 3000);
+        EXPECT_EQ(s.at(1000), 1001);
+        EXPECT_TRUE(valid(s));
+    }, intact);
+}

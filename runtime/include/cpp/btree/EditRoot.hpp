@@ -76,6 +76,16 @@ void _eRootRemove(_eNodeHndl<T>& root, std::int32_t start, std::int32_t n) {
         root = _eLeafNode<T>::sharedEmpty();
         return;
     }
+    if (_eRefCount(root.get()) == 1 &&
+        (root->level() == 0 || detail::removalStaysInOneLeaf<T>(root.get(), start, n))) {
+        // Nothing to repair: the removal runs on the tree itself.  It unshares
+        // the path before it changes anything, so a failure leaves the
+        // elements as they were.
+        root->removeRange(start, n);
+        return;
+    }
+    // Otherwise cut and repair run on a version sharing the collection's
+    // nodes, taken only when both succeeded.
     _eNodeHndl<T> r = root;
     r.makeUnique();
     r->removeRange(start, n);
