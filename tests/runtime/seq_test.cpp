@@ -511,3 +511,30 @@ TEST(SeqFaults, RemovalInsideOneLeafKeepsTheRootAndFailsCleanly) {
         EXPECT_TRUE(valid(s));
     }, intact);
 }
+
+// An append to a tree that the sequence alone holds goes straight into the
+// last leaf (no copy of the root); when the leaf's block cannot grow, the
+// sequence keeps its elements.
+TEST(SeqFaults, AppendToAnUnsharedTreeKeepsTheRootAndFailsCleanly) {
+    const IntSeq warm;
+    IntSeq own = iota(1000);
+    const _eBaseNode<int>* root = own.rootNode();
+    for (int i = 1000; i < 1020; ++i) own.append(i);
+    EXPECT_EQ(own.rootNode(), root);
+    EXPECT_EQ(own, iota(1020));
+    EXPECT_TRUE(valid(own));
+
+    const IntSeq small = iota(40);
+    AllocBalanceCheck balance;
+    forEachAllocationFailure([&] {
+        IntSeq s = iota(40);  // the last leaf holds 8 in a block of 8
+        try {
+            s.append(40);
+        } catch (...) {
+            EXPECT_EQ(s, small);
+            EXPECT_TRUE(valid(s));
+            throw;
+        }
+        EXPECT_EQ(s, iota(41));
+    }, [&] { ASSERT_EQ(small, iota(40)); });
+}
