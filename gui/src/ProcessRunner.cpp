@@ -395,6 +395,14 @@ bool ProcessRunner::Kill()
 
 bool ProcessRunner::IsRunning() const { return m_child && m_child->running; }
 
+bool ProcessRunner::WaitUntilReaped(std::chrono::milliseconds timeout)
+{
+    if (!m_child)
+        return true;
+    std::unique_lock<std::mutex> lock(m_child->mutex);
+    return m_child->changed.wait_for(lock, timeout, [&] { return m_child->reaped; });
+}
+
 int ProcessRunner::GetExitCode() const
 {
     if (m_child) {

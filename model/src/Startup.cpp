@@ -2,8 +2,10 @@
 
 #include "JobModules.hpp"
 #include "cpp/StreamException.hpp"
+#include "model/CompilerTasksDetails.hpp"
 #include "model/OptionItem.hpp"
 #include "model/ProjectData.hpp"
+#include "model/SessionPersistantData.hpp"
 
 namespace qzrt {
 
@@ -54,6 +56,15 @@ void startModel() {
     static const _eModuleRegistration projects(*projectDataRecordModule(), _eHeapTable(),
                                                _eTypeTableOf({_eTypeEntry(L"ProjectData")}), _eInstantiationTable(),
                                                &projectDataFactory);
+    static const _eModuleRegistration manager(
+        *projectManagerModuleRecord(), _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"ProjectManager"), _eTypeEntry(L"SessionPersistantData")}),
+        _eInstantiationTable());
+    static const _eModuleRegistration tasks(*compilerTasksModuleRecord(), _eHeapTable(),
+                                            _eTypeTableOf({_eTypeEntry(L"CompilerTasksDetails")}),
+                                            _eInstantiationTable());
+    (void)manager;
+    (void)tasks;
     (void)resultCodes;
     (void)optionItems;
     (void)fileSets;

@@ -217,7 +217,9 @@ TEST_F(Runner, StartWhileRunningAndKillWithoutChild)
     EXPECT_FALSE(Start("line second\n"));
     EXPECT_EQ(m_runner.GetState(), ProcessRunner::stateBusy);
     EXPECT_EQ(::kill(pid, 0), 0);  // left alone
+    EXPECT_FALSE(m_runner.WaitUntilReaped(50ms));
     EXPECT_TRUE(m_runner.Kill());
+    EXPECT_TRUE(m_runner.WaitUntilReaped(5s));
     ASSERT_TRUE(m_sink.WaitForEnds(2));
     EXPECT_EQ(m_runner.GetExitCode(), -9);
 }

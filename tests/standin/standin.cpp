@@ -224,16 +224,28 @@ void grandchild(const std::string& mode, long ms, const std::string& text)
 {
     if (mode != "group" && mode != "session")
         fail("grandchild mode must be group or session: " + mode);
+    // The parent goes on only once the grandchild is where it belongs, so a
+    // kill right after cannot catch it still in this process group.
+    int ready[2];
+    if (::pipe(ready) != 0)
+        fail("pipe failed");
     pid_t pid = ::fork();
     if (pid < 0)
         fail("fork failed");
     if (pid == 0) {
+        ::close(ready[0]);
         if (mode == "session")
             ::setsid();
+        ::close(ready[1]);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         writeAll(1, text);
         std::_Exit(0);
     }
+    ::close(ready[1]);
+    char byte;
+    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
     notePid(pid);
 }
 

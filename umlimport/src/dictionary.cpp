@@ -1,5 +1,7 @@
 #include "umlimport/Dictionary.hpp"
 
+#include <vector>
+
 #include "cpp/btree/SharedStatic.hpp"
 #include "umlimport/ReservedWords.hpp"
 
@@ -141,39 +143,76 @@ bool Context::equals(const _eAnyBase* other) const {
 
 // ---- walks over the tree ----------------------------------------------------------------
 
-_eHndl<XMLDictionary> XMLcontent::buildDictionary() const {
-    const XMLcontent& content = *this;
-    _eHndl<XMLDictionary> accumulated;
-    bool owned = false;
-    for (int i = 0; i < content.items.size(); ++i) {
-        const auto* element = dynamic_cast<const XMLElement*>(content.items.at(i).get());
-        if (!element) continue;
-        const _eHndl<XMLDictionary> child = element->buildDictionary();
-        if (!accumulated) {
-            accumulated = child;
-            continue;
-        }
-        if (!owned) {
-            accumulated = _eHndl<XMLDictionary>(new XMLDictionary(*accumulated));
-            owned = true;
-        }
-        accumulated->mergeInPlace(*child);
-    }
-    return accumulated ? accumulated : XMLDictionary::empty();
-}
+namespace {
 
-_eHndl<XMLDictionary> XMLElement::buildDictionary() const {
-    const XMLElement& element = *this;
-    const _eHndl<XMLDictionary> below = content->buildDictionary();
+// The element registered under its "xmi.id" in the dictionary of its
+// subtree; the dictionary itself for an element without one.
+_eHndl<XMLDictionary> registered(const XMLElement& element, const _eHndl<XMLDictionary>& below) {
     const auto range = element.attributes.findKey(xmiId());
     if (range.first == range.second) return below;
     const Text id = element.attributes.pairAt(range.first).second->text(*Context::defaultContext());
     return below->withElement(id, _eHndl<XMLElement>(const_cast<XMLElement*>(&element)));
 }
 
+// The dictionaries of the children merged in document order, accumulated in
+// a dictionary of its own once a second one arrives.
+struct MergedDictionary {
+    _eHndl<XMLDictionary> accumulated;
+    bool owned = false;
+
+    void add(const _eHndl<XMLDictionary>& next) {
+        if (!accumulated) {
+            accumulated = next;
+            return;
+        }
+        if (!owned) {
+            accumulated = _eHndl<XMLDictionary>(new XMLDictionary(*accumulated));
+            owned = true;
+        }
+        accumulated->mergeInPlace(*next);
+    }
+    _eHndl<XMLDictionary> result() const { return accumulated ? accumulated : XMLDictionary::empty(); }
+};
+
+}  // namespace
+
+_eHndl<XMLDictionary> XMLcontent::buildDictionary() const {
+    MergedDictionary merged;
+    for (int i = 0; i < items.size(); ++i)
+        if (const auto* element = dynamic_cast<const XMLElement*>(items.at(i).get()))
+            merged.add(element->buildDictionary());
+    return merged.result();
+}
+
+_eHndl<XMLDictionary> XMLElement::buildDictionary() const {
+    // Children before their parent, over an explicit stack: deep files do
+    // not exhaust the call stack.
+    struct Frame {
+        const XMLElement* element;
+        MergedDictionary children;
+        int next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{this, {}, 0});
+    for (;;) {
+        Frame& top = stack.back();
+        const XMLcontent& content = *top.element->content;
+        if (top.next < content.items.size()) {
+            const auto* child = dynamic_cast<const XMLElement*>(content.items.at(top.next++).get());
+            if (child) stack.push_back(Frame{child, {}, 0});
+            continue;
+        }
+        const _eHndl<XMLDictionary> done = registered(*top.element, top.children.result());
+        stack.pop_back();
+        if (stack.empty()) return done;
+        stack.back().children.add(done);
+    }
+}
+
 void XMLDocument::buildDictionary() {
     const auto* element = dynamic_cast<const XMLElement*>(root.get());
     dictionary = element ? element->buildDictionary() : XMLDictionary::empty();
+    classList = element ? element->classList() : emptyClassList();
 }
 
 Text XMLElement::nameText(bool makeSafe) const {

@@ -82,6 +82,9 @@ public:
 
     // From a successful Start until the child's end has been delivered.
     bool IsRunning() const;
+    // Waits until the current child has been reaped, at most `timeout`;
+    // true when it has been (or there is none).
+    bool WaitUntilReaped(std::chrono::milliseconds timeout);
     // The last reaped child's exit code: 0-255 for a normal exit, minus the
     // signal number when a signal ended it; -1 before any child ended.
     int GetExitCode() const;

@@ -166,6 +166,27 @@ public:
     void removeConfiguration(const _eSeq<wchar_t>& name);
     void renameConfig(const _eSeq<wchar_t>& oldName, const _eSeq<wchar_t>& newName);
 
+    // ---- new source files ----
+
+    // Writes the header comment of the project's kind (true: C) and, with
+    // withSkeleton, the body of an ordinary or entry-point file to the path,
+    // then adds the path to the project.  The file is replaced only by a
+    // complete one; `ok` false leaves the project and any old file unchanged.
+    void createNewSourceFile(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author, bool isJqxProject,
+                             bool withSkeleton, bool isEntryPoint, Environment& environment, bool& ok);
+    // The header comment naming the file, the author and the time (now, or
+    // the one given).
+    static _eSeq<wchar_t> newFileHeaderComment(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author,
+                                               bool isJqxProject, bool isEntryPoint, Environment& environment);
+    static _eSeq<wchar_t> newFileHeaderComment(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author,
+                                               bool isJqxProject, bool isEntryPoint, const Time& when);
+    // The body of an ordinary file: a C stub, or a class named after the file.
+    static _eSeq<wchar_t> newFileSkeleton(const _eSeq<wchar_t>& path, bool isJqxProject);
+    // The body of an entry-point file.
+    static _eSeq<wchar_t> mainFileTemplate(bool isJqxProject);
+    // The text followed by spaces up to width characters.
+    static _eSeq<wchar_t> padCommentLine(const _eSeq<wchar_t>& text, int width);
+
     // Brings the options of an older project to revision 4.
     virtual void normalise();
 

@@ -3,6 +3,8 @@
 // context that accompanies every conversion of its elements into text.
 #pragma once
 
+#include <memory>
+
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
@@ -24,7 +26,13 @@ public:
     XMLDictionary(const IdMap& idMap, const TagSet& duplicateIds, const AssociationSet& associations,
                   const GeneralizationSet& generalizations)
         : idMap(idMap), duplicateIds(duplicateIds), associations(associations), generalizations(generalizations) {}
-    XMLDictionary(const XMLDictionary&) = default;
+    // Copies the four collections; the relation index is built afresh.
+    XMLDictionary(const XMLDictionary& other)
+        : _eAny(other),
+          idMap(other.idMap),
+          duplicateIds(other.duplicateIds),
+          associations(other.associations),
+          generalizations(other.generalizations) {}
 
     // The shared empty dictionary.
     static qzrt::_eHndl<XMLDictionary> empty();
@@ -44,6 +52,14 @@ public:
     // The element registered under the id (compared exactly), or null.
     qzrt::_eHndl<XMLElement> elementById(const Text& id) const;
 
+    // The associations with a typed end of the class id, and the
+    // generalizations whose child is that class, each in the order of their
+    // set here.  Answered from an index of the class ids the associations'
+    // ends and the generalizations' children name, built on the first
+    // question (the ids read the same under every context).
+    AssociationSet associationsOf(const Text& classId, const Context& ctx) const;
+    GeneralizationSet generalizationsOf(const Text& classId, const Context& ctx) const;
+
     bool operator==(const XMLDictionary& other) const;
     qzrt::_eAnyBase* clone() const override { return new XMLDictionary(*this); }
     const std::type_info& typeId() const override { return typeid(XMLDictionary); }
@@ -56,6 +72,13 @@ public:
     TagSet duplicateIds;
     AssociationSet associations;
     GeneralizationSet generalizations;
+
+private:
+    struct RelationIndex;
+    const RelationIndex& relationIndex(const Context& ctx) const;
+    // Built on first use; never copied, so a changed copy cannot answer
+    // from the index of the dictionary it was copied from.
+    mutable std::shared_ptr<const RelationIndex> index;
 };
 
 // The conversion context: the document's dictionary, the name of the class
@@ -74,6 +97,8 @@ public:
     static const qzrt::_eHndl<Context>& defaultContext();
 
     qzrt::_eHndl<XMLElement> elementById(const Text& id) const;
+    XMLDictionary::AssociationSet associationsOf(const Text& classId) const;
+    XMLDictionary::GeneralizationSet generalizationsOf(const Text& classId) const;
     // This context (copied first when it is shared) with the class name
     // replaced.
     static qzrt::_eHndl<Context> withClassName(qzrt::_eHndl<Context> context, const Text& className);
@@ -104,8 +129,11 @@ public:
         : XMLNode(at), root(root) {}
     XMLDocument(const XMLDocument&) = default;
 
-    // Indexes the tree, in place: `dictionary` becomes the root's.
+    // Indexes the tree, in place: `dictionary` and `classList` become the
+    // root's.
     void buildDictionary();
+    // The classes of the document, shared; empty before buildDictionary.
+    const ClassList& getClassList() const { return classList; }
 
     // Equal node parts and equal roots; the index is not compared.
     bool operator==(const XMLDocument& other) const;
@@ -119,6 +147,7 @@ public:
     const qzrt::_eHndl<qzrt::XMLContentItem> root;
     // Null until buildDictionary.
     qzrt::_eHndl<XMLDictionary> dictionary;
+    ClassList classList;
 };
 
 }  // namespace qzuml

@@ -10,6 +10,7 @@
 #include "umlimport/ContentText.hpp"
 #include "umlimport/ElementTags.hpp"
 #include "umlimport/Modules.hpp"
+#include "umlimport/ZorvaneSections.hpp"
 #include "xml/Builder.hpp"
 #include "xml/XMLNodes.hpp"
 
@@ -17,10 +18,35 @@ namespace qzuml {
 
 class XMLElement;
 class XMLDictionary;
+class Context;
 
 using Text = qzrt::_eSeq<wchar_t>;
 using ElementList = qzrt::_eSeq<qzrt::_eFrom<XMLElement>>;
 using TagPath = qzrt::_eSeq<Text>;
+// Names of the classes chosen for generation.
+using NameSet = qzrt::_eSet<Text>;
+// Pairs of class name and class element, one pair per name.
+using ClassEntry = qzrt::_ePair<Text, qzrt::_eFrom<XMLElement>>;
+using ClassList = qzrt::_eSet<ClassEntry>;
+using ElementIds = qzrt::_eSeq<Text>;
+
+}  // namespace qzuml
+
+namespace qzrt {
+// Elements rank by their runtime compare: by class, so that all elements of
+// one class rank equal.
+template <>
+struct _eNaturalOrder<_eFrom<qzuml::XMLElement>> {
+    static int compare(const _eFrom<qzuml::XMLElement>& a, const _eFrom<qzuml::XMLElement>& b) {
+        return compareOptionalHandles(a, b);
+    }
+};
+}  // namespace qzrt
+
+namespace qzuml {
+
+// The shared empty class list.
+const ClassList& emptyClassList();
 
 // The items between an element's start and end tag, in document order.
 class XMLcontent final : public qzrt::NonTerminal {
@@ -57,6 +83,36 @@ public:
     // shared empty dictionary when there is no child element.
     qzrt::_eHndl<XMLDictionary> buildDictionary() const;
 
+    // Reading attributes of single children.  Where one child is needed and
+    // none or several match, the "Missing"/"Duplicate" marker of the tag (or
+    // the tag set) stands in; a missing attribute gives its own marker.
+    Text childAttribute(const Text& tag, const Text& attribute, const Context& ctx) const;
+    Text childAttributeIn(const TagSet& tags, const Text& attribute, const Context& ctx) const;
+    // childAttribute (inner, ...) on the content of the single child tagged
+    // `outer`.
+    Text grandchildAttribute(const Text& outer, const Text& inner, const Text& attribute, const Context& ctx) const;
+    Text grandchildAttributeIn(const TagSet& outer, const TagSet& inner, const Text& attribute,
+                               const Context& ctx) const;
+
+    // The "xmi.idref" of the single classifier child; for a classifier child
+    // without one, that of the "UML:DataType" in its single
+    // "UML:Namespace.ownedElement"; a marker otherwise.
+    Text referencedTypeId(const Context& ctx) const;
+    // typeName of the element referencedTypeId names, or "?".
+    Text referencedTypeName(const Context& ctx) const;
+    // referencedTypeName of the single child tagged `tag`, or "?".
+    Text childReferencedTypeName(const Text& tag, const Context& ctx) const;
+
+    // Gathering over the children with the tag (or a tag in the set), in
+    // document order; no such child gives the shared empty value.
+    ZorvaneOutput::Handle outputChildren(const NameSet& names, const Text& tag, const Context& ctx) const;
+    ZorvaneOutput::Handle outputChildrenIn(const NameSet& names, const TagSet& tags, const Context& ctx) const;
+    ZorvaneSections::Handle memberSectionsOf(const Text& tag, const Context& ctx) const;
+    // The union of the children's class lists; of two pairs with the same
+    // name the later child's is kept.
+    ClassList classListOf(const Text& tag) const;
+    ClassList classListIn(const TagSet& tags) const;
+
     // The same object, or equal locations and pairwise equal items.
     bool operator==(const XMLcontent& other) const;
     qzrt::_eAnyBase* clone() const override { return new XMLcontent(*this); }
@@ -69,7 +125,14 @@ public:
     qzrt::_eSeq<qzrt::_eFrom<qzrt::XMLContentItem>> items;
 };
 
+// The attribute's text under the context, or "?[[Missing Attribute 'name']]".
+Text attributeText(const XMLElement& element, const Text& attribute, const Context& ctx);
+
 // An element of the XMI tree.  The concrete classes add no fields.
+//
+// The walks over the tree never recurse through the containers (the XMI
+// root, its content, models, packages and owned-element lists): they loop
+// over an explicit stack, so a deeply nested file cannot exhaust the stack.
 class XMLElement : public qzrt::XMLContentItem {
 public:
     XMLElement(const qzrt::_eHndl<qzrt::Location>& at, const Text& tagName, const qzrt::AttributeMap& attributes,
@@ -94,6 +157,33 @@ public:
     // document order, with the element registered under its "xmi.id".
     qzrt::_eHndl<XMLDictionary> buildDictionary() const;
 
+    // The tags of the children a container's walks visit; null for an
+    // element that is no container.
+    const TagSet* walkedTags() const;
+    // The elements a container's walks reach, in document order: its
+    // visited children, and in place of each visited child that is itself a
+    // container, what that one reaches.  Empty for other elements.
+    ElementList reachedElements() const;
+
+    // The text of every chosen class reached, in document order.  Empty but
+    // for containers and classes.
+    virtual ZorvaneOutput::Handle outputClasses(const NameSet& names, const Context& ctx) const;
+    // The member declarations the element gives its class.
+    virtual ZorvaneSections::Handle memberSections(const Context& ctx) const;
+    // The element as a type where another declaration uses it: the one token
+    // typeName.
+    virtual ZorvaneOutput::Handle typeNameOutput(const Context& ctx) const;
+    // typeNameOutput of the element the content's referencedTypeId names,
+    // or ["?"].
+    ZorvaneOutput::Handle referencedTypeOutput(const Context& ctx) const;
+    // The type given by the "type" attribute (an xmi.id), or else by the
+    // single child tagged `tag`; ["?"] when it cannot be resolved.
+    ZorvaneOutput::Handle typeOutput(const Text& tag, const Context& ctx) const;
+    // The classes reached, one pair (typeName, class) per name: of two
+    // classes with the same name the later one in the document is kept.
+    // Classes inside a class are not reached.
+    virtual ClassList classList() const;
+
     // Same class (checked by equals), location, errors, tag, attributes and
     // content.
     bool equalFields(const XMLElement& other) const;
@@ -108,7 +198,7 @@ public:
     const qzrt::_eHndl<XMLcontent> content;
 };
 
-#define QZUML_ELEMENT_CLASS(Name, Index)                                                                      \
+#define QZUML_ELEMENT_CLASS(Name, Index, ...)                                                                 \
     class Name final : public XMLElement {                                                                    \
     public:                                                                                                   \
         QZRT_ALLOCATED_CLASS(Name)                                                                            \
@@ -118,6 +208,7 @@ public:
         const std::type_info& typeId() const override { return typeid(Name); }                               \
         QZRT_CLASS_TYPE_INFO(elementModuleRecord(), Index)                                                    \
         QZRT_CHILD_DESCRIPTOR(Name, XMLElement)                                                               \
+        __VA_ARGS__                                                                                           \
     };
 
 QZUML_ELEMENT_CLASS(UnrecognisedElement, 2)
@@ -126,12 +217,40 @@ QZUML_ELEMENT_CLASS(XMIContentElement, 4)
 QZUML_ELEMENT_CLASS(Model_ManagementModelElement, 5)
 QZUML_ELEMENT_CLASS(FCNamespaceOwnedElement, 6)
 QZUML_ELEMENT_CLASS(Model_ManagementPackageElement, 7)
-QZUML_ELEMENT_CLASS(FCClassElement, 8)
-QZUML_ELEMENT_CLASS(FCClassifierFeatureElement, 9)
-QZUML_ELEMENT_CLASS(FCAttributeElement, 10)
-QZUML_ELEMENT_CLASS(FCOperationElement, 11)
-QZUML_ELEMENT_CLASS(FCAssociationElement, 12)
-QZUML_ELEMENT_CLASS(FCGeneralizationElement, 13)
+// The class text and the class as a type come with the class writer.
+QZUML_ELEMENT_CLASS(
+    FCClassElement, 8,
+    ZorvaneOutput::Handle outputClasses(const NameSet& names, const Context& ctx) const override;
+    ZorvaneOutput::Handle typeNameOutput(const Context& ctx) const override;
+    // The one pair (typeName, this class).
+    ClassList classList() const override;)
+// The sections of the "UML:Attribute" children merged, then those of the
+// "UML:Operation" children: attributes before operations in every section.
+QZUML_ELEMENT_CLASS(FCClassifierFeatureElement, 9,
+                    ZorvaneSections::Handle memberSections(const Context& ctx) const override;)
+QZUML_ELEMENT_CLASS(FCAttributeElement, 10,
+                    ZorvaneSections::Handle memberSections(const Context& ctx) const override;)
+QZUML_ELEMENT_CLASS(FCOperationElement, 11,
+                    ZorvaneSections::Handle memberSections(const Context& ctx) const override;)
+QZUML_ELEMENT_CLASS(
+    FCAssociationElement, 12,
+    // Whether a typed end ("UML:AssociationEnd" under
+    // "UML:Association.connection" with a "UML:AssociationEnd.type" child)
+    // refers to the class id.
+    virtual bool hasEndOfType(const Text& classId, const Context& ctx) const;
+    // The members the association gives the class of that id.
+    virtual ZorvaneSections::Handle endSections(const Text& classId, const Context& ctx) const;
+    // The ids the typed ends refer to, in end order.
+    ElementIds endTypeIds(const Context& ctx) const;)
+QZUML_ELEMENT_CLASS(
+    FCGeneralizationElement, 13,
+    // The parent as a type name.
+    virtual ZorvaneOutput::Handle parentTypeOutput(const Context& ctx) const;
+    // Whether the child (subtype) reference names the class id.
+    virtual bool hasChildId(const Text& classId, const Context& ctx) const;
+    // The "xmi.idref" of the single class reference in the single child
+    // role, or a marker.
+    Text childId(const Context& ctx) const;)
 
 #undef QZUML_ELEMENT_CLASS
 

@@ -1,0 +1,58 @@
+// The command vocabulary of the main window as data: the seven menus of the
+// menu bar, the four tool bars and the four named popup menus.
+#pragma once
+
+#include <cstddef>
+
+class wxAuiToolBar;
+class wxMenuBar;
+
+// One menu entry; id 0 is a separator, picture -1 none (else a tool picture
+// index), an empty accelerator none.
+struct MenuRow {
+    int id;
+    const wchar_t* label;
+    const wchar_t* accelerator;
+    const wchar_t* help;
+    int picture;
+};
+
+struct MenuTable {
+    const wchar_t* title;
+    const MenuRow* rows;
+    std::size_t count;
+};
+
+// One tool; id 0 is a separator and IdConfigurationChoice the configuration
+// choice control.
+struct ToolRow {
+    int id;
+    const wchar_t* shortHelp;
+    const wchar_t* longHelp;
+    int pictureId;
+    bool disabled;  // disabled right after being added
+};
+
+struct ToolBarTable {
+    const ToolRow* rows;
+    std::size_t count;
+};
+
+// The menus of the menu bar, in order: "File" ... "Help".
+const MenuTable* MainMenuTables(std::size_t* count);
+// The popup menus, in order: "ErrorMessageJumps", "SourceFileOperations",
+// "EditorTabOperations", "ProjectDirOperations".
+const MenuTable* PopupMenuTables(std::size_t* count);
+
+extern const ToolBarTable kProjectToolBar;
+extern const ToolBarTable kBuildToolBar;
+extern const ToolBarTable kEditToolBar;
+extern const ToolBarTable kDocsToolBar;
+
+// A new menu bar holding the seven main menus; the caller owns it.
+wxMenuBar* CreateMenuBar();
+// A new menu bar whose menus are the popup menus, each titled with its name.
+wxMenuBar* CreatePopupMenuBar();
+// Sets the picture size to 16x16, adds the table's tools (and, for its row,
+// the configuration choice, a child of the bar) and realises the bar.
+void FillToolBar(wxAuiToolBar& bar, const ToolBarTable& table);

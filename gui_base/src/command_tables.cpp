@@ -1,0 +1,291 @@
+// The menus, tool bars and popup menus of the main window.
+#include "gui_base/CommandTables.hpp"
+
+#include <wx/aui/auibar.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/Pictures.hpp"
+
+namespace {
+
+constexpr MenuRow kSeparator = {0, L"", L"", L"", -1};
+
+const MenuRow kFileMenu[] = {
+    {IdNewProject, L"New project...", L"", L"Create a new project", 0},
+    {IdOpenProject, L"Open project...", L"", L"Open an existing project", 1},
+    {IdSaveProject, L"Save project", L"", L"Save the current project", 2},
+    {IdSaveProjectAs, L"Save project as...", L"", L"Save the current project to a different file", -1},
+    kSeparator,
+    {IdOpenFile, L"Open file...", L"Ctrl-O", L"Open a source file in the editor", 21},
+    {IdSaveFile, L"Save file", L"Ctrl-S", L"Save the file in the Editor pane", 22},
+    {IdSaveFileAs, L"Save file as...", L"Alt-Ctrl-S",
+     L"Save the file in the Editor window under a different name", -1},
+    {IdSaveCopyAs, L"Save copy as...", L"", L"Save a copy of this file under a different name", -1},
+    {IdCloseFile, L"Close file", L"", L"Close the file in the Editor pane", -1},
+    kSeparator,
+    {IdSaveAll, L"Save all", L"Shift-Ctrl-S", L"Save the project file and all modified source files", 23},
+    kSeparator,
+    {IdExit, L"Exit", L"", L"Close the Project Manager", 4},
+};
+
+const MenuRow kEditMenu[] = {
+    {IdUndo, L"Undo", L"Ctrl-Z", L"Undo last action", 24},
+    {IdRedo, L"Redo", L"Ctrl-Y", L"Redo last action undone", 25},
+    kSeparator,
+    {IdCut, L"Cut", L"Ctrl-X", L"", 26},
+    {IdCopy, L"Copy", L"Ctrl-C", L"", 27},
+    {IdPaste, L"Paste", L"Ctrl-V", L"", 28},
+    {IdDelete, L"Delete", L"Del", L"", -1},
+    kSeparator,
+    {IdSelectAll, L"Select all", L"Ctrl-A", L"", -1},
+    kSeparator,
+    {IdFind, L"Find...", L"Ctrl-F", L"Search for text in the current file", 29},
+    {IdReplace, L"Replace...", L"Ctrl-H", L"Replace text in the current file", -1},
+    {IdFindInFiles, L"Find in files...", L"Shift-Ctrl-F", L"", -1},
+    {IdReplaceInFiles, L"Replace in files...", L"Shift-Ctrl-H", L"", -1},
+    {IdFindAgain, L"Find/Replace again", L"F3", L"Repeat the last Find or Replace", -1},
+    {IdGoToLine, L"Go to line...", L"Ctrl-G", L"", -1},
+    kSeparator,
+    {IdToggleBookmark, L"Toggle bookmark", L"Ctrl-F2", L"Add or remove a bookmark for the current line", -1},
+    {IdNextBookmark, L"Next bookmark", L"F2", L"Go to the next bookmark in this document", -1},
+    {IdPreviousBookmark, L"Previous bookmark", L"Shift-F2", L"Go to the previous bookmark in this document", -1},
+    {IdClearBookmarks, L"Clear all bookmarks", L"", L"Delete all the bookmarks in this document", -1},
+};
+
+const MenuRow kProjectMenu[] = {
+    {IdAddFile, L"Add file...", L"", L"Add an existing file to the current project", 14},
+    {IdCreateFile, L"Create file...", L"Shift-INS", L"Create a new file and add it to the project", 13},
+    {IdRemoveFiles, L"Remove file(s)...", L"", L"Remove selected files from the current project", 15},
+    kSeparator,
+    {IdImportUml, L"Import UML...", L"", L"Import a UML model from an XMI file", 16},
+    {IdExportUml, L"Export UML...", L"", L"Export a UML model in XMI format", -1},
+    kSeparator,
+    {IdConfigurations, L"Configurations...", L"", L"Change the configurations of the current project", -1},
+    {IdSettings, L"Settings...", L"", L"Adjust settings for the current configuration", 12},
+};
+
+const MenuRow kBuildMenu[] = {
+    {IdBuild, L"Build", L"F7", L"Generate code for files changed since the last build", 5},
+    {IdReBuildAll, L"Re-build all...", L"Shift-F7", L"Generate code for all files in the project", 10},
+    {IdBatchBuild, L"Batch-build...", L"Ctrl-F7", L"Build multiple configurations", -1},
+    kSeparator,
+    {IdCheck, L"Check", L"F6", L"Syntax- and type-check all files", 11},
+    {IdVerify, L"Verify", L"Shift-F6", L"Attempt proofs of correctness for all files", 6},
+    {IdCrossReference, L"Cross-reference...", L"Ctrl-F6", L"Cross-reference all files", 7},
+    kSeparator,
+    {IdStop, L"Stop", L"", L"Stop the current operation", -1},
+};
+
+const MenuRow kOptionsMenu[] = {
+    {IdOptionsEditor, L"Editor...", L"", L"Adjust settings for the default editor for all projects", -1},
+    {IdOptionsJobPriority, L"Job priority...", L"", L"Adjust the job priorities for all projects", -1},
+    {IdOptionsBuildManagement, L"Build management...", L"",
+     L"Adjust update and date-force options for all projects", -1},
+    {IdOptionsCompilers, L"C/C++ compilers...", L"",
+     L"Define the C or C++ compilers that your projects can use", -1},
+    {IdOptionsMiscellaneous, L"Miscellaneous...", L"", L"Adjust miscellaneous options for all projects", -1},
+};
+
+const MenuRow kViewMenu[] = {
+    {IdViewReport, L"View Verification Report", L"", L"", 19},
+    {IdClearResults, L"Clear Results window", L"", L"Clear the Results window", 9},
+    {IdClearAnnotations, L"Clear all annotations", L"", L"Remove all annotation messages from all windows", -1},
+    kSeparator,
+    {IdLargerFont, L"&Larger font", L"Ctrl-+", L"Increase the font size in the editor window", -1},
+    {IdSmallerFont, L"&Smaller font", L"Ctrl--", L"Decrease the font size in the editor window", -1},
+};
+
+const MenuRow kHelpMenu[] = {
+    {IdHelpUserGuide, L"User guide", L"F1", L"Open the User Guide", 3},
+    {IdHelpLanguageReference, L"Zorvane Developer Language Reference", L"Shift-F1",
+     L"Open the Language Reference Manual", 18},
+    {IdHelpJqxReference, L"Tolvan C Verifier reference", L"Ctrl-F1", L"", 17},
+    kSeparator,
+    {IdAbout, L"About...", L"", L"Display version information", -1},
+};
+
+const MenuRow kErrorMessageJumps[] = {
+    {IdGoToErrorLocation, L"Go to error location", L"", L"", -1},
+    {IdClearAnnotation, L"Clear annotation", L"", L"", -1},
+    kSeparator,
+    {IdGoToDeclaration, L"Go to referenced declaration", L"", L"", -1},
+    {IdGoToErrorContext, L"Go to error context", L"", L"", -1},
+    kSeparator,
+    {IdGoToProofInformation, L"Go to proof information", L"", L"", -1},
+};
+
+const MenuRow kSourceFileOperations[] = {
+    {IdFilesPopupEdit, L"Edit", L"", L"Edit all currently selected files", -1},
+    {IdFilesPopupBuild, L"Build", L"", L"Build all currently selected files", -1},
+    {IdFilesPopupCheck, L"Check", L"", L"Perform syntax check on all currently selected files", -1},
+    {IdFilesPopupVerify, L"Verify", L"", L"Verify all currently selected files", -1},
+    kSeparator,
+    {IdFilesPopupRemove, L"Remove", L"", L"Remove all currently selected files from the project", -1},
+    kSeparator,
+    {IdFilesPopupOpenProof, L"Open proof file", L"", L"", -1},
+    {IdFilesPopupOpenUnproven, L"Open unproven file", L"", L"", -1},
+    kSeparator,
+    {IdFilesPopupCopyPath, L"&Copy path to clipboard", L"", L"", -1},
+    kSeparator,
+    {IdFilesPopupProperties, L"Properties", L"", L"Display/adjust properties for all currently selected files", -1},
+};
+
+const MenuRow kEditorTabOperations[] = {
+    {IdTabSaveFile, L"Save file", L"Ctrl-S", L"", 22},
+    {IdTabClose, L"Close", L"", L"", -1},
+    {IdTabCloseAllButThis, L"Close all but this", L"", L"", -1},
+    kSeparator,
+    {IdTabSetReadOnly, L"Set read-only", L"", L"", -1},
+    {IdTabMakeWritable, L"Make writable", L"", L"", -1},
+    kSeparator,
+    {IdTabSortTabs, L"Sort tabs", L"", L"", -1},
+};
+
+const MenuRow kProjectDirOperations[] = {
+    {IdAddFile, L"&Add existing file...", L"", L"Add an existing file to the project", 14},
+    {IdCreateFile, L"&Create new file...", L"", L"Create a new file and add it to the project", 13},
+};
+
+#define QZ_TABLE(title, rows) {title, rows, sizeof(rows) / sizeof(rows[0])}
+
+const MenuTable kMainMenus[] = {
+    QZ_TABLE(L"File", kFileMenu),       QZ_TABLE(L"Edit", kEditMenu),
+    QZ_TABLE(L"Project", kProjectMenu), QZ_TABLE(L"Build", kBuildMenu),
+    QZ_TABLE(L"Options", kOptionsMenu), QZ_TABLE(L"View", kViewMenu),
+    QZ_TABLE(L"Help", kHelpMenu),
+};
+
+const MenuTable kPopupMenus[] = {
+    QZ_TABLE(L"ErrorMessageJumps", kErrorMessageJumps),
+    QZ_TABLE(L"SourceFileOperations", kSourceFileOperations),
+    QZ_TABLE(L"EditorTabOperations", kEditorTabOperations),
+    QZ_TABLE(L"ProjectDirOperations", kProjectDirOperations),
+};
+
+const ToolRow kProjectTools[] = {
+    {IdNewProject, L"New project", L"Create a new project", 10298, false},
+    {IdOpenProject, L"Open project", L"Open an existing project", 10299, false},
+    {IdSaveProject, L"Save project", L"Save the current project", 10300, true},
+    {0, L"", L"", 0, false},
+    {IdConfigurationChoice, L"", L"", 0, false},
+    {0, L"", L"", 0, false},
+    {IdCreateFile, L"Create file", L"Create and add a new file to the project", 10311, false},
+    {IdAddFile, L"Add existing file", L"Add existing file(s) to the project", 10312, false},
+    {IdRemoveFiles, L"Remove file", L"Remove selected file(s) from the project", 10313, false},
+    {IdImportUml, L"Import UML", L"Create new files from UML diagrams", 10314, false},
+    {IdSettings, L"Settings", L"Change project settings for this configuration", 10310, false},
+    {IdViewReport, L"View report", L"View the Verification report", 10317, false},
+};
+
+const ToolRow kBuildTools[] = {
+    {IdBuild, L"Build", L"Generate code for files changed since the last build", 10303, true},
+    {IdReBuildAll, L"Re-build all", L"Generate code for all files in the project", 10308, true},
+    {IdCheck, L"Check", L"Syntax- and type-check all files", 10309, false},
+    {IdVerify, L"Verify", L"Attempt proofs of correctness for all files", 10304, true},
+    {IdCrossReference, L"Cross-reference", L"Cross-reference all files", 10305, true},
+    {IdStop, L"Stop", L"Stop the current operation", 10306, true},
+    {IdClearResults, L"Clear", L"Clear the Results window", 10307, false},
+};
+
+const ToolRow kEditTools[] = {
+    {IdOpenFile, L"Open file", L"Open a file for editing", 10319, false},
+    {IdSaveFile, L"Save file", L"Save the current file", 10320, true},
+    {IdSaveAll, L"Save all files", L"Save all edited files", 10321, true},
+    {IdUndo, L"Undo", L"Undo the last edit", 10322, true},
+    {IdRedo, L"Redo", L"Redo the last edit", 10323, true},
+    {IdCut, L"Cut", L"Cut the highlighted text", 10324, true},
+    {IdCopy, L"Copy", L"Copy the highlighted text to the clipboard", 10325, true},
+    {IdPaste, L"Paste", L"Paste text from the clipboard", 10326, true},
+    {IdFind, L"Search/Replace", L"Search for text and optionally replace it", 10327, true},
+};
+
+const ToolRow kDocsTools[] = {
+    {IdHelpUserGuide, L"User Guide", L"Open the User Guide", 10301, false},
+    {IdHelpLanguageReference, L"Zorvane Developer Language Reference",
+     L"Open the Zorvane Developer Language Reference Manual", 10316, false},
+    {IdHelpJqxReference, L"Tolvan C Verifier manual", L"Open the Tolvan C Verifier manual", 10315, false},
+};
+
+wxMenu* buildMenu(const MenuTable& table)
+{
+    auto* menu = new wxMenu;
+    for (std::size_t i = 0; i < table.count; ++i) {
+        const MenuRow& row = table.rows[i];
+        if (row.id == 0) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxString text = row.label;
+        if (row.accelerator[0] != L'\0')
+            text << '\t' << row.accelerator;
+        auto* item = new wxMenuItem(menu, row.id, text, row.help);
+        if (row.picture >= 0)
+            item->SetBitmap(GetToolBitmap(row.picture));
+        menu->Append(item);
+    }
+    return menu;
+}
+
+wxMenuBar* buildBar(const MenuTable* tables, std::size_t count)
+{
+    auto* bar = new wxMenuBar;
+    for (std::size_t i = 0; i < count; ++i)
+        bar->Append(buildMenu(tables[i]), tables[i].title);
+    return bar;
+}
+
+}  // namespace
+
+const ToolBarTable kProjectToolBar = {kProjectTools, sizeof(kProjectTools) / sizeof(kProjectTools[0])};
+const ToolBarTable kBuildToolBar = {kBuildTools, sizeof(kBuildTools) / sizeof(kBuildTools[0])};
+const ToolBarTable kEditToolBar = {kEditTools, sizeof(kEditTools) / sizeof(kEditTools[0])};
+const ToolBarTable kDocsToolBar = {kDocsTools, sizeof(kDocsTools) / sizeof(kDocsTools[0])};
+
+const MenuTable* MainMenuTables(std::size_t* count)
+{
+    *count = sizeof(kMainMenus) / sizeof(kMainMenus[0]);
+    return kMainMenus;
+}
+
+const MenuTable* PopupMenuTables(std::size_t* count)
+{
+    *count = sizeof(kPopupMenus) / sizeof(kPopupMenus[0]);
+    return kPopupMenus;
+}
+
+wxMenuBar* CreateMenuBar()
+{
+    std::size_t count = 0;
+    const MenuTable* tables = MainMenuTables(&count);
+    return buildBar(tables, count);
+}
+
+wxMenuBar* CreatePopupMenuBar()
+{
+    std::size_t count = 0;
+    const MenuTable* tables = PopupMenuTables(&count);
+    return buildBar(tables, count);
+}
+
+void FillToolBar(wxAuiToolBar& bar, const ToolBarTable& table)
+{
+    bar.SetToolBitmapSize(wxSize(16, 16));
+    for (std::size_t i = 0; i < table.count; ++i) {
+        const ToolRow& row = table.rows[i];
+        if (row.id == 0) {
+            bar.AddSeparator();
+        } else if (row.id == IdConfigurationChoice) {
+            auto* choice = new wxChoice(&bar, IdConfigurationChoice, wxDefaultPosition,
+                                        wxSize(180, -1), 0, nullptr, 0, wxDefaultValidator, "choice");
+            bar.AddControl(choice, wxEmptyString);
+        } else {
+            bar.AddTool(row.id, wxEmptyString, GetToolBitmap(row.pictureId), wxNullBitmap,
+                        wxITEM_NORMAL, row.shortHelp, row.longHelp, nullptr);
+            if (row.disabled)
+                bar.EnableTool(row.id, false);
+        }
+    }
+    bar.Realize();
+}

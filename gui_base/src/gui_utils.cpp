@@ -1,0 +1,144 @@
+#include "gui_base/GuiUtils.hpp"
+
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/window.h>
+
+#include "cpp/EnumDecls.hpp"
+#include "gui_base/CommandTables.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/Pictures.hpp"
+#include "model/SupportCode.hpp"
+#include "os/OsLib.hpp"
+
+wxString g_lastProjectDirectory;
+
+wxSystemImageList::wxSystemImageList()
+{
+    wxBitmap dir = ::GetImageListBitmap(0);
+    wxBitmap file = ::GetImageListBitmap(1);
+    wxBitmap search = ::GetImageListBitmap(2);
+    int width = dir.GetWidth();
+    int height = dir.GetHeight();
+    wxASSERT_MSG(file.GetWidth() == width && file.GetHeight() == height
+                     && search.GetWidth() == width && search.GetHeight() == height,
+                 "Icons should be of the same size");
+    Create(width, height, true, 1);
+    Add(dir);
+    Add(file);
+    Add(search);
+}
+
+wxMenu* CreatePopupMenu(const char* name)
+{
+    wxString title(name, wxConvCurrent ? *wxConvCurrent : wxConvLibc);
+    wxMenuBar* bar = CreatePopupMenuBar();
+    wxMenu* menu = nullptr;
+    int position = bar->FindMenu(title);
+    if (position != wxNOT_FOUND)
+        menu = bar->Remove(position);
+    delete bar;
+    if (menu == nullptr)
+        wxLogError("Internal error: Unable to find \"%s\" popup menu!", title);
+    return menu;
+}
+
+wxString QuoteIfContainsSpace(const wxString& text)
+{
+    if (!text.Contains(" ") || text.StartsWith("\""))
+        return text;
+    return "\"" + text + "\"";
+}
+
+wxString JoinStrings(const std::vector<wxString>& items, const wxString& separator, bool quote)
+{
+    wxString joined;
+    bool first = true;
+    for (const wxString& item : items) {
+        if (item.empty())
+            continue;
+        if (!first)
+            joined += separator;
+        first = false;
+        joined += quote ? QuoteIfContainsSpace(item) : item;
+    }
+    return joined;
+}
+
+wxString Unquote(const wxString& text)
+{
+    if (text.StartsWith("\"") && text.EndsWith("\"")) {
+        if (text.length() < 2)
+            return wxString();
+        return text.Mid(1, text.length() - 2);
+    }
+    return text;
+}
+
+int SplitString(std::vector<wxString>& list, wxString text, wxChar separator)
+{
+    int count = 0;
+    for (;;) {
+        int at = text.Find(separator);
+        if (at == wxNOT_FOUND)
+            break;
+        if (at > 0) {
+            list.push_back(text.Left(at));
+            ++count;
+        }
+        text.Remove(0, at + 1);
+    }
+    if (!text.empty()) {
+        list.push_back(text);
+        ++count;
+    }
+    return count;
+}
+
+bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent)
+{
+    qzrt::FileError::_eEnum error = qzrt::FileError::_eEnum();
+    auto stats = qzrt::FileStats::ofPath(environment, qzrt::runtimeString(path.ToStdWstring()), error);
+    switch (qzrt::writableResultOf(stats.get())) {
+    case qzrt::WritableResult::NonWritableFile:
+        wxMessageBox(wxString::Format("A read-only file by the name '%s' already exists and since it "
+                                      "is read-only, it cannot be\noverwritten.",
+                                      path),
+                     GetAppTitle(), wxICON_EXCLAMATION, parent);
+        return false;
+    case qzrt::WritableResult::WritableFile:
+        return wxMessageBox(wxString::Format("A file by the name '%s' already exists and will be "
+                                             "overwritten\nif you continue. Do you wish to continue?",
+                                             path),
+                            GetAppTitle(), wxYES_NO | wxICON_QUESTION, parent)
+               == wxYES;
+    default:
+        return true;
+    }
+}
+
+wxString RemoveTrailingPathSeparator(const wxString& path)
+{
+    if (path.EndsWith("/"))
+        return path.Left(path.length() - 1);
+    return path;
+}
+
+wxString GetDirPathNoSlash(const wxString& path)
+{
+    wxString directory = RemoveTrailingPathSeparator(path);
+    return directory.empty() ? g_lastProjectDirectory : directory;
+}
+
+void ClearRadioButtons(wxWindow* window)
+{
+    if (window == nullptr)
+        return;
+    for (wxWindow* child : window->GetChildren()) {
+        auto* button = dynamic_cast<wxRadioButton*>(child);
+        if (button != nullptr && button->HasFlag(wxRB_GROUP))
+            button->SetValue(false);
+    }
+}

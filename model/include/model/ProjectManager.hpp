@@ -1,0 +1,258 @@
+// The one object through which the GUI does everything with a project: at
+// most one open project, where its file lies and what the file looked like
+// when it was last read or written, the task list of the current job, the
+// configurations a batch build still has to visit and the import settings.
+//
+// A plain value owned by the main frame; used from the GUI thread only.  The
+// project record, the task list and the import settings are shared objects:
+// every change makes the manager's reference unique first (copy-on-write),
+// queries read the shared objects.
+//
+// Project files are never rewritten in place: a save writes a complete new
+// file beside the old one and renames it over it (os/SafeReplace.hpp), so a
+// failed or interrupted save leaves the old file as it was.
+#pragma once
+
+#include "cpp/Any.hpp"
+#include "cpp/Seq.hpp"
+#include "cpp/Wrappers"
+#include "model/CompilerTasksDetails.hpp"
+#include "model/ProjectData.hpp"
+#include "model/SessionPersistantData.hpp"
+#include "model/SettingsTrackers.hpp"
+#include "os/OsLib.hpp"
+
+namespace qzrt {
+
+class ProjectManager {
+public:
+    // Closed, no project; the task list and the import settings are the
+    // shared default instances until the first change.
+    ProjectManager();
+    ProjectManager(const ProjectManager&) = default;
+    ProjectManager& operator=(const ProjectManager&) = default;
+    ~ProjectManager();
+
+    // Equal open state, task lists, batch lists and import settings; while
+    // open also equal records, paths, file status and kind; while a batch
+    // runs also the configuration it returns to.
+    bool operator==(const ProjectManager& other) const;
+    bool operator!=(const ProjectManager& other) const { return !(*this == other); }
+
+    // ---- state ----
+
+    bool isProjectOpen() const { return projOpen; }
+    // The record's changed flag; false when there never was a project.
+    bool isProjectChanged() const;
+    bool isJqxProject() const { return jqxProject; }
+    // The project file's folder followed by its name; it survives
+    // closeProject.  "" when no project was ever opened or created.
+    _eSeq<wchar_t> getProjectFilePath() const;
+    // The folder of the open project's file, ending with the separator; ""
+    // while closed.
+    _eSeq<wchar_t> projectDirectory() const;
+    // The import settings, shared (a clone while they are being changed).
+    _eHndl<SessionPersistantData> getSessionData() const;
+    // The import settings themselves, for the import dialog to make unique
+    // and change.
+    _eHndl<SessionPersistantData>& sessionDataSlot() { return sessionPersistantData; }
+    // The task list of the current job, shared.
+    const _eHndl<CompilerTasksDetails>& taskDetails() const { return runTaskDetails; }
+    // The record of the open (or last) project, shared; null before the
+    // first project.
+    const _eHndl<ProjectData>& project() const { return projectData; }
+
+    // Closes without writing anything and discards a running batch; the
+    // record, its path and file status stay for reopenProject.
+    void closeProject();
+    // The program's version: "6.10.01" trimmed, "6.10" otherwise.
+    _eSeq<wchar_t> versionText(bool trim, Environment& environment) const;
+    // The project file's status differs from the one recorded when it was
+    // last read or written (creation or modification time, attributes,
+    // size), or it cannot be read.  True when there never was a project.
+    bool projectFileChangedOnDisk(Environment& environment) const;
+
+    // ---- project files ----
+    // Results 0 to 2 are not errors (isErrorResult).  Open and new close the
+    // manager first; on an error it stays closed and keeps the previous
+    // project's fields.
+
+    // Writes a new project of the kind (true: a C-verifier project) to the
+    // path and opens it.
+    void newProject(const _eSeq<wchar_t>& path, bool jqx, Environment& environment, PmResult::_eEnum& result);
+    void openProject(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result);
+    // Closes and opens the same file again.
+    void reopenProject(Environment& environment, PmResult::_eEnum& result);
+    // Replaces the project file by the open project.
+    void saveProject(Environment& environment, PmResult::_eEnum& result);
+    // Saves the open project at the path, which becomes its location; a
+    // failed write keeps the old location.
+    void saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result);
+    // Brings an older project's options up to date; the GUI calls it after
+    // a successful open.
+    void normaliseOptions();
+
+    // The absolute, normalised path of the text; FileWarning with the text
+    // as the name when it cannot be made absolute.
+    static _eHndl<FilePath> resolveProjectPath(const _eSeq<wchar_t>& path, Environment& environment,
+                                               PmResult::_eEnum& result);
+    // The file's status, or null with FileGeneralError.
+    static _eHndl<FileStats> statProjectFile(const _eSeq<wchar_t>& path, Environment& environment,
+                                             PmResult::_eEnum& result);
+    // Loads a project from an open file: the record, or null with
+    // FileNotDeserializable (a newer stream format), FileReadError (any other
+    // stream failure, a record failing its checks) or FileInvalidError
+    // (another root object).  The file stays open.
+    static void readProjectFile(const _eHndl<FileRef>& file, Environment& environment, _eHndl<ProjectData>& data,
+                                PmResult::_eEnum& result);
+    // Replaces the file at the path by the record with its paths made
+    // project-relative (on a copy): FileGeneralError when no new file can be
+    // made (or the existing one may not be written), FileWriteError when a
+    // write, flush, sync, close or rename fails.  On failure the old file is
+    // untouched.
+    static void writeProjectFile(const FilePath& path, Environment& environment, const _eHndl<ProjectData>& data,
+                                 PmResult::_eEnum& result);
+
+    // ---- configurations ----
+
+    _eSeq<_eSeq<wchar_t>> getRegisteredConfigs() const;
+    _eSeq<wchar_t> getActiveConfigName() const;
+    bool hasConfigNamed(const _eSeq<wchar_t>& name) const;
+    // Not marked changed.
+    void setActiveConfig(const _eSeq<wchar_t>& name);
+    void copyConfig(const _eSeq<wchar_t>& source, const _eSeq<wchar_t>& newName);
+    // Keeps the configuration's place, options and activity.
+    void renameConfig(const _eSeq<wchar_t>& oldName, const _eSeq<wchar_t>& newName);
+    void removeConfig(const _eSeq<wchar_t>& name);
+
+    // ---- batch builds ----
+    // Selecting configurations for a batch never marks the project changed.
+    // Calls out of order (add or next before begin, next with nothing left,
+    // end without a batch) change nothing.
+
+    void beginBatch();
+    void addBatchConfig(const _eSeq<wchar_t>& name);
+    // Makes the first remaining configuration active and drops it.
+    void nextBatchConfig();
+    // Makes the configuration of the batch's start active again.
+    void endBatch();
+    bool isBatchActive() const { return static_cast<bool>(batchConfigs); }
+    bool hasMoreBatchConfigs() const;
+
+    // ---- options of the active configuration ----
+    // A null file addresses the global options, a file name that file's own.
+
+    _eSeq<wchar_t> getOptionValue(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    _eSeq<wchar_t> getIncludeDirs() const;
+    bool hasOption(OptionId::_eEnum id) const;
+    bool isOptionActive(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    bool isOptionValueOne(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    int getOptionInt(OptionId::_eEnum id, const _eSeq<wchar_t>* file = nullptr) const;
+    ProverOutputSpec getProverOutputSpec(bool isProof, const _eSeq<wchar_t>* file = nullptr) const;
+    RuntimeChecksTracker getRuntimeCheckValues(const _eSeq<wchar_t>* file = nullptr) const;
+
+    // Each sets `changed` to whether the project now counts as changed.
+    // "1" or "0".
+    void setOptionBool(OptionId::_eEnum id, OptionType::_eEnum type, bool value, const _eSeq<wchar_t>* file,
+                       bool& changed);
+    void setOptionString(OptionId::_eEnum id, OptionType::_eEnum type, const _eSeq<wchar_t>& value,
+                         const _eSeq<wchar_t>* file, bool& changed);
+    // The decimal text.
+    void setOptionInt(OptionId::_eEnum id, OptionType::_eEnum type, int value, const _eSeq<wchar_t>* file,
+                      bool& changed);
+    // The text when it is all digits, else "0".
+    void setOptionNumeric(OptionId::_eEnum id, OptionType::_eEnum type, const _eSeq<wchar_t>& text,
+                          const _eSeq<wchar_t>* file, bool& changed);
+    // An entry without a value and with the flag.
+    void setOptionActive(OptionId::_eEnum id, OptionType::_eEnum type, bool active, const _eSeq<wchar_t>* file,
+                         bool& changed);
+    void setOptionStringActive(OptionId::_eEnum id, OptionType::_eEnum type, const _eSeq<wchar_t>& value,
+                               bool active, const _eSeq<wchar_t>* file, bool& changed);
+    void setProverOutputOptions(const ProverOutputSpec& spec, const _eSeq<wchar_t>* file, bool& changed);
+    void setRuntimeCheckOptions(const RuntimeChecksTracker& values, const _eSeq<wchar_t>* file, bool& changed);
+    // The settings were changed now.
+    void setLastChangeTime(Environment& environment);
+
+    // ---- source files ----
+
+    // Ascending name order.
+    _eSeq<_eSeq<wchar_t>> getProjectFileNames() const;
+    // Not one of the project's names (case-sensitive).
+    bool isNewProjectFile(const _eSeq<wchar_t>& name) const;
+    void addFileToProject(const _eSeq<wchar_t>& name);
+    void removeFileFromProject(const _eSeq<wchar_t>& name);
+    // Writes a new source file from the templates of the project's kind and
+    // adds it; `ok` false leaves no file behind (an existing one unchanged)
+    // and the project unchanged.
+    void createSourceFile(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author, bool withSkeleton,
+                          bool isEntryPoint, Environment& environment, bool& ok);
+    // The position among getProjectFileNames(), or their number when absent.
+    int indexOfProjectFile(const _eSeq<wchar_t>& name) const;
+
+    // ---- jobs ----
+    // The task list of the current job and what the job runner asks of it.
+    // A project is open; the operations on the current task are called only
+    // while hasPendingTask() (otherwise they raise _xNoChoice).
+
+    // The job's runs from the request and the active configuration's
+    // options, handed to the task list (the first run current).
+    void prepareJobTasks(const _eSeq<wchar_t>& toolPath, const InvocationInfo& request, bool exactDates,
+                         bool lowPriority, const _eSeq<wchar_t>& homeDir, const _eSeq<wchar_t>& libraryDir,
+                         const _eSeq<wchar_t>& substituteExtension, const _eSeq<wchar_t>& latexGeometry,
+                         Environment& environment);
+    bool hasPendingTask() const;
+    void firstTask();
+    void nextTask();
+    // "Performing update build of entire project..." and the like.
+    _eSeq<wchar_t> taskProgressText() const;
+    // The sources the request names (their own names, also where a run
+    // holds preprocessed names); empty when no task is current.
+    _eSeq<_eSeq<wchar_t>> taskFileNames() const;
+    // The current run's argument vector and its display text; with ok false
+    // the text is the message for the user and the vector is empty.
+    void buildCompilerCommandLine(const TargetCompiler& compiler, Environment& environment,
+                                  _eSeq<wchar_t>& commandLine, _eSeq<_eSeq<wchar_t>>& arguments, bool& ok);
+    // Moves the current run's generated files aside before a build run; ok
+    // false when the user chose to stop the build.
+    void backupGeneratedFiles(Environment& environment, bool& ok);
+    void restoreGeneratedFileDates(bool keepUnchangedDates, bool exactDates, Environment& environment);
+    // Moves the files moved aside back (recover) or removes them; ok false
+    // when any of them failed.
+    void recoverOutputFiles(Environment& environment, bool recover, bool& ok);
+    // The verification output of a source: its path as a text in a union,
+    // null when the settings give none.
+    _eUnion getOutputFileName(const _eSeq<wchar_t>& source, bool isProof, Environment& environment) const;
+    bool outputFileExists(const _eSeq<wchar_t>& source, bool isProof, Environment& environment) const;
+    // VerificationReportFile made absolute against the project folder.
+    _eSeq<wchar_t> verificationReportPath(Environment& environment) const;
+
+    // ---- debug texts ----
+
+    // The record's debug text ("" before the first project).
+    _eSeq<wchar_t> dumpText() const;
+    // "(project not open)", or the record's text followed by the manager's
+    // other fields.
+    _eSeq<wchar_t> dumpProjectManager() const;
+
+    // Class 0 of the project manager's module.
+    static _eTypeInfoHndl staticTypeInfo();
+
+private:
+    // The record, made unique, before a change; null without a project.
+    ProjectData* editableProject();
+    // Writes the open project to its file; `written` tells whether the file
+    // was replaced.
+    void saveToProjectFile(Environment& environment, PmResult::_eEnum& result, bool& written);
+
+    bool projOpen = false;
+    _eHndl<ProjectData> projectData;
+    _eHndl<FilePath> projectFile;
+    _eHndl<FileStats> projFileStats;
+    bool jqxProject = false;
+    _eHndl<CompilerTasksDetails> runTaskDetails;
+    _eHndl<_eStorableWrapper<_eSeq<_eSeq<wchar_t>>>> batchConfigs;
+    _eSeq<wchar_t> configBeforeBatch;
+    _eHndl<SessionPersistantData> sessionPersistantData;
+};
+
+}  // namespace qzrt

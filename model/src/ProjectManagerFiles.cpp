@@ -1,0 +1,220 @@
+// Project files on disk: new, open, reopen, save and save as, and the steps
+// they share.  A project file is one storage stream (user version 0) whose
+// root object is the ProjectData; its paths are project-relative, those in
+// memory absolute.
+#include <typeinfo>
+
+#include "model/ProjectManager.hpp"
+#include "os/SafeReplace.hpp"
+#include "storage/Storage.hpp"
+
+namespace qzrt {
+
+namespace {
+
+PmResult::_eEnum worse(PmResult::_eEnum a, PmResult::_eEnum b) { return a > b ? a : b; }
+
+// The streams hold their environment by a counted handle; the caller's may
+// live anywhere, so they get a copy of their own.
+_eHndl<Environment> counted(Environment& environment) { return _eHndl<Environment>(new Environment(environment)); }
+
+}  // namespace
+
+_eHndl<FilePath> ProjectManager::resolveProjectPath(const _eSeq<wchar_t>& path, Environment& environment,
+                                                    PmResult::_eEnum& result) {
+    _eHndl<FilePath> resolved = FilePath::combine(environment, _eSeq<wchar_t>(), path);
+    if (resolved) {
+        result = PmResult::Success;
+        return resolved;
+    }
+    result = PmResult::FileWarning;
+    return _eHndl<FilePath>(new FilePath(_eSeq<wchar_t>(), path));
+}
+
+_eHndl<FileStats> ProjectManager::statProjectFile(const _eSeq<wchar_t>& path, Environment& environment,
+                                                  PmResult::_eEnum& result) {
+    FileError::_eEnum err = FileError::success;
+    _eHndl<FileStats> stats = FileStats::ofPath(environment, path, err);
+    result = stats ? PmResult::Success : PmResult::FileGeneralError;
+    return stats;
+}
+
+void ProjectManager::readProjectFile(const _eHndl<FileRef>& file, Environment& environment,
+                                     _eHndl<ProjectData>& data, PmResult::_eEnum& result) {
+    const _eHndl<Environment> env = counted(environment);
+    const _eHndl<_eAnyBase> root =
+        loadStorableFromFile(env, _eHndl<_eInputStream>(new _eFileInputStream(file, env)), 0, 0);
+    data = nullptr;
+    if (root && root->typeId() == typeid(SerialError)) {
+        const auto& error = static_cast<const SerialError&>(*root);
+        result = error.kind == SerialErrorType::systemVersionError ? PmResult::FileNotDeserializable
+                                                                   : PmResult::FileReadError;
+    } else if (root && root->typeId() == typeid(ProjectData)) {
+        result = PmResult::Success;
+        data = _eHndl<ProjectData>(static_cast<ProjectData*>(root.get()));
+    } else {
+        result = PmResult::FileInvalidError;
+    }
+}
+
+void ProjectManager::writeProjectFile(const FilePath& path, Environment& environment,
+                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result) {
+    if (!data || path.directory.size() == 0) {
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    // The file holds project-relative paths; the record in memory keeps its
+    // absolute ones.
+    _eHndl<ProjectData> copy(static_cast<ProjectData*>(data->clone()));
+    copy->convertPaths(path.directory, false, environment);
+    const _eHndl<Environment> env = counted(environment);
+    const ReplaceResult replaced =
+        replaceFile(environment, path.toString(), [&](const _eHndl<FileRef>& file) {
+            _eHndl<SerialError> error;
+            storeStorableToFile(*copy, env, _eHndl<_eOutputStream>(new _eFileOutputStream(file, env)), 0, error);
+            return error ? FileError::writeError : FileError::success;
+        });
+    switch (replaced.step) {
+    case ReplaceStep::none:
+        result = PmResult::Success;
+        break;
+    case ReplaceStep::refused:
+    case ReplaceStep::open:
+        result = PmResult::FileGeneralError;
+        break;
+    default:
+        // A failed folder sync leaves the new file in place, but the rename
+        // may not survive a crash: the save is not reported as done.
+        result = PmResult::FileWriteError;
+        break;
+    }
+}
+
+void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result) {
+    PmResult::_eEnum resolved = PmResult::Success;
+    PmResult::_eEnum statted = PmResult::Success;
+    const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
+    const _eSeq<wchar_t> fullPath = location->toString();
+    const _eHndl<FileStats> stats = statProjectFile(fullPath, environment, statted);
+    projOpen = false;
+    result = worse(resolved, statted);
+    if (isErrorResult(result)) return;
+
+    // The file whose status was read, which saves will replace.
+    _eHndl<ProjectData> loaded;
+    FileError::_eEnum err = FileError::success;
+    const _eHndl<FileRef> file = FileRef::open(environment, fullPath, FileRef::modeRead(), err);
+    if (!file) {
+        result = worse(result, PmResult::FileGeneralError);
+    } else {
+        PmResult::_eEnum read = PmResult::Success;
+        readProjectFile(file, environment, loaded, read);
+        result = worse(result, read);
+        FileError::_eEnum closed = FileError::success;
+        FileRef::close(environment, *file, closed);
+        if (closed != FileError::success) result = worse(result, PmResult::FileWarning);
+    }
+    if (isErrorResult(result) || !loaded) {
+        if (!isErrorResult(result)) result = PmResult::FileReadError;
+        return;
+    }
+
+    projOpen = true;
+    projectData = loaded;
+    jqxProject = loaded->isOptionActive(OptionId::IsJqxProject);
+    projectFile = location;
+    sessionPersistantData.makeUnique();
+    sessionPersistantData->resetForProject(location->directory);
+    projFileStats = stats;
+    projectData.makeUnique();
+    projectData->clearProjectChanged();
+    projectData->convertPaths(location->directory, true, environment);
+}
+
+void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environment& environment,
+                                PmResult::_eEnum& result) {
+    PmResult::_eEnum resolved = PmResult::Success;
+    const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
+    const _eHndl<ProjectData> data(new ProjectData(jqx));
+    projOpen = false;
+    // A path that cannot be made absolute is not written: a file that
+    // happens to exist under the text as given is no place for the project.
+    if (resolved != PmResult::Success) {
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    writeProjectFile(*location, environment, data, result);
+    if (isErrorResult(result)) return;
+    PmResult::_eEnum statted = PmResult::Success;
+    const _eHndl<FileStats> stats = statProjectFile(location->toString(), environment, statted);
+    result = worse(result, statted);
+    if (isErrorResult(result)) return;
+
+    projOpen = true;
+    projectFile = location;
+    projectData = data;
+    projFileStats = stats;
+    jqxProject = jqx;
+    sessionPersistantData.makeUnique();
+    sessionPersistantData->resetForProject(location->directory);
+}
+
+void ProjectManager::saveProject(Environment& environment, PmResult::_eEnum& result) {
+    bool written = false;
+    saveToProjectFile(environment, result, written);
+}
+
+void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnum& result, bool& written) {
+    written = false;
+    if (!projOpen || !projectData || !projectFile) {
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    writeProjectFile(*projectFile, environment, projectData, result);
+    if (result != PmResult::Success) return;
+    written = true;
+    PmResult::_eEnum statted = PmResult::Success;
+    const _eHndl<FileStats> stats = statProjectFile(getProjectFilePath(), environment, statted);
+    result = statted;
+    if (statted != PmResult::Success) return;
+    projFileStats = stats;
+    projectData.makeUnique();
+    projectData->clearProjectChanged();
+}
+
+void ProjectManager::saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result) {
+    if (!projOpen || !projectData || !projectFile) {
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    PmResult::_eEnum resolved = PmResult::Success;
+    const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
+    if (resolved != PmResult::Success) {
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    const _eHndl<FilePath> previous = projectFile;
+    projectFile = location;
+    bool written = false;
+    saveToProjectFile(environment, result, written);
+    // Nothing was written at the new place: the project stays where its
+    // file is.
+    if (!written) projectFile = previous;
+}
+
+void ProjectManager::reopenProject(Environment& environment, PmResult::_eEnum& result) {
+    if (!projectFile) {
+        closeProject();
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    const _eSeq<wchar_t> path = getProjectFilePath();
+    closeProject();
+    openProject(path, environment, result);
+}
+
+void ProjectManager::normaliseOptions() {
+    if (ProjectData* data = editableProject()) data->normalise();
+}
+
+}  // namespace qzrt
