@@ -1,0 +1,274 @@
+// Saving never damages the project file: every failing step of a save (made
+// to fail through the OS library's failure hook, by a refused permission or
+// by killing the saving process) leaves the old file byte for byte, no
+// temporary file, and the project still marked changed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "projectmanager_support.hpp"
+
+using namespace modeltest;
+using ostest::widen;
+
+namespace {
+
+struct Fault {
+    const char* name;
+    int write;                  // the nth write fails (0: none)
+    ReplaceStep::_eEnum step;   // else this step fails
+};
+
+const Fault kFaults[] = {
+    {"first write", 1, ReplaceStep::none},  {"tenth write", 10, ReplaceStep::none},
+    {"flush", 0, ReplaceStep::flush},       {"sync", 0, ReplaceStep::sync},
+    {"close", 0, ReplaceStep::close},       {"rename", 0, ReplaceStep::rename},
+    {"temporary file", 0, ReplaceStep::open},
+};
+
+void arm(const Fault& f) {
+    FileFaults::clear();
+    if (f.write > 0)
+        FileFaults::failWrite(f.write);
+    else
+        FileFaults::failStep(f.step);
+}
+
+PmResult::_eEnum expectedResult(const Fault& f) {
+    return f.step == ReplaceStep::open ? PmResult::FileGeneralError : PmResult::FileWriteError;
+}
+
+class ManagerFaults : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        create(pm, "p.qzp");
+        pm.addFileToProject(R(dir + "/a.qz"));
+        PmResult::_eEnum r = PmResult::FileWriteError;
+        pm.saveProject(env, r);
+        ASSERT_EQ(r, PmResult::Success);
+        // A change waiting to be saved.
+        pm.addFileToProject(R(dir + "/b.qz"));
+        old = ostest::readAll(path("p.qzp"));
+    }
+
+    ProjectManager pm;
+    std::vector<unsigned char> old;
+};
+
+TEST_F(ManagerFaults, EveryFailedStepOfASaveKeepsTheOldFile) {
+    for (const Fault& f : kFaults) {
+        arm(f);
+        PmResult::_eEnum r = PmResult::Success;
+        pm.saveProject(env, r);
+        EXPECT_FALSE(FileFaults::armed()) << f.name;
+        EXPECT_EQ(r, expectedResult(f)) << f.name;
+        EXPECT_EQ(ostest::readAll(path("p.qzp")), old) << f.name;
+        EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp"})) << f.name;
+        EXPECT_TRUE(pm.isProjectChanged()) << f.name;
+        EXPECT_FALSE(pm.projectFileChangedOnDisk(env)) << f.name;
+
+        // Save as: the project stays where its file is, nothing new appears.
+        arm(f);
+        pm.saveProjectAs(R(path("q.qzp")), env, r);
+        EXPECT_EQ(r, expectedResult(f)) << f.name;
+        EXPECT_EQ(wide(pm.getProjectFilePath()), widen(path("p.qzp"))) << f.name;
+        EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp"})) << f.name;
+        EXPECT_TRUE(pm.isProjectChanged()) << f.name;
+    }
+    // The same save without a fault works.
+    FileFaults::clear();
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.saveProject(env, r);
+    EXPECT_EQ(r, PmResult::Success);
+    EXPECT_FALSE(pm.isProjectChanged());
+    EXPECT_NE(ostest::readAll(path("p.qzp")), old);
+}
+
+TEST_F(ManagerFaults, AFailedFolderSyncIsNoSuccessfulSave) {
+    FileFaults::failStep(ReplaceStep::syncFolder);
+    PmResult::_eEnum r = PmResult::Success;
+    pm.saveProject(env, r);
+    EXPECT_EQ(r, PmResult::FileWriteError);
+    EXPECT_TRUE(pm.isProjectChanged());
+    EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp"}));
+}
+
+TEST_F(ManagerFaults, ANewProjectThatCannotBeWrittenIsNotOpened) {
+    for (const Fault& f : kFaults) {
+        arm(f);
+        ProjectManager fresh;
+        PmResult::_eEnum r = PmResult::Success;
+        fresh.newProject(R(path("n.qzp")), false, env, r);
+        EXPECT_EQ(r, expectedResult(f)) << f.name;
+        EXPECT_FALSE(fresh.isProjectOpen()) << f.name;
+        EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp"})) << f.name;
+    }
+}
+
+TEST_F(ManagerFaults, EveryFailedStepOfANewSourceFileKeepsTheOldOne) {
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    ostest::writeAll(path("c.qz"), "the user's own text\n");
+    const auto before = ostest::readAll(path("c.qz"));
+    const auto file = R(path("c.qz"));
+    for (const Fault& f : kFaults) {
+        if (f.write > 1) continue;  // the text goes out in one write
+        arm(f);
+        bool ok = true;
+        pm.createSourceFile(file, S(L"Ann"), true, false, env, ok);
+        EXPECT_FALSE(FileFaults::armed()) << f.name;
+        EXPECT_FALSE(ok) << f.name;
+        EXPECT_EQ(ostest::readAll(path("c.qz")), before) << f.name;
+        EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "c.qz"})) << f.name;
+        EXPECT_TRUE(pm.isNewProjectFile(file)) << f.name;
+        EXPECT_FALSE(pm.isProjectChanged()) << f.name;
+    }
+    // A new file that fails leaves no file at all.
+    FileFaults::failWrite(1);
+    bool ok = true;
+    pm.createSourceFile(R(path("d.qz")), S(L"Ann"), true, false, env, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "c.qz"}));
+}
+
+TEST_F(ManagerFaults, AFileTheUserMayNotWriteIsRefusedBeforeWriting) {
+    // The folder is open to everyone, the file read-only: only the file's
+    // own permission stands in the way.
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path("p.qzp").c_str(), 0444), 0);
+    ostest::writeAll(path("c.qz"), "keep me\n");
+    ASSERT_EQ(::chmod(path("c.qz").c_str(), 0444), 0);
+    const auto source = ostest::readAll(path("c.qz"));
+    EXPECT_UNPRIVILEGED(
+        [&]() -> int {
+            PmResult::_eEnum r = PmResult::Success;
+            pm.saveProject(env, r);
+            if (r != PmResult::FileGeneralError) return 10 + static_cast<int>(r);
+            if (!pm.isProjectChanged()) return 2;
+            bool ok = true;
+            pm.createSourceFile(R(path("c.qz")), S(L"Ann"), true, false, env, ok);
+            if (ok || !pm.isNewProjectFile(R(path("c.qz")))) return 3;
+            return 0;
+        },
+        0);
+    EXPECT_EQ(ostest::readAll(path("p.qzp")), old);
+    EXPECT_EQ(ostest::readAll(path("c.qz")), source);
+    EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "c.qz"}));
+}
+
+TEST_F(ManagerFaults, PermissionsOfTheReplacedFileStay) {
+    ASSERT_EQ(::chmod(path("p.qzp").c_str(), 0640), 0);
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    struct stat st;
+    ASSERT_EQ(::stat(path("p.qzp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ManagerFaults, ASymbolicLinkIsSavedAtItsTarget) {
+    ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
+    ASSERT_EQ(::rename(path("p.qzp").c_str(), path("real/p.qzp").c_str()), 0);
+    ASSERT_EQ(::symlink(path("real/p.qzp").c_str(), path("p.qzp").c_str()), 0);
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    struct stat st;
+    ASSERT_EQ(::lstat(path("p.qzp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(ostest::readAll(path("real/p.qzp")), old);
+    ProjectManager other;
+    other.openProject(R(path("p.qzp")), env, r);
+    EXPECT_EQ(r, PmResult::Success);
+    EXPECT_EQ(other.getProjectFileNames().size(), 2);
+}
+
+// A child saves a changing project over and over and is killed at a random
+// moment; whatever moment it was, the file opens and holds one of the saved
+// states.  State k (k >= 1): SetMaxErrors is k and the files are 1 to k;
+// state 0 is the new project.
+TEST_F(ManagerTest, KilledWhileSavingTheFileStaysWhole) {
+    {
+        ProjectManager pm;
+        create(pm, "k.qzp");
+    }
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> delayMicros(0, 60000);
+    int lastState = 0;
+    for (int round = 0; round < 50; ++round) {
+        // The child reports each finished save through the pipe; the kill
+        // comes a random time after its first one, so every round moves on.
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            ProjectManager pm;
+            PmResult::_eEnum r = PmResult::Success;
+            pm.openProject(R(path("k.qzp")), env, r);
+            if (r != PmResult::Success) ::_exit(2);
+            const int saved = pm.getProjectFileNames().size();
+            for (int k = saved + 1;; ++k) {
+                bool changed = false;
+                pm.setOptionInt(OptionId::SetMaxErrors, OptionType::All, k, nullptr, changed);
+                pm.addFileToProject(R("/f/" + std::to_string(k) + ".qz"));
+                pm.saveProject(env, r);
+                if (r != PmResult::Success) ::_exit(3);
+                if (::write(report[1], "s", 1) != 1) ::_exit(4);
+            }
+        }
+        ::close(report[1]);
+        struct pollfd wait = {report[0], POLLIN, 0};
+        const bool savedOnce = ::poll(&wait, 1, 30000) == 1;
+        char byte = 0;
+        const bool reported = savedOnce && ::read(report[0], &byte, 1) == 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(report[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+        ASSERT_TRUE(reported) << "round " << round << ": no save finished";
+
+        ProjectManager pm;
+        PmResult::_eEnum r = PmResult::FileWriteError;
+        pm.openProject(R(path("k.qzp")), env, r);
+        ASSERT_EQ(r, PmResult::Success) << "round " << round;
+        const int value = pm.getOptionInt(OptionId::SetMaxErrors);
+        const int state = value == 100 && pm.getProjectFileNames().size() == 0 ? 0 : value;
+        ASSERT_GT(state, lastState) << "round " << round;
+        const auto names = pm.getProjectFileNames();
+        ASSERT_EQ(names.size(), state) << "round " << round;
+        for (int k = 1; k <= state; ++k)
+            EXPECT_FALSE(pm.isNewProjectFile(R("/f/" + std::to_string(k) + ".qz"))) << "round " << round;
+        lastState = state;
+    }
+    // Killed temporaries may stay behind; the project file itself is the
+    // only .qzp.
+    std::set<std::string> projects;
+    int temporaries = 0;
+    for (const auto& name : listing()) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qzp") == 0) projects.insert(name);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ++temporaries;
+    }
+    EXPECT_EQ(projects, (std::set<std::string>{"k.qzp"}));
+    // How many kills came in the middle of a save.
+    RecordProperty("interruptedSaves", temporaries);
+    RecordProperty("savedStates", lastState);
+}
+
+}  // namespace
