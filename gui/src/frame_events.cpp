@@ -125,6 +125,7 @@ void QzGuiFrame::OnSize(wxSizeEvent&)
 
 void QzGuiFrame::OnIdle(wxIdleEvent& event)
 {
+    OnOutputIdle();
     event.Skip();
 }
 
