@@ -162,7 +162,11 @@ OptionMap ProjectData::selectJobOptions(const OptionMap& options, OptionType::_e
             continue;
         selected.put(id, entry.second);
     }
-    selected.put(OptionId::QZuserXtraOpts, filterUserExtraOptions(*optionAt(options, OptionId::QZuserXtraOpts), jobKind));
+    // A map without the extra options (a damaged or hand-made project) has
+    // no extra words rather than failing the job.
+    if (options.containsKey(OptionId::QZuserXtraOpts))
+        selected.put(OptionId::QZuserXtraOpts,
+                     filterUserExtraOptions(*optionAt(options, OptionId::QZuserXtraOpts), jobKind));
     return selected;
 }
 
@@ -187,7 +191,7 @@ JobOptionArguments ProjectData::buildOptionArguments(const OptionMap& options, b
         if (entry.first == OptionId::QZuserXtraOpts) {
             // The words the tool receives, each without its quotes, taken
             // from the user's own text; the option text shows them as written.
-            const _eUnion value = optionAt(options, OptionId::QZuserXtraOpts)->valueIn(activeConfig);
+            const _eUnion value = optionAt(withJobEntries, OptionId::QZuserXtraOpts)->valueIn(activeConfig);
             _eSeq<wchar_t> written;
             const bool hasText = holdsText(value.get());
             if (hasText) written = unboxText(value.get());

@@ -103,7 +103,7 @@ protected:
         return out;
     }
 
-    Environment env{L"/usr/bin/qzgui"};
+    Environment& env = testEnvironment();
     ScriptedServices services;
     GuiServices* previous = nullptr;
     MovedFilesRecord record;

@@ -124,6 +124,14 @@ TEST(JobOptionText, ArgumentVectorIsTheTextWithoutDisplayQuotes) {
               L"-xf=\"my refs.txt\"");
 }
 
+TEST(JobOptionText, MapWithoutExtraOptionsHasNoExtraWords) {
+    auto p = projectWith({{OptionId::SetMaxErrors, single(OptionType::All, T(L"5"))}});
+    OptionMap local;
+    local.put(OptionId::SetMaxErrors, single(OptionType::All, T(L"5")));
+    EXPECT_EQ(wide(p->buildOptionText(local, false, OptionType::Build, S(L""), false, S(L""))), L"-z1 -em=5");
+    EXPECT_FALSE(p->selectJobOptions(local, OptionType::Build).containsKey(OptionId::QZuserXtraOpts));
+}
+
 TEST(JobOptionText, EntriesSpreadOverConfigurations) {
     const auto geometry = ProjectData::latexGeometryEntry(S(L""), 2);
     EXPECT_EQ(geometry.first, OptionId::SetLatexGeometry);
@@ -154,7 +162,7 @@ TEST(JobFiles, ReplaceExtension) {
 
 class JobFilesOnDisk : public ostest::TempDirTest {
 protected:
-    Environment env{L"/usr/bin/qzgui"};
+    Environment& env = testEnvironment();
     _eSeq<wchar_t> projectDir() { return S(wpath("").c_str()); }
     _eSeq<wchar_t> file(const std::string& name) { return S(wpath(name).c_str()); }
     void touch(const std::string& name, std::time_t when) {

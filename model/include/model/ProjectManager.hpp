@@ -189,6 +189,43 @@ public:
     // The position among getProjectFileNames(), or their number when absent.
     int indexOfProjectFile(const _eSeq<wchar_t>& name) const;
 
+    // ---- jobs ----
+    // The task list of the current job and what the job runner asks of it.
+    // A project is open; the operations on the current task are called only
+    // while hasPendingTask() (otherwise they raise _xNoChoice).
+
+    // The job's runs from the request and the active configuration's
+    // options, handed to the task list (the first run current).
+    void prepareJobTasks(const _eSeq<wchar_t>& toolPath, const InvocationInfo& request, bool exactDates,
+                         bool lowPriority, const _eSeq<wchar_t>& homeDir, const _eSeq<wchar_t>& libraryDir,
+                         const _eSeq<wchar_t>& substituteExtension, const _eSeq<wchar_t>& latexGeometry,
+                         Environment& environment);
+    bool hasPendingTask() const;
+    void firstTask();
+    void nextTask();
+    // "Performing update build of entire project..." and the like.
+    _eSeq<wchar_t> taskProgressText() const;
+    // The sources the request names (their own names, also where a run
+    // holds preprocessed names); empty when no task is current.
+    _eSeq<_eSeq<wchar_t>> taskFileNames() const;
+    // The current run's argument vector and its display text; with ok false
+    // the text is the message for the user and the vector is empty.
+    void buildCompilerCommandLine(const TargetCompiler& compiler, Environment& environment,
+                                  _eSeq<wchar_t>& commandLine, _eSeq<_eSeq<wchar_t>>& arguments, bool& ok);
+    // Moves the current run's generated files aside before a build run; ok
+    // false when the user chose to stop the build.
+    void backupGeneratedFiles(Environment& environment, bool& ok);
+    void restoreGeneratedFileDates(bool keepUnchangedDates, bool exactDates, Environment& environment);
+    // Moves the files moved aside back (recover) or removes them; ok false
+    // when any of them failed.
+    void recoverOutputFiles(Environment& environment, bool recover, bool& ok);
+    // The verification output of a source: its path as a text in a union,
+    // null when the settings give none.
+    _eUnion getOutputFileName(const _eSeq<wchar_t>& source, bool isProof, Environment& environment) const;
+    bool outputFileExists(const _eSeq<wchar_t>& source, bool isProof, Environment& environment) const;
+    // VerificationReportFile made absolute against the project folder.
+    _eSeq<wchar_t> verificationReportPath(Environment& environment) const;
+
     // ---- debug texts ----
 
     // The record's debug text ("" before the first project).
