@@ -8,6 +8,7 @@
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "os/OsLib.hpp"
 
 wxBEGIN_EVENT_TABLE(QzGuiFrame, wxFrame)
     EVT_CLOSE(QzGuiFrame::OnClose)
@@ -149,9 +150,15 @@ void QzGuiFrame::OnRefreshCommands(wxCommandEvent&)
 
 void QzGuiFrame::OnUpdateViewReport(wxUpdateUIEvent& event)
 {
-    // The verification report exists only for an open project after a
-    // verification; reading the report's path comes with the project commands.
-    event.Enable(false);
+    bool enable = m_projectManager.isProjectOpen() && !m_jobRunning
+                  && m_projectManager.isOptionActive(qzrt::OptionId::VerificationReportFile)
+                  && m_environment.get() != nullptr;
+    if (enable) {
+        m_environment.makeUnique();
+        qzrt::Environment& environment = *m_environment.get();
+        enable = qzrt::FilePath::exists(environment, m_projectManager.verificationReportPath(environment));
+    }
+    event.Enable(enable);
 }
 
 void QzGuiFrame::OnAddFile(wxCommandEvent&)

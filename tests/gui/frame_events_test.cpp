@@ -145,4 +145,14 @@ TEST_F(FrameTest, StepFromAChildWindowReachesTheFrameTextDoesNot)
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "quiet");
 }
 
+TEST_F(FrameTest, ViewReportIsDisabledWithoutAnOpenProject)
+{
+    QzGuiFrame* frame = makeFrame();
+    wxUpdateUIEvent update(IdViewReport);
+    update.Enable(true);
+    frame->GetEventHandler()->ProcessEvent(update);
+    EXPECT_TRUE(update.GetSetEnabled());
+    EXPECT_FALSE(update.GetEnabled());
+}
+
 }  // namespace
