@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cpp/ToText.hpp"
 #include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
 #include "bench_model_main.hpp"
@@ -24,11 +25,9 @@ namespace {
 constexpr int kFiles = 2000;
 constexpr int kConfigs = 4;
 
-_eSeq<wchar_t> text(const std::wstring& s) { return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data()); }
-
 _eHndl<OptionItem> itemIn(OptionType::_eEnum type, const std::wstring& value) {
     _eSeq<_eUnion> values;
-    for (int c = 0; c < kConfigs; ++c) values.append(boxText(text(value + L"_" + std::to_wstring(c))));
+    for (int c = 0; c < kConfigs; ++c) values.append(boxText(runtimeString(value + L"_" + std::to_wstring(c))));
     return _eHndl<OptionItem>(new OptionItem(type, values));
 }
 
@@ -36,7 +35,7 @@ const _eHndl<ProjectData>& project() {
     static const _eHndl<ProjectData> p = [] {
         _eHndl<ProjectData> d(new ProjectData(false));
         d->registeredConfigs = _eSeq<_eSeq<wchar_t>>();
-        for (const wchar_t* name : {L"Debug", L"Release", L"Proof", L"Check"}) d->registeredConfigs.append(text(name));
+        for (const wchar_t* name : {L"Debug", L"Release", L"Proof", L"Check"}) d->registeredConfigs.append(runtimeString(name));
         OptionMap global;
         for (int i = 0; i < d->globalOptions.size(); ++i) {
             const auto e = d->globalOptions.pairAt(i);
@@ -49,7 +48,7 @@ const _eHndl<ProjectData>& project() {
             local.put(OptionId::SetMaxErrors, itemIn(OptionType::All, std::to_wstring(f)));
             local.put(OptionId::SetTargetLanguage, itemIn(OptionType::Build, L"C++"));
             local.put(OptionId::SetXrefFile, itemIn(OptionType::Xref, L"xref_" + std::to_wstring(f) + L".txt"));
-            d->projectFiles->files.put(text(L"/home/user/projects/example/src/file_" + std::to_wstring(f) + L".qz"), local);
+            d->projectFiles->files.put(runtimeString(L"/home/user/projects/example/src/file_" + std::to_wstring(f) + L".qz"), local);
         }
         return d;
     }();
@@ -91,12 +90,6 @@ struct StdProject {
     std::vector<std::wstring> configs;
 };
 
-std::wstring stdString(const _eSeq<wchar_t>& s) {
-    std::wstring out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i));
-    return out;
-}
-
 StdOptions stdOptions(const OptionMap& m) {
     StdOptions out;
     for (int i = 0; i < m.size(); ++i) {
@@ -104,7 +97,7 @@ StdOptions stdOptions(const OptionMap& m) {
         StdItem item{p.second->type, {}};
         for (int j = 0; j < p.second->values.size(); ++j) {
             const auto e = p.second->values.pairAt(j);
-            item.values[e.first] = StdValue{e.second->value ? std::optional<std::wstring>(stdString(unboxText(e.second->value.get())))
+            item.values[e.first] = StdValue{e.second->value ? std::optional<std::wstring>(stdWide(unboxText(e.second->value.get())))
                                                             : std::nullopt,
                                             e.second->active};
         }
@@ -120,12 +113,12 @@ const StdProject& stdProject() {
         s.revision = d.revision;
         for (int i = 0; i < d.projectFiles->files.size(); ++i) {
             const auto f = d.projectFiles->files.pairAt(i);
-            s.files[stdString(f.first)] = stdOptions(f.second);
+            s.files[stdWide(f.first)] = stdOptions(f.second);
         }
         s.fileRevision = d.projectFiles->revision;
         s.global = stdOptions(d.globalOptions);
         s.activeConfig = d.activeConfig;
-        for (int i = 0; i < d.registeredConfigs.size(); ++i) s.configs.push_back(stdString(d.registeredConfigs.at(i)));
+        for (int i = 0; i < d.registeredConfigs.size(); ++i) s.configs.push_back(stdWide(d.registeredConfigs.at(i)));
         return s;
     }();
     return p;

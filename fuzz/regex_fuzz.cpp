@@ -13,6 +13,7 @@
 
 #include "regex/Regex.hpp"
 #include "cpp/Startup.hpp"
+#include "cpp/ToText.hpp"
 #include "os/Startup.hpp"
 #include "regex/Startup.hpp"
 #include "storage/Startup.hpp"
@@ -58,10 +59,6 @@ std::wstring decodeUtf8(const std::uint8_t* data, std::size_t size) {
         i = j;
     }
     return out;
-}
-
-_eSeq<wchar_t> runtimeString(const std::wstring& s) {
-    return _eSeq<wchar_t>::fromLiteral(static_cast<int>(s.size()), s.data());
 }
 
 bool isLiteral(const RegExElement* e) {

@@ -136,3 +136,23 @@ bool GetReloadModifiedFilesOnShowApp()
 {
     return ReadConfigBool(SettingsKey::ReloadModifiedFilesOnShowApp, false);
 }
+
+namespace {
+
+wxString& systemSettingsFile()
+{
+    static wxString path = kDefaultGlobalSettingsFile;
+    return path;
+}
+
+}  // namespace
+
+wxString GetSystemSettingsFile()
+{
+    return systemSettingsFile();
+}
+
+void SetSystemSettingsFile(const wxString& path)
+{
+    systemSettingsFile() = path;
+}

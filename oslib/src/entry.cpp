@@ -6,7 +6,7 @@
 #include <new>
 
 #include "cpp/Except.hpp"
-#include "cpp/Heap.hpp"
+#include "os/Heap.hpp"
 
 namespace qzrt {
 namespace {

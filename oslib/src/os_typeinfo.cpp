@@ -1,6 +1,7 @@
 // Type information of the operating-system library's enumerations: classes
-// of the library's module (its record belongs to the runtime), and the
-// module's object factory.
+// of the library's module (its record belongs to the runtime, because the
+// runtime's separator ids are one of its classes), the module's object
+// factory and its registration.
 #include "cpp/Module.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/ToText.hpp"
@@ -105,6 +106,15 @@ _eHndl<_eAny> makeOsLibraryObject(std::int32_t index) {
 
 }  // namespace
 
-void _eRegisterOsLibraryModule() noexcept { _eSetOsLibraryObjectFactory(&makeOsLibraryObject); }
+void _eRegisterOsLibraryModule() {
+    static const _eModuleRegistration osLibraryModule(
+        *osLibraryModuleRecord(), _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"FilePath"), _eTypeEntry(L"Time"), _eTypeEntry(L"FileModeType"),
+                       _eTypeEntry(L"FileError"), _eTypeEntry(L"FileAttribute"), _eTypeEntry(L"OsType"),
+                       _eTypeEntry(L"OsInfo"), _eTypeEntry(L"FileMode"), _eTypeEntry(L"DebugType"),
+                       _eTypeEntry(L"FileStats"), _eTypeEntry(L"_SeparatorId"), _eTypeEntry(L"SerialErrorType"),
+                       _eTypeEntry(L"_eEnvironmentSupport"), _eTypeEntry(L"SocketMode"), _eTypeEntry(L"SocketError")}),
+        _eInstantiationTable(), &makeOsLibraryObject);
+}
 
 }  // namespace qzrt

@@ -33,21 +33,6 @@ unsigned enumSetBits(const _eSet<E>& set, int memberCount) {
 
 }  // namespace
 
-std::wstring stdWide(const _eSeq<wchar_t>& s) {
-    std::wstring out;
-    const int n = s.size();
-    out.reserve(static_cast<std::size_t>(n));
-    const auto* root = s.rootNode();
-    for (int i = 0; i < n; ++i) out.push_back(root->at(i));
-    return out;
-}
-
-_eSeq<wchar_t> runtimeString(const std::wstring& s) {
-    return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data());
-}
-
-_eSeq<wchar_t> runtimeString(const wchar_t* s) { return runtimeString(std::wstring(s)); }
-
 native::ModeBits fileModeBits(const FileMode& mode) { return enumSetBits(mode, FileModeType::memberCount); }
 
 FileMode fileModeOf(native::ModeBits bits) { return enumSetOf<FileModeType::_eEnum>(bits, FileModeType::memberCount); }

@@ -1,7 +1,6 @@
 // Table entries, module descriptors, the module registry and the runtime's
 // own modules.
 #include "cpp/Module.hpp"
-#include "cpp/StreamModule.hpp"
 
 #include <cwchar>
 
@@ -206,19 +205,13 @@ _eHndl<_eAny> builtinMakeObject(std::int32_t index) {
     return builtinFactory(index);
 }
 
-_eMakeObjectFn osLibraryFactory = nullptr;
-
-_eHndl<_eAny> osLibraryMakeObject(std::int32_t index) {
-    if (!osLibraryFactory) missingHook(L"no object factory for class index ", index);
-    return osLibraryFactory(index);
-}
-
 _eModuleRecord builtinRecord;
 _eModuleRecord btreeRecord;
 _eModuleRecord comparatorRecord;
 _eModuleRecord templateArgRecord;
 _eModuleRecord osLibraryRecord;
 _eModuleRecord storageRecord;
+_eModuleRecord storageStreamRecord;
 
 }  // namespace
 
@@ -270,27 +263,11 @@ _eModuleRecord* templateArgModuleRecord() {
     return &templateArgRecord;
 }
 
-_eModuleRecord* storageModuleRecord() {
-    static const _eModuleRegistration storageModule(
-        storageRecord, _eHeapTable(),
-        _eTypeTableOf({_eTypeEntry(L"_Storable"), _eTypeEntry(L"_ModuleDescriptorData"), _eTypeEntry(L"_SerialError")}),
-        _eInstantiationTable());
-    return &storageRecord;
-}
-
-// The operating-system library's classes; the library's enumerations and
-// classes take their type information from here.
-_eModuleRecord* osLibraryModuleRecord() {
-    static const _eModuleRegistration osLibraryModule(
-        osLibraryRecord, _eHeapTable(),
-        _eTypeTableOf({_eTypeEntry(L"FilePath"), _eTypeEntry(L"Time"), _eTypeEntry(L"FileModeType"),
-                       _eTypeEntry(L"FileError"), _eTypeEntry(L"FileAttribute"), _eTypeEntry(L"OsType"),
-                       _eTypeEntry(L"OsInfo"), _eTypeEntry(L"FileMode"), _eTypeEntry(L"DebugType"),
-                       _eTypeEntry(L"FileStats"), _eTypeEntry(L"_SeparatorId"), _eTypeEntry(L"SerialErrorType"),
-                       _eTypeEntry(L"_eEnvironmentSupport"), _eTypeEntry(L"SocketMode"), _eTypeEntry(L"SocketError")}),
-        _eInstantiationTable(), &osLibraryMakeObject);
-    return &osLibraryRecord;
-}
+// Records that the layers above fill at their start-up: classes of the
+// runtime take their type information from them.
+_eModuleRecord* storageModuleRecord() noexcept { return &storageRecord; }
+_eModuleRecord* storageStreamModuleRecord() noexcept { return &storageStreamRecord; }
+_eModuleRecord* osLibraryModuleRecord() noexcept { return &osLibraryRecord; }
 
 void _eRegisterRuntimeModules() {
     _eRegisterEnumModules();
@@ -299,16 +276,11 @@ void _eRegisterRuntimeModules() {
     btreeModuleRecord();
     comparatorModuleRecord();
     templateArgModuleRecord();
-    storageModuleRecord();
-    osLibraryModuleRecord();
     typeInfoModuleRecord();
     templateMatcherModuleRecord();
-    storageStreamModuleRecord();
-    byteStreamModuleRecord();
 }
 
 void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept { builtinFactory = factory; }
-void _eSetOsLibraryObjectFactory(_eMakeObjectFn factory) noexcept { osLibraryFactory = factory; }
 
 _eTypeInfoHndl _eSeparatorId::staticTypeInfo() {
     return _eSharedTypeInfo([] { return _eClassTypeInfo(osLibraryModuleRecord(), 10); });

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "cpp/StreamModule.hpp"
+#include "cpp/Module.hpp"
 #include "cpp/TypeInfo.hpp"
 
 namespace qzrt {

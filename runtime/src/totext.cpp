@@ -90,4 +90,17 @@ int _eStringToInt(const _eSeq<wchar_t>& s) {
     return static_cast<int>(value);
 }
 
+std::wstring stdWide(const _eSeq<wchar_t>& s) {
+    std::wstring out;
+    out.reserve(static_cast<std::size_t>(s.size()));
+    for (_eElementCursor<wchar_t> c(s.rootNode()); !c.done(); c.next()) out.push_back(c.current());
+    return out;
+}
+
+_eSeq<wchar_t> runtimeString(const std::wstring& s) { return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data()); }
+
+_eSeq<wchar_t> runtimeString(const wchar_t* s) {
+    return _eSeq<wchar_t>(static_cast<int>(std::wcslen(s)), s);
+}
+
 }  // namespace qzrt

@@ -94,8 +94,7 @@ _eBytes _eByteSeqOps::insert(const _eBytes& s, int index, const _eBytes& t) {
 }
 
 void _eByteSeqOps::copyOut(const _eBytes& bytes, unsigned char* out) {
-    const int n = bytes.size();
-    for (int i = 0; i < n; ++i) out[i] = bytes.at(i);
+    for (_eElementCursor<unsigned char> c(bytes.rootNode()); !c.done(); c.next()) *out++ = c.current();
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +194,18 @@ void _eInputStream::readChar(wchar_t& ch, _eUtf8Decoder& decoder, int& err) {
     ch = decoder.result();
 }
 
+int _eInputStream::readChars(wchar_t* chars, int n, _eUtf8Decoder& decoder, int& err) {
+    _eLockGuard guard(this);
+    err = 0;
+    int done = 0;
+    while (done < n) {
+        readChar(chars[done], decoder, err);
+        if (err != 0) break;
+        ++done;
+    }
+    return done;
+}
+
 void _eInputStream::readReal(double& value, int& err) {
     _eLockGuard guard(this);
     _eBytes bytes;
@@ -223,6 +234,12 @@ void _eOutputStream::writeChar(wchar_t ch, _eUtf8Encoder&, int& err) {
     writeBytes(_eUtf8Encoder::encode(ch), err);
 }
 
+void _eOutputStream::writeChars(const wchar_t* chars, int n, _eUtf8Encoder& encoder, int& err) {
+    _eLockGuard guard(this);
+    err = 0;
+    for (int i = 0; i < n && err == 0; ++i) writeChar(chars[i], encoder, err);
+}
+
 void _eOutputStream::writeReal(double value, int& err) {
     _eLockGuard guard(this);
     writeBytes(_eByteSeqOps::fromReal(value), err);
@@ -243,6 +260,22 @@ bool sameEnvironment(const _eHndl<Environment>& a, const _eHndl<Environment>& b)
     return a.get() == b.get() || (a && b);
 }
 
+// Runs one operation of a file stream on its file: under the stream's lock,
+// with the stream's own copy of the environment; without a file or an
+// environment the error is otherError.
+template <class Op>
+void onFile(_eAnyBase* stream, const _eHndl<FileRef>& fileRef, _eHndl<Environment>& environment, int& err, Op op) {
+    _eLockGuard guard(stream);
+    if (!fileRef || !environment) {
+        err = FileError::otherError;
+        return;
+    }
+    environment.makeUnique();
+    FileError::_eEnum e;
+    op(*environment, *fileRef, e);
+    err = e;
+}
+
 }  // namespace
 
 bool _eFileInputStreamBase::equals(const _eAnyBase* other) const {
@@ -252,53 +285,29 @@ bool _eFileInputStreamBase::equals(const _eAnyBase* other) const {
     return sameFile(fileRef, o->fileRef) && sameEnvironment(environment, o->environment);
 }
 
-bool _eFileInputStreamBase::ready(int& err) {
-    if (!fileRef || !environment) {
-        err = FileError::otherError;
-        return false;
-    }
-    environment.makeUnique();
-    return true;
-}
-
 void _eFileInputStreamBase::close(int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::close(*environment, *fileRef, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::close(env, file, e); });
 }
 
 void _eFileInputStreamBase::readByte(unsigned char& byte, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readChar(*environment, *fileRef, byte, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readChar(env, file, byte, e); });
 }
 
 void _eFileInputStreamBase::readBytes(_eBytes& bytes, int n, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readBytes(*environment, *fileRef, bytes, n, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readBytes(env, file, bytes, n, e); });
 }
 
 void _eFileInputStreamBase::readInt(int& value, int n, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readInt(*environment, *fileRef, value, n, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readInt(env, file, value, n, e); });
 }
 
 void _eFileInputStreamBase::readReal(double& value, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::readReal(*environment, *fileRef, value, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::readReal(env, file, value, e); });
 }
 
 bool _eFileOutputStreamBase::equals(const _eAnyBase* other) const {
@@ -308,61 +317,34 @@ bool _eFileOutputStreamBase::equals(const _eAnyBase* other) const {
     return sameFile(fileRef, o->fileRef) && sameEnvironment(environment, o->environment);
 }
 
-bool _eFileOutputStreamBase::ready(int& err) {
-    if (!fileRef || !environment) {
-        err = FileError::otherError;
-        return false;
-    }
-    environment.makeUnique();
-    return true;
-}
-
 void _eFileOutputStreamBase::close(int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::close(*environment, *fileRef, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::close(env, file, e); });
 }
 
 void _eFileOutputStreamBase::flush(int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::flush(*environment, *fileRef, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::flush(env, file, e); });
 }
 
 void _eFileOutputStreamBase::writeByte(unsigned char byte, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeChar(*environment, *fileRef, byte, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeChar(env, file, byte, e); });
 }
 
 void _eFileOutputStreamBase::writeBytes(const _eBytes& bytes, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeBytes(*environment, *fileRef, bytes, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeBytes(env, file, bytes, e); });
 }
 
 void _eFileOutputStreamBase::writeInt(int value, int n, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeInt(*environment, *fileRef, value, n, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeInt(env, file, value, n, e); });
 }
 
 void _eFileOutputStreamBase::writeReal(double value, int& err) {
-    _eLockGuard guard(this);
-    if (!ready(err)) return;
-    FileError::_eEnum e;
-    FileRef::writeReal(*environment, *fileRef, value, e);
-    err = e;
+    onFile(this, fileRef, environment, err,
+           [&](Environment& env, FileRef& file, FileError::_eEnum& e) { FileRef::writeReal(env, file, value, e); });
 }
 
 // ---------------------------------------------------------------------------
@@ -415,22 +397,35 @@ _eHndl<_eStandardOutputStream> standardError(Environment& environment) {
 // ---------------------------------------------------------------------------
 // Byte data.
 
+_eByteData::_eByteData(const _eBytes& data)
+    : block(static_cast<std::size_t>(data.size())), sequence(data), sequenceCurrent(true) {
+    if (!block.empty()) _eByteSeqOps::copyOut(data, block.data());
+}
+
+const _eBytes& _eByteData::data() const {
+    if (!sequenceCurrent) {
+        sequence = block.empty() ? _eBytes() : _eBytes(size(), block.data());
+        sequenceCurrent = true;
+    }
+    return sequence;
+}
+
 bool _eByteData::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (!other || other->typeId() != typeid(_eByteData)) return false;
     const auto* o = static_cast<const _eByteData*>(other);
-    return bytes == o->bytes && pos == o->pos && endFlag == o->endFlag;
+    return block == o->block && pos == o->pos && endFlag == o->endFlag;
 }
 
 void _eByteData::seek(int p) {
-    QZRT_COLLECTION_CHECK(p >= 0 && p <= bytes.size());
+    QZRT_COLLECTION_CHECK(p >= 0 && p <= size());
     pos = p;
 }
 
 void _eByteData::readByte(unsigned char& byte) {
     _eLockGuard guard(this);
-    if (pos < bytes.size()) {
-        byte = bytes.at(pos);
+    if (pos < size()) {
+        byte = block[static_cast<std::size_t>(pos)];
         ++pos;
     } else {
         endFlag = true;
@@ -439,54 +434,56 @@ void _eByteData::readByte(unsigned char& byte) {
 
 void _eByteData::readBytes(_eBytes& out, int n) {
     _eLockGuard guard(this);
-    if (n >= 0 && n <= bytes.size() - pos) {
-        out = bytes.slice(pos, n);
+    if (n >= 0 && n <= size() - pos) {
+        out = n == 0 ? _eBytes() : _eBytes(n, unread());
         pos += n;
     } else {
         endFlag = true;
     }
 }
 
+unsigned char* _eByteData::insertAt(int n) {
+    // A byte sequence holds at most 2^31 - 1 elements; so does the block.
+    QZRT_COLLECTION_CHECK(n >= 0 && n <= 0x7FFFFFFF - size());
+    const auto at = block.begin() + pos;
+    if (pos == size())
+        block.resize(block.size() + static_cast<std::size_t>(n));
+    else
+        block.insert(at, static_cast<std::size_t>(n), 0);
+    unsigned char* room = block.data() + pos;
+    pos += n;
+    endFlag = false;
+    sequenceCurrent = false;
+    return room;
+}
+
 void _eByteData::writeByte(unsigned char byte) {
     _eLockGuard guard(this);
-    if (pos == bytes.size())
-        bytes.append(byte);
-    else
-        bytes.insert(pos, byte);
-    ++pos;
-    endFlag = false;
+    *insertAt(1) = byte;
 }
 
 void _eByteData::writeRaw(const unsigned char* data, int n) {
     _eLockGuard guard(this);
-    if (pos == bytes.size()) {
-        for (int i = 0; i < n; ++i) bytes.append(data[i]);
-    } else {
-        bytes = _eByteSeqOps::insert(bytes, pos, _eBytes(n, data));
-    }
-    pos += n;
-    endFlag = false;
+    unsigned char* room = insertAt(n);
+    if (n > 0) std::memcpy(room, data, static_cast<std::size_t>(n));
 }
 
 bool _eByteData::readRaw(unsigned char* out, int n) {
     _eLockGuard guard(this);
-    if (n < 0 || n > bytes.size() - pos) {
+    if (n < 0 || n > size() - pos) {
         endFlag = true;
         return false;
     }
-    for (int i = 0; i < n; ++i) out[i] = bytes.at(pos + i);
+    if (n > 0) std::memcpy(out, unread(), static_cast<std::size_t>(n));
     pos += n;
     return true;
 }
 
 void _eByteData::writeBytes(const _eBytes& more) {
     _eLockGuard guard(this);
-    if (pos == bytes.size())
-        bytes.appendSeq(more);
-    else
-        bytes = _eByteSeqOps::insert(bytes, pos, more);
-    pos += more.size();
-    endFlag = false;
+    const int n = more.size();
+    unsigned char* room = insertAt(n);
+    for (_eElementCursor<unsigned char> c(more.rootNode()); !c.done(); c.next()) *room++ = c.current();
 }
 
 // ---------------------------------------------------------------------------
@@ -566,6 +563,12 @@ void _eMemInputStream::readInt(int& value, int n, int& err) {
         err = data ? FileError::otherError : FileError::fileNotOpen;
         return;
     }
+    if (!data->atEnd() && n <= data->size() - data->position()) {
+        err = 0;
+        value = _eByteSeqOps::intOf(data->unread(), n);
+        data->skip(n);
+        return;
+    }
     // Byte by byte, as the composite read: a short buffer gives up the bytes
     // that were there.
     unsigned char buf[64];
@@ -595,6 +598,41 @@ void _eMemInputStream::readReal(double& value, int& err) {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | buf[i];
     std::memcpy(&value, &bits, sizeof value);
+}
+
+void _eMemInputStream::readChar(wchar_t& ch, _eUtf8Decoder& decoder, int& err) {
+    readChars(&ch, 1, decoder, err);
+}
+
+int _eMemInputStream::readChars(wchar_t* chars, int n, _eUtf8Decoder& decoder, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    // Without a buffer, or after a read past its end (every later byte read
+    // then reports the end), the byte-by-byte way gives the results.
+    if (!data || data->atEnd()) return _eInputStream::readChars(chars, n, decoder, err);
+    const unsigned char* const start = data->unread();
+    const unsigned char* p = start;
+    const unsigned char* const end = start + (data->size() - data->position());
+    err = 0;
+    int done = 0;
+    while (done < n) {
+        decoder.reset();
+        if (p != end && *p < 0x80u) {
+            decoder.feed(*p++);
+        } else {
+            while (!decoder.complete() && p != end) decoder.feed(*p++);
+            if (!decoder.complete()) {
+                // The buffer ran out inside the character.
+                chars[done] = decoder.result();
+                data->runOut();
+                err = FileError::endOfFile;
+                return done;
+            }
+        }
+        chars[done++] = decoder.result();
+    }
+    data->skip(static_cast<int>(p - start));
+    return done;
 }
 
 _eHndl<_eByteData> _eMemInputStream::buffer() const { return cellPtr ? cellPtr->value : nullptr; }
@@ -689,6 +727,30 @@ void _eMemOutputStream::writeReal(double value, int& err) {
     unsigned char buf[8];
     for (int i = 0; i < 8; ++i) buf[i] = static_cast<unsigned char>(bits >> (8 * i));
     data->writeRaw(buf, 8);
+    err = 0;
+}
+
+void _eMemOutputStream::writeChars(const wchar_t* chars, int n, _eUtf8Encoder&, int& err) {
+    _eLockGuard guard(this);
+    _eByteData* data = uniqueData(cellPtr);
+    if (!data) {
+        err = n > 0 ? FileError::fileNotOpen : 0;
+        return;
+    }
+    // Encoded a block of characters at a time.
+    constexpr int blockChars = 256;
+    unsigned char buf[4 * blockChars];
+    for (int i = 0; i < n;) {
+        int used = 0;
+        for (const int stop = i + blockChars < n ? i + blockChars : n; i < stop; ++i) {
+            const std::uint32_t c = static_cast<std::uint32_t>(chars[i]);
+            if (c < 0x80u)
+                buf[used++] = static_cast<unsigned char>(c);
+            else
+                used += _eUtf8Encoder::encode(c, buf + used);
+        }
+        data->writeRaw(buf, used);
+    }
     err = 0;
 }
 

@@ -4,19 +4,9 @@
 
 #include <utility>
 
+#include "cpp/ToText.hpp"
+
 namespace qzrt {
-
-namespace {
-
-_eSeq<wchar_t> rtString(const std::wstring& s) { return _eSeq<wchar_t>(static_cast<int>(s.size()), s.data()); }
-
-std::wstring stdString(const _eSeq<wchar_t>& s) {
-    std::wstring t;
-    for (int i = 0; i < s.size(); ++i) t += s.at(i);
-    return t;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Header.
@@ -246,6 +236,24 @@ void _eStoreStream::writeChar(wchar_t ch) {
     writeRunItem(CV_CHAR, L"writing char to storage-stream", [&](int& err) { out().writeChar(ch, encoder, err); });
 }
 
+void _eStoreStream::writeChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    int i = 0;
+    while (i < n) {
+        if (repeatCount == 0) {
+            // Not covered by a run: the character carries its code.
+            writeChar(chars[i++]);
+            continue;
+        }
+        const int covered = repeatCount < n - i ? repeatCount : n - i;
+        repeatCount -= covered;
+        int err = 0;
+        out().writeChars(chars + i, covered, encoder, err);
+        check(err, L"writing char to storage-stream");
+        i += covered;
+    }
+}
+
 void _eStoreStream::writeBool(bool value) {
     writeRunItem(CV_BOOL, L"writing bool to storage-stream",
                  [&](int& err) { out().writeByte(value ? 1 : 0, err); });
@@ -326,7 +334,7 @@ void _eStoreStream::writeEnum(const std::wstring& typeName, int ordinal) {
         writeItemCode(code);
         writeInt(known->second);
     } else {
-        const _eHndl<_eInstblTypeInfo> type = _eInstblTypeInfo::fromName(rtString(typeName), false, false);
+        const _eHndl<_eInstblTypeInfo> type = _eInstblTypeInfo::fromName(runtimeString(typeName), false, false);
         const int index = declare(type);
         enumTypeIndexes.emplace(typeName, index);
         writeItemCode(code);
@@ -392,7 +400,7 @@ void _eStoreStream::writeClassDefinition(const _eHndl<_eInstblTypeInfo>& t) {
     const _eTypeTableEntry entry = t->typeTableEntry();
     const _eSeq<wchar_t> name = declaredName(*this, *t);
     writeItemCode(CV_DCL_TTYPE);
-    writeSystemString(stdString(name));
+    writeSystemString(stdWide(name));
     writeInt(entry.templateArgCount);
     for (int i = 0; i < entry.templateArgSeplist.size(); ++i) writeInt(static_cast<int>(entry.templateArgSeplist.at(i)));
 }
@@ -413,13 +421,13 @@ void _eStoreStream::writeInstanceDefinition(const _eHndl<_eInstblTypeInfo>& t) {
 void _eStoreStream::writeSimpleTypeDefinition(const _eHndl<_eInstblTypeInfo>& t) {
     const _eSeq<wchar_t> name = declaredName(*this, *t);
     writeItemCode(CV_DCL_STYPE);
-    writeSystemString(stdString(name));
+    writeSystemString(stdWide(name));
 }
 
 void _eStoreStream::writeHeapInfo(const _aHeapInfo& heap) {
     writeItemCode(CV_DCL_HEAP);
     writeInt(heap.name.size() - 1);
-    for (int i = 0; i < heap.name.size(); ++i) writeSystemString(stdString(heap.name.at(i)));
+    for (int i = 0; i < heap.name.size(); ++i) writeSystemString(stdWide(heap.name.at(i)));
 }
 
 void _eStoreStream::registerHeap(const _eSeq<_eSeq<wchar_t>>& parts, int heapId) {
@@ -549,10 +557,26 @@ void _eFillStream::readHeader(bool& ok) {
     ok = err == 0;
 }
 
-_eNestingGuard::_eNestingGuard(_eFillStream& s) : stream(s) {
-    if (stream.depth >= _eFillStream::maxNesting) stream.raise(exOutOfRange, L"storage stream nested too deeply");
-    ++stream.depth;
-}
+namespace {
+
+// Counts one level of nesting for the life of the guard; too deep a stream is
+// a corrupt stream.
+class NestingGuard {
+public:
+    explicit NestingGuard(_eFillStream& s) : stream(s) {
+        if (stream.depth >= _eFillStream::maxNesting)
+            stream.raise(exOutOfRange, L"storage stream nested too deeply");
+        ++stream.depth;
+    }
+    ~NestingGuard() { --stream.depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    _eFillStream& stream;
+};
+
+}  // namespace
 
 void _eFillStream::pushBackCode(int code) {
     pushedBackCode = code;
@@ -589,22 +613,22 @@ int _eFillStream::readCvCode() {
                 return runCode;
             }
             case CV_DCL_HEAP: {
-                _eNestingGuard nest(*this);
+                NestingGuard nest(*this);
                 readHeapInfo();
                 continue;
             }
             case CV_DCL_STYPE: {
-                _eNestingGuard nest(*this);
+                NestingGuard nest(*this);
                 readSimpleTypeDefinition();
                 continue;
             }
             case CV_DCL_TTYPE: {
-                _eNestingGuard nest(*this);
+                NestingGuard nest(*this);
                 readClassDefinition();
                 continue;
             }
             case CV_DCL_INSTN: {
-                _eNestingGuard nest(*this);
+                NestingGuard nest(*this);
                 readInstanceDefinition();
                 continue;
             }
@@ -663,6 +687,29 @@ wchar_t _eFillStream::readChar() {
         }
     });
     return ch;
+}
+
+void _eFillStream::readChars(wchar_t* chars, int n, int& done) {
+    _eLockGuard guard(this);
+    done = 0;
+    while (done < n) {
+        // Outside a run of characters (or in a stream of one byte per
+        // character) item by item.
+        if (repeatCount == 0 || repeatCode != CV_CHAR || header->systemVersion < 2) {
+            chars[done] = readChar();
+            ++done;
+            continue;
+        }
+        const int covered = repeatCount < n - done ? repeatCount : n - done;
+        int err = 0;
+        const int got = in().readChars(chars + done, covered, decoder, err);
+        done += got;
+        if (err != 0) {
+            repeatCount -= got + 1;
+            raise(exRead, L"reading char from storage-stream");
+        }
+        repeatCount -= got;
+    }
 }
 
 bool _eFillStream::readBool() {
@@ -776,7 +823,7 @@ void _eFillStream::checkUnionMember(bool ok) {
 
 void _eFillStream::readSimpleTypeDefinition() {
     const std::wstring name = readSystemString();
-    types.append(_eInstblTypeInfo::fromName(rtString(name), false, false));
+    types.append(_eInstblTypeInfo::fromName(runtimeString(name), false, false));
     typeShapes.push_back(TypeShape{1, 1});
 }
 
@@ -785,7 +832,7 @@ void _eFillStream::readClassDefinition() {
     const int p = readInt();
     _eSeparatorList seps;
     for (int i = 1; i < p; ++i) seps.append(static_cast<_eSeparatorId::_eEnum>(readInt()));
-    classes.append(_eHndl<_eInstblTypeInfo>(new _eInstblTypeInfo(rtString(name), p, seps, false, false)));
+    classes.append(_eHndl<_eInstblTypeInfo>(new _eInstblTypeInfo(runtimeString(name), p, seps, false, false)));
 }
 
 void _eFillStream::readInstanceDefinition() {
@@ -819,7 +866,7 @@ void _eFillStream::readHeapInfo() {
     const int n = readInt();
     if (n < 0 || n > 255) raise(exOutOfRange, L"invalid heap name");
     _eSeq<_eSeq<wchar_t>> parts;
-    for (int i = 0; i <= n; ++i) parts.append(rtString(readSystemString()));
+    for (int i = 0; i <= n; ++i) parts.append(runtimeString(readSystemString()));
     heaps.append(_eHndl<_aHeapInfo>(new _aHeapInfo(parts)));
 }
 
@@ -841,7 +888,7 @@ _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
         case CV_NULL:
             return nullptr;
         case CV_HNDL: {
-            _eNestingGuard nest(*this);
+            NestingGuard nest(*this);
             const _eHndl<_eInstblTypeInfo> type = typeByIndex(readInt());
             _eHndl<_eAnyBase> h = blankObject(*type);
             objects.push_back(h);
@@ -859,7 +906,7 @@ _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
             std::wstring text = L"Unexpected CV code (";
             text += cvCodeName(code);
             text += L") found while reading complex-item!";
-            raiseStreamException(exStructure, rtString(text));
+            raiseStreamException(exStructure, runtimeString(text));
         }
     }
 }
@@ -878,7 +925,7 @@ _eHndl<_eAnyBase> _eFillStream::readNonNullHandle() {
 
 _eHndl<_eAnyBase> _eFillStream::readUnion(bool voidable) {
     _eLockGuard guard(this);
-    _eNestingGuard nest(*this);
+    NestingGuard nest(*this);
     const int code = readCvCode();
     if (code == CV_NULL) {
         if (!voidable) raise(exStructure, L"Unexpected NULL handle found in storage stream (reading non-voidable union)!");
@@ -983,10 +1030,53 @@ void loadRun(_eFillStream& s, _eSeq<T>& items) {
     }
 }
 
+// Characters go through the streams a block at a time.
+constexpr int charBlock = 1024;
+
+void storeChars(_eStoreStream& s, const _eSeq<wchar_t>& text) {
+    _eLockGuard guard(&s);
+    const _eSeq<wchar_t> copy(text);
+    const int n = copy.size();
+    s.writeCount(n);
+    wchar_t block[charBlock];
+    _eElementCursor<wchar_t> c(copy.rootNode());
+    int i = 0;
+    while (i < n) {
+        const int chunk = n - i < 0xFFFF ? n - i : 0xFFFF;
+        s.writeRepeatCount(CV_CHAR, chunk);
+        for (int k = 0; k < chunk;) {
+            int m = 0;
+            for (; m < charBlock && k + m < chunk; ++m, c.next()) block[m] = c.current();
+            s.writeChars(block, m);
+            k += m;
+        }
+        i += chunk;
+    }
+}
+
+void loadChars(_eFillStream& s, _eSeq<wchar_t>& text) {
+    _eLockGuard guard(&s);
+    const int n = s.readCollection();
+    wchar_t block[charBlock];
+    for (int i = 0; i < n;) {
+        const int m = n - i < charBlock ? n - i : charBlock;
+        int done = 0;
+        try {
+            s.readChars(block, m, done);
+        } catch (...) {
+            // What was read before the failure stays appended.
+            if (done > 0) text.appendSeq(_eSeq<wchar_t>(done, block));
+            throw;
+        }
+        text.appendSeq(_eSeq<wchar_t>(m, block));
+        i += m;
+    }
+}
+
 }  // namespace
 
-void storeValue(_eStoreStream& s, const _eSeq<wchar_t>& text) { storeRun(s, text, CV_CHAR); }
-void loadValue(_eFillStream& s, _eSeq<wchar_t>& text) { loadRun(s, text); }
+void storeValue(_eStoreStream& s, const _eSeq<wchar_t>& text) { storeChars(s, text); }
+void loadValue(_eFillStream& s, _eSeq<wchar_t>& text) { loadChars(s, text); }
 void storeValue(_eStoreStream& s, const _eBytes& bytes) { storeRun(s, bytes, CV_BYTE); }
 void loadValue(_eFillStream& s, _eBytes& bytes) { loadRun(s, bytes); }
 

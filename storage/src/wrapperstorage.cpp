@@ -7,6 +7,7 @@
 #include "cpp/TemplateArgs.hpp"
 #include "cpp/ToText.hpp"
 #include "os/OsLib.hpp"
+#include "storage/StreamModule.hpp"
 
 namespace qzrt {
 
@@ -147,6 +148,7 @@ void _eBindWrapperStorage() {
     // program that reads streams.
     _eInstallBasicWrapperFactory();
     _eRegisterOsLibraryModule();
+    _eRegisterStorageModules();
 }
 
 }  // namespace qzrt

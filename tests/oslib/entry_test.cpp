@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 
-#include "cpp/Heap.hpp"
+#include "os/Heap.hpp"
 #include "os/Entry.hpp"
 #include "os_test_util.hpp"
 

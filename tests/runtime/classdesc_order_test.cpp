@@ -129,23 +129,4 @@ TEST(ClassOrder, TemplateArgumentKinds) {
     EXPECT_EQ(s->compare(t.get()), 0);  // SimpleTypeArg < TemplateTypeArg
 }
 
-TEST(ClassOrder, StorableDescriptor) {
-    struct Stored : public _eStorable {
-        _eAnyBase* clone() const override { return nullptr; }
-        const std::type_info& typeId() const override { return typeid(Stored); }
-        void store(_eStoreStream&) const override {}
-        void load(_eFillStream&) override {}
-        void storeFields(_eStoreStream&) const override {}
-    };
-    const Stored s;
-    const _eClassDescriptor* d = s.typeDescriptor();
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->level, 1);
-    EXPECT_EQ(d->parent, nullptr);
-    EXPECT_EQ(W(d->typeInfo), L"_Storable");
-    EXPECT_TRUE(_eStorable::staticTypeInfo()->equals(d->typeInfo.get()));
-    // The base part has no fields: any two storables agree on it.
-    EXPECT_TRUE(s.equalFields(Stored()));
-}
-
 }  // namespace

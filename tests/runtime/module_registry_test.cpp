@@ -1,11 +1,10 @@
 // Module records, the registry, the runtime's own modules, table entries,
-// template arguments and the object heap list.
+// template arguments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "cpp/Heap.hpp"
 #include "typeinfo_support.hpp"
 
 using namespace tistub;
@@ -42,8 +41,7 @@ TEST(ModuleRegistry, WalkFromTheNewestRecord) {
     EXPECT_FALSE(moduleRecordAt(static_cast<int>(all.size())).isValid());
     // Every runtime module is in the chain.
     for (_eModuleRecord* r : {builtinModuleRecord(), btreeModuleRecord(), comparatorModuleRecord(),
-                              templateArgModuleRecord(), typeInfoModuleRecord(), templateMatcherModuleRecord(),
-                              storageModuleRecord()})
+                              templateArgModuleRecord(), typeInfoModuleRecord(), templateMatcherModuleRecord()})
         EXPECT_NE(std::find(all.begin(), all.end(), r), all.end());
 }
 
@@ -91,7 +89,6 @@ TEST(ModuleRegistry, RuntimeTypeTables) {
          0},
         {typeInfoModuleRecord(), {L"TypeInfo", L"InstblTypeInfo", L"UninstblTypeInfo"}, 0},
         {templateMatcherModuleRecord(), {L"TemplateTypeMatcher", L"CandidateMDAnode"}, 0},
-        {storageModuleRecord(), {L"_Storable", L"_ModuleDescriptorData", L"_SerialError"}, 0},
     };
     for (const auto& m : modules) {
         const _eHndl<_eModuleDescriptorData> d = _eModuleRef(m.module).descriptor();
@@ -140,7 +137,6 @@ TEST(ModuleDescriptor, ValueEqualityAndClone) {
     const _eHndl<_eModuleDescriptorData> rebuilt(
         new _eModuleDescriptorData(d->heapTable, _eTypeTableOf({_eTypeEntry(L"Shape")}), d->instantiationTable));
     EXPECT_FALSE(d->equals(rebuilt.get()));
-    EXPECT_EQ(W(d->typeInfo()), L"_ModuleDescriptorData");
 }
 
 // ---- table entries ---------------------------------------------------------------
@@ -265,65 +261,6 @@ TEST(TemplateArgs, CloneSharesTheName) {
     const _eHndl<_eAnyBase> entryCopy(_eTemplateTypeArg(4, true, false).clone());
     EXPECT_TRUE(_eTemplateTypeArg(4, true, false).equals(entryCopy.get()));
     EXPECT_FALSE(_eTemplateTypeArg(4, false, false).equals(entryCopy.get()));
-}
-
-// ---- the object heap list ------------------------------------------------------------
-
-struct Link : _eHeapLink {
-    Link(_eHeapElemBase* after, std::vector<int>& log, int id, int keep)
-        : _eHeapLink(after), log(log), id(id), keep(keep) {}
-    ~Link() override { log.push_back(-id); }
-    void releaseLinks() override {
-        log.push_back(id);
-        references = keep;
-    }
-    std::vector<int>& log;
-    int id;
-    int keep;
-};
-
-TEST(ObjectHeap, LinksAndRelease) {
-    std::vector<int> log;
-    Link* kept = nullptr;
-    {
-        _eHeap heap;
-        EXPECT_TRUE(heap.isHeap());
-        auto* first = new Link(&heap, log, 1, 0);
-        auto* second = new Link(&heap, log, 2, 0);  // goes before the first
-        kept = new Link(first, log, 3, 1);          // after the first; still referenced
-        EXPECT_EQ(heap.next, second);
-        EXPECT_EQ(second->next, first);
-        EXPECT_EQ(first->next, kept);
-        EXPECT_EQ(kept->prev, first);
-        EXPECT_EQ(first->prev, second);
-        EXPECT_EQ(second->prev, &heap);
-        EXPECT_FALSE(first->isHeap());
-        EXPECT_EQ(first->references, 1);
-        EXPECT_EQ(first->marked, 0);
-    }
-    // releaseLinks in list order, then the unreferenced ones deleted.
-    EXPECT_EQ(log, (std::vector<int>{2, 1, 3, -2, -1}));
-    // The survivor was unlinked from the deleted ones: it follows the heap.
-    EXPECT_EQ(kept->next, nullptr);
-    kept->prev = nullptr;  // the heap is gone
-    delete kept;
-    { _eHeap empty; }  // nothing to do
-
-    // After the main routine has returned, a heap leaves its elements alone.
-    std::vector<int> late;
-    _eSetMainReturned(true);
-    Link* orphan = nullptr;
-    {
-        _eHeap heap;
-        orphan = new Link(&heap, late, 7, 0);
-    }
-    _eSetMainReturned(false);
-    EXPECT_TRUE(late.empty());
-    orphan->prev = nullptr;
-    delete orphan;
-
-    const int a = _eNextHeapCounter();
-    EXPECT_EQ(_eNextHeapCounter(), a + 1);
 }
 
 }  // namespace

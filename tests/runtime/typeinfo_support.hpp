@@ -24,6 +24,7 @@
 
 #include "stream_error.hpp"
 #include "cpp/Btree_2"
+#include "cpp/ToText.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/TypeMatch.hpp"
 
@@ -33,11 +34,7 @@ using namespace qzrt;
 
 inline _eSeq<wchar_t> S(const wchar_t* text) { return _eLiteral(text); }
 
-inline std::wstring W(const _eSeq<wchar_t>& s) {
-    std::wstring out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i));
-    return out;
-}
+inline std::wstring W(const _eSeq<wchar_t>& s) { return stdWide(s); }
 
 template <class T>
 std::wstring W(const _eHndl<T>& t) {

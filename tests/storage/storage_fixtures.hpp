@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/Storage.hpp"
+#include "cpp/ToText.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/Wrappers"
 
@@ -38,11 +39,7 @@ inline std::vector<int> cat(std::vector<int> a, const std::vector<int>& b) {
 }
 
 inline _eSeq<wchar_t> str(const wchar_t* s) { return _eSeq<wchar_t>::fromCString(s); }
-inline std::wstring text(const _eSeq<wchar_t>& s) {
-    std::wstring t;
-    for (int i = 0; i < s.size(); ++i) t += s.at(i);
-    return t;
-}
+inline std::wstring text(const _eSeq<wchar_t>& s) { return stdWide(s); }
 
 // The test classes' module: 0 TestNode, 1 TestShort, and two generic
 // classes "gen" (one parameter; three parameters separated by a comma and an

@@ -4,13 +4,10 @@
 #include <string>
 
 #include "cpp/Btree_2"
+#include "cpp/ToText.hpp"
 
 namespace qztest {
 
-inline std::wstring wide(const qzrt::_eSeq<wchar_t>& s) {
-    std::wstring out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i));
-    return out;
-}
+inline std::wstring wide(const qzrt::_eSeq<wchar_t>& s) { return qzrt::stdWide(s); }
 
 }  // namespace qztest

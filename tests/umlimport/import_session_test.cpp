@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <string>
@@ -138,6 +139,21 @@ TEST(ImportSession, ValidityFollowsTheFile) {
     EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Invalid);
     ::unlink(path.c_str());
     EXPECT_EQ(session.checkValidity(rt(path)), ValidityStatus::Unknown);
+}
+
+TEST(ImportSession, ProfilingWritesItsReportToTheWorkingFolder) {
+    TempFolder dir;
+    const std::string path = dir.write("model.xmi", minimalModel);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    XMLImporter session(environment());
+    bool ok = false;
+    session.importFile(rt(path), rt("on"), ok);
+    EXPECT_EQ(::chdir(previous), 0);
+    EXPECT_TRUE(ok);
+    // The report's lines are the profiled routines'; the file is there.
+    EXPECT_EQ(::access(dir.file("profile.txt").c_str(), F_OK), 0);
 }
 
 TEST(ImportSession, GeneratedFilesStayInTheOutputFolder) {

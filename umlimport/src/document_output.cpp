@@ -1,6 +1,10 @@
 #include "umlimport/DocumentOutput.hpp"
 
+#include "cpp/Except.hpp"
 #include "cpp/btree/SharedStatic.hpp"
+#include "umlimport/Dictionary.hpp"
+#include "umlimport/ImportOptions.hpp"
+#include "umlimport/XMLElements.hpp"
 #include "os/OsLib.hpp"
 #include "xml/XMLError.hpp"
 
@@ -46,6 +50,65 @@ _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq
 _eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName) {
     return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName,
                                          _eSeq<_eSeq<wchar_t>>::single(baseName.concat(text(L".qz")))));
+}
+
+namespace {
+
+// The notXMI error when the root is not "XMI", added to both sets.
+bool checkRoot(XMLDocument& document, XMLErrorSet& errors) {
+    const auto* root = dynamic_cast<const XMLElement*>(document.root.get());
+    if (root && root->tagName == text(L"XMI")) return true;
+    const _eHndl<XMLError> error(new XMLError(document.location, XMLErrorType::notXMI));
+    errors.insert(error);
+    document.addError(error);
+    return false;
+}
+
+XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
+                  const FileName& outputName, const FileName& xmiName, Environment& environment) {
+    const _eHndl<Context> context(new Context(document.dictionary ? document.dictionary : XMLDictionary::empty()));
+    const ZorvaneOutput::Handle output = from.outputClasses(classNames, *context);
+    XMLErrorSet errors;
+    ZorvaneOutput::writeFile(*output, *ImportOptions::shared(), outputName, xmiName, environment, errors);
+    document.addErrors(errors);
+    return errors;
+}
+
+}  // namespace
+
+XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputName, const TagSet& classNames,
+                                 const FileName& xmiName, Environment& environment) {
+    XMLErrorSet errors;
+    if (!checkRoot(document, errors)) return errors;
+    return write(document, static_cast<const XMLElement&>(*document.root), classNames, outputName, xmiName,
+                 environment);
+}
+
+XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,
+                              const _eSeq<wchar_t>& directory, const FileName& xmiName, Environment& environment) {
+    XMLErrorSet errors;
+    if (!checkRoot(document, errors)) return errors;
+    // The class list is ordered by name first: the first pair of the name.
+    const ClassList& classes = document.getClassList();
+    int lo = 0;
+    int hi = classes.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (_eSeq<wchar_t>::compare(classes.at(mid).first, className) == 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == classes.size() || classes.at(lo).first != className) throw _xNoChoice(L"generateClassFile", __LINE__);
+    const _eFrom<XMLElement> element = classes.at(lo).second;
+    const _eHndl<FileName> outputName = safeOutputFileName(directory, className, environment);
+    if (!outputName) {
+        const _eHndl<XMLError> error = refusedNameError(className);
+        errors.insert(error);
+        document.addError(error);
+        return errors;
+    }
+    return write(document, *element, TagSet::add(TagSet(), className), *outputName, xmiName, environment);
 }
 
 }  // namespace qzuml

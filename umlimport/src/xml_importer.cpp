@@ -199,6 +199,52 @@ void XMLImporter::collectElementErrors() {
     }
 }
 
+XMLDocument& XMLImporter::importedDocument() {
+    if (!importedFile || !asDocument(document) || !environment) throw _xNoChoice(L"XMLImporter", __LINE__);
+    document.makeUnique();
+    return static_cast<XMLDocument&>(*document);
+}
+
+XMLImporter::TextList XMLImporter::getClassNames() const {
+    const XMLDocument* parsed = asDocument(document);
+    if (!importedFile || !parsed) throw _xNoChoice(L"XMLImporter", __LINE__);
+    const ClassList& classes = parsed->getClassList();
+    TagSet names;
+    for (int i = 0; i < classes.size(); ++i) names.insert(classes.at(i).first);
+    const TagSet& builtin = builtinTypeNames();
+    TextList out;
+    for (int i = 0; i < names.size(); ++i) {
+        const Text name = names.at(i);
+        const auto found = builtin.find(name);
+        if (found.first == found.second) out.append(name);
+    }
+    return out;
+}
+
+void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok) {
+    ok = false;
+    XMLDocument& target = importedDocument();
+    const XMLErrorSet added = qzuml::generateClassFile(target, className, directory, *importedFile, *environment);
+    errors.uniteInPlace(target.getErrors());
+    ok = added.size() == 0;
+}
+
+void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames,
+                                       bool& ok) {
+    ok = false;
+    XMLDocument& target = importedDocument();
+    const _eHndl<FileName> name = safeOutputFileName(directory, baseName, *environment);
+    XMLErrorSet added;
+    if (name) {
+        added = qzuml::generateCombinedFile(target, *name, classNames, *importedFile, *environment);
+    } else {
+        added.insert(refusedNameError(baseName));
+        target.addErrors(added);
+    }
+    errors.uniteInPlace(target.getErrors());
+    ok = added.size() == 0;
+}
+
 ValidityStatus::_eEnum XMLImporter::checkValidity(const Text& path) const {
     if (!environment || !asDocument(document)) return ValidityStatus::Invalid;
     Environment& env = *environment;

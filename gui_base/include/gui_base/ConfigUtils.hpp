@@ -118,3 +118,8 @@ wxString GetMostRecentProject();
 
 bool GetSaveModifiedFilesOnRun();
 bool GetReloadModifiedFilesOnShowApp();
+
+// The system-wide settings file that the main window's settings store uses;
+// kDefaultGlobalSettingsFile unless changed (tests give their own).
+wxString GetSystemSettingsFile();
+void SetSystemSettingsFile(const wxString& path);

@@ -14,6 +14,7 @@
 #include "cpp/Any.hpp"
 #include "cpp/Seq.hpp"
 #include "cpp/Set.hpp"
+#include "cpp/ToText.hpp"
 #include "os/Native.hpp"
 #include "os/OsEnums.hpp"
 
@@ -23,11 +24,8 @@ class Environment;
 class Time;
 
 // ---------------------------------------------------------------------------
-// Runtime strings and the library's sets.
-
-std::wstring stdWide(const _eSeq<wchar_t>& s);
-_eSeq<wchar_t> runtimeString(const std::wstring& s);
-_eSeq<wchar_t> runtimeString(const wchar_t* s);
+// The library's sets.  Runtime strings convert to and from standard wide
+// strings through stdWide and runtimeString (cpp/ToText.hpp).
 
 // The open mode of a file: a set of FileModeType members.
 using FileMode = _eSet<FileModeType::_eEnum>;
@@ -293,11 +291,12 @@ private:
 // Further set-up of the environment on this platform (nothing here).
 void platformStartHook();
 
-// Installs the library's object factory in its module record: the storage
-// stream's loader asks it for blank Times, OsInfos and enumeration wrappers
-// by class index.  Runs at the library's start-up (os/Startup.hpp) and when
-// a storage stream is made; calling it again changes nothing.
-void _eRegisterOsLibraryModule() noexcept;
+// Registers the library's module (its type table, in the record that
+// osLibraryModuleRecord names) with its object factory: the storage stream's
+// loader asks it for blank Times, OsInfos and enumeration wrappers by class
+// index.  Runs at the library's start-up (os/Startup.hpp) and when a storage
+// stream is made; calling it again changes nothing.
+void _eRegisterOsLibraryModule();
 
 // ---------------------------------------------------------------------------
 // Platform information.

@@ -232,11 +232,19 @@ _eModuleRecord* comparatorModuleRecord();       // _Comparator, _SimpleComparato
 _eModuleRecord* templateArgModuleRecord();      // template arguments and table entries
 _eModuleRecord* typeInfoModuleRecord();         // TypeInfo, InstblTypeInfo, UninstblTypeInfo
 _eModuleRecord* templateMatcherModuleRecord();  // TemplateTypeMatcher, CandidateMDAnode
-_eModuleRecord* storageModuleRecord();          // _Storable, _ModuleDescriptorData, _SerialError
-// The operating-system library's module (0 FilePath ... 10 _SeparatorId,
-// 11 SerialErrorType ... 14 SocketError); registered by the runtime so that
-// runtime types (the separator ids) can name it.
-_eModuleRecord* osLibraryModuleRecord();
+
+// The records of modules that the layers above register at their start-up
+// (until then they hold no descriptor).  They live here because classes of
+// the runtime take their type information from them:
+//   storage module (0 _Storable, 1 _ModuleDescriptorData, 2 _SerialError),
+//     registered by the storage layer;
+//   storage-stream module (0 StorageStream ... 5 _VromException,
+//     6 StreamException), registered by the storage layer;
+//   operating-system library's module (0 FilePath ... 10 _SeparatorId,
+//     11 SerialErrorType ... 14 SocketError), registered by the OS library.
+_eModuleRecord* storageModuleRecord() noexcept;
+_eModuleRecord* storageStreamModuleRecord() noexcept;
+_eModuleRecord* osLibraryModuleRecord() noexcept;
 
 // Basic type codes: the class indices of the built-in module.
 enum _eBasicTypeCode : std::int32_t {
@@ -253,11 +261,6 @@ void _eSetBuiltinObjectFactory(_eMakeObjectFn factory) noexcept;
 // Installs the factory of the basic-type wrappers (done by the runtime's
 // start-up and by every storage stream).
 void _eInstallBasicWrapperFactory() noexcept;
-
-// The operating-system library's object factory (blank Times, OsInfos and
-// enumeration wrappers) lives with that library, which installs it here.
-// Until then (or for a null factory) the module raises the stream exception.
-void _eSetOsLibraryObjectFactory(_eMakeObjectFn factory) noexcept;
 
 // Registers the runtime's own modules now if they are not yet (every walk of
 // the registry does this first).

@@ -12,11 +12,12 @@
 
 #include <cstdint>
 #include <typeinfo>
+#include <vector>
 
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
-#include "cpp/Heap.hpp"
-#include "cpp/StreamModule.hpp"
+#include "os/Heap.hpp"
+#include "storage/StreamModule.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
@@ -102,6 +103,9 @@ public:
     virtual void readInt(int& value, int n, int& err);
     virtual void readChar(wchar_t& ch, _eUtf8Decoder& decoder, int& err);
     virtual void readReal(double& value, int& err);
+    // n characters as n calls of readChar would read them; stops at the
+    // first failure.  Returns how many were read.
+    virtual int readChars(wchar_t* chars, int n, _eUtf8Decoder& decoder, int& err);
 };
 
 class _eOutputStream : public _eAny {
@@ -118,6 +122,9 @@ public:
     virtual void writeInt(int value, int n, int& err);
     virtual void writeChar(wchar_t ch, _eUtf8Encoder& encoder, int& err);
     virtual void writeReal(double value, int& err);
+    // n characters as n calls of writeChar would write them; stops at the
+    // first failure.
+    virtual void writeChars(const wchar_t* chars, int n, _eUtf8Encoder& encoder, int& err);
 };
 
 // ---------------------------------------------------------------------------
@@ -141,10 +148,6 @@ public:
 
     _eHndl<FileRef> fileRef;
     _eHndl<Environment> environment;
-
-protected:
-    // False (with err = otherError) when there is no file or environment.
-    bool ready(int& err);
 };
 
 class _eFileInputStream : public _eFileInputStreamBase {
@@ -185,9 +188,6 @@ public:
 
     _eHndl<FileRef> fileRef;
     _eHndl<Environment> environment;
-
-protected:
-    bool ready(int& err);
 };
 
 class _eFileOutputStream : public _eFileOutputStreamBase {
@@ -220,6 +220,10 @@ _eHndl<_eStandardOutputStream> standardError(Environment& environment);
 
 // ---------------------------------------------------------------------------
 // Byte data: a byte buffer with a current position and an end flag.
+//
+// The bytes are kept in one growing block, so that a stream writes and reads
+// them at the cost of a copy; the byte sequence that data() gives is made
+// from the block when it is asked for after a change.
 
 class _eByteData : public _eAny {
 public:
@@ -227,16 +231,16 @@ public:
     QZRT_CLASS_TYPE_INFO(byteStreamModuleRecord(), 0)
     QZRT_ROOT_DESCRIPTOR(_eByteData)
     _eByteData() = default;
-    explicit _eByteData(const _eBytes& data) : bytes(data) {}
+    explicit _eByteData(const _eBytes& data);
 
     _eAnyBase* clone() const override { return new _eByteData(*this); }
     const std::type_info& typeId() const override { return typeid(_eByteData); }
     bool equals(const _eAnyBase* other) const override;
 
-    int size() const { return bytes.size(); }
+    int size() const { return static_cast<int>(block.size()); }
     int position() const { return pos; }
     bool atEnd() const { return endFlag; }
-    const _eBytes& data() const { return bytes; }
+    const _eBytes& data() const;
     // Moves the position (0 <= p <= size()).
     void seek(int p);
 
@@ -250,8 +254,23 @@ public:
     // n bytes (n >= 0) into out, or the end flag when fewer are left.
     bool readRaw(unsigned char* out, int n);
 
+    // The unread bytes in place (size() - position() of them), valid until
+    // the next change; skip(n) moves past n of them (n <= size() - position()).
+    const unsigned char* unread() const { return block.data() + pos; }
+    void skip(int n) { pos += n; }
+    // Sets the end flag and moves the position to the end.
+    void runOut() {
+        pos = size();
+        endFlag = true;
+    }
+
 private:
-    _eBytes bytes;
+    // Room for n more bytes at the position, which moves past them.
+    unsigned char* insertAt(int n);
+
+    std::vector<unsigned char> block;
+    mutable _eBytes sequence;        // the bytes as a sequence, when current
+    mutable bool sequenceCurrent = true;
     int pos = 0;
     bool endFlag = false;
 };
@@ -303,6 +322,8 @@ public:
     // between (same results).
     void readInt(int& value, int n, int& err) override;
     void readReal(double& value, int& err) override;
+    void readChar(wchar_t& ch, _eUtf8Decoder& decoder, int& err) override;
+    int readChars(wchar_t* chars, int n, _eUtf8Decoder& decoder, int& err) override;
 
     // A counted copy of the buffer, and the buffer made unique for a change.
     _eHndl<_eByteData> buffer() const;
@@ -337,6 +358,7 @@ public:
     void writeInt(int value, int n, int& err) override;
     void writeChar(wchar_t ch, _eUtf8Encoder& encoder, int& err) override;
     void writeReal(double value, int& err) override;
+    void writeChars(const wchar_t* chars, int n, _eUtf8Encoder& encoder, int& err) override;
 
     _eHndl<_eByteData> buffer() const;
     _eByteData* uniqueBuffer();

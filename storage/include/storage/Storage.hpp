@@ -24,7 +24,7 @@
 #include "cpp/Btree_2"
 #include "storage/ByteStreams.hpp"
 #include "cpp/StreamException.hpp"
-#include "cpp/StreamModule.hpp"
+#include "storage/StreamModule.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
@@ -182,7 +182,7 @@ public:
 
 // Binds the storage entries of the basic values, strings, byte sequences,
 // lists of strings and closed enumerations to their wrappers, and those of
-// the OS library's storable classes, registers the layer's module and
+// the OS library's storable classes, registers the layer's modules and
 // installs the object factories the loader uses (once; the layer's start-up
 // and every storage stream do it).
 void _eBindWrapperStorage();
@@ -236,6 +236,8 @@ public:
     void writeByte(unsigned char byte);
     void writeReal(double value);
     void writeChar(wchar_t ch);
+    // n characters, as n calls of writeChar write them.
+    void writeChars(const wchar_t* chars, int n);
     void writeBool(bool value);
     void writeInt(int value);
     void writeCount(int count);
@@ -343,6 +345,9 @@ public:
     unsigned char readByte();
     double readReal();
     wchar_t readChar();
+    // n characters into chars, as n calls of readChar read them; `done`
+    // counts those read, also when a failure raises.
+    void readChars(wchar_t* chars, int n, int& done);
     bool readBool();
     int readInt();
     _eBytes readLong();
@@ -379,7 +384,6 @@ public:
     int depth = 0;
 
 private:
-    friend class _eNestingGuard;
     // The weight and depth of each entry of `types`, by type index.
     struct TypeShape {
         int weight;
@@ -399,19 +403,6 @@ private:
     void readClassDefinition();
     void readInstanceDefinition();
     void readHeapInfo();
-};
-
-// Counts one level of nesting for the life of the guard; too deep a stream is
-// a corrupt stream.
-class _eNestingGuard {
-public:
-    explicit _eNestingGuard(_eFillStream& s);
-    ~_eNestingGuard() { --stream.depth; }
-    _eNestingGuard(const _eNestingGuard&) = delete;
-    _eNestingGuard& operator=(const _eNestingGuard&) = delete;
-
-private:
-    _eFillStream& stream;
 };
 
 // ---------------------------------------------------------------------------

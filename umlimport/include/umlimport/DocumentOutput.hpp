@@ -36,4 +36,22 @@ qzrt::_eHndl<qzrt::FileName> safeOutputFileName(const qzrt::_eSeq<wchar_t>& dire
 // The fileName error of a refused name: the name followed by ".qz".
 qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName);
 
+// The document's generation operations.  Each needs an indexed document
+// (buildDictionary).  A root other than "XMI" is a notXMI error and nothing
+// is written.  The errors of a call are added to the document's error set
+// and returned, so that a caller can tell this call's outcome from earlier
+// ones.
+
+// Writes the text of every class of the document whose name is in the set,
+// in document order, to the file named `outputName`.
+XMLErrorSet generateCombinedFile(XMLDocument& document, const qzrt::FileName& outputName, const TagSet& classNames,
+                                 const qzrt::FileName& xmiName, qzrt::Environment& environment);
+// Writes the class of that name in the class list to its own file in the
+// directory, named after the class; a class name that would leave the
+// directory is refused (a fileName error).  _xNoChoice when the class list
+// does not hold the name.
+XMLErrorSet generateClassFile(XMLDocument& document, const qzrt::_eSeq<wchar_t>& className,
+                              const qzrt::_eSeq<wchar_t>& directory, const qzrt::FileName& xmiName,
+                              qzrt::Environment& environment);
+
 }  // namespace qzuml

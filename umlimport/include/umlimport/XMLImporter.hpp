@@ -30,6 +30,8 @@ class XMLLex;
 
 namespace qzuml {
 
+class XMLDocument;
+
 class XMLImporter {
 public:
     using Text = qzrt::_eSeq<wchar_t>;
@@ -55,6 +57,21 @@ public:
     // of the input has been fed; a parser still unfinished then is a syntax
     // error at the end of the input.
     void feedTokens(qzrt::_eHndl<qzrt::XMLParser>& parser, qzrt::XMLLex& lexer, bool progress);
+
+    // The names of the imported document's classes, ascending, each once,
+    // without the built-in type names.  _xNoChoice before a successful
+    // import.
+    TextList getClassNames() const;
+
+    // Writes the class of that name (one the class list holds) to its file
+    // in the directory, named as generatedFilePath names it.  `ok` tells
+    // whether this call added no error; its errors also stay in the session.
+    // _xNoChoice before a successful import or for a name the class list
+    // does not hold.
+    void generateClassFile(const Text& directory, const Text& className, bool& ok);
+    // Writes the classes of the names, in document order, to the one file
+    // that generatedFilePath names for the directory and `baseName`.
+    void generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames, bool& ok);
 
     // Whether the document still matches the file at `path`: Invalid without
     // an imported document or for another file, Unknown when a modification
@@ -105,6 +122,8 @@ public:
     Text statusText;
 
 private:
+    // The imported document; _xNoChoice when there is none.
+    XMLDocument& importedDocument();
     // Every element's own errors (markup warnings), from the root down.
     void collectElementErrors();
 };

@@ -1,8 +1,8 @@
-// Heap descriptions and the modules of the stream classes.
-#include "cpp/StreamModule.hpp"
+// Heap descriptions and the modules of the storage layer.
+#include "storage/StreamModule.hpp"
 
-#include "cpp/Heap.hpp"
 #include "cpp/StreamException.hpp"
+#include "os/Heap.hpp"
 #include "cpp/TypeInfo.hpp"
 
 namespace qzrt {
@@ -87,7 +87,6 @@ _eHeap* findHeap(const _aHeapInfo* heap) {
 
 namespace {
 
-_eModuleRecord storageStreamRecord;
 _eModuleRecord byteStreamRecord;
 
 _eHeap* byteStreamHeapAt(std::int32_t index) { return index == 0 ? streamHeap() : nullptr; }
@@ -107,17 +106,19 @@ _eHeap* streamHeap() noexcept {
     return &heap;
 }
 
-_eModuleRecord* storageStreamModuleRecord() {
+_eModuleRecord* byteStreamModuleRecord() noexcept { return &byteStreamRecord; }
+
+void _eRegisterStorageModules() {
+    static const _eModuleRegistration storageModule(
+        *storageModuleRecord(), _eHeapTable(),
+        _eTypeTableOf({_eTypeEntry(L"_Storable"), _eTypeEntry(L"_ModuleDescriptorData"), _eTypeEntry(L"_SerialError")}),
+        _eInstantiationTable());
     static const _eModuleRegistration storageStreamModule(
-        storageStreamRecord, _eHeapTable(),
+        *storageStreamModuleRecord(), _eHeapTable(),
         _eTypeTableOf({_eTypeEntry(L"StorageStream"), _eTypeEntry(L"StoreStream"), _eTypeEntry(L"FillStream"),
                        _eTypeEntry(L"HeapInfo"), _eTypeEntry(L"HeapMatcher"), _eTypeEntry(L"_VromException"),
                        _eTypeEntry(L"StreamException")}),
         _eInstantiationTable());
-    return &storageStreamRecord;
-}
-
-_eModuleRecord* byteStreamModuleRecord() {
     static const _eModuleRegistration byteStreamModule(
         byteStreamRecord, streamHeapTable(),
         _eTypeTableOf({_eTypeEntry(L"_ByteData"), _eTypeEntry(L"_InputStream"), _eTypeEntry(L"_OutputStream"),
@@ -126,7 +127,6 @@ _eModuleRecord* byteStreamModuleRecord() {
                        _eTypeEntry(L"_FileOutputStream"), _eTypeEntry(L"_StandardOutputStream"),
                        _eTypeEntry(L"_MemoryInputStream"), _eTypeEntry(L"_MemoryOutputStream")}),
         _eInstantiationTable(), nullptr, nullptr, &byteStreamHeapAt);
-    return &byteStreamRecord;
 }
 
 }  // namespace qzrt

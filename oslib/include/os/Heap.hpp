@@ -2,7 +2,9 @@
 // head object.  When the heap is destroyed every element first releases its
 // links (releaseLinks), then the elements nobody refers to any more
 // (references 0) are deleted.  These are plain polymorphic classes, not
-// runtime objects.
+// runtime objects.  They live in the operating-system library, whose program
+// entry tells them when the main routine has returned; the storage streams
+// keep their byte-data cells in one.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The two stream modules (type and heap tables), heap descriptions, the heap
+// The storage module and the two stream modules (type and heap tables), heap
+// descriptions, the heap
 // search, module-descriptor equality, the optional-handle order, separator
 // lists and the class records of the storage-stream classes.
 #include <gtest/gtest.h>
@@ -9,14 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "stream_error.hpp"
 #include "class_record.hpp"
 #include "cpp/Btree_2"
-#include "cpp/Heap.hpp"
 #include "cpp/Module.hpp"
 #include "cpp/StreamException.hpp"
-#include "cpp/StreamModule.hpp"
 #include "cpp/TypeInfo.hpp"
+#include "os/Heap.hpp"
+#include "storage/Storage.hpp"
+#include "storage/StreamModule.hpp"
+#include "stream_error.hpp"
 #include "text.hpp"
 
 using namespace qzrt;
@@ -76,6 +78,7 @@ TEST(StreamModules, TypeTables) {
         _eModuleRecord* module;
         std::vector<const wchar_t*> names;
     } modules[] = {
+        {storageModuleRecord(), {L"_Storable", L"_ModuleDescriptorData", L"_SerialError"}},
         {storageStreamModuleRecord(),
          {L"StorageStream", L"StoreStream", L"FillStream", L"HeapInfo", L"HeapMatcher", L"_VromException",
           L"StreamException"}},
@@ -96,10 +99,11 @@ TEST(StreamModules, TypeTables) {
         }
         EXPECT_EQ(d->instantiationTable.size(), 0);
     }
-    // Both are in the registry's chain.
+    EXPECT_EQ(_eModuleRef(storageModuleRecord()).descriptor()->heapTable.size(), 0);
+    // All three are in the registry's chain.
     std::vector<_eModuleRecord*> chain;
     for (_eModuleRef r = lastModuleRecord(); r.isValid(); r = r.previous()) chain.push_back(r.record());
-    for (_eModuleRecord* r : {storageStreamModuleRecord(), byteStreamModuleRecord()})
+    for (_eModuleRecord* r : {storageModuleRecord(), storageStreamModuleRecord(), byteStreamModuleRecord()})
         EXPECT_NE(std::find(chain.begin(), chain.end(), r), chain.end());
 }
 
@@ -385,3 +389,31 @@ TEST(StreamExceptions, CloneAndEquality) {
     }
     EXPECT_FALSE(e->equals(heapInfo({L"A"}).get()));
 }
+
+// ---- runtime classes that the storage module describes ---------------------------
+
+TEST(StorageModule, StorableDescriptor) {
+    struct Stored : public _eStorable {
+        _eAnyBase* clone() const override { return nullptr; }
+        const std::type_info& typeId() const override { return typeid(Stored); }
+        void store(_eStoreStream&) const override {}
+        void load(_eFillStream&) override {}
+        void storeFields(_eStoreStream&) const override {}
+    };
+    const Stored s;
+    const _eClassDescriptor* d = s.typeDescriptor();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->level, 1);
+    EXPECT_EQ(d->parent, nullptr);
+    EXPECT_EQ(wide(d->typeInfo->toString()), L"_Storable");
+    EXPECT_TRUE(_eStorable::staticTypeInfo()->equals(d->typeInfo.get()));
+    // The base part has no fields: any two storables agree on it.
+    EXPECT_TRUE(s.equalFields(Stored()));
+}
+
+TEST(StorageModule, ModuleDescriptorTypeName) {
+    const _eHndl<_eModuleDescriptorData> d(
+        new _eModuleDescriptorData(_eHeapTable{}, _eTypeTable{}, _eInstantiationTable{}));
+    EXPECT_EQ(wide(d->typeInfo()->toString()), L"_ModuleDescriptorData");
+}
+

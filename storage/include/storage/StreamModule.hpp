@@ -3,20 +3,17 @@
 // and stream exceptions) and the byte-stream module (byte data and the
 // input and output byte streams, with the heap of the byte-data cells).
 //
-// Both modules belong to the runtime's own modules: they register on the
-// first call of their record getters, which every walk of the registry makes.
-// The sequences come first: their header ends by including the node classes'
-// type information, which includes this header in turn.
-#include "cpp/Seq.hpp"
-
-#ifndef QZRT_STREAMMODULE_HPP
-#define QZRT_STREAMMODULE_HPP
+// The storage layer registers both at its start-up (and when the first
+// storage stream is made); the storage-stream module's record belongs to the
+// runtime, whose stream exceptions are two of its classes.
+#pragma once
 
 #include <typeinfo>
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/Module.hpp"
+#include "cpp/Seq.hpp"
 #include "cpp/TypeInfo.hpp"
 
 namespace qzrt {
@@ -32,8 +29,12 @@ class _eHeap;
 //                    7 _FileOutputStream, 8 _StandardOutputStream,
 //                    9 _MemoryInputStream, 10 _MemoryOutputStream;
 //                    heap 0 "_StreamHeap"
-_eModuleRecord* storageStreamModuleRecord();
-_eModuleRecord* byteStreamModuleRecord();
+// The storage-stream record is declared with the runtime's module records.
+_eModuleRecord* byteStreamModuleRecord() noexcept;
+
+// Registers the storage module and both stream modules; calling it again
+// changes nothing.
+void _eRegisterStorageModules();
 
 // A named set of shared objects that a module provides; the name is the
 // parts of its qualified name ("A", "B" for A::B).
@@ -97,4 +98,3 @@ _eHeap* streamHeap() noexcept;
 
 }  // namespace qzrt
 
-#endif  // QZRT_STREAMMODULE_HPP

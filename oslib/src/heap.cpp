@@ -1,4 +1,4 @@
-#include "cpp/Heap.hpp"
+#include "os/Heap.hpp"
 
 namespace qzrt {
 namespace {

@@ -1,0 +1,123 @@
+// Any bytes as an XMI file through the import session.  When the import
+// succeeds, a common file of every class and up to 20 class files are
+// generated into a fresh output folder; afterwards the folder that holds the
+// output folder must hold nothing else, whatever the class names were.
+// Nothing may leave a session call by exception.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cpp/Startup.hpp"
+#include "os/Startup.hpp"
+#include "storage/Startup.hpp"
+#include "umlimport/Startup.hpp"
+#include "umlimport/XMLImporter.hpp"
+#include "xml/Startup.hpp"
+
+using namespace qzrt;
+using namespace qzuml;
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+_eSeq<wchar_t> wide(const std::string& s) {
+    _eSeq<wchar_t> out;
+    for (unsigned char c : s) out.append(static_cast<wchar_t>(c));
+    return out;
+}
+
+// Removes the folder's entries; the number of entries that were there.
+int clearFolder(const std::string& path) {
+    int count = 0;
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return 0;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        ++count;
+        const std::string entry = path + "/" + name;
+        struct stat st;
+        if (::lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            clearFolder(entry);
+            ::rmdir(entry.c_str());
+        } else {
+            ::unlink(entry.c_str());
+        }
+    }
+    ::closedir(d);
+    return count;
+}
+
+struct Folders {
+    std::string input;
+    std::string parent;
+    std::string out;
+};
+
+const Folders& folders() {
+    static const Folders f = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string root = std::string(base && *base ? base : "/tmp") + "/xmi-fuzz-XXXXXX";
+        check(::mkdtemp(&root[0]) != nullptr);
+        Folders made;
+        made.input = root + "/input.xmi";
+        made.parent = root + "/run";
+        made.out = made.parent + "/out";
+        check(::mkdir(made.parent.c_str(), 0777) == 0);
+        return made;
+    }();
+    return f;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool started = (std::setlocale(LC_ALL, "C.UTF-8"), startRuntime(), startOsLib(), startStorage(),
+                                 startXml(), startUmlImport(), true);
+    (void)started;
+    static const _eHndl<Environment> environment(new Environment(L"/fuzz/xmi_import"));
+    const Folders& f = folders();
+
+    std::FILE* in = std::fopen(f.input.c_str(), "wb");
+    check(in != nullptr);
+    check(size == 0 || std::fwrite(data, 1, size, in) == size);
+    check(std::fclose(in) == 0);
+    check(::mkdir(f.out.c_str(), 0777) == 0);
+
+    {
+        XMLImporter session(environment);
+        bool ok = false;
+        session.importFile(wide(f.input), _eSeq<wchar_t>(), ok);
+        check(ok == (session.errors.size() == 0));
+        if (ok) {
+            const _eSeq<wchar_t> out = wide(f.out + "/");
+            const XMLImporter::TextList names = session.getClassNames();
+            TagSet all;
+            for (int i = 0; i < names.size(); ++i) all.insert(names.at(i));
+            bool generated = false;
+            session.generateCombinedFile(out, wide("All"), all, generated);
+            check(generated);
+            for (int i = 0; i < names.size() && i < 20; ++i) {
+                session.generateClassFile(out, names.at(i), generated);
+                check(generated == (XMLImporter::generatedFilePath(out, names.at(i), *environment).size() != 0));
+            }
+        } else {
+            (void)session.worstErrorText();
+        }
+    }
+
+    clearFolder(f.out);
+    check(::rmdir(f.out.c_str()) == 0);
+    check(clearFolder(f.parent) == 0);
+    return 0;
+}

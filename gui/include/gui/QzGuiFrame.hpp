@@ -1,0 +1,226 @@
+// The main window: docking panes, menus, tool bars, status bar, command
+// handlers and the enabling of commands by state.
+#pragma once
+
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include "cpp/Any.hpp"
+#include "gui_base/Events.hpp"
+#include "model/InvocationInfo.hpp"
+#include "model/ProjectManager.hpp"
+#include "os/OsLib.hpp"
+
+class EditorNotebook;
+class FilesControl;
+class wxAuiToolBar;
+class wxFileConfig;
+class wxTreeEvent;
+class FileHistory;
+namespace qzgui {
+class ProcessRunner;
+}
+
+// Which project kinds and C-verifier commands are offered; read from the
+// settings when the main window is built.
+extern bool g_supportJqxProjects;
+extern bool g_supportQzProjects;
+
+// The message colours: black text on these backgrounds.
+extern const wxColour kErrorBackground;    // (244,220,220)
+extern const wxColour kWarningBackground;  // (255,255,128)
+extern const wxColour kInfoBackground;     // (180,255,180)
+
+// What the enabling of commands depends on.
+struct CommandInputs {
+    bool projectOpen = false;     // a project is open in the frame
+    bool jobRunning = false;      // a job or modal project action runs
+    bool saveable = false;        // the open project has unsaved changes
+    bool cProject = false;        // the project is a C-verifier project
+    bool treeHasItems = false;    // the project tree holds files
+    bool resultsCleared = true;   // the Results window holds nothing to clear
+    bool openFile = false;        // an editor tab is selected
+    bool currentModified = false; // the current editor needs saving
+    bool anyModified = false;     // some editor has unsaved changes
+};
+
+class QzGuiFrame : public wxFrame {
+public:
+    QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+               const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+               long style = wxDEFAULT_FRAME_STYLE);
+    ~QzGuiFrame() override;
+
+    // The saved window geometry is used only when this holds.
+    static bool IsGeometryAcceptable(long width, long height, long x, long y);
+
+    // ---- Start-up
+    void ProcessStartupOptions(const wxString& projectFile, bool repeat);
+    void SetEnvironment(const qzrt::_eHndl<qzrt::Environment>& environment);
+    void SetLastDirectory(const wxString& directory);
+    wxString GetDefaultDirectory(const wxString& directory) const;
+
+    // ---- Enabling of commands
+    void EnableCommand(int id, bool enable);
+    void EnableClearResults(bool enable);
+    void EnableStopCommand(bool enable);
+    void EnableSettingsCommands(bool enable);
+    void SetStatusMessage(const wxString& text);
+    void UpdateMenusAndToolbars();
+    // The enabling for the given inputs (UpdateMenusAndToolbars reads them
+    // from the frame's parts).
+    void ApplyCommandState(const CommandInputs& inputs);
+    CommandInputs ReadCommandInputs() const;
+    void InitialiseCommands();
+
+    // ---- Jobs
+    // Marks the frame busy or idle; leaving the busy state deletes the
+    // remembered temporary files.  Re-applies the enabling.
+    void SetJobRunning(bool running);
+    void PostJobStep(int id);
+    void BeepIfEnabled();
+
+    wxAuiManager m_auiManager;
+    FilesControl* m_filesControl = nullptr;
+    // The Results window.
+    wxTextCtrl* m_results = nullptr;
+    EditorNotebook* m_editorNotebook = nullptr;
+    wxTextAttr m_errorStyle;
+    wxTextAttr m_warningStyle;
+    wxTextAttr m_infoStyle;
+    wxTextAttr m_defaultStyle;
+    qzrt::ProjectManager m_projectManager;
+    wxFileConfig* m_config = nullptr;
+    FileHistory* m_fileHistory = nullptr;
+    wxString m_baseTitle;
+    qzgui::ProcessRunner* m_processRunner = nullptr;
+    wxAuiToolBar* m_tbProject = nullptr;
+    wxAuiToolBar* m_tbBuild = nullptr;
+    wxAuiToolBar* m_tbEdit = nullptr;
+    wxAuiToolBar* m_tbDocs = nullptr;
+    qzrt::InvocationInfo m_invocation;
+
+    bool m_projectOpen = false;
+    bool m_jobRunning = false;
+    bool m_resultsCleared = true;
+    bool m_toolStatusShown = false;
+    bool m_repeatMode = false;
+    bool m_stoppedByClose = false;
+    // True when the saved geometry was used (and so the saved layout).
+    bool m_geometryRestored = false;
+    qzrt::_eHndl<qzrt::Environment> m_environment;
+    wxString m_sourceDirectory;
+    // Temporary files of the running job, deleted when it ends.
+    std::vector<wxString> m_tempFiles;
+
+    // ---- Handlers (public so that tests can see which one an id reaches)
+    // Window events.
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnActivateApp(wxActivateEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnFileTreeItemActivated(wxTreeEvent& event);
+    void OnConfigurationChoice(wxCommandEvent& event);
+    void OnRecentProject(wxCommandEvent& event);
+    void OnUpdateViewReport(wxUpdateUIEvent& event);
+    // Job steps and text events.
+    void OnStartJob(wxCommandEvent& event);
+    void OnStartPreprocessor(wxCommandEvent& event);
+    void OnStartCompiler(wxCommandEvent& event);
+    void OnStartPostBuild(wxCommandEvent& event);
+    void OnChildProcTerminated(wxCommandEvent& event);
+    void OnRefreshCommands(wxCommandEvent& event);
+    void OnCatchStdOut(CopyDataEvent& event);
+    void OnCatchStdErr(CopyDataEvent& event);
+    void OnOpenFileAtLocation(CopyDataEvent& event);
+    void OnShowHtmlDocument(CopyDataEvent& event);
+    void OnClearAnnotationAt(CopyDataEvent& event);
+    void OnStartupProject(CopyDataEvent& event);
+    // "File"
+    void OnFileNewProject(wxCommandEvent& event);
+    void OnFileOpenProject(wxCommandEvent& event);
+    void OnFileSaveProject(wxCommandEvent& event);
+    void OnFileSaveProjectAs(wxCommandEvent& event);
+    void OnFileOpen(wxCommandEvent& event);
+    void OnFileSave(wxCommandEvent& event);
+    void OnFileSaveAs(wxCommandEvent& event);
+    void OnFileSaveCopyAs(wxCommandEvent& event);
+    void OnFileClose(wxCommandEvent& event);
+    void OnFileSaveAll(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    // "Edit"
+    void OnEditUndo(wxCommandEvent& event);
+    void OnEditRedo(wxCommandEvent& event);
+    void OnEditCut(wxCommandEvent& event);
+    void OnEditCopy(wxCommandEvent& event);
+    void OnEditPaste(wxCommandEvent& event);
+    void OnEditDelete(wxCommandEvent& event);
+    void OnEditSelectAll(wxCommandEvent& event);
+    void OnEditFind(wxCommandEvent& event);
+    void OnEditReplace(wxCommandEvent& event);
+    void OnEditFindInFiles(wxCommandEvent& event);
+    void OnEditReplaceInFiles(wxCommandEvent& event);
+    void OnEditFindAgain(wxCommandEvent& event);
+    void OnEditGoToLine(wxCommandEvent& event);
+    void OnToggleBookmark(wxCommandEvent& event);
+    void OnNextBookmark(wxCommandEvent& event);
+    void OnPreviousBookmark(wxCommandEvent& event);
+    void OnClearBookmarks(wxCommandEvent& event);
+    // "Project"
+    void OnAddFile(wxCommandEvent& event);
+    void OnCreateFile(wxCommandEvent& event);
+    void OnProjectRemoveFiles(wxCommandEvent& event);
+    void OnProjectImportXML(wxCommandEvent& event);
+    void OnProjectExportXML(wxCommandEvent& event);
+    void OnProjectConfigurations(wxCommandEvent& event);
+    void OnProjectSettings(wxCommandEvent& event);
+    // "Build"
+    void OnBuild(wxCommandEvent& event);
+    void OnReBuildAll(wxCommandEvent& event);
+    void OnProjectBatchBuild(wxCommandEvent& event);
+    void OnCheck(wxCommandEvent& event);
+    void OnVerify(wxCommandEvent& event);
+    void OnCrossReference(wxCommandEvent& event);
+    void OnStopJob(wxCommandEvent& event);
+    // "Options"
+    void OnOptionsEditor(wxCommandEvent& event);
+    void OnOptionsJobPriority(wxCommandEvent& event);
+    void OnOptionsBuildManagement(wxCommandEvent& event);
+    void OnOptionsCompilers(wxCommandEvent& event);
+    void OnOptionsMiscellaneous(wxCommandEvent& event);
+    // "View" and "Help"
+    void OnViewReport(wxCommandEvent& event);
+    void OnClearResults(wxCommandEvent& event);
+    void OnClearAnnotations(wxCommandEvent& event);
+    void OnLargerFont(wxCommandEvent& event);
+    void OnSmallerFont(wxCommandEvent& event);
+    void OnHelpUserGuide(wxCommandEvent& event);
+    void OnHelpLanguageReference(wxCommandEvent& event);
+    void OnHelpJqxReference(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    // Project-tree popup "SourceFileOperations"
+    void OnFilesPopupEdit(wxCommandEvent& event);
+    void OnFilesPopupBuild(wxCommandEvent& event);
+    void OnFilesPopupCheck(wxCommandEvent& event);
+    void OnFilesPopupVerify(wxCommandEvent& event);
+    void OnFilesPopupOpenProof(wxCommandEvent& event);
+    void OnFilesPopupOpenUnproven(wxCommandEvent& event);
+    void OnFilesPopupCopyPath(wxCommandEvent& event);
+    void OnFilesPopupProperties(wxCommandEvent& event);
+
+    // Commands that are not there yet say so in the status bar.
+    void NotAvailableYet(const wxString& command);
+
+    // The project commands that ask the user for a file when the name is empty.
+    void AddFileToProject(const wxString& fileName);
+    void CreateAndAddSourceFile(const wxString& fileName);
+
+private:
+    void CreateToolbars();
+
+    wxDECLARE_EVENT_TABLE();
+};

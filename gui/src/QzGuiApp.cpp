@@ -1,0 +1,118 @@
+#include "gui/QzGuiApp.hpp"
+
+#include <cwchar>
+#include <new>
+
+#include <wx/cmdline.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include "cpp/Except.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/QzGuiFrame.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "os/OsLib.hpp"
+
+wxBEGIN_EVENT_TABLE(QzGuiApp, wxApp)
+    EVT_ACTIVATE_APP(QzGuiApp::OnActivateApp)
+wxEND_EVENT_TABLE()
+
+wxAppConsole* CreateQzGuiApp()
+{
+    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "qzgui");
+    return new QzGuiApp;
+}
+
+QzGuiApp& wxGetApp()
+{
+    return *static_cast<QzGuiApp*>(wxApp::GetInstance());
+}
+
+QzGuiFrame* GetMainFrame()
+{
+    auto* app = dynamic_cast<QzGuiApp*>(wxApp::GetInstance());
+    return app != nullptr ? app->m_frame : nullptr;
+}
+
+QzGuiApp::QzGuiApp() = default;
+QzGuiApp::~QzGuiApp() = default;
+
+void QzGuiApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    static const wxCmdLineEntryDesc entries[] = {
+        {wxCMD_LINE_PARAM, nullptr, nullptr, "project-file", wxCMD_LINE_VAL_STRING,
+         wxCMD_LINE_PARAM_OPTIONAL},
+        {wxCMD_LINE_SWITCH, "r", "repeat", "repeat build/check/verify command forever",
+         wxCMD_LINE_VAL_NONE, 0},
+        {wxCMD_LINE_SWITCH, "?", "help", "display help", wxCMD_LINE_VAL_NONE,
+         wxCMD_LINE_OPTION_HELP},
+        {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
+    };
+    parser.SetDesc(entries);
+}
+
+bool QzGuiApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    if (parser.GetParamCount() > 0)
+        m_projectFile = parser.GetParam(0);
+    m_repeat = parser.Found("r");
+    return true;
+}
+
+bool QzGuiApp::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    if (wxImage::FindHandler(wxBITMAP_TYPE_XPM) == nullptr)
+        wxImage::AddHandler(new wxXPMHandler);
+    m_imageList.reset(new wxSystemImageList);
+    m_frame = new QzGuiFrame(nullptr, wxID_ANY, GetAppTitle(), wxDefaultPosition, wxDefaultSize,
+                             wxDEFAULT_FRAME_STYLE);
+    m_frame->ProcessStartupOptions(m_projectFile, m_repeat);
+    try {
+        wxString programPath = argc > 0 ? wxString(argv[0]) : wxString();
+        qzrt::_eHndl<qzrt::Environment> environment(new qzrt::Environment(programPath.wc_str()));
+        RegisterLanguageLexer();
+        m_frame->SetEnvironment(environment);
+        m_frame->Show(true);
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::wcsncpy(m_errorText, L"Memory allocation failure!\n", 511);
+    } catch (const qzrt::_xCeption& exception) {
+        exception.formatMessage(m_errorText, 512);
+    }
+    ShowFatalError();
+    return false;
+}
+
+int QzGuiApp::RunLoop()
+{
+    int result = wxApp::OnRun();
+    return result != 0 ? result : m_exitCode;
+}
+
+int QzGuiApp::OnRun()
+{
+    try {
+        return RunLoop();
+    } catch (const std::bad_alloc&) {
+        std::wcsncpy(m_errorText, L"Memory allocation failure!\n", 511);
+    } catch (const qzrt::_xCeption& exception) {
+        exception.formatMessage(m_errorText, 512);
+    }
+    ShowFatalError();
+    return 255;
+}
+
+void QzGuiApp::ShowFatalError()
+{
+    m_errorText[511] = L'\0';
+    wxMessageBox(m_errorText, GetAppTitle(), wxICON_EXCLAMATION, m_frame);
+}
+
+void QzGuiApp::OnActivateApp(wxActivateEvent& event)
+{
+    if (event.GetActive() && m_frame != nullptr)
+        m_frame->GetEventHandler()->QueueEvent(event.Clone());
+    event.Skip();
+}

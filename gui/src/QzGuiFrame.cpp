@@ -1,0 +1,381 @@
+// Construction of the main window and the enabling of its commands by state.
+#include "gui/QzGuiFrame.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <wx/aui/auibar.h>
+#include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "gui/EditorNotebook.hpp"
+#include "gui/FilesControl.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/CommandTables.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
+#include "gui_base/Pictures.hpp"
+
+bool g_supportJqxProjects = false;
+bool g_supportQzProjects = true;
+
+const wxColour kErrorBackground(244, 220, 220);
+const wxColour kWarningBackground(255, 255, 128);
+const wxColour kInfoBackground(180, 255, 180);
+
+namespace {
+
+const wxColour kBlack(0, 0, 0);
+
+struct ToolBarPane {
+    const char* name;
+    const char* caption;
+    int position;
+};
+
+}  // namespace
+
+QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+                       const wxSize& size, long style)
+    : wxFrame(parent, id, title, position, size, style),
+      m_auiManager(nullptr, wxAUI_MGR_DEFAULT),
+      m_errorStyle(kBlack, kErrorBackground),
+      m_warningStyle(kBlack, kWarningBackground),
+      m_infoStyle(kBlack, kInfoBackground)
+{
+    m_auiManager.SetManagedWindow(this);
+    SetSizeHints(300, 400);
+    {
+        wxIcon icon;
+        icon.CopyFromBitmap(GetAppIconBitmap());
+        SetIcon(icon);
+    }
+    SetMenuBar(CreateMenuBar());
+    CreateToolbars();
+
+    wxStatusBar* status = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    {
+        wxClientDC dc(status);
+        dc.SetFont(status->GetFont());
+        wxString sample = wxString::Format(wxGetTranslation("Line %ld  Col %ld"), 99999L, 9999L);
+        const int widths[] = {-1, -2, dc.GetTextExtent(sample).GetWidth()};
+        status->SetStatusWidths(3, widths);
+    }
+    SetStatusMessage(wxString("Welcome to ") + GetAppTitle() + "!");
+
+    m_config = CreateSettingsStore(GetSystemSettingsFile());
+    delete wxConfigBase::Set(m_config);
+
+    g_supportJqxProjects = ReadConfigBool(SettingsKey::SupportJqxProjects, false);
+    g_supportQzProjects = ReadConfigBool(SettingsKey::SupportQzProjects, false);
+
+    m_baseTitle = GetAppTitle();
+    SetTitle(m_baseTitle);
+
+    long width = ReadConfigLong(SettingsKey::GuiWidth, 0);
+    long height = ReadConfigLong(SettingsKey::GuiHeight, 0);
+    long x = ReadConfigLong(SettingsKey::GuiXpos, 0);
+    long y = ReadConfigLong(SettingsKey::GuiYpos, 0);
+    m_geometryRestored = IsGeometryAcceptable(width, height, x, y);
+    if (m_geometryRestored)
+        SetSize(int(x), int(y), int(width), int(height), wxSIZE_AUTO);
+    else
+        SetSize(-1, -1, 800, 500, wxSIZE_AUTO);
+
+    const ToolBarPane panes[] = {
+        {"tb_project", "Project Toolbar", 0},
+        {"tb_build", "Build Toolbar", 1},
+        {"tb_edit", "Editor Toolbar", 2},
+        {"tb_docs", "Documentation Toolbar", 3},
+    };
+    wxAuiToolBar* bars[] = {m_tbProject, m_tbBuild, m_tbEdit, m_tbDocs};
+    for (int i = 0; i < 4; ++i) {
+        m_auiManager.AddPane(bars[i], wxAuiPaneInfo()
+                                          .Name(panes[i].name)
+                                          .Caption(panes[i].caption)
+                                          .ToolbarPane()
+                                          .Top()
+                                          .Position(panes[i].position)
+                                          .CloseButton(false));
+    }
+
+    m_results = new wxTextCtrl(this, IdResultsWindow, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_DONTWRAP);
+    m_auiManager.AddPane(m_results, wxAuiPaneInfo()
+                                        .Name("p_results")
+                                        .Caption("Results")
+                                        .Bottom()
+                                        .CloseButton(false)
+                                        .MaximizeButton(true)
+                                        .MinSize(100, 50));
+
+    m_filesControl = new FilesControl(this, IdProjectTree);
+    m_auiManager.AddPane(m_filesControl, wxAuiPaneInfo()
+                                             .Name("p_files")
+                                             .Caption("Files")
+                                             .Left()
+                                             .CloseButton(false)
+                                             .MinSize(100, 100));
+
+    m_editorNotebook = new EditorNotebook(this, IdEditorNotebook);
+    m_auiManager.AddPane(m_editorNotebook,
+                         wxAuiPaneInfo().Name("p_editor").CenterPane().Hide().MinSize(100, 100));
+
+    if (m_geometryRestored && ReadConfigBool(SettingsKey::RestorePerspective, true)) {
+        wxString perspective = ReadConfigString(SettingsKey::GuiPerspective, L"");
+        if (!perspective.empty())
+            m_auiManager.LoadPerspective(perspective, false);
+    }
+    for (const char* name : {"tb_project", "tb_build", "tb_docs", "tb_edit"})
+        m_auiManager.GetPane(name).Show();
+    m_auiManager.Update();
+
+    InitialiseCommands();
+}
+
+QzGuiFrame::~QzGuiFrame()
+{
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        config->Flush();
+    m_auiManager.UnInit();
+}
+
+bool QzGuiFrame::IsGeometryAcceptable(long width, long height, long x, long y)
+{
+    if (width == 0 || height == 0 || x == 0 || y == 0)
+        return false;
+    return width >= 300 && width <= 5000 && height >= 400 && height <= 4000 && x >= 100 - width
+           && x <= 900 && y >= 0 && y <= 700;
+}
+
+void QzGuiFrame::CreateToolbars()
+{
+    m_tbProject = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    FillToolBar(*m_tbProject, kProjectToolBar);
+    m_tbBuild = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    FillToolBar(*m_tbBuild, kBuildToolBar);
+    m_tbEdit = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    FillToolBar(*m_tbEdit, kEditToolBar);
+    m_tbDocs = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    FillToolBar(*m_tbDocs, kDocsToolBar);
+}
+
+// ---- Start-up --------------------------------------------------------------
+
+void QzGuiFrame::ProcessStartupOptions(const wxString& projectFile, bool repeat)
+{
+    m_repeatMode = repeat;
+    wxString file = projectFile;
+    if (file.empty() && ReadConfigBool(SettingsKey::AutoOpenLastProject, false))
+        file = GetMostRecentProject();
+    if (!file.empty()) {
+        CopyDataEvent open(CopyDataStartupProject, 0, 0, file);
+        AddPendingEvent(open);
+    }
+}
+
+void QzGuiFrame::SetEnvironment(const qzrt::_eHndl<qzrt::Environment>& environment)
+{
+    m_environment = environment;
+    m_environment.makeUnique();
+}
+
+void QzGuiFrame::SetLastDirectory(const wxString& directory)
+{
+    g_lastProjectDirectory = RemoveTrailingPathSeparator(directory);
+    m_sourceDirectory = g_lastProjectDirectory;
+}
+
+wxString QzGuiFrame::GetDefaultDirectory(const wxString& directory) const
+{
+    return GetDirPathNoSlash(directory);
+}
+
+// ---- Enabling --------------------------------------------------------------
+
+void QzGuiFrame::EnableCommand(int id, bool enable)
+{
+    // Items may be missing (the C-verifier commands are removed when those
+    // projects are not supported); the toolkit asserts on enabling them.
+    wxMenuBar* bar = GetMenuBar();
+    if (bar != nullptr && bar->FindItem(id) != nullptr)
+        bar->Enable(id, enable);
+    for (wxAuiToolBar* tools : {m_tbProject, m_tbBuild, m_tbEdit}) {
+        if (tools != nullptr && tools->FindTool(id) != nullptr) {
+            tools->EnableTool(id, enable);
+            return;
+        }
+    }
+    if (m_tbDocs != nullptr && m_tbDocs->FindTool(id) != nullptr)
+        m_tbDocs->EnableTool(id, enable);
+}
+
+void QzGuiFrame::EnableClearResults(bool enable)
+{
+    EnableCommand(IdClearResults, enable);
+}
+
+void QzGuiFrame::EnableStopCommand(bool enable)
+{
+    EnableCommand(IdStop, enable);
+}
+
+void QzGuiFrame::EnableSettingsCommands(bool enable)
+{
+    EnableCommand(IdSettings, enable);
+    if (wxWindow* choice = FindWindow(IdConfigurationChoice))
+        choice->Enable(enable);
+    if (wxMenuBar* bar = GetMenuBar(); bar != nullptr && bar->FindItem(IdConfigurations) != nullptr)
+        bar->Enable(IdConfigurations, enable);
+}
+
+void QzGuiFrame::SetStatusMessage(const wxString& text)
+{
+    if (GetStatusBar() != nullptr)
+        SetStatusText(text, 1);
+}
+
+CommandInputs QzGuiFrame::ReadCommandInputs() const
+{
+    CommandInputs in;
+    in.projectOpen = m_projectOpen;
+    in.jobRunning = m_jobRunning;
+    in.saveable = m_projectManager.isProjectOpen() && m_projectManager.isProjectChanged();
+    in.cProject = m_projectManager.isJqxProject();
+    in.treeHasItems = m_filesControl != nullptr && m_filesControl->HasFiles();
+    in.resultsCleared = m_resultsCleared;
+    if (m_editorNotebook != nullptr) {
+        in.openFile = m_editorNotebook->HasOpenFile();
+        in.currentModified = m_editorNotebook->IsCurrentModified();
+        in.anyModified = m_editorNotebook->AnyModified();
+    }
+    return in;
+}
+
+void QzGuiFrame::UpdateMenusAndToolbars()
+{
+    ApplyCommandState(ReadCommandInputs());
+}
+
+void QzGuiFrame::ApplyCommandState(const CommandInputs& in)
+{
+    enum State { NoProject, Busy, Idle };
+    State state = !in.projectOpen ? NoProject : in.jobRunning ? Busy : Idle;
+    bool idle = state == Idle;
+    bool project = state != NoProject;
+    wxMenuBar* bar = GetMenuBar();
+    auto menu = [bar](int id, bool enable) {
+        if (bar != nullptr && bar->FindItem(id) != nullptr)
+            bar->Enable(id, enable);
+    };
+    // Both in Idle and No project; only the menu item while busy.
+    auto busyMenuOnly = [&](int id, bool enable) {
+        if (state == Busy)
+            menu(id, enable);
+        else
+            EnableCommand(id, enable);
+    };
+
+    EnableCommand(IdNewProject, state != Busy);
+    EnableCommand(IdOpenProject, state != Busy);
+    EnableCommand(IdSaveProject, idle && in.saveable);
+    menu(IdSaveProjectAs, idle);
+    busyMenuOnly(IdOpenFile, project);
+    busyMenuOnly(IdSaveFile, idle && in.currentModified);
+    for (int id : {IdSaveFileAs, IdSaveCopyAs, IdCloseFile})
+        menu(id, project && in.openFile);
+    busyMenuOnly(IdSaveAll, idle && (in.saveable || in.anyModified));
+    for (int id : {IdUndo, IdRedo, IdCut, IdCopy, IdPaste, IdFind})
+        EnableCommand(id, project && in.openFile);
+    for (int id : {IdDelete, IdSelectAll, IdReplace, IdGoToLine})
+        menu(id, project && in.openFile);
+    menu(IdFindInFiles, project);
+    menu(IdReplaceInFiles, project);
+    EnableCommand(IdAddFile, idle);
+    EnableCommand(IdCreateFile, idle);
+    EnableCommand(IdRemoveFiles, idle && in.treeHasItems);
+    EnableCommand(IdImportUml, idle && !in.cProject);
+    if (state == NoProject)
+        menu(IdExportUml, false);
+    EnableSettingsCommands(idle);
+    EnableCommand(IdBuild, idle && !in.cProject);
+    EnableCommand(IdReBuildAll, idle && !in.cProject);
+    menu(IdBatchBuild, idle && !in.cProject);
+    for (int id : {IdCheck, IdVerify, IdCrossReference})
+        EnableCommand(id, idle);
+    EnableStopCommand(state == Busy);
+    EnableClearResults(idle && !in.resultsCleared);
+    if (idle && m_filesControl != nullptr)
+        m_filesControl->Enable(in.treeHasItems);
+
+    if (state != Busy)
+        SetStatusMessage("Ready");
+    else if (!m_toolStatusShown)
+        SetStatusMessage("Busy, please wait...");
+
+    for (wxAuiToolBar* tools : {m_tbProject, m_tbBuild, m_tbEdit, m_tbDocs})
+        if (tools != nullptr)
+            tools->Refresh(true);
+}
+
+void QzGuiFrame::InitialiseCommands()
+{
+    for (int id : {IdExit, IdHelpUserGuide, IdHelpLanguageReference, IdHelpJqxReference})
+        EnableCommand(id, true);
+    wxMenuBar* bar = GetMenuBar();
+    bar->Enable(IdExportUml, false);
+    for (int id : {IdOptionsEditor, IdOptionsJobPriority, IdOptionsBuildManagement,
+                   IdOptionsMiscellaneous, IdAbout})
+        bar->Enable(id, true);
+    if (!g_supportJqxProjects) {
+        for (int id : {IdOptionsCompilers, IdHelpJqxReference}) {
+            wxMenu* owner = nullptr;
+            if (bar->FindItem(id, &owner) != nullptr && owner != nullptr)
+                owner->Destroy(id);
+        }
+        if (m_tbDocs->FindTool(IdHelpJqxReference) != nullptr) {
+            m_tbDocs->DeleteTool(IdHelpJqxReference);
+            m_tbDocs->Realize();
+        }
+    }
+    UpdateMenusAndToolbars();
+}
+
+// ---- Jobs ------------------------------------------------------------------
+
+void QzGuiFrame::SetJobRunning(bool running)
+{
+    m_jobRunning = running;
+    if (!running) {
+        m_toolStatusShown = false;
+        // Last first; a file that cannot be removed is reported and dropped.
+        while (!m_tempFiles.empty()) {
+            wxString file = m_tempFiles.back();
+            m_tempFiles.pop_back();
+            if (unlink(file.fn_str()) != 0 && errno != ENOENT)
+                wxMessageBox(wxString::Format("Failed to remove temporary file \"%s\"", file),
+                             GetAppTitle(), wxICON_ERROR, this);
+        }
+    }
+    UpdateMenusAndToolbars();
+}
+
+void QzGuiFrame::PostJobStep(int id)
+{
+    ::PostJobStep(this, id);
+}
+
+void QzGuiFrame::BeepIfEnabled()
+{
+    if (ReadConfigBool(SettingsKey::BeepsOn, false))
+        wxBell();
+}

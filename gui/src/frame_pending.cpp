@@ -1,0 +1,100 @@
+// Handlers of the main window whose work is not there yet: each says so in
+// the status bar and does nothing else.
+#include <wx/treectrl.h>
+
+#include "gui/QzGuiFrame.hpp"
+
+#define QZ_NOT_YET(Event, Name) \
+    void QzGuiFrame::Name(Event&) { NotAvailableYet(#Name); }
+
+QZ_NOT_YET(wxTreeEvent, OnFileTreeItemActivated)
+QZ_NOT_YET(wxCommandEvent, OnConfigurationChoice)
+QZ_NOT_YET(wxCommandEvent, OnRecentProject)
+QZ_NOT_YET(wxCommandEvent, OnStartJob)
+QZ_NOT_YET(wxCommandEvent, OnStartPreprocessor)
+QZ_NOT_YET(wxCommandEvent, OnStartCompiler)
+QZ_NOT_YET(wxCommandEvent, OnStartPostBuild)
+QZ_NOT_YET(wxCommandEvent, OnChildProcTerminated)
+QZ_NOT_YET(CopyDataEvent, OnCatchStdOut)
+QZ_NOT_YET(CopyDataEvent, OnCatchStdErr)
+QZ_NOT_YET(CopyDataEvent, OnOpenFileAtLocation)
+QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
+QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
+QZ_NOT_YET(CopyDataEvent, OnStartupProject)
+
+QZ_NOT_YET(wxCommandEvent, OnFileNewProject)
+QZ_NOT_YET(wxCommandEvent, OnFileOpenProject)
+QZ_NOT_YET(wxCommandEvent, OnFileSaveProject)
+QZ_NOT_YET(wxCommandEvent, OnFileSaveProjectAs)
+QZ_NOT_YET(wxCommandEvent, OnFileOpen)
+QZ_NOT_YET(wxCommandEvent, OnFileSave)
+QZ_NOT_YET(wxCommandEvent, OnFileSaveAs)
+QZ_NOT_YET(wxCommandEvent, OnFileSaveCopyAs)
+QZ_NOT_YET(wxCommandEvent, OnFileClose)
+QZ_NOT_YET(wxCommandEvent, OnFileSaveAll)
+
+QZ_NOT_YET(wxCommandEvent, OnEditUndo)
+QZ_NOT_YET(wxCommandEvent, OnEditRedo)
+QZ_NOT_YET(wxCommandEvent, OnEditCut)
+QZ_NOT_YET(wxCommandEvent, OnEditCopy)
+QZ_NOT_YET(wxCommandEvent, OnEditPaste)
+QZ_NOT_YET(wxCommandEvent, OnEditDelete)
+QZ_NOT_YET(wxCommandEvent, OnEditSelectAll)
+QZ_NOT_YET(wxCommandEvent, OnEditFind)
+QZ_NOT_YET(wxCommandEvent, OnEditReplace)
+QZ_NOT_YET(wxCommandEvent, OnEditFindInFiles)
+QZ_NOT_YET(wxCommandEvent, OnEditReplaceInFiles)
+QZ_NOT_YET(wxCommandEvent, OnEditFindAgain)
+QZ_NOT_YET(wxCommandEvent, OnEditGoToLine)
+QZ_NOT_YET(wxCommandEvent, OnToggleBookmark)
+QZ_NOT_YET(wxCommandEvent, OnNextBookmark)
+QZ_NOT_YET(wxCommandEvent, OnPreviousBookmark)
+QZ_NOT_YET(wxCommandEvent, OnClearBookmarks)
+
+QZ_NOT_YET(wxCommandEvent, OnProjectRemoveFiles)
+QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
+QZ_NOT_YET(wxCommandEvent, OnProjectConfigurations)
+QZ_NOT_YET(wxCommandEvent, OnProjectSettings)
+
+QZ_NOT_YET(wxCommandEvent, OnBuild)
+QZ_NOT_YET(wxCommandEvent, OnReBuildAll)
+QZ_NOT_YET(wxCommandEvent, OnProjectBatchBuild)
+QZ_NOT_YET(wxCommandEvent, OnCheck)
+QZ_NOT_YET(wxCommandEvent, OnVerify)
+QZ_NOT_YET(wxCommandEvent, OnCrossReference)
+QZ_NOT_YET(wxCommandEvent, OnStopJob)
+
+QZ_NOT_YET(wxCommandEvent, OnOptionsEditor)
+QZ_NOT_YET(wxCommandEvent, OnOptionsJobPriority)
+QZ_NOT_YET(wxCommandEvent, OnOptionsBuildManagement)
+QZ_NOT_YET(wxCommandEvent, OnOptionsCompilers)
+QZ_NOT_YET(wxCommandEvent, OnOptionsMiscellaneous)
+
+QZ_NOT_YET(wxCommandEvent, OnViewReport)
+QZ_NOT_YET(wxCommandEvent, OnClearResults)
+QZ_NOT_YET(wxCommandEvent, OnClearAnnotations)
+QZ_NOT_YET(wxCommandEvent, OnLargerFont)
+QZ_NOT_YET(wxCommandEvent, OnSmallerFont)
+QZ_NOT_YET(wxCommandEvent, OnHelpUserGuide)
+QZ_NOT_YET(wxCommandEvent, OnHelpLanguageReference)
+QZ_NOT_YET(wxCommandEvent, OnHelpJqxReference)
+QZ_NOT_YET(wxCommandEvent, OnAbout)
+
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupEdit)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupBuild)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupCopyPath)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupProperties)
+
+void QzGuiFrame::AddFileToProject(const wxString&)
+{
+    NotAvailableYet("AddFileToProject");
+}
+
+void QzGuiFrame::CreateAndAddSourceFile(const wxString&)
+{
+    NotAvailableYet("CreateAndAddSourceFile");
+}

@@ -1,0 +1,162 @@
+// The main window as its constructor leaves it: geometry, layout, settings
+// folder, project kinds and status bar.
+#include <sys/stat.h>
+
+#include <wx/aui/auibar.h>
+#include <wx/menu.h>
+
+#include "GuiHarness.hpp"
+#include "frame_support.hpp"
+#include "gui_base/CommandIds.hpp"
+
+namespace {
+
+TEST(Geometry, AcceptedOnlyInsideTheBoundsWithNoZero)
+{
+    struct Case {
+        long width, height, x, y;
+        bool accepted;
+    } cases[] = {
+        {300, 400, -200, 1, true},   {300, 400, -201, 1, false}, {800, 600, 0, 10, false},
+        {800, 600, 10, 0, false},    {0, 600, 10, 10, false},    {800, 0, 10, 10, false},
+        {800, 600, 10, 700, true},   {800, 600, 10, 701, false}, {5000, 600, 10, 10, true},
+        {5001, 600, 10, 10, false},  {800, 399, 10, 10, false},  {800, 4000, 10, 10, true},
+        {800, 4001, 10, 10, false},  {299, 600, 10, 10, false},  {800, 600, 900, 10, true},
+        {800, 600, 901, 10, false},  {800, 600, 10, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QzGuiFrame::IsGeometryAcceptable(c.width, c.height, c.x, c.y), c.accepted)
+            << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+}
+
+TEST_F(FrameTest, FreshUserGetsTheDefaultWindowAndAPrivateSettingsFolder)
+{
+    QzGuiFrame* frame = makeFrame();
+    EXPECT_FALSE(frame->m_geometryRestored);
+    EXPECT_EQ(frame->GetSize(), wxSize(800, 500));
+    EXPECT_EQ(frame->GetTitle(), "Tolvan Tessivar");
+    EXPECT_EQ(frame->GetName(), "frame");
+    EXPECT_EQ(frame->GetMinSize(), wxSize(300, 400));
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
+    EXPECT_EQ(frame->GetStatusBar()->GetName(), "status_line");
+    EXPECT_EQ(status(frame), "Ready") << "the welcome text gives way to the state";
+    struct stat info {};
+    ASSERT_EQ(stat((m_home + "/.tolvan").utf8_string().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(wxConfigBase::Get(false), frame->m_config);
+    for (const char* pane : {"tb_project", "tb_build", "tb_edit", "tb_docs", "p_results", "p_files"})
+        EXPECT_TRUE(frame->m_auiManager.GetPane(pane).IsShown()) << pane;
+    EXPECT_FALSE(frame->m_auiManager.GetPane("p_editor").IsShown());
+    EXPECT_EQ(frame->m_results->GetId(), IdResultsWindow);
+    EXPECT_EQ(frame->m_errorStyle.GetBackgroundColour(), wxColour(244, 220, 220));
+    EXPECT_EQ(frame->m_warningStyle.GetBackgroundColour(), wxColour(255, 255, 128));
+    EXPECT_EQ(frame->m_infoStyle.GetBackgroundColour(), wxColour(180, 255, 180));
+}
+
+TEST_F(FrameTest, SavedGeometryIsUsedWhenAcceptable)
+{
+    writeLocal("[Settings]\nGuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n");
+    QzGuiFrame* frame = makeFrame();
+    EXPECT_TRUE(frame->m_geometryRestored);
+    EXPECT_EQ(frame->GetSize(), wxSize(640, 480));
+}
+
+TEST_F(FrameTest, HomeWithATrailingSlashGetsNoSecondSlash)
+{
+    wxSetEnv("HOME", m_home + "/");
+    QzGuiFrame* frame = makeFrame();
+    auto* config = dynamic_cast<wxFileConfig*>(frame->m_config);
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(wxDirExists(m_home + "/.tolvan"));
+    EXPECT_EQ(GetSettingsFolder(), m_home + "/.tolvan/");
+}
+
+// A layout with the Files pane and the build tool bar hidden, saved by a
+// frame of its own.
+std::string hiddenLayout()
+{
+    auto* frame = new QzGuiFrame(nullptr, wxID_ANY, "layout");
+    frame->m_auiManager.GetPane("p_files").Hide();
+    frame->m_auiManager.GetPane("tb_build").Hide();
+    std::string perspective = frame->m_auiManager.SavePerspective().utf8_string();
+    frame->Destroy();
+    qztest::Flush();
+    return perspective;
+}
+
+TEST_F(FrameTest, SavedLayoutOnlyWithAcceptedGeometryAndRestorePerspective)
+{
+    std::string layout = hiddenLayout();
+    struct Case {
+        const char* geometry;
+        const char* restore;
+        bool filesShown;
+    } cases[] = {
+        {"GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n", "", false},
+        {"GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n", "RestorePerspective=0\n", true},
+        {"GuiWidth=640\nGuiHeight=480\nGuiXpos=0\nGuiYpos=30\n", "", true},
+    };
+    for (const Case& c : cases) {
+        writeLocal(std::string("[Settings]\n") + c.geometry + c.restore + "GuiPerspective=" + layout + "\n");
+        QzGuiFrame* frame = makeFrame();
+        EXPECT_EQ(frame->m_auiManager.GetPane("p_files").IsShown(), c.filesShown) << c.geometry << c.restore;
+        EXPECT_TRUE(frame->m_auiManager.GetPane("tb_build").IsShown())
+            << "tool bars are shown whatever the layout said";
+        frame->Destroy();
+        qztest::Flush();
+    }
+}
+
+TEST_F(FrameTest, CVerifierCommandsOnlyWhenTheSystemFileSupportsThem)
+{
+    writeSystem("[Settings]\nSupportJqxProjects=1\n");
+    QzGuiFrame* with = makeFrame();
+    EXPECT_TRUE(g_supportJqxProjects);
+    EXPECT_FALSE(g_supportQzProjects);
+    EXPECT_NE(with->GetMenuBar()->FindItem(IdOptionsCompilers), nullptr);
+    EXPECT_NE(with->GetMenuBar()->FindItem(IdHelpJqxReference), nullptr);
+    EXPECT_NE(with->m_tbDocs->FindTool(IdHelpJqxReference), nullptr);
+    with->Destroy();
+    qztest::Flush();
+
+    writeSystem("[Settings]\n");
+    QzGuiFrame* without = makeFrame();
+    EXPECT_FALSE(g_supportJqxProjects);
+    EXPECT_EQ(without->GetMenuBar()->FindItem(IdOptionsCompilers), nullptr);
+    EXPECT_EQ(without->GetMenuBar()->FindItem(IdHelpJqxReference), nullptr);
+    EXPECT_EQ(without->m_tbDocs->FindTool(IdHelpJqxReference), nullptr);
+    EXPECT_EQ(without->m_tbDocs->GetToolCount(), 2);
+    // Enabling a removed command is quietly left alone.
+    without->EnableCommand(IdHelpJqxReference, false);
+    without->EnableCommand(IdOptionsCompilers, true);
+}
+
+TEST_F(FrameTest, FileMenuEndsWithExitAndHelpAndOptionsAreEnabled)
+{
+    QzGuiFrame* frame = makeFrame();
+    wxMenu* file = frame->GetMenuBar()->GetMenu(0);
+    EXPECT_EQ(file->FindItemByPosition(file->GetMenuItemCount() - 1)->GetId(), IdExit);
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (int id : {IdExit, IdHelpUserGuide, IdHelpLanguageReference, IdOptionsEditor,
+                   IdOptionsJobPriority, IdOptionsBuildManagement, IdOptionsMiscellaneous, IdAbout})
+        EXPECT_TRUE(bar->IsEnabled(id)) << id;
+    EXPECT_FALSE(bar->IsEnabled(IdExportUml));
+    EXPECT_TRUE(frame->m_tbDocs->GetToolEnabled(IdHelpUserGuide));
+}
+
+TEST_F(FrameTest, ScreenshotOfTheMainWindow)
+{
+    QzGuiFrame* frame = makeFrame();
+    frame->Raise();
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen(); }));
+    qztest::Flush();
+    wxString folder = wxGetenv("QZ_ARTIFACTS");
+    if (folder.empty())
+        folder = m_root;
+    wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
+    wxString path = folder + "/main-window.png";
+    ASSERT_TRUE(qztest::SaveScreenshot(*frame, path));
+    EXPECT_TRUE(wxFileExists(path));
+}
+
+}  // namespace

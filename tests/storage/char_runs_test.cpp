@@ -1,0 +1,159 @@
+// Strings go through the streams a block of characters at a time: the bytes
+// must be those of one character item after another, across run and block
+// boundaries, and a failure must leave what item-by-item reading leaves.
+#include <string>
+#include <vector>
+
+#include "storage_fixtures.hpp"
+#include "stream_error.hpp"
+
+using namespace storetest;
+using qztest::streamError;
+
+namespace {
+
+// The UTF-8 bytes of one character as the stream writes it.
+void utf8(std::vector<int>& out, wchar_t ch) {
+    std::uint32_t c = static_cast<std::uint32_t>(ch);
+    if (c > 0x10FFFFu || (c >= 0xD800u && c <= 0xDFFFu)) c = 0xFFFDu;
+    if (c < 0x80u) {
+        out.push_back(static_cast<int>(c));
+    } else if (c < 0x800u) {
+        out.push_back(0xC0 | static_cast<int>(c >> 6));
+        out.push_back(0x80 | static_cast<int>(c & 0x3Fu));
+    } else if (c < 0x10000u) {
+        out.push_back(0xE0 | static_cast<int>(c >> 12));
+        out.push_back(0x80 | static_cast<int>((c >> 6) & 0x3Fu));
+        out.push_back(0x80 | static_cast<int>(c & 0x3Fu));
+    } else {
+        out.push_back(0xF0 | static_cast<int>(c >> 18));
+        out.push_back(0x80 | static_cast<int>((c >> 12) & 0x3Fu));
+        out.push_back(0x80 | static_cast<int>((c >> 6) & 0x3Fu));
+        out.push_back(0x80 | static_cast<int>(c & 0x3Fu));
+    }
+}
+
+void intItem(std::vector<int>& out, int v) {
+    if (v == 0) {
+        out.push_back(CV_INT_0);
+    } else if (v <= 127) {
+        out.insert(out.end(), {CV_INT_1, v});
+    } else if (v <= 32767) {
+        out.insert(out.end(), {CV_INT_2, v >> 8, v & 0xFF});
+    } else {
+        out.insert(out.end(), {CV_INT_4, (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF});
+    }
+}
+
+// The layout of a stored string: the collection item, then runs of at most
+// 65535 characters (a single character carries its own code).
+std::vector<int> expectedLayout(const std::wstring& s) {
+    std::vector<int> out{CV_COLLECTION};
+    const int n = static_cast<int>(s.size());
+    intItem(out, n);
+    for (int i = 0; i < n;) {
+        const int chunk = n - i < 0xFFFF ? n - i : 0xFFFF;
+        if (chunk >= 2) out.insert(out.end(), {CV_REP, chunk >> 8, chunk & 0xFF});
+        out.push_back(CV_CHAR);
+        for (int k = 0; k < chunk; ++k) utf8(out, s[static_cast<std::size_t>(i + k)]);
+        i += chunk;
+    }
+    return out;
+}
+
+// n characters of every UTF-8 width, and the codes the stream replaces.
+std::wstring mixed(int n) {
+    static const wchar_t pool[] = {L'a', L'\u00E9', L'\u20AC', static_cast<wchar_t>(0x1F600), L'z',
+                                   static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'\0'};
+    std::wstring s;
+    for (int i = 0; i < n; ++i) s += pool[(i * 7 + i / 3) % 8];
+    return s;
+}
+
+// What reading gives back: the replaced codes come back as U+FFFD.
+std::wstring readBack(const std::wstring& s) {
+    std::wstring r = s;
+    for (wchar_t& c : r)
+        if (static_cast<std::uint32_t>(c) > 0x10FFFFu || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    return r;
+}
+
+TEST(CharRuns, LayoutAcrossRunAndBlockBoundaries) {
+    for (int n : {1, 2, 3, 1023, 1024, 1025, 2049, 65535, 65536, 65537, 70000}) {
+        const std::wstring s = mixed(n);
+        Writer w;
+        storeValue(*w.s, runtimeString(s));
+        EXPECT_EQ(w.bytes(), expectedLayout(s)) << n;
+        auto r = reader(w.mem);
+        _eSeq<wchar_t> back = str(L"pre");
+        loadValue(*r, back);
+        EXPECT_EQ(text(back), L"pre" + readBack(s)) << n;
+        EXPECT_EQ(r->repeatCount, 0) << n;
+    }
+}
+
+TEST(CharRuns, WriteCharsOutsideARunCarryTheirCodes) {
+    const std::wstring s = L"a\u00E9b\u20ACc";
+    Writer w;
+    w.s->writeRepeatCount(CV_CHAR, 2);  // the run covers the first two only
+    w.s->writeChars(s.data(), static_cast<int>(s.size()));
+    std::vector<int> expected{CV_REP, 0, 2, CV_CHAR};
+    utf8(expected, s[0]);
+    utf8(expected, s[1]);
+    for (std::size_t i = 2; i < s.size(); ++i) {
+        expected.push_back(CV_CHAR);
+        utf8(expected, s[i]);
+    }
+    EXPECT_EQ(w.bytes(), expected);
+    EXPECT_EQ(w.s->repeatCount, 0);
+
+    auto r = reader(w.mem);
+    std::wstring back(s.size(), L'?');
+    int done = -1;
+    r->readChars(&back[0], static_cast<int>(back.size()), done);
+    EXPECT_EQ(done, static_cast<int>(s.size()));
+    EXPECT_EQ(back, s);
+}
+
+TEST(CharRuns, TruncatedRunKeepsTheCharactersBeforeTheCut) {
+    const std::wstring s = mixed(3000);
+    Writer w;
+    storeValue(*w.s, runtimeString(s));
+    const std::vector<int> all = w.bytes();
+    std::vector<int> whole, first;
+    for (wchar_t c : s) utf8(whole, c);
+    for (int i = 0; i < 2500; ++i) utf8(first, s[static_cast<std::size_t>(i)]);
+    ASSERT_GT(static_cast<std::uint32_t>(readBack(s)[2500]), 0x7Fu);  // a character of several bytes
+    // Cut inside the run after the first 2500 characters, and one byte
+    // further (inside the next character when it has several bytes).
+    for (std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+        const std::size_t cut = all.size() - whole.size() + first.size() + extra;
+        Memory m(bytesFrom(std::vector<int>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut))));
+        auto r = reader(m);
+        _eSeq<wchar_t> back = str(L"pre");
+        const auto e = streamError([&] { loadValue(*r, back); });
+        EXPECT_EQ(e.first, exRead) << extra;
+        EXPECT_EQ(e.second, L"reading char from storage-stream") << extra;
+        EXPECT_EQ(text(back), L"pre" + readBack(s.substr(0, 2500))) << extra;
+    }
+}
+
+TEST(CharRuns, ARunOfAnotherKindIsNoString) {
+    // A collection of two whose run announces bytes.
+    Memory m(bytesFrom({CV_COLLECTION, CV_INT_1, 2, CV_REP, 0, 2, CV_BYTE, 0x61, 0x62}));
+    auto r = reader(m);
+    _eSeq<wchar_t> back;
+    EXPECT_EQ(streamError([&] { loadValue(*r, back); }), std::make_pair(static_cast<int>(exUnexpectedType),
+                                                                       std::wstring(L"expected char")));
+}
+
+TEST(CharRuns, SingleByteCharactersBeforeVersionTwo) {
+    // Below system version 2 a run of characters holds one byte each.
+    Memory m(bytesFrom({CV_COLLECTION, CV_INT_1, 3, CV_REP, 0, 3, CV_CHAR, 0x61, 0xE9, 0x62}));
+    auto r = reader(m, 1);
+    _eSeq<wchar_t> back;
+    loadValue(*r, back);
+    EXPECT_EQ(text(back), L"a\u00E9b");
+}
+
+}  // namespace

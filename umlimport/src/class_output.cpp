@@ -1,0 +1,198 @@
+// Class declarations, and the members and parents that associations and
+// generalizations give a class.
+#include <initializer_list>
+
+#include "umlimport/Dictionary.hpp"
+#include "umlimport/MemberOutput.hpp"
+#include "umlimport/TypeNames.hpp"
+
+namespace qzuml {
+
+using namespace qzrt;
+
+namespace {
+
+Text lit(const wchar_t* s) { return Text::fromCString(s); }
+
+TokenList tokens(std::initializer_list<Text> words) {
+    TokenList list;
+    for (const Text& w : words) list.append(w);
+    return list;
+}
+
+ZorvaneOutput::Handle out(std::initializer_list<Text> words) { return ZorvaneOutput::fromTokens(tokens(words)); }
+
+bool is(const Text& text, const wchar_t* word) { return text == lit(word); }
+
+const Text& xmiId() {
+    static const Text name = lit(L"xmi.id");
+    return name;
+}
+
+const Text& endTypeTag() {
+    static const Text tag = lit(L"UML:AssociationEnd.type");
+    return tag;
+}
+
+const Text& navigableAttribute() {
+    static const Text name = lit(L"isNavigable");
+    return name;
+}
+
+const Text& navigableTag() {
+    static const Text tag = lit(L"UML:AssociationEnd.isNavigable");
+    return tag;
+}
+
+bool contains(const TagSet& set, const Text& word) {
+    const auto found = set.find(word);
+    return found.first != found.second;
+}
+
+// A section keyword and its members.
+ZorvaneOutput::Handle section(const wchar_t* keyword, const ZorvaneOutput::Handle& members) {
+    return ZorvaneOutput::prependTokens(*members, tokens({lit(keyword)}));
+}
+
+}  // namespace
+
+// ---- classes ------------------------------------------------------------------------------
+
+bool isLeaf(const XMLElement& classElement, const Context& ctx) {
+    return is(propertyValue(classElement, lit(L"isLeaf"), lit(L"UML:GeneralizableElement.isLeaf"), ctx), L"true");
+}
+
+bool isAbstract(const XMLElement& classElement, const Context& ctx) {
+    return is(propertyValue(classElement, lit(L"isAbstract"), lit(L"UML:GeneralizableElement.isAbstract"), ctx),
+              L"true");
+}
+
+ZorvaneSections::Handle associationSections(const XMLElement& classElement, const Context& ctx) {
+    if (!classElement.hasAttribute(xmiId())) return ZorvaneSections::empty();
+    const Text id = attributeText(classElement, xmiId(), ctx);
+    const XMLDictionary::AssociationSet associations = ctx.associationsOf(id);
+    if (associations.size() == 0) return ZorvaneSections::empty();
+    ZorvaneSections::Handle all = associations.at(0)->endSections(id, ctx);
+    for (int i = 1; i < associations.size(); ++i)
+        all = ZorvaneSections::merge(*all, *associations.at(i)->endSections(id, ctx));
+    return all;
+}
+
+ZorvaneOutput::Handle inheritsClause(const XMLElement& classElement, const Context& ctx) {
+    if (!classElement.hasAttribute(xmiId())) return ZorvaneOutput::empty();
+    const Text id = attributeText(classElement, xmiId(), ctx);
+    const XMLDictionary::GeneralizationSet parents = ctx.generalizationsOf(id);
+    if (parents.size() == 0) return ZorvaneOutput::empty();
+    ZorvaneOutput::Handle clause = ZorvaneOutput::empty();
+    for (int i = 0; i < parents.size(); ++i) {
+        const ZorvaneOutput::Handle parent = parents.at(i)->parentTypeOutput(ctx);
+        clause = ZorvaneOutput::concat(*clause, *ZorvaneOutput::prependTokens(*parent, tokens({lit(i == 0 ? L"inherits" : L",")})));
+    }
+    return clause;
+}
+
+ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const Context& ctx) const {
+    const Text name = typeName(*this);
+    if (!contains(names, name)) return ZorvaneOutput::empty();
+    const ZorvaneSections::Handle fromAssociations = associationSections(*this, ctx);
+    // The members are made under a context that names this class, by which
+    // operations know its constructors.
+    const _eHndl<Context> memberContext = Context::withClassName(_eHndl<Context>(new Context(ctx)), name);
+    static const Text featureTag = lit(L"UML:Classifier.feature");
+    const ZorvaneSections::Handle features = content->memberSectionsOf(featureTag, *memberContext);
+    const ZorvaneSections::Handle sections = ZorvaneSections::merge(*features, *fromAssociations);
+
+    TokenList head;
+    if (isLeaf(*this, ctx))
+        head.append(lit(L"final"));
+    else if (isAbstract(*this, ctx))
+        head.append(lit(L"deferred"));
+    head.appendSeq(tokens({lit(L"class"), name, lit(L"^=")}));
+
+    ZorvaneOutput::Handle text = ZorvaneOutput::concat(*ZorvaneOutput::fromTokens(head), *inheritsClause(*this, ctx));
+    const bool noAbstract = ZorvaneOutput::isEmpty(*sections->abstractPart);
+    const bool noConfined = ZorvaneOutput::isEmpty(*sections->confinedPart);
+    if (!noAbstract) text = ZorvaneOutput::concat(*text, *section(L"abstract", sections->abstractPart));
+    if (!noConfined) text = ZorvaneOutput::concat(*text, *section(L"confined", sections->confinedPart));
+    if (!ZorvaneOutput::isEmpty(*sections->interfacePart) || (noAbstract && noConfined))
+        text = ZorvaneOutput::concat(*text, *section(L"interface", sections->interfacePart));
+    return ZorvaneOutput::appendTokens(*text, tokens({lit(L"end"), lit(L";")}));
+}
+
+ZorvaneOutput::Handle FCClassElement::typeNameOutput(const Context& ctx) const {
+    const Text name = typeName(*this);
+    return isLeaf(*this, ctx) ? out({name}) : out({lit(L"from"), name});
+}
+
+// ---- generalizations ------------------------------------------------------------------------
+
+ZorvaneOutput::Handle FCGeneralizationElement::parentTypeOutput(const Context& ctx) const {
+    static const TagSet roles = [] {
+        TagSet set;
+        set.insert(lit(L"UML:Generalization.parent"));
+        set.insert(lit(L"UML:Generalization.supertype"));
+        return set;
+    }();
+    static const TagSet classes = [] {
+        TagSet set;
+        set.insert(lit(L"UML:Class"));
+        set.insert(lit(L"UML:GeneralizableElement"));
+        return set;
+    }();
+    static const Text idref = lit(L"xmi.idref");
+    const _eHndl<XMLElement> parent = ctx.elementById(content->grandchildAttributeIn(roles, classes, idref, ctx));
+    return out({parent ? typeName(*parent) : lit(L"?")});
+}
+
+// ---- associations ---------------------------------------------------------------------------
+
+ElementList typedEnds(const XMLElement& association) {
+    static const TagPath endPath = [] {
+        TagPath path;
+        path.append(lit(L"UML:Association.connection"));
+        path.append(lit(L"UML:AssociationEnd"));
+        return path;
+    }();
+    const ElementList ends = association.content->descendantsAlong(endPath);
+    ElementList typed;
+    for (int i = 0; i < ends.size(); ++i)
+        if (ends.at(i)->content->hasChildTagged(endTypeTag())) typed.append(ends.at(i));
+    return typed;
+}
+
+ZorvaneSections::Handle endPairSections(const XMLElement& ownEnd, const XMLElement& farEnd, const Text& classId,
+                                        const Context& ctx) {
+    const ElementList types = ownEnd.content->childrenTagged(endTypeTag());
+    if (types.size() != 1 || types.at(0)->content->referencedTypeId(ctx) != classId) return ZorvaneSections::empty();
+    if (!is(propertyValue(farEnd, navigableAttribute(), navigableTag(), ctx), L"true")) return ZorvaneSections::empty();
+    static const TagSet wholes = [] {
+        TagSet set;
+        set.insert(lit(L"composite"));
+        set.insert(lit(L"aggregate"));
+        return set;
+    }();
+    const bool ref = is(propertyValue(ownEnd, navigableAttribute(), navigableTag(), ctx), L"true") ||
+                     !contains(wholes, propertyValue(ownEnd, lit(L"aggregation"),
+                                                     lit(L"UML:AssociationEnd.aggregation"), ctx));
+    return endAttributeSections(farEnd, ref, ctx);
+}
+
+ZorvaneSections::Handle endAttributeSections(const XMLElement& farEnd, bool ref, const Context& ctx) {
+    const Text name = farEnd.hasName()
+                          ? elementName(farEnd, true)
+                          : ctx.endNamePrefix.concat(farEnd.content->childReferencedTypeName(endTypeTag(), ctx));
+    const ZorvaneOutput::Handle type =
+        typeWithMultiplicity(farEnd, lit(L"UML:AssociationEnd.multiplicity"), endTypeTag(), ref, ctx);
+    const ZorvaneOutput::Handle declaration = ZorvaneOutput::concat(
+        *out({lit(L"var"), name, lit(L":")}), *ZorvaneOutput::appendTokens(*type, tokens({lit(L";")})));
+    return visibilitySections(visibility(farEnd, ctx), declaration, out({lit(L"selector"), name, lit(L";")}));
+}
+
+ZorvaneSections::Handle FCAssociationElement::endSections(const Text& classId, const Context& ctx) const {
+    const ElementList ends = typedEnds(*this);
+    if (ends.size() != 2) return ZorvaneSections::empty();
+    return ZorvaneSections::merge(*endPairSections(*ends.at(0), *ends.at(1), classId, ctx),
+                                  *endPairSections(*ends.at(1), *ends.at(0), classId, ctx));
+}
+
+}  // namespace qzuml
