@@ -16,6 +16,7 @@
 #include "editor/Edit.hpp"
 #include "editor/Languages.hpp"
 #include "editor/ZorvaneLexer.hpp"
+#include "gui_base/Events.hpp"
 #include "os/SafeReplace.hpp"
 
 using namespace qzgui;
@@ -251,4 +252,53 @@ TEST_F(EditTest, ModifiedStateAndTitle) {
     qztest::AnswerNextChooser(wxArrayString());
     EXPECT_FALSE(fresh->Save());
     EXPECT_TRUE(fresh->NeedsSave());
+}
+
+TEST_F(EditTest, MarginsMarkersBookmarksAndCopy) {
+    EXPECT_EQ(m_edit->GetMarginType(0), wxSTC_MARGIN_NUMBER);
+    EXPECT_GT(m_edit->GetMarginWidth(0), 0);
+    EXPECT_TRUE(m_edit->GetMarginSensitive(1));
+    EXPECT_EQ(m_edit->GetMarginWidth(3), 8);
+    EXPECT_EQ(m_edit->GetMarginMask(2), int(wxSTC_MASK_FOLDERS));
+    const std::pair<int, int> folders[] = {
+        {wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_BOXPLUSCONNECTED},
+        {wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_BOXMINUSCONNECTED},
+        {wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_TCORNER},
+        {wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_LCORNER},
+        {wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_VLINE},
+        {wxSTC_MARKNUM_FOLDER, wxSTC_MARK_BOXPLUS},
+        {wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_BOXMINUS}};
+    for (const auto& [marker, symbol] : folders) EXPECT_EQ(m_edit->GetMarkerSymbolDefined(marker), symbol);
+
+    m_edit->SetText("a\nb\nc\nd\n");
+    m_edit->GotoLine(2);
+    m_edit->GotoNextBookmark();  // none: the caret stays
+    EXPECT_EQ(m_edit->GetCurrentLine(), 2);
+    m_edit->ToggleBookmark(1);
+    m_edit->GotoNextBookmark();  // wraps to the top
+    EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+    m_edit->GotoLine(0);
+    m_edit->GotoPreviousBookmark();  // wraps from the bottom
+    EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+    m_edit->ToggleBookmark(1);
+    EXPECT_EQ(m_edit->MarkerGet(1) & 1, 0);
+
+    m_edit->GotoLine(2);
+    m_edit->CopyOrLine();
+    EXPECT_EQ(m_edit->GetSelectedText(), "c\n");
+}
+
+TEST_F(EditTest, ModifiedStateChangesPostOneRefresh) {
+    int refreshes = 0;
+    m_frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& event) {
+        if (event.GetId() == JobStepRefreshCommands) ++refreshes;
+    });
+    m_edit->AddText("x");
+    m_edit->AddText("y");
+    qztest::Flush();
+    EXPECT_EQ(refreshes, 1);
+    while (m_edit->CanUndo()) m_edit->UndoIfPossible();  // back at the save point
+    qztest::Flush();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(m_edit->NeedsSave());
 }
