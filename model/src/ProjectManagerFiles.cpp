@@ -14,7 +14,9 @@ namespace {
 
 PmResult::_eEnum worse(PmResult::_eEnum a, PmResult::_eEnum b) { return a > b ? a : b; }
 
-_eHndl<Environment> counted(Environment& environment) { return _eHndl<Environment>(&environment); }
+// The streams hold their environment by a counted handle; the caller's may
+// live anywhere, so they get a copy of their own.
+_eHndl<Environment> counted(Environment& environment) { return _eHndl<Environment>(new Environment(environment)); }
 
 }  // namespace
 

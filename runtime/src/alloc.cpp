@@ -6,6 +6,10 @@
 #include <new>
 
 namespace qzrt {
+
+using detail::FreeList;
+using detail::pool;
+
 namespace {
 
 constexpr unsigned kLists = allocatorFreeLists;
@@ -13,22 +17,12 @@ constexpr unsigned kLists = allocatorFreeLists;
 constexpr unsigned kMaxPooled = allocatorMaxPooledSize;
 #endif
 
-struct FreeList {
-    void* head;           // first free block; each block's first word links the next
-    std::uint32_t count;  // blocks on the list
-};
-
-struct AllocatorState {
-    FreeList lists[kLists];
+// The totals that only the slow path changes.
+struct SlowTotals {
     std::uint32_t pooledBytes;
-    std::uint32_t freeListBytes;
     std::uint32_t largeBytes;
-    bool poolingOn;
 };
-
-// Constant-initialised, so usable by any static initialiser that runs before
-// this file's own.
-AllocatorState state = {{}, 0, 0, 0, true};
+SlowTotals totals = {0, 0};
 
 struct FaultHooks {
     unsigned long allocCountdown;  // _eAllocate calls until the armed fault
@@ -36,6 +30,9 @@ struct FaultHooks {
     unsigned long systemRefuse;    // system requests to refuse after those
 };
 FaultHooks hooks = {0, 0, 0};
+
+// The inline pop may run only while pooling is on and no fault is armed.
+void refreshFastPath() noexcept { pool.fast = pool.poolingOn && hooks.allocCountdown == 0; }
 
 bool systemRefuses() noexcept {
     if (hooks.systemRefuse == 0) return false;
@@ -78,33 +75,43 @@ struct PoolingSwitch {
 
 }  // namespace
 
-void* _eAllocate(unsigned size) {
-    if (hooks.allocCountdown != 0 && --hooks.allocCountdown == 0) throw std::bad_alloc();
+namespace detail {
+
+// Constant-initialised, so usable by any static initialiser that runs before
+// this file's own.
+PoolState pool = {{}, 0, true, true};
+
+// Everything the inline pop does not cover: an armed fault, pooling off, an
+// empty list, a block outside the pools, and the pass-through build.
+void* allocateSlow(unsigned size) {
+    if (hooks.allocCountdown != 0 && --hooks.allocCountdown == 0) {
+        refreshFastPath();
+        throw std::bad_alloc();
+    }
 
     void* block;
 #if QZ_ALLOC_PASSTHROUGH
     block = systemBlock(size == 0 ? 1 : size);
-    state.largeBytes += size;
+    totals.largeBytes += size;
 #else
     if (size == 0 || size > kMaxPooled) {
         // Counted once the block is there, so that a failure leaves the
         // totals as they were.
         block = systemBlock(size);
-        state.largeBytes += size;
+        totals.largeBytes += size;
     } else {
         const unsigned i = (size - 1) / 8;
         const unsigned r = (i + 1) * 8;
-        FreeList& list = state.lists[i];
-        if (state.poolingOn && list.head) {
+        FreeList& list = pool.lists[i];
+        if (pool.poolingOn && list.head) {
             block = list.head;
             list.head = *static_cast<void**>(block);
-            --list.count;
-            state.freeListBytes -= r;
+            pool.freeListBytes -= r;
         } else {
             // Trimming: more than a quarter of the pooled bytes lie idle.
-            if (state.pooledBytes / 4 < state.freeListBytes) releaseFreeLists();
+            if (totals.pooledBytes / 4 < pool.freeListBytes) releaseFreeLists();
             block = systemBlock(r);
-            state.pooledBytes += r;
+            totals.pooledBytes += r;
         }
     }
 #endif
@@ -112,7 +119,7 @@ void* _eAllocate(unsigned size) {
     return block;
 }
 
-void _eDeallocate(void* block, unsigned size) noexcept {
+void deallocateSlow(void* block, unsigned size) noexcept {
 #if QZ_ALLOC_PASSTHROUGH
 #if defined(__cpp_sized_deallocation)
     // Sized, so that AddressSanitizer reports a release with the wrong size.
@@ -120,58 +127,64 @@ void _eDeallocate(void* block, unsigned size) noexcept {
 #else
     ::operator delete(block);
 #endif
-    state.largeBytes -= size;
+    totals.largeBytes -= size;
 #else
-    if (size == 0 || size > kMaxPooled || !state.poolingOn) {
-        ::operator delete(block);
-        state.largeBytes -= size;
-        return;
-    }
-    const unsigned i = (size - 1) / 8;
-    FreeList& list = state.lists[i];
-    *static_cast<void**>(block) = list.head;
-    list.head = block;
-    ++list.count;
-    state.freeListBytes += (i + 1) * 8;
+    // Outside the pools, or pooling off.
+    ::operator delete(block);
+    totals.largeBytes -= size;
 #endif
 }
 
+}  // namespace detail
+
 void releaseFreeLists() noexcept {
-    for (FreeList& list : state.lists) {
+    for (FreeList& list : pool.lists) {
         while (list.head) {
             void* block = list.head;
             list.head = *static_cast<void**>(block);
-            --list.count;
             ::operator delete(block);
         }
     }
-    state.pooledBytes -= state.freeListBytes;
-    state.freeListBytes = 0;
+    totals.pooledBytes -= pool.freeListBytes;
+    pool.freeListBytes = 0;
 }
 
-void switchPoolingOff() noexcept { state.poolingOn = false; }
+void switchPoolingOff() noexcept {
+    pool.poolingOn = false;
+    refreshFastPath();
+}
 
-void restorePooling() noexcept { state.poolingOn = true; }
+void restorePooling() noexcept {
+    pool.poolingOn = true;
+    refreshFastPath();
+}
 
-bool poolingIsOn() noexcept { return state.poolingOn; }
+bool poolingIsOn() noexcept { return pool.poolingOn; }
 
 AllocatorStatistics allocatorStatistics() noexcept {
-    return AllocatorStatistics{state.pooledBytes, state.largeBytes, state.freeListBytes};
+    return AllocatorStatistics{totals.pooledBytes, totals.largeBytes, pool.freeListBytes};
 }
 
 std::int32_t memoryInUse() noexcept {
-    const std::int64_t inUse = std::int64_t{static_cast<std::int32_t>(state.pooledBytes)} +
-                               static_cast<std::int32_t>(state.largeBytes) -
-                               static_cast<std::int32_t>(state.freeListBytes);
+    const std::int64_t inUse = std::int64_t{static_cast<std::int32_t>(totals.pooledBytes)} +
+                               static_cast<std::int32_t>(totals.largeBytes) -
+                               static_cast<std::int32_t>(pool.freeListBytes);
     if (inUse < 0 || inUse > INT32_MAX) return INT32_MAX;
     return static_cast<std::int32_t>(inUse);
 }
 
+// Counted when asked: the lists keep no lengths.
 std::uint32_t freeListLength(unsigned list) noexcept {
-    return list < kLists ? state.lists[list].count : 0;
+    if (list >= kLists) return 0;
+    std::uint32_t n = 0;
+    for (void* block = pool.lists[list].head; block; block = *static_cast<void**>(block)) ++n;
+    return n;
 }
 
-void setAllocationFault(unsigned long nth) noexcept { hooks.allocCountdown = nth; }
+void setAllocationFault(unsigned long nth) noexcept {
+    hooks.allocCountdown = nth;
+    refreshFastPath();
+}
 
 unsigned long allocationFaultCountdown() noexcept { return hooks.allocCountdown; }
 

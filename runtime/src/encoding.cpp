@@ -331,20 +331,46 @@ void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
 
 _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
     if (!encoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
-    // Bytes gathered in runs and joined to the result run by run.
+    // Bytes gathered in runs; each run goes into the result's leaves as it
+    // fills.  The three encoders of the table are run here directly, leaf by
+    // leaf of the text; any other goes character by character through its
+    // encode.
     constexpr int kRun = 4096;
     unsigned char run[kRun + 4];
     int used = 0;
-    _eBytes result;
+    detail::TreeBuilder<unsigned char> out;
     auto flush = [&] {
-        if (used == 0) return;
-        result.appendSeq(_eBytes(used, run));
+        out.pushRun(run, used);
         used = 0;
     };
-    if (encoder->typeId() == typeid(_n_UTF8_Encoder)) {
-        _eForEachElement(text.rootNode(), [&](wchar_t c) {
-            used += _n_UTF8_Encoder::encodeInto(static_cast<int>(c), run + used);
-            if (used >= kRun) flush();
+    // f(c, at) writes the bytes of c at `at` and says how many.
+    auto eachLeaf = [&](auto f) {
+        detail::forEachLeaf(text.rootNode(), [&](const wchar_t* c, std::int32_t n) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                used += f(static_cast<std::uint32_t>(c[i]), run + used);
+                if (used >= kRun) flush();
+            }
+        });
+    };
+    const std::type_info& kind = encoder->typeId();
+    if (kind == typeid(_n_UTF8_Encoder)) {
+        eachLeaf([](std::uint32_t u, unsigned char* at) {
+            if (u < 0x80u) {
+                *at = static_cast<unsigned char>(u);
+                return 1;
+            }
+            return _n_UTF8_Encoder::encodeInto(static_cast<int>(u), at);
+        });
+    } else if (kind == typeid(_n_DefaultEncoder)) {
+        // A negative code gives its low byte, as encode does.
+        eachLeaf([](std::uint32_t u, unsigned char* at) {
+            *at = static_cast<unsigned char>(static_cast<std::int32_t>(u) > 255 ? 63u : u & 0xFFu);
+            return 1;
+        });
+    } else if (kind == typeid(_n_AsciiEncoder)) {
+        eachLeaf([](std::uint32_t u, unsigned char* at) {
+            *at = static_cast<unsigned char>(static_cast<std::int32_t>(u) > 126 ? 127u : u & 0xFFu);
+            return 1;
         });
     } else {
         _eForEachElement(text.rootNode(), [&](wchar_t c) {
@@ -356,6 +382,8 @@ _eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text
         });
     }
     flush();
+    _eNodeHndl<unsigned char> built = out.finish();
+    _eBytes result = built ? _eBytes(std::move(built)) : _eBytes();
     result.appendSeq(encoder->finish());
     return result;
 }

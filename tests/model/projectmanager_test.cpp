@@ -320,6 +320,22 @@ TEST_F(ProjectManagerFiles, ChangedOnDisk) {
     EXPECT_TRUE(pm.projectFileChangedOnDisk(env));
 }
 
+TEST_F(ProjectManagerFiles, AnEnvironmentOfTheCallersOwn) {
+    // Not held by any handle: the file streams must not take it over.
+    Environment local(L"/usr/bin/qzgui-test");
+    ProjectManager pm;
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.newProject(R(path("p.qzp")), false, local, r);
+    ASSERT_EQ(r, PmResult::Success);
+    pm.addFileToProject(R(dir + "/a.qz"));
+    pm.saveProject(local, r);
+    EXPECT_EQ(r, PmResult::Success);
+    pm.reopenProject(local, r);
+    EXPECT_EQ(r, PmResult::Success);
+    EXPECT_EQ(pm.getProjectFileNames().size(), 1);
+    EXPECT_EQ(local.count(), 0);
+}
+
 TEST_F(ProjectManagerFiles, CloseKeepsThePathForReopening) {
     ProjectManager pm;
     create(pm, "p.qzp");

@@ -197,6 +197,36 @@ TEST_F(PooledAllocator, SystemFailureEmptiesTheListsAndRetriesOnce) {
 // ---------------------------------------------------------------------------
 // Both builds.
 
+// An armed fault fires even when the block could come off a list; the lists
+// serve again once it has fired, and with pooling off nothing is taken from
+// them.
+TEST_F(PooledAllocator, ArmedFaultAndPoolingOffBypassTheListPop) {
+    void* parked = _eAllocate(48);
+    std::memset(parked, 0xAB, 48);
+    _eDeallocate(parked, 48);
+    ASSERT_EQ(freeListLength(5), 1u);
+
+    setAllocationFault(2);
+    {
+        Block other(16);  // the first call passes
+        EXPECT_THROW(_eAllocate(48), std::bad_alloc);
+    }
+    EXPECT_EQ(allocationFaultCountdown(), 0u);
+    EXPECT_EQ(freeListLength(5), 1u);
+
+    switchPoolingOff();
+    void* fresh = _eAllocate(48);
+    EXPECT_EQ(freeListLength(5), 1u);  // the parked block stays where it is
+    restorePooling();
+    _eDeallocate(fresh, 48);
+    EXPECT_EQ(freeListLength(5), 2u);
+
+    Block again(41);
+    EXPECT_EQ(again.ptr, fresh);  // the last block given back comes first
+    EXPECT_EQ(freeListLength(5), 1u);
+    for (unsigned k = 0; k < 41; ++k) ASSERT_EQ(again.bytes()[k], 0) << k;
+}
+
 TEST(Allocator, BlocksDoNotOverlapAndComeZeroed) {
     qztest::AllocBalanceCheck balance;
     std::mt19937 rng(12345);

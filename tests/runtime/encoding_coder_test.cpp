@@ -7,6 +7,7 @@
 
 #include "cpp/Wrappers"
 
+#include "btree_check.hpp"
 #include "text.hpp"
 
 using namespace qzrt;
@@ -215,4 +216,32 @@ TEST(EncodingTest, NullCodersAreRefused) {
     EXPECT_THROW(decodeAll(_eHndl<CharDecoder>(), _eBytes()), _xNoChoice);
     EXPECT_THROW(decodeOne(_eHndl<CharDecoder>(), _eBytes()), _xNoChoice);
     EXPECT_THROW(encodeAll(_eHndl<CharEncoder>(), _eSeq<wchar_t>()), _xNoChoice);
+}
+
+// The whole-text encoding gives, for each encoder of the table, exactly the
+// bytes of its character-by-character encode, over the edge codes of each
+// (negative ones and those past the last character included), and a tree
+// the invariant checker accepts.
+TEST(EncodingTest, WholeTextMatchesEncodeForEveryEncoder) {
+    const int edges[] = {1,      0x7E,     0x7F,     0x80,     0xFF,      0x100,      0x7FF,     0x800,
+                         0xD800, 0xFFFF,   0x10000,  0x10FFFF, 0x110000,  -1,         -200,      0x7FFFFFFF,
+                         0x41,   0xE9,     0x20AC,   0x1F600,  static_cast<int>(0x80000000u)};
+    std::vector<wchar_t> chars;
+    for (int round = 0; round < 300; ++round)
+        for (int c : edges) chars.push_back(static_cast<wchar_t>(c));
+    const _eSeq<wchar_t> text(static_cast<int>(chars.size()), chars.data());
+    for (const wchar_t* name : {L"utf8", L"default", L"ascii", L""}) {
+        SCOPED_TRACE(testing::Message() << "encoding \"" << std::wstring(name).size() << "\"");
+        const _eHndl<CharEncoder> enc = encoderFor(str(name));
+        ASSERT_TRUE(enc);
+        std::vector<unsigned char> expected;
+        for (wchar_t c : chars) {
+            const std::vector<unsigned char> piece = vec(enc->encode(static_cast<int>(c)));
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+        const _eBytes got = encodeAll(enc, text);
+        EXPECT_EQ(vec(got), expected);
+        EXPECT_TRUE(qztest::checkTree(got.rootNode()));
+    }
+    EXPECT_TRUE(encodeAll(encoderFor(str(L"utf8")), _eSeq<wchar_t>()).sameRoot(_eBytes()));
 }

@@ -475,3 +475,66 @@ TEST(SeqFaults, FailedAllocationsLeaveOperandsAndLeakNothing) {
         }
     }, intact);
 }
+
+// A removal inside one leaf of a tree that the sequence alone holds runs on
+// the tree itself (no copy of the root); where its nodes are shared with
+// another value, a failed allocation leaves both values as they were.
+TEST(SeqFaults, RemovalInsideOneLeafKeepsTheRootAndFailsCleanly) {
+    const IntSeq warm;
+    IntSeq own = iota(3000);
+    const _eBaseNode<int>* root = own.rootNode();
+    own.removeAt(1000);
+    EXPECT_EQ(own.rootNode(), root);
+    EXPECT_EQ(own.size(), 2999);
+    EXPECT_EQ(own.at(1000), 1001);
+    EXPECT_TRUE(valid(own));
+
+    const IntSeq base = iota(3000);
+    AllocBalanceCheck balance;
+    auto intact = [&] {
+        ASSERT_EQ(base, iota(3000));
+        ASSERT_TRUE(valid(base));
+    };
+    const IntSeq before = iota(3001);
+    forEachAllocationFailure([&] {
+        IntSeq s = base;
+        s.append(3000);  // a root of its own over nodes shared with base
+        try {
+            s.removeAt(1000);
+        } catch (...) {
+            EXPECT_TRUE(valid(s));
+            EXPECT_EQ(s, before);
+            throw;
+        }
+        EXPECT_EQ(s.size(), 3000);
+        EXPECT_EQ(s.at(1000), 1001);
+        EXPECT_TRUE(valid(s));
+    }, intact);
+}
+
+// An append to a tree that the sequence alone holds goes straight into the
+// last leaf (no copy of the root); when the leaf's block cannot grow, the
+// sequence keeps its elements.
+TEST(SeqFaults, AppendToAnUnsharedTreeKeepsTheRootAndFailsCleanly) {
+    const IntSeq warm;
+    IntSeq own = iota(1000);
+    const _eBaseNode<int>* root = own.rootNode();
+    for (int i = 1000; i < 1020; ++i) own.append(i);
+    EXPECT_EQ(own.rootNode(), root);
+    EXPECT_EQ(own, iota(1020));
+    EXPECT_TRUE(valid(own));
+
+    const IntSeq small = iota(40);
+    AllocBalanceCheck balance;
+    forEachAllocationFailure([&] {
+        IntSeq s = iota(40);  // the last leaf holds 8 in a block of 8
+        try {
+            s.append(40);
+        } catch (...) {
+            EXPECT_EQ(s, small);
+            EXPECT_TRUE(valid(s));
+            throw;
+        }
+        EXPECT_EQ(s, iota(41));
+    }, [&] { ASSERT_EQ(small, iota(40)); });
+}

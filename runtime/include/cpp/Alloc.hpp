@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace qzrt {
@@ -16,10 +17,10 @@ namespace qzrt {
 // A block of at least `size` bytes whose first `size` bytes are zero.
 // Never returns null; throws std::bad_alloc when the system is out of memory
 // (after emptying the free lists and trying once more).
-void* _eAllocate(unsigned size);
+inline void* _eAllocate(unsigned size);
 
 // Gives back a block that _eAllocate(size) returned, with the same size.
-void _eDeallocate(void* block, unsigned size) noexcept;
+inline void _eDeallocate(void* block, unsigned size) noexcept;
 
 // Hands every block on every free list back to the system.
 void releaseFreeLists() noexcept;
@@ -89,5 +90,59 @@ void restorePooling() noexcept;
     static void operator delete(void* block, std::size_t size) noexcept {             \
         ::qzrt::_eDeallocate(block, static_cast<unsigned>(size));                     \
     }
+
+// ---------------------------------------------------------------------------
+// The pooled path, inline: taking a block is a free-list pop, giving one back
+// a push.  Everything else (the system heap, the fault hooks, the totals
+// other than the free-list bytes) lives in alloc.cpp.
+
+namespace detail {
+
+struct FreeList {
+    void* head;  // first free block; each block's first word links the next
+};
+
+struct PoolState {
+    FreeList lists[allocatorFreeLists];
+    std::uint32_t freeListBytes;  // pooled blocks waiting on the lists, by class size
+    bool poolingOn;               // freed pooled-size blocks go onto the lists
+    bool fast;                    // pooling on and no allocation fault armed
+};
+extern PoolState pool;
+
+void* allocateSlow(unsigned size);
+void deallocateSlow(void* block, unsigned size) noexcept;
+
+}  // namespace detail
+
+inline void* _eAllocate(unsigned size) {
+#if !QZ_ALLOC_PASSTHROUGH
+    // size - 1 wraps for 0, which goes the slow way with the large blocks.
+    if (size - 1u < allocatorMaxPooledSize && detail::pool.fast) {
+        const unsigned i = (size - 1u) / 8u;
+        detail::FreeList& list = detail::pool.lists[i];
+        if (void* block = list.head) {
+            list.head = *static_cast<void**>(block);
+            detail::pool.freeListBytes -= (i + 1u) * 8u;
+            return std::memset(block, 0, size);
+        }
+    }
+#endif
+    return detail::allocateSlow(size);
+}
+
+inline void _eDeallocate(void* block, unsigned size) noexcept {
+#if !QZ_ALLOC_PASSTHROUGH
+    if (size - 1u < allocatorMaxPooledSize && detail::pool.poolingOn) {
+        const unsigned i = (size - 1u) / 8u;
+        detail::FreeList& list = detail::pool.lists[i];
+        *static_cast<void**>(block) = list.head;
+        list.head = block;
+        detail::pool.freeListBytes += (i + 1u) * 8u;
+        return;
+    }
+#endif
+    detail::deallocateSlow(block, size);
+}
 
 }  // namespace qzrt

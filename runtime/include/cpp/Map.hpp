@@ -69,16 +69,13 @@ public:
         return Range(r.second, r.second);
     }
 
-    bool containsKey(const K& k) const {
-        const Range r = findKey(k);
-        return r.first != r.second;
-    }
+    bool containsKey(const K& k) const { return storedPairOf(this->rootNode(), k) != nullptr; }
 
     // The value stored under k (which must be present).
     V at(const K& k) const {
-        const Range r = findKey(k);
-        QZRT_COLLECTION_CHECK(r.first != r.second);
-        return _eElementTraits<V>::copyOut(_eStoredAt(this->rootNode(), r.first).second);
+        const auto* p = storedPairOf(this->rootNode(), k);
+        QZRT_COLLECTION_CHECK(p != nullptr);
+        return _eElementTraits<V>::copyOut(p->second);
     }
 
     // The address of the stored value under k (which must be present; the
@@ -293,6 +290,29 @@ public:
     friend bool operator!=(const _eMap& a, const _eMap& b) { return !(a == b); }
 
 private:
+    // The stored pair whose key equals k, borrowed; null when there is none.
+    // One descent to the first pair of k's key range; the range is scanned
+    // from there while it stays in that leaf, and searched again by position
+    // only when it runs on past the leaf's end.
+    static const typename _eElementTraits<Pair>::Stored* storedPairOf(const Node* node, const K& k) {
+        using KT = _eElementTraits<K>;
+        using Stored = typename _eElementTraits<Pair>::Stored;
+        const K key(k);
+        const typename KT::Stored wanted = KT::view(key);
+        auto rank = [&](const Stored& e) { return _eNaturalOrder<K>::compare(key, KT::copyOut(e.first)); };
+        std::int32_t i = 0;
+        const _eLeafNode<Pair>* leaf =
+            _eBoundLeafIn<Pair>(node, [&](const Stored& e) { return rank(e) == _eRankGreater; }, i);
+        const auto& items = leaf->items;
+        for (; i < items.count; ++i) {
+            if (rank(items.items[i]) != _eRankSame) return nullptr;
+            if (KT::equal(wanted, items.items[i].first)) return &items.items[i];
+        }
+        // The range may go on in the next leaf.
+        const Range r = findKeyIn(node, key);
+        return r.first == r.second ? nullptr : &_eStoredAt(node, r.first);
+    }
+
     // The pairs of m whose key s contains (wanted) or lacks (not wanted), in
     // key order; null when there are none.
     static Root keysFiltered(const _eMap& m, const _eSet<K>& s, bool wanted) {

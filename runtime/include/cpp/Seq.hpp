@@ -18,6 +18,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -151,6 +152,19 @@ private:
 
 namespace detail {
 
+// Calls f(items, n) for the stored elements of every leaf under node that
+// holds any, in position order.
+template <class T, class F>
+void forEachLeaf(const _eBaseNode<T>* node, F&& f) {
+    if (node->level() == 0) {
+        const auto& items = static_cast<const _eLeafNode<T>*>(node)->items;
+        if (items.count > 0) f(static_cast<const typename _eElementTraits<T>::Stored*>(items.items), items.count);
+        return;
+    }
+    const auto* b = static_cast<const _eBranchNode<T>*>(node);
+    for (std::int32_t c = 0; c < b->childCount(); ++c) forEachLeaf(b->child(c), f);
+}
+
 // Builds a new tree from stored elements given one by one in position order:
 // full leaves of 32 from the left, the last leaf holding the rest, added at
 // the right edge under branches of up to 16 (the shape of a tree grown by
@@ -168,6 +182,24 @@ public:
         }
         leaf->items.append(x);
         if (leaf->items.count == _eLeafLimit) flush();
+    }
+
+    // Pushes n plain elements (elements without references) at once.
+    void pushRun(const Stored* run, std::int32_t n) {
+        static_assert(!_eElementTraits<T>::hasCounted, "a run of plain elements");
+        while (n > 0) {
+            if (!leaf) {
+                leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
+                leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+            }
+            auto& items = leaf->items;
+            const std::int32_t k = n < _eLeafLimit - items.count ? n : _eLeafLimit - items.count;
+            std::memcpy(static_cast<void*>(items.items + items.count), run, static_cast<std::size_t>(k) * sizeof(Stored));
+            items.count += k;
+            run += k;
+            n -= k;
+            if (items.count == _eLeafLimit) flush();
+        }
     }
 
     // The tree built so far (null when nothing was pushed).

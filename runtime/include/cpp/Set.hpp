@@ -64,6 +64,38 @@ int _eBoundIn(const _eBaseNode<T>* node, Right right) {
     return base + lo;
 }
 
+// One descent as _eBoundIn, for a search that reads the element found: the
+// leaf where the descent ended and the index in it of the first element e for
+// which right(e) is false (the leaf's count when there is none in it).
+template <class T, class Right>
+const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index) {
+    while (node->level() > 0) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        std::int32_t lo = 1;
+        std::int32_t hi = b->children.count;
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (right(_eFirstStored(b->child(mid))))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        node = b->child(lo - 1);
+    }
+    const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
+    std::int32_t lo = 0;
+    std::int32_t hi = leaf->items.count;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (right(leaf->items.items[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    index = lo;
+    return leaf;
+}
+
 // The equal range of a key in an ordered tree, in two descents: rank(e) is
 // the order of the key against the stored element e.
 template <class T, class Rank>

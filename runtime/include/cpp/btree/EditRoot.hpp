@@ -22,6 +22,36 @@
 
 namespace qzrt {
 
+namespace detail {
+
+// The common append: when the root and every node down the right edge are
+// held by this tree alone and the last leaf has room, x goes into that leaf
+// and the totals above it rise by one; no node is copied, split or locked.
+// False (nothing changed) otherwise.  The leaf takes its copy of x before any
+// total changes, so a failure leaves the tree as it was.
+template <class T>
+bool appendAtRightEdge(_eBaseNode<T>* root, const T& x) {
+    if (_eRefCount(root) != 1) return false;
+    _eBaseNode<T>* node = root;
+    while (node->level() > 0) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        if (b->children.count == 0) return false;
+        node = b->children.items[b->children.count - 1];
+        if (_eRefCount(node) != 1) return false;
+    }
+    auto& items = static_cast<_eLeafNode<T>*>(node)->items;
+    if (items.count >= _eLeafLimit) return false;
+    items.append(_eElementTraits<T>::view(x));
+    for (node = root; node->level() > 0;) {
+        auto* b = static_cast<_eBranchNode<T>*>(node);
+        ++b->total;
+        node = b->children.items[b->children.count - 1];
+    }
+    return true;
+}
+
+}  // namespace detail
+
 // Puts a new branch over the root and the node it handed back (one level
 // more: the old root first, then the node split off).
 template <class T>
@@ -37,6 +67,7 @@ template <class T>
 void _eRootAppend(_eNodeHndl<T>& root, const T& x) {
     if (root->count() == maxCollectionSize) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
     const T copy(x);
+    if (detail::appendAtRightEdge(root.get(), copy)) return;
     root.makeUnique();
     _eNodeHndl<T> split;
     root->appendInPlace(copy, split);
@@ -76,6 +107,16 @@ void _eRootRemove(_eNodeHndl<T>& root, std::int32_t start, std::int32_t n) {
         root = _eLeafNode<T>::sharedEmpty();
         return;
     }
+    if (_eRefCount(root.get()) == 1 &&
+        (root->level() == 0 || detail::removalStaysInOneLeaf<T>(root.get(), start, n))) {
+        // Nothing to repair: the removal runs on the tree itself.  It unshares
+        // the path before it changes anything, so a failure leaves the
+        // elements as they were.
+        root->removeRange(start, n);
+        return;
+    }
+    // Otherwise cut and repair run on a version sharing the collection's
+    // nodes, taken only when both succeeded.
     _eNodeHndl<T> r = root;
     r.makeUnique();
     r->removeRange(start, n);

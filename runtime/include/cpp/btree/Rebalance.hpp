@@ -186,6 +186,25 @@ bool seamNeedsRepair(const _eBaseNode<T>* node, std::int32_t pos) noexcept {
     return false;
 }
 
+// True when removing n elements (n >= 1) from position pos changes one leaf
+// only, strictly inside it, and leaves every node on the path at least half
+// full: no node is merged or cut and the seam needs no repair afterwards.
+template <class T>
+bool removalStaysInOneLeaf(const _eBaseNode<T>* node, std::int32_t pos, std::int32_t n) {
+    while (node->level() > 0) {
+        const auto* p = static_cast<const _eBranchNode<T>*>(node);
+        const _eLocation l = p->locate(pos);
+        if (l.offset == 0 || l.child >= p->children.count) return false;
+        if (l.offset + n >= p->childSize(l.child)) return false;
+        const _eBaseNode<T>* c = p->child(l.child);
+        if (p->children.count >= 2 && underfull(c)) return false;
+        node = c;
+        pos = l.offset;
+    }
+    const std::int32_t count = static_cast<const _eLeafNode<T>*>(node)->items.count;
+    return pos > 0 && pos + n < count && count - n >= _eLeafLimit / 2;
+}
+
 // Repairs the path below `node` (held by the caller alone) to the seam
 // between positions pos - 1 and pos, where a cut or a join took place; on a
 // boundary between two children the path goes on down both facing edges.
