@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cpp/ToText.hpp"
+#include "cpp/TypeMatch.hpp"
 
 namespace qzrt {
 
@@ -882,6 +883,26 @@ _eHndl<_eAnyBase> blankObject(const _eInstblTypeInfo& type) {
 
 }  // namespace
 
+_eHndl<_eAnyBase> _eFillStream::blankObjectAt(int position) {
+    const _eHndl<_eInstblTypeInfo> type = types.at(position);
+    if (type->typeTableEntry().templateArgCount <= 0) return blankObject(*type);
+    // The search for a generic type's instantiation is the costly part of
+    // making its objects; its outcome holds until a module registers.
+    if (instanceSources.size() <= static_cast<std::size_t>(position)) instanceSources.resize(types.size());
+    InstanceSource& source = instanceSources[static_cast<std::size_t>(position)];
+    _eModuleRecord* const newest = lastModuleRecord().record();
+    if (source.newest == nullptr || source.newest != newest) {
+        _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
+        matcher.makeUnique();
+        matcher->findInstantiation(*type);
+        if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
+        source = InstanceSource{newest, foundModuleRecord(*matcher), matcher->instantiationIndex};
+    }
+    const _eHndl<_eAny> made = source.module.makeInstance(source.entry);
+    if (!made) raiseStreamException(exMissingInstantiation, type->toString());
+    return _eHndl<_eAnyBase>(made.get());
+}
+
 _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
     _eLockGuard guard(this);
     switch (code) {
@@ -889,8 +910,7 @@ _eHndl<_eAnyBase> _eFillStream::readComplexItem(int code) {
             return nullptr;
         case CV_HNDL: {
             NestingGuard nest(*this);
-            const _eHndl<_eInstblTypeInfo> type = typeByIndex(readInt());
-            _eHndl<_eAnyBase> h = blankObject(*type);
+            _eHndl<_eAnyBase> h = blankObjectAt(typePosition(readInt()));
             objects.push_back(h);
             h->load(*this);
             if (readCvCode() != CV_END) raise(exStructure, L"Extra data found in storage stream!");
@@ -932,8 +952,7 @@ _eHndl<_eAnyBase> _eFillStream::readUnion(bool voidable) {
         return nullptr;
     }
     if (code != CV_UNION) raise(exUnexpectedType, L"expected universal-union");
-    const _eHndl<_eInstblTypeInfo> type = typeByIndex(readInt());
-    _eHndl<_eAnyBase> value = blankObject(*type);
+    _eHndl<_eAnyBase> value = blankObjectAt(typePosition(readInt()));
     const int next = readCvCode();
     if (next == CV_HNDL || next == CV_ANOTHERHNDL || next == CV_SMALL) return readComplexItem(next);
     pushBackCode(next);

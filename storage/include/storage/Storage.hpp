@@ -390,6 +390,17 @@ private:
         int depth;
     };
     std::vector<TypeShape> typeShapes;
+    // Where the blank objects of a generic type come from, by position in
+    // `types`: searched for once, and again only when a module registers.
+    struct InstanceSource {
+        _eModuleRecord* newest = nullptr;  // the registry's newest at the search; null before
+        _eModuleRef module;
+        std::int32_t entry = 0;
+    };
+    std::vector<InstanceSource> instanceSources;
+
+    // A blank object of the type at that position of `types`, for the load.
+    _eHndl<_eAnyBase> blankObjectAt(int position);
 
     _eInputStream& in();
     int readIntPayload(int code, const wchar_t* text);

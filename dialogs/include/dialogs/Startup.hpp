@@ -1,0 +1,10 @@
+// Start-up of the dialogs layer (see cpp/Startup.hpp for the convention every
+// layer follows).  Called after the layers below it have started; calling it
+// again changes nothing.
+#pragma once
+
+namespace qzgui {
+
+void startDialogs();
+
+}  // namespace qzgui

@@ -1,0 +1,10 @@
+#include "dialogs/Startup.hpp"
+
+namespace qzgui {
+
+void startDialogs()
+{
+    // The layer registers nothing with the runtime yet.
+}
+
+}  // namespace qzgui

@@ -1,0 +1,110 @@
+// Decoding file bytes losslessly, encoding them back, and the tracked-lines
+// log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/LineTracker.hpp"
+#include "editor/TextCodec.hpp"
+
+using namespace qzgui;
+
+TEST(TextCodec, FilesComeBackByteForByte) {
+    struct Case {
+        std::string bytes;
+        TextEncoding encoding;
+        bool bom;
+        std::string utf8;
+    };
+    const std::string nul("a\0b\n", 4);
+    const Case cases[] = {
+        {"x := 1;\n", TextEncoding::Utf8, false, "x := 1;\n"},
+        {"\xEF\xBB\xBFk\xC3\xA9", TextEncoding::Utf8, true, "k\xC3\xA9"},
+        {"caf\xE9", TextEncoding::Latin1, false, "caf\xC3\xA9"},
+        {std::string("\xFF\xFE" "a\0\xE9\0", 6), TextEncoding::Utf16LE, true, "a\xC3\xA9"},
+        {std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8), TextEncoding::Utf16BE, true,
+         "a\xF0\x9F\x98\x80"},
+        {std::string("\xFF\xFE\0\0a\0\0\0", 8), TextEncoding::Utf32LE, true, "a"},
+        {std::string("\0\0\xFE\xFF\0\0\0a", 8), TextEncoding::Utf32BE, true, "a"},
+        {nul, TextEncoding::Utf8, false, nul},
+        {"a\r\nb\r\n", TextEncoding::Utf8, false, "a\r\nb\r\n"},
+        {"", TextEncoding::Utf8, false, ""},
+        // Overlong forms, surrogates and bad marked text fall back to Latin-1.
+        {"\xC0\xAF", TextEncoding::Latin1, false, "\xC3\x80\xC2\xAF"},
+        {"\xED\xA0\x80", TextEncoding::Latin1, false, "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {std::string("\xFF\xFE" "a", 3), TextEncoding::Latin1, false, "\xC3\xBF\xC3\xBE" "a"},
+        {std::string("\xFF\xFE\x00\xDC", 4), TextEncoding::Latin1, false,
+         std::string("\xC3\xBF\xC3\xBE\0\xC3\x9C", 7)},
+    };
+    for (const Case& c : cases) {
+        const DecodedText decoded = DecodeFileBytes(c.bytes);
+        EXPECT_EQ(decoded.encoding, c.encoding) << c.bytes;
+        EXPECT_EQ(decoded.bom, c.bom) << c.bytes;
+        EXPECT_EQ(decoded.utf8, c.utf8) << c.bytes;
+        std::string back;
+        ASSERT_TRUE(EncodeFileBytes(decoded.utf8.data(), decoded.utf8.size(), decoded.encoding,
+                                    decoded.bom, back));
+        EXPECT_EQ(back, c.bytes);
+    }
+}
+
+TEST(TextCodec, EncodingRefusesWhatItCannotStore) {
+    std::string out;
+    const std::string euro = "caf\xC3\xA9 \xE2\x82\xAC";
+    EXPECT_FALSE(FitsLatin1(euro.data(), euro.size()));
+    EXPECT_FALSE(EncodeFileBytes(euro.data(), euro.size(), TextEncoding::Latin1, false, out));
+    EXPECT_TRUE(EncodeFileBytes(euro.data(), euro.size(), TextEncoding::Utf8, false, out));
+    EXPECT_EQ(out, euro);
+    EXPECT_TRUE(FitsLatin1("caf\xC3\xA9", 5));
+    EXPECT_FALSE(EncodeFileBytes("\xC3", 1, TextEncoding::Utf16LE, true, out));
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80", 4));
+    EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF", 4));
+}
+
+TEST(LineTracker, MapsLinesThroughRecordedChanges) {
+    LineTracker t;
+    EXPECT_EQ(t.Map(3, 17), 17);  // never started
+    t.Start(1);
+    t.Record(10, 1);
+    t.Record(11, 1);
+    EXPECT_EQ(t.Map(1, 12), 14);
+    EXPECT_EQ(t.Map(1, 9), 9);
+
+    t.Clear(1);
+    t.Record(4, -3);
+    EXPECT_EQ(t.Map(1, 6), 4);
+    EXPECT_EQ(t.Map(1, 9), 6);
+    t.Record(4, 3);  // undoing the deletion
+    EXPECT_TRUE(t.Changes(1)->empty());
+    EXPECT_EQ(t.Map(1, 6), 6);
+    EXPECT_EQ(t.Map(1, 9), 9);
+
+    // A deleted block coming back restores the lines inside it.
+    t.Record(4, -3);
+    t.Record(2, 1);
+    t.Record(5, 3);
+    EXPECT_EQ(t.Map(1, 6), 7);
+
+    t.Clear(1);
+    t.Record(7, 1);
+    t.Record(7, -1);
+    EXPECT_TRUE(t.Changes(1)->empty());
+
+    t.End(1);
+    EXPECT_FALSE(t.IsTracking(1));
+    EXPECT_EQ(t.Map(1, 12), 12);
+}
+
+TEST(LineTracker, RecordsEveryChange) {
+    LineTracker t;
+    t.Start(0);
+    t.Start(2);
+    for (int i = 0; i < 5000; ++i) t.Record(1 + 2 * i, 1);
+    EXPECT_EQ(t.Changes(0)->size(), 5000u);
+    // Line 20000 moved down by every insertion above it.
+    EXPECT_EQ(t.Map(0, 20000), 25000);
+    EXPECT_EQ(t.Map(2, 20000), 25000);
+    t.ClearAll();
+    EXPECT_TRUE(t.IsTracking(0));
+    EXPECT_EQ(t.Map(0, 20000), 20000);
+}
