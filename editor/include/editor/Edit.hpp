@@ -1,0 +1,119 @@
+// The editor control of one open source file: the editing engine with its
+// margins, markers, languages and colouring, lossless loading and saving,
+// message annotations and the per-editor log of tracked lines.  GUI thread
+// only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/stc/stc.h>
+
+#include "editor/LineTracker.hpp"
+#include "editor/TextCodec.hpp"
+
+namespace qzgui {
+
+struct LanguageInfo;
+
+// Adds the Zorvane lexer's keyword sets; called once by the application's
+// start-up before any editor exists.
+void RegisterLanguageLexer();
+
+// A message shown under a line: 1-based line, text (lines separated by "\n"),
+// kind 0 error, 1 warning, 2 information.
+struct EditAnnotation {
+    int line = 1;
+    wxString text;
+    int kind = 0;
+};
+
+// Disk states answered by CheckDiskState.
+enum DiskState { DiskUnchanged = 0, DiskChanged = 1, DiskGone = 2 };
+
+class Edit : public wxStyledTextCtrl {
+public:
+    // Files above this size are refused.
+    static constexpr std::uint64_t kMaxFileSize = 256u * 1024u * 1024u;
+
+    explicit Edit(wxWindow* parent);
+    ~Edit() override;
+
+    // ---- languages
+    // The language of a file name (name and extension), "<default>" when no
+    // pattern matches.
+    static wxString DeterminePrefs(const wxString& fileName);
+    bool InitializePrefs(const wxString& name, int tabWidth);
+    const LanguageInfo* GetLanguage() const { return m_language; }
+
+    // ---- files
+    bool LoadFile(const wxString& path);
+    bool Reload();
+    bool Save();
+    bool SaveAs();
+    bool SaveCopyAs();
+    bool SaveTo(const wxString& path, bool recordState);
+    wxString AskSaveFileName(const wxString& title);
+    int CheckDiskState();
+    const wxFileName& GetFileName() const { return m_fileName; }
+    TextEncoding GetEncoding() const { return m_encoding; }
+    bool HasBom() const { return m_bom; }
+
+    // ---- modified state and tab
+    bool NeedsSave() const { return m_modified; }
+    void RefreshModified();
+    void MarkModified();
+    void RefreshTab();
+    wxString GetTabTitle() const;
+    wxBitmap GetTabBitmap() const;
+
+    // ---- edit commands and bookmarks
+    void UndoIfPossible();
+    void RedoIfPossible();
+    void PasteIfPossible();
+    void CutOrLine();
+    void CopyOrLine();
+    void ClearSelectedText();
+    void SelectAllText();
+    void SelectLine();
+    void ToggleBookmark(int line);
+    void GotoNextBookmark();
+    void GotoPreviousBookmark();
+    void ClearBookmarks();
+
+    // ---- annotations and tracked lines
+    void SetAnnotation(const EditAnnotation& message);
+    void StartTracking(int id) { m_tracker.Start(id); }
+    void ClearTracking(int id) { m_tracker.Clear(id); }
+    void EndTracking(int id) { m_tracker.End(id); }
+    int MapTrackedLine(int id, int line) const { return m_tracker.Map(id, line); }
+    const LineTracker& GetTracker() const { return m_tracker; }
+
+    // The Zorvane adapter's styling of [start line of `from`, `to`); public
+    // for the benchmark and tests (the engine calls it on style-needed).
+    void StyleZorvaneRange(int from, int to);
+
+private:
+    void OnStyleNeeded(wxStyledTextEvent& event);
+    void OnMarginClick(wxStyledTextEvent& event);
+    void OnChange(wxStyledTextEvent& event);
+    void OnModified(wxStyledTextEvent& event);
+    void OnCharAdded(wxStyledTextEvent& event);
+    void ShowSaveError(const wxString& path, const wxString& reason);
+
+    wxFileName m_fileName;
+    wxDateTime m_modTime;
+    std::uint64_t m_fileSize = 0;
+    const LanguageInfo* m_language = nullptr;
+    int m_lineNumberWidth = 0;
+    bool m_modified = false;
+    bool m_goneReported = false;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    bool m_bom = false;
+    bool m_foldCompact = false;
+    LineTracker m_tracker;
+};
+
+}  // namespace qzgui

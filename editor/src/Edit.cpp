@@ -1,0 +1,583 @@
+#include "editor/Edit.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "editor/Languages.hpp"
+#include "editor/ZorvaneLexer.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/Events.hpp"
+#include "gui_base/Pictures.hpp"
+#include "gui_base/UiSeams.hpp"
+#include "os/OsLib.hpp"
+#include "os/SafeReplace.hpp"
+
+namespace qzgui {
+
+void RegisterLanguageLexer() { (void)ZorvaneLanguageWords(); }
+
+namespace {
+
+// Reads a regular file whole; false with errno's reason otherwise.
+bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason) {
+    const wxScopedCharBuffer name = path.fn_str();
+    const int fd = ::open(name.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = wxString::FromUTF8(std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        reason = _("not a regular file");
+        ok = false;
+    } else if (ok && std::uint64_t(st.st_size) > Edit::kMaxFileSize) {
+        reason = _("the file is larger than 256 MiB");
+        ok = false;
+    }
+    if (ok) {
+        bytes.resize(std::size_t(st.st_size));
+        std::size_t done = 0;
+        for (;;) {
+            if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
+            const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                reason = wxString::FromUTF8(std::strerror(errno));
+                ok = false;
+                break;
+            }
+            if (got == 0) break;
+            done += std::size_t(got);
+            if (done > Edit::kMaxFileSize) {
+                reason = _("the file is larger than 256 MiB");
+                ok = false;
+                break;
+            }
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Writes bytes over an existing file in place, all or nothing as far as the
+// system lets us: the old content is written back when the write fails.
+bool writeInPlace(const wxString& path, const std::string& bytes, wxString& reason) {
+    std::string old;
+    wxString ignored;
+    if (!readRegularFile(path, old, ignored)) {
+        reason = ignored;
+        return false;
+    }
+    auto put = [&](const std::string& data) -> int {
+        const int fd = ::open(path.fn_str().data(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return errno;
+        std::size_t done = 0;
+        int error = 0;
+        while (done < data.size()) {
+            const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                error = put < 0 ? errno : EIO;
+                break;
+            }
+            done += std::size_t(put);
+        }
+        if (error == 0 && ::fsync(fd) != 0) error = errno;
+        if (::close(fd) != 0 && error == 0) error = errno;
+        return error;
+    };
+    const int error = put(bytes);
+    if (error == 0) return true;
+    reason = wxString::FromUTF8(std::strerror(error));
+    if (put(old) != 0) reason += _(" (the old content could not be written back)");
+    return false;
+}
+
+}  // namespace
+
+Edit::Edit(wxWindow* parent) {
+    Show(false);
+    Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "stcwindow");
+    m_lineNumberWidth = TextWidth(wxSTC_STYLE_LINENUMBER, "_999999");
+    SetViewEOL(false);
+    SetIndentationGuides(false);
+    SetMarginWidth(0, m_lineNumberWidth);
+    SetEdgeMode(wxSTC_EDGE_NONE);
+    SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
+    SetOvertype(false);
+    SetReadOnly(false);
+    SetWrapMode(wxSTC_WRAP_NONE);
+    StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                                             wxFONTWEIGHT_NORMAL, false, wxString()));
+    SetZoom(int(std::clamp(ReadConfigLong(SettingsKey::EditorZoom, 0), -10L, 20L)));
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour("BLACK"));
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, wxColour("WHITE"));
+    StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
+    StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour("WHITE"));
+    StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
+    SetTabWidth(4);
+    InitializePrefs(LanguageName(Languages()[kDefaultLanguage]), 4);
+    SetVisiblePolicy(wxSTC_VISIBLE_STRICT | wxSTC_VISIBLE_SLOP, 1);
+    SetXCaretPolicy(wxSTC_CARET_EVEN | wxSTC_VISIBLE_STRICT | wxSTC_CARET_SLOP, 1);
+    SetYCaretPolicy(wxSTC_CARET_EVEN | wxSTC_VISIBLE_STRICT | wxSTC_CARET_SLOP, 1);
+    const struct {
+        int marker, symbol;
+    } folders[] = {{wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_BOXMINUS},
+                   {wxSTC_MARKNUM_FOLDER, wxSTC_MARK_BOXPLUS},
+                   {wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_VLINE},
+                   {wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_LCORNER},
+                   {wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_BOXPLUSCONNECTED},
+                   {wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_BOXMINUSCONNECTED},
+                   {wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_TCORNER}};
+    for (const auto& f : folders) MarkerDefine(f.marker, f.symbol, *wxWHITE, wxColour("#808080"));
+    const wxBitmap bookmark = GetMarkerBitmap(10328);
+    if (bookmark.IsOk()) MarkerDefineBitmap(0, bookmark);
+    SetMarginType(1, wxSTC_MARGIN_SYMBOL);
+    SetMarginMask(1, 1);
+    SetMarginWidth(1, 16);
+    SetMarginSensitive(1, true);
+    const struct {
+        int key, modifiers;
+    } cleared[] = {{'A', wxSTC_KEYMOD_CTRL},
+                   {'D', wxSTC_KEYMOD_CTRL},
+                   {'D', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT},
+                   {'F', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_ALT},
+                   {'L', wxSTC_KEYMOD_CTRL},
+                   {'L', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT},
+                   {'T', wxSTC_KEYMOD_CTRL},
+                   {'T', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT},
+                   {'U', wxSTC_KEYMOD_CTRL},
+                   {'U', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT},
+                   {'Y', wxSTC_KEYMOD_CTRL}};
+    for (const auto& k : cleared) CmdKeyClear(k.key, k.modifiers);
+    UsePopUp(wxSTC_POPUP_NEVER);
+    SetLayoutCache(wxSTC_CACHE_PAGE);
+    SetBufferedDraw(true);
+    SetCaretLineVisible(true);
+
+    Bind(wxEVT_STC_STYLENEEDED, &Edit::OnStyleNeeded, this);
+    Bind(wxEVT_STC_MARGINCLICK, &Edit::OnMarginClick, this);
+    Bind(wxEVT_STC_CHANGE, &Edit::OnChange, this);
+    Bind(wxEVT_STC_MODIFIED, &Edit::OnModified, this);
+    Bind(wxEVT_STC_CHARADDED, &Edit::OnCharAdded, this);
+}
+
+Edit::~Edit() = default;
+
+// ---- languages ------------------------------------------------------------
+
+wxString Edit::DeterminePrefs(const wxString& fileName) {
+    return ChooseLanguage(wxFileName(fileName).GetFullName());
+}
+
+bool Edit::InitializePrefs(const wxString& name, int tabWidth) {
+    StyleClearAll();
+    const LanguageInfo* language = FindLanguage(name);
+    if (language == nullptr) return false;
+    SetLexer(language->lexer);
+    m_language = language;
+    SetMarginType(0, wxSTC_MARGIN_NUMBER);
+    StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
+    StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour("WHITE"));
+    SetMarginWidth(0, m_lineNumberWidth);
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour("DARK GREY"));
+    StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
+    int keywordSet = 0;
+    for (int i = 0; i < 32; ++i) {
+        const LanguageStyle& style = language->styles[i];
+        if (style.type < 0) continue;
+        const StyleType& type = StyleTypes()[style.type];
+        StyleSetFont(i, wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                               false, wxString()));
+        StyleSetForeground(i, wxColour(type.foreground));
+        StyleSetBackground(i, wxColour("WHITE"));
+        StyleSetBold(i, (type.fontStyle & 1) != 0);
+        StyleSetItalic(i, (type.fontStyle & 2) != 0);
+        StyleSetUnderline(i, (type.fontStyle & 4) != 0);
+        StyleSetVisible(i, (type.fontStyle & 8) == 0);
+        StyleSetCase(i, 0);
+        if (style.words != nullptr) SetKeyWords(keywordSet++, style.words);
+    }
+    SetMarginType(3, wxSTC_MARGIN_SYMBOL);
+    SetMarginWidth(3, 8);
+    SetMarginSensitive(3, false);
+    SetMarginType(2, wxSTC_MARGIN_SYMBOL);
+    SetMarginMask(2, wxSTC_MASK_FOLDERS);
+    SetMarginWidth(2, language->folds != 0 ? 16 : 0);
+    SetMarginSensitive(2, language->folds != 0);
+    const int folds = language->folds;
+    auto flag = [&](int bit) { return (folds & bit) != 0 ? "1" : "0"; };
+    SetProperty("fold", folds != 0 ? "1" : "0");
+    SetProperty("fold.comment", flag(kFoldComment));
+    SetProperty("fold.compact", flag(kFoldCompact));
+    SetProperty("fold.preprocessor", flag(kFoldPreprocessor));
+    SetProperty("fold.html", flag(kFoldHtml));
+    SetProperty("fold.html.preprocessor", flag(kFoldHtmlPreprocessor));
+    SetProperty("fold.comment.python", flag(kFoldCommentPython));
+    SetProperty("fold.quotes.python", flag(kFoldQuotesPython));
+    // The container lexer keeps no properties: the adapter keeps its own.
+    m_foldCompact = (folds & kFoldCompact) != 0;
+    SetFoldFlags(wxSTC_FOLDFLAG_LINEBEFORE_CONTRACTED | wxSTC_FOLDFLAG_LINEAFTER_CONTRACTED);
+    if (tabWidth > 0) SetTabWidth(tabWidth);
+    SetUseTabs(true);
+    SetTabIndents(true);
+    SetBackSpaceUnIndents(true);
+    SetIndent(GetTabWidth());
+    SetViewEOL(false);
+    SetIndentationGuides(false);
+    SetEdgeColumn(80);
+    SetEdgeMode(wxSTC_EDGE_NONE);
+    SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
+    SetOvertype(false);
+    SetReadOnly(false);
+    SetWrapMode(wxSTC_WRAP_NONE);
+    SetScrollWidth(std::max(1, GetClientSize().GetWidth()));
+    SetScrollWidthTracking(true);
+    AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
+    const wxColour backgrounds[3] = {wxColour(244, 220, 220), wxColour(255, 255, 128),
+                                     wxColour(180, 255, 180)};
+    for (int k = 0; k < 3; ++k) {
+        StyleSetBackground(40 + k, backgrounds[k]);
+        StyleSetForeground(40 + k, *wxBLACK);
+        StyleSetSizeFractional(40 + k, StyleGetSizeFractional(wxSTC_STYLE_DEFAULT) * 9 / 10);
+    }
+    return true;
+}
+
+// ---- the Zorvane adapter ----------------------------------------------------
+
+void Edit::OnStyleNeeded(wxStyledTextEvent& event) {
+    StyleZorvaneRange(GetEndStyled(), event.GetPosition());
+}
+
+void Edit::StyleZorvaneRange(int from, int to) {
+    const int length = GetLength();
+    const int firstLine = LineFromPosition(std::clamp(from, 0, length));
+    const int start = PositionFromLine(firstLine);
+    to = std::clamp(to, 0, length);
+    // Whole lines only: the lexer keeps no state across a line end.
+    const int lastLine = LineFromPosition(to);
+    int end = to;
+    if (to > start && PositionFromLine(lastLine) != to) {
+        end = lastLine + 1 < GetLineCount() ? PositionFromLine(lastLine + 1) : length;
+    }
+    if (end <= start) return;
+    const char* text = GetCharacterPointer() + start;
+    std::vector<unsigned char> styles(std::size_t(end - start));
+    StyleZorvane(text, styles.size(), ZorvaneLanguageWords(), styles.data());
+    StartStyling(start);
+    SetStyleBytes(end - start, reinterpret_cast<char*>(styles.data()));
+    const int startLevel =
+        firstLine == 0 ? kZvFoldBase
+                       : int((unsigned(GetFoldLevel(firstLine - 1)) >> 16) & kZvFoldNumberMask);
+    std::vector<int> levels;
+    FoldZorvane(text, styles.data(), styles.size(), startLevel, m_foldCompact, levels);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int line = firstLine + int(i);
+        if (GetFoldLevel(line) != levels[i]) SetFoldLevel(line, levels[i]);
+    }
+}
+
+// ---- files ----------------------------------------------------------------
+
+bool Edit::LoadFile(const wxString& path) {
+    m_fileName = wxFileName(path);
+    m_fileName.MakeAbsolute();
+    std::string bytes;
+    wxString reason;
+    if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason)) {
+        wxLogError(_("Unable to open \"%s\": %s"), m_fileName.GetFullPath(), reason);
+        return false;
+    }
+    const DecodedText decoded = DecodeFileBytes(bytes);
+    m_encoding = decoded.encoding;
+    m_bom = decoded.bom;
+    SetReadOnly(false);
+    ClearAll();
+    InitializePrefs(DeterminePrefs(m_fileName.GetFullName()), -1);
+    AddTextRaw(decoded.utf8.data(), int(decoded.utf8.size()));
+    const std::size_t lf = decoded.utf8.find('\n');
+    if (lf != std::string::npos) SetEOLMode(lf > 0 && decoded.utf8[lf - 1] == '\r' ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);
+    EmptyUndoBuffer();
+    SetSavePoint();
+    GotoPos(0);
+    m_tracker.ClearAll();
+    m_modified = false;
+    m_goneReported = false;
+    CheckDiskState();
+    RefreshTab();
+    return true;
+}
+
+bool Edit::Reload() {
+    const int line = GetCurrentLine();
+    const int column = GetColumn(GetCurrentPos());
+    if (!LoadFile(m_fileName.GetFullPath())) {
+        wxMessageBox(_("Failed to reload file!"), _("Error"), wxOK | wxICON_EXCLAMATION, this);
+        return false;
+    }
+    GotoPos(FindColumn(std::min(line, GetLineCount() - 1), column));
+    RefreshModified();
+    return true;
+}
+
+bool Edit::Save() {
+    if (!m_fileName.IsOk()) return SaveAs();
+    if (!IsModified() && !m_modified) return true;
+    return SaveTo(m_fileName.GetFullPath(), true);
+}
+
+bool Edit::SaveAs() {
+    const wxString path = AskSaveFileName(_("Save file as"));
+    if (path.empty()) return false;
+    m_fileName = wxFileName(path);
+    return SaveTo(path, true);
+}
+
+bool Edit::SaveCopyAs() {
+    const wxString path = AskSaveFileName(_("Save copy of the file as"));
+    if (path.empty()) return false;
+    return SaveTo(path, false);
+}
+
+wxString Edit::AskSaveFileName(const wxString& title) {
+    FileChooserRequest request;
+    request.parent = this;
+    request.message = title;
+    request.defaultDir = m_fileName.IsOk() ? m_fileName.GetPath() : wxString();
+    request.defaultFile = m_fileName.IsOk() ? m_fileName.GetFullName() : wxString();
+    request.wildcard = "*";
+    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    const wxArrayString chosen = ChooseFiles(request);
+    return chosen.empty() ? wxString() : chosen[0];
+}
+
+void Edit::ShowSaveError(const wxString& path, const wxString& reason) {
+    wxMessageBox(wxString::Format(_("Unable to save \"%s\": %s"), path, reason),
+                 _("File save error"), wxOK | wxICON_EXCLAMATION, this);
+}
+
+bool Edit::SaveTo(const wxString& path, bool recordState) {
+    const wxFileName target(path);
+    const wxString full = target.GetFullPath();
+    if (wxFileExists(full) && !wxIsWritable(full) && wxIsReadable(full)) {
+        wxMessageBox(_("Unable to write to read-only file '") + target.GetFullName() + "'",
+                     _("File save error"), wxOK | wxICON_EXCLAMATION, this);
+        SetFocus();
+        return false;
+    }
+    const char* text = GetCharacterPointer();
+    const std::size_t length = std::size_t(GetLength());
+    TextEncoding encoding = m_encoding;
+    if (encoding == TextEncoding::Latin1 && !FitsLatin1(text, length)) {
+        const int answer = wxMessageBox(
+            wxString::Format(_("The file \"%s\" was read as ISO-8859-1 and now holds characters "
+                               "that encoding cannot store. Save it as UTF-8?"),
+                             target.GetFullName()),
+            _("File save error"), wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) return false;
+        encoding = TextEncoding::Utf8;
+        m_encoding = encoding;
+        m_bom = false;
+    }
+    std::string bytes;
+    if (!EncodeFileBytes(text, length, encoding, m_bom, bytes)) {
+        ShowSaveError(full, _("the text cannot be stored in the file's encoding"));
+        return false;
+    }
+    const qzrt::ReplaceResult result =
+        qzrt::replaceFile(full.ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& file) {
+            std::FILE* stream = file->handle.file;
+            if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+                return qzrt::FileError::writeError;
+            return qzrt::FileError::success;
+        });
+    bool ok = result.ok();
+    if (!ok && result.step == qzrt::ReplaceStep::open && wxFileExists(full) && wxIsWritable(full)) {
+        // No temporary file can be made in the folder: write the file itself.
+        wxString reason;
+        ok = writeInPlace(full, bytes, reason);
+        if (!ok) ShowSaveError(full, reason);
+    } else if (!ok) {
+        ShowSaveError(full, result.error != 0 ? wxString::FromUTF8(std::strerror(result.error))
+                                              : wxString(_("the file could not be written")));
+    }
+    if (ok && recordState) {
+        SetSavePoint();
+        RefreshModified();
+        CheckDiskState();
+    }
+    return ok;
+}
+
+int Edit::CheckDiskState() {
+    const wxString full = m_fileName.GetFullPath();
+    if (!m_fileName.IsOk() || !wxFileExists(full)) {
+        if (m_goneReported) return DiskUnchanged;
+        m_goneReported = true;
+        return DiskGone;
+    }
+    m_goneReported = false;
+    const wxDateTime oldTime = m_modTime;
+    const std::uint64_t oldSize = m_fileSize;
+    wxDateTime newTime;
+    if (!m_fileName.GetTimes(nullptr, &newTime, nullptr)) newTime = wxDateTime();
+    m_modTime = newTime;
+    const wxULongLong size = m_fileName.GetSize();
+    m_fileSize = size == wxInvalidSize ? 0 : size.GetValue();
+    if (oldTime.IsValid() && newTime.IsValid() && oldTime != newTime) return DiskChanged;
+    return oldSize != m_fileSize ? DiskChanged : DiskUnchanged;
+}
+
+// ---- modified state and tab --------------------------------------------------
+
+void Edit::RefreshModified() {
+    m_modified = IsModified();
+    RefreshTab();
+    PostJobStep(this, JobStepRefreshCommands);
+}
+
+void Edit::MarkModified() {
+    m_modified = true;
+    RefreshTab();
+}
+
+void Edit::RefreshTab() {
+    auto* notebook = dynamic_cast<wxAuiNotebook*>(GetParent());
+    if (notebook == nullptr) return;
+    const int index = notebook->GetPageIndex(this);
+    if (index == wxNOT_FOUND) return;
+    notebook->SetPageText(index, GetTabTitle());
+    notebook->SetPageBitmap(index, GetTabBitmap());
+}
+
+wxString Edit::GetTabTitle() const {
+    wxString title = m_fileName.IsOk() ? m_fileName.GetFullName() : wxString();
+    if (NeedsSave()) title += "*";
+    return title;
+}
+
+wxBitmap Edit::GetTabBitmap() const {
+    const wxString full = m_fileName.GetFullPath();
+    if (m_fileName.IsOk() && wxFileExists(full) && !wxIsWritable(full)) return GetToolBitmap(10318);
+    return wxNullBitmap;
+}
+
+// ---- edit commands and bookmarks ----------------------------------------------
+
+void Edit::UndoIfPossible() { if (CanUndo()) Undo(); }
+void Edit::RedoIfPossible() { if (CanRedo()) Redo(); }
+void Edit::PasteIfPossible() { if (CanPaste()) Paste(); }
+void Edit::CutOrLine() {
+    if (GetSelectionEmpty()) SelectLine();
+    Cut();
+}
+void Edit::CopyOrLine() {
+    if (GetSelectionEmpty()) SelectLine();
+    Copy();
+}
+void Edit::ClearSelectedText() { Clear(); }
+void Edit::SelectAllText() { SetSelection(0, GetLength()); }
+void Edit::SelectLine() {
+    const int line = GetCurrentLine();
+    const int end = line + 1 < GetLineCount() ? PositionFromLine(line + 1) : GetLength();
+    SetSelection(PositionFromLine(line), end);
+}
+void Edit::ToggleBookmark(int line) {
+    if ((MarkerGet(line) & 1) != 0)
+        MarkerDelete(line, 0);
+    else
+        MarkerAdd(line, 0);
+}
+void Edit::GotoNextBookmark() {
+    int line = MarkerNext(GetCurrentLine() + 1, 1);
+    if (line < 0) line = MarkerNext(0, 1);
+    if (line >= 0) GotoLine(line);
+}
+void Edit::GotoPreviousBookmark() {
+    int line = MarkerPrevious(GetCurrentLine() - 1, 1);
+    if (line < 0) line = MarkerPrevious(GetLineCount(), 1);
+    if (line >= 0) GotoLine(line);
+}
+void Edit::ClearBookmarks() { MarkerDeleteAll(0); }
+
+// ---- annotations ------------------------------------------------------------
+
+void Edit::SetAnnotation(const EditAnnotation& message) {
+    const int line = std::clamp(message.line - 1, 0, std::max(0, GetLineCount() - 1));
+    const char style = char(40 + std::clamp(message.kind, 0, 2));
+    const wxString old = AnnotationGetText(line);
+    if (old.empty()) {
+        AnnotationSetText(line, message.text);
+        AnnotationSetStyle(line, style);
+    } else {
+        // One style byte per byte of the UTF-8 text.
+        std::string styles = AnnotationGetStyles(line).ToStdString();
+        const std::size_t oldBytes = old.utf8_str().length();
+        if (styles.empty() && AnnotationGetStyle(line) != style)
+            styles.assign(oldBytes, char(AnnotationGetStyle(line)));
+        if (!styles.empty()) {
+            styles.resize(oldBytes, styles.back());
+            styles += style;
+            styles.append(message.text.utf8_str().length(), style);
+        }
+        AnnotationSetText(line, old + "\n" + message.text);
+        if (!styles.empty()) AnnotationSetStyles(line, wxString::FromAscii(styles.c_str()));
+    }
+    int widest = 0;
+    for (const wxString& piece : wxSplit(message.text, '\n', 0))
+        widest = std::max(widest, TextWidth(40, piece));
+    const int pad = TextWidth(40, wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
+    if (GetScrollWidth() < widest + pad) SetScrollWidth(widest + pad);
+}
+
+// ---- events -----------------------------------------------------------------
+
+void Edit::OnMarginClick(wxStyledTextEvent& event) {
+    const int line = LineFromPosition(event.GetPosition());
+    if (event.GetMargin() == 2) {
+        if ((GetFoldLevel(line) & wxSTC_FOLDLEVELHEADERFLAG) != 0) ToggleFold(line);
+    } else if (event.GetMargin() == 1) {
+        ToggleBookmark(line);
+    }
+}
+
+void Edit::OnChange(wxStyledTextEvent&) {
+    if (IsModified() != m_modified) RefreshModified();
+}
+
+void Edit::OnModified(wxStyledTextEvent& event) {
+    const int type = event.GetModificationType();
+    if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
+    if (event.GetLinesAdded() != 0)
+        m_tracker.Record(LineFromPosition(event.GetPosition()) + 1, event.GetLinesAdded());
+}
+
+void Edit::OnCharAdded(wxStyledTextEvent& event) {
+    const int c = event.GetKey();
+    const bool newLine = c == '\n' || (c == '\r' && GetEOLMode() == wxSTC_EOL_CR);
+    if (!newLine) return;
+    const int line = GetCurrentLine();
+    if (line == 0) return;
+    const int indent = GetLineIndentation(line - 1);
+    if (indent <= 0) return;
+    SetLineIndentation(line, indent);
+    GotoPos(GetLineIndentPosition(line));
+}
+
+}  // namespace qzgui

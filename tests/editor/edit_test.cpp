@@ -1,0 +1,304 @@
+// The editor control in a real window: languages, the Zorvane adapter,
+// byte-exact loading and saving, disk state, annotations and tracked lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+
+#include "GuiHarness.hpp"
+#include "editor/Edit.hpp"
+#include "editor/Languages.hpp"
+#include "editor/ZorvaneLexer.hpp"
+#include "gui_base/Events.hpp"
+#include "os/SafeReplace.hpp"
+
+using namespace qzgui;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class EditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qz_edit_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_frame = new wxFrame(nullptr, wxID_ANY, "editor");
+        m_edit = new Edit(m_frame);
+        m_frame->Show();
+    }
+    void TearDown() override {
+        m_frame->Destroy();
+        chmod(m_dir.c_str(), 0700);
+        std::string command = "rm -rf '" + m_dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    std::string path(const char* name) const { return m_dir + "/" + name; }
+    std::string m_dir;
+    wxFrame* m_frame = nullptr;
+    Edit* m_edit = nullptr;
+};
+
+}  // namespace
+
+TEST(Languages, ChosenByFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"main.c", "C++"},         {"x.hpp", "C++"},           {"a.sma", "C++"},
+        {"/p/model.qz", "Zorvane"}, {"MAIN.C", "<default>"},   {"notes.txt", "<default>"},
+        {"Makefile", "<default>"},  {"a.qz.bak", "<default>"},
+    };
+    for (const auto& [name, language] : cases) EXPECT_EQ(Edit::DeterminePrefs(name), language) << name;
+    for (int i = 0; i < kStyleTypeCount; ++i)
+        EXPECT_TRUE(wxColour(StyleTypes()[i].foreground).IsOk()) << i;
+}
+
+TEST_F(EditTest, LanguagePropertiesAndTabWidth) {
+    EXPECT_EQ(m_edit->GetTabWidth(), 4);
+    ASSERT_TRUE(m_edit->InitializePrefs("Zorvane", 0));
+    EXPECT_EQ(m_edit->GetMarginWidth(2), 16);
+    EXPECT_EQ(m_edit->GetProperty("fold.comment.python"), "1");
+    EXPECT_EQ(m_edit->GetProperty("fold.quotes.python"), "1");
+    EXPECT_EQ(m_edit->GetProperty("fold.compact"), "0");
+    ASSERT_TRUE(m_edit->InitializePrefs("C++", 8));
+    EXPECT_EQ(m_edit->GetTabWidth(), 8);
+    EXPECT_EQ(m_edit->GetProperty("fold.preprocessor"), "1");
+    ASSERT_TRUE(m_edit->InitializePrefs("<default>", -1));
+    EXPECT_EQ(m_edit->GetTabWidth(), 8);
+    EXPECT_EQ(m_edit->GetMarginWidth(2), 0);
+    EXPECT_EQ(m_edit->GetProperty("fold"), "0");
+    EXPECT_FALSE(m_edit->InitializePrefs("Pascal", 4));
+    EXPECT_EQ(m_edit->GetMarginWidth(1), 16);
+    EXPECT_EQ(m_edit->GetMarginMask(1), 1);
+}
+
+TEST_F(EditTest, AdapterStylesAndFoldsLikeTheCore) {
+    const std::string text = "begin\n  x := 12_000; // c\n  s := \"abc\nend\n";
+    writeAll(path("a.qz"), text);
+    ASSERT_TRUE(m_edit->LoadFile(path("a.qz")));
+    m_edit->Colourise(0, -1);
+    std::vector<unsigned char> want(text.size());
+    StyleZorvane(text.data(), text.size(), ZorvaneLanguageWords(), want.data());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        EXPECT_EQ(m_edit->GetStyleAt(int(i)), want[i]) << i;
+    EXPECT_EQ(m_edit->GetFoldLevel(0) & 0xFFFF, 0x2400);
+    EXPECT_EQ(m_edit->GetFoldLevel(1) & 0xFFFF, 1025);
+    EXPECT_EQ(m_edit->GetFoldLevel(3) & 0xFFFF, 1024);
+
+    // An edit restyles from its own line.
+    m_edit->InsertText(m_edit->PositionFromLine(2), "  y := 0x;\n");
+    m_edit->Colourise(0, -1);
+    EXPECT_EQ(m_edit->GetStyleAt(m_edit->PositionFromLine(2) + 7), kZvError);
+    EXPECT_EQ(m_edit->GetStyleAt(0), kZvKeyword);
+}
+
+TEST_F(EditTest, LoadAndSaveKeepEveryByte) {
+    const std::string files[] = {
+        "x := 1;\n",
+        "\xEF\xBB\xBFk\xC3\xA9\r\n",
+        "caf\xE9\n",
+        std::string("\xFF\xFE" "a\0\r\0\n\0", 8),
+        std::string("a\0b\nc", 5),
+        "",
+    };
+    for (const std::string& bytes : files) {
+        writeAll(path("f.qz"), bytes);
+        ASSERT_TRUE(m_edit->LoadFile(path("f.qz")));
+        EXPECT_FALSE(m_edit->NeedsSave());
+        m_edit->AppendText("z");
+        m_edit->DeleteRange(m_edit->GetLength() - 1, 1);
+        ASSERT_TRUE(m_edit->SaveTo(path("f.qz"), true));
+        EXPECT_EQ(readAll(path("f.qz")), bytes);
+    }
+    writeAll(path("l.qz"), "caf\xE9\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("l.qz")));
+    EXPECT_EQ(m_edit->GetLineText(0), wxString::FromUTF8("caf\xC3\xA9"));
+}
+
+TEST_F(EditTest, Latin1FileWithANewCharacterAsks) {
+    writeAll(path("l.qz"), "caf\xE9\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("l.qz")));
+    m_edit->AppendText(wxString::FromUTF8("\xE2\x82\xAC"));
+    qztest::ExpectDialog("ISO-8859-1", wxID_NO);
+    EXPECT_FALSE(m_edit->Save());
+    EXPECT_EQ(readAll(path("l.qz")), "caf\xE9\n");
+    EXPECT_TRUE(m_edit->IsModified());
+    qztest::ExpectDialog("ISO-8859-1", wxID_YES);
+    EXPECT_TRUE(m_edit->Save());
+    EXPECT_EQ(readAll(path("l.qz")), "caf\xC3\xA9\n\xE2\x82\xAC");
+    EXPECT_FALSE(m_edit->NeedsSave());
+}
+
+TEST_F(EditTest, FailedSavesSayWhyAndKeepTheFile) {
+    writeAll(path("r.qz"), "old\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("r.qz")));
+    m_edit->AppendText("new");
+    ASSERT_TRUE(m_edit->NeedsSave());
+
+    // A missing folder and an injected sync failure: the box names the path
+    // and the reason, the old file stays, the editor stays modified.
+    qztest::ExpectDialog("Unable to save", wxID_OK);
+    EXPECT_FALSE(m_edit->SaveTo(path("nofolder/x.qz"), true));
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::sync, EIO);
+    qztest::ExpectDialog("Input/output error", wxID_OK);
+    EXPECT_FALSE(m_edit->Save());
+    qzrt::FileFaults::clear();
+    EXPECT_TRUE(m_edit->NeedsSave());
+    EXPECT_EQ(m_edit->GetTabTitle(), "r.qz*");
+    EXPECT_EQ(readAll(path("r.qz")), "old\n");
+
+    chmod(path("r.qz").c_str(), 0444);
+    if (access(path("r.qz").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not apply to root";
+    qztest::ExpectDialog("Unable to write to read-only file 'r.qz'", wxID_OK);
+    EXPECT_FALSE(m_edit->Save());
+    chmod(path("r.qz").c_str(), 0644);
+
+    // A writable file in an unwritable folder is written in place.
+    chmod(m_dir.c_str(), 0500);
+    EXPECT_TRUE(m_edit->Save());
+    chmod(m_dir.c_str(), 0700);
+    EXPECT_EQ(readAll(path("r.qz")), "old\nnew");
+}
+
+TEST_F(EditTest, SpecialFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(path("pipe.qz").c_str(), 0600), 0);
+    EXPECT_FALSE(m_edit->LoadFile(path("pipe.qz")));
+    EXPECT_TRUE(qztest::WasLogged("not a regular file"));
+    EXPECT_FALSE(m_edit->LoadFile("/dev/zero"));
+}
+
+TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
+    writeAll(path("d.qz"), "abc\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("d.qz")));
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    writeAll(path("d.qz"), "xyz\n");
+    struct timespec times[2] = {{0, UTIME_NOW}, {time(nullptr) + 5, 0}};
+    utimensat(AT_FDCWD, path("d.qz").c_str(), times, 0);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskChanged);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    // Nothing to save: the file stays as the other program left it.
+    EXPECT_TRUE(m_edit->Save());
+    EXPECT_EQ(readAll(path("d.qz")), "xyz\n");
+    unlink(path("d.qz").c_str());
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskGone);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    writeAll(path("d.qz"), "back\n");
+    EXPECT_NE(m_edit->CheckDiskState(), DiskGone);
+    // The program's own save is no outside change.
+    m_edit->AppendText("q");
+    ASSERT_TRUE(m_edit->Save());
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+}
+
+TEST_F(EditTest, AnnotationsStackPerLineWithByteStyles) {
+    m_edit->SetText("one\ntwo\nthree\n");
+    m_edit->SetAnnotation({2, wxString::FromUTF8("\xC3\xA9 error"), 0});
+    m_edit->SetAnnotation({2, "warning", 1});
+    EXPECT_EQ(m_edit->AnnotationGetText(1), wxString::FromUTF8("\xC3\xA9 error\nwarning"));
+    const wxString styles = m_edit->AnnotationGetStyles(1);
+    ASSERT_EQ(styles.length(), std::string("\xC3\xA9 error\nwarning").size());
+    EXPECT_EQ(int(styles[0].GetValue()), 40);
+    EXPECT_EQ(int(styles[styles.length() - 1].GetValue()), 41);
+    m_edit->SetAnnotation({0, "first", 2});
+    m_edit->SetAnnotation({9999, "last", 2});
+    EXPECT_EQ(m_edit->AnnotationGetText(0), "first");
+    EXPECT_EQ(m_edit->AnnotationGetText(m_edit->GetLineCount() - 1), "last");
+}
+
+TEST_F(EditTest, TrackedLinesFollowEdits) {
+    wxString text;
+    for (int i = 1; i <= 20; ++i) text << "line " << i << "\n";
+    m_edit->SetText(text);
+    m_edit->StartTracking(3);
+    m_edit->InsertText(m_edit->GetLineEndPosition(9), "\n");
+    m_edit->InsertText(m_edit->GetLineEndPosition(10), "\n");
+    EXPECT_EQ(m_edit->MapTrackedLine(3, 12), 14);
+    EXPECT_EQ(m_edit->MapTrackedLine(3, 9), 9);
+    m_edit->ClearTracking(3);
+    m_edit->DeleteRange(m_edit->GetLineEndPosition(3), m_edit->GetLineEndPosition(6) - m_edit->GetLineEndPosition(3));
+    EXPECT_EQ(m_edit->MapTrackedLine(3, 6), 4);
+    EXPECT_EQ(m_edit->MapTrackedLine(3, 9), 6);
+    m_edit->Undo();
+    EXPECT_EQ(m_edit->MapTrackedLine(3, 9), 9);
+    EXPECT_EQ(m_edit->MapTrackedLine(5, 9), 9);
+}
+
+TEST_F(EditTest, ModifiedStateAndTitle) {
+    writeAll(path("a.qz"), "x\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("a.qz")));
+    EXPECT_EQ(m_edit->GetTabTitle(), "a.qz");
+    m_edit->AddText("y");
+    EXPECT_EQ(m_edit->GetTabTitle(), "a.qz*");
+    m_edit->Undo();
+    EXPECT_EQ(m_edit->GetTabTitle(), "a.qz");
+
+    Edit* fresh = new Edit(m_frame);
+    fresh->AddText("q");
+    qztest::AnswerNextChooser(wxArrayString());
+    EXPECT_FALSE(fresh->Save());
+    EXPECT_TRUE(fresh->NeedsSave());
+}
+
+TEST_F(EditTest, MarginsMarkersBookmarksAndCopy) {
+    EXPECT_EQ(m_edit->GetMarginType(0), wxSTC_MARGIN_NUMBER);
+    EXPECT_GT(m_edit->GetMarginWidth(0), 0);
+    EXPECT_TRUE(m_edit->GetMarginSensitive(1));
+    EXPECT_EQ(m_edit->GetMarginWidth(3), 8);
+    EXPECT_EQ(m_edit->GetMarginMask(2), int(wxSTC_MASK_FOLDERS));
+    const std::pair<int, int> folders[] = {
+        {wxSTC_MARKNUM_FOLDEREND, wxSTC_MARK_BOXPLUSCONNECTED},
+        {wxSTC_MARKNUM_FOLDEROPENMID, wxSTC_MARK_BOXMINUSCONNECTED},
+        {wxSTC_MARKNUM_FOLDERMIDTAIL, wxSTC_MARK_TCORNER},
+        {wxSTC_MARKNUM_FOLDERTAIL, wxSTC_MARK_LCORNER},
+        {wxSTC_MARKNUM_FOLDERSUB, wxSTC_MARK_VLINE},
+        {wxSTC_MARKNUM_FOLDER, wxSTC_MARK_BOXPLUS},
+        {wxSTC_MARKNUM_FOLDEROPEN, wxSTC_MARK_BOXMINUS}};
+    for (const auto& [marker, symbol] : folders) EXPECT_EQ(m_edit->GetMarkerSymbolDefined(marker), symbol);
+
+    m_edit->SetText("a\nb\nc\nd\n");
+    m_edit->GotoLine(2);
+    m_edit->GotoNextBookmark();  // none: the caret stays
+    EXPECT_EQ(m_edit->GetCurrentLine(), 2);
+    m_edit->ToggleBookmark(1);
+    m_edit->GotoNextBookmark();  // wraps to the top
+    EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+    m_edit->GotoLine(0);
+    m_edit->GotoPreviousBookmark();  // wraps from the bottom
+    EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+    m_edit->ToggleBookmark(1);
+    EXPECT_EQ(m_edit->MarkerGet(1) & 1, 0);
+
+    m_edit->GotoLine(2);
+    m_edit->CopyOrLine();
+    EXPECT_EQ(m_edit->GetSelectedText(), "c\n");
+}
+
+TEST_F(EditTest, ModifiedStateChangesPostOneRefresh) {
+    int refreshes = 0;
+    m_frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& event) {
+        if (event.GetId() == JobStepRefreshCommands) ++refreshes;
+    });
+    m_edit->AddText("x");
+    m_edit->AddText("y");
+    qztest::Flush();
+    EXPECT_EQ(refreshes, 1);
+    while (m_edit->CanUndo()) m_edit->UndoIfPossible();  // back at the save point
+    qztest::Flush();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(m_edit->NeedsSave());
+}
