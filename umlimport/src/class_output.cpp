@@ -127,18 +127,8 @@ ZorvaneOutput::Handle FCClassElement::typeNameOutput(const Context& ctx) const {
 // ---- generalizations ------------------------------------------------------------------------
 
 ZorvaneOutput::Handle FCGeneralizationElement::parentTypeOutput(const Context& ctx) const {
-    static const TagSet roles = [] {
-        TagSet set;
-        set.insert(lit(L"UML:Generalization.parent"));
-        set.insert(lit(L"UML:Generalization.supertype"));
-        return set;
-    }();
-    static const TagSet classes = [] {
-        TagSet set;
-        set.insert(lit(L"UML:Class"));
-        set.insert(lit(L"UML:GeneralizableElement"));
-        return set;
-    }();
+    static const TagSet roles = tagsOf({L"UML:Generalization.parent", L"UML:Generalization.supertype"});
+    static const TagSet classes = tagsOf({L"UML:Class", L"UML:GeneralizableElement"});
     static const Text idref = lit(L"xmi.idref");
     const _eHndl<XMLElement> parent = ctx.elementById(content->grandchildAttributeIn(roles, classes, idref, ctx));
     return out({parent ? typeName(*parent) : lit(L"?")});
@@ -165,12 +155,7 @@ ZorvaneSections::Handle endPairSections(const XMLElement& ownEnd, const XMLEleme
     const ElementList types = ownEnd.content->childrenTagged(endTypeTag());
     if (types.size() != 1 || types.at(0)->content->referencedTypeId(ctx) != classId) return ZorvaneSections::empty();
     if (!is(propertyValue(farEnd, navigableAttribute(), navigableTag(), ctx), L"true")) return ZorvaneSections::empty();
-    static const TagSet wholes = [] {
-        TagSet set;
-        set.insert(lit(L"composite"));
-        set.insert(lit(L"aggregate"));
-        return set;
-    }();
+    static const TagSet wholes = tagsOf({L"composite", L"aggregate"});
     const bool ref = is(propertyValue(ownEnd, navigableAttribute(), navigableTag(), ctx), L"true") ||
                      !contains(wholes, propertyValue(ownEnd, lit(L"aggregation"),
                                                      lit(L"UML:AssociationEnd.aggregation"), ctx));

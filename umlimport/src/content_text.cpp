@@ -66,15 +66,17 @@ const Text& modelElementNameTag() {
     return tag;
 }
 
+TagSet tagsOf(std::initializer_list<const wchar_t*> texts) {
+    TagSet set;
+    for (const wchar_t* t : texts) set.insert(Text::fromCString(t));
+    return set;
+}
+
 const TagSet& classifierTags() {
-    static const TagSet tags = [] {
-        TagSet set;
-        for (const wchar_t* t : {L"UML:AssociationClass", L"UML:Class", L"UML:Classifier", L"UML:DataType",
-                                 L"UML:Data_Types.Enumeration", L"UML:Data_Types.Primitive",
-                                 L"UML:Data_Types.Structure", L"UML:Interface"})
-            set.insert(lit(t));
-        return set;
-    }();
+    static const TagSet tags =
+        tagsOf({L"UML:AssociationClass", L"UML:Class", L"UML:Classifier", L"UML:DataType",
+                L"UML:Data_Types.Enumeration", L"UML:Data_Types.Primitive", L"UML:Data_Types.Structure",
+                L"UML:Interface"});
     return tags;
 }
 

@@ -47,18 +47,8 @@ bool FCAssociationElement::hasEndOfType(const Text& classId, const Context& ctx)
 }
 
 Text FCGeneralizationElement::childId(const Context& ctx) const {
-    static const TagSet roles = [] {
-        TagSet set;
-        set.insert(lit(L"UML:Generalization.child"));
-        set.insert(lit(L"UML:Generalization.subtype"));
-        return set;
-    }();
-    static const TagSet classes = [] {
-        TagSet set;
-        set.insert(lit(L"UML:Class"));
-        set.insert(lit(L"UML:GeneralizableElement"));
-        return set;
-    }();
+    static const TagSet roles = tagsOf({L"UML:Generalization.child", L"UML:Generalization.subtype"});
+    static const TagSet classes = tagsOf({L"UML:Class", L"UML:GeneralizableElement"});
     static const Text idref = lit(L"xmi.idref");
     return content->grandchildAttributeIn(roles, classes, idref, ctx);
 }

@@ -26,12 +26,6 @@ bool inSet(const TagSet& tags, const Text& tag) {
 
 Text lit(const wchar_t* s) { return Text::fromCString(s); }
 
-TagSet tagsOf(std::initializer_list<const wchar_t*> tags) {
-    TagSet set;
-    for (const wchar_t* t : tags) set.insert(lit(t));
-    return set;
-}
-
 const Text& typeAttribute() {
     static const Text name = lit(L"type");
     return name;

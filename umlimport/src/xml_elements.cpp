@@ -27,11 +27,7 @@ const Text& xmiIdrefName() {
 }
 
 bool isPredefinedEntity(const Text& name) {
-    static const TagSet names = [] {
-        TagSet set;
-        for (const wchar_t* n : {L"amp", L"lt", L"gt", L"quot", L"apos"}) set.insert(Text::fromCString(n));
-        return set;
-    }();
+    static const TagSet names = tagsOf({L"amp", L"lt", L"gt", L"quot", L"apos"});
     const auto found = names.find(name);
     return found.first != found.second;
 }

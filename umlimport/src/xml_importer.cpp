@@ -70,13 +70,8 @@ XMLImporter::XMLImporter(const _eHndl<Environment>& environment)
 XMLImporter::XMLImporter() = default;
 
 const TagSet& XMLImporter::builtinTypeNames() {
-    static const TagSet names = [] {
-        TagSet set;
-        for (const wchar_t* name : {L"Boolean", L"Byte", L"Character", L"Double", L"Integer", L"String", L"bag",
-                                    L"bool", L"map", L"pair", L"real", L"seq", L"set", L"triple"})
-            set.insert(text(name));
-        return set;
-    }();
+    static const TagSet names = tagsOf({L"Boolean", L"Byte", L"Character", L"Double", L"Integer", L"String", L"bag",
+                                         L"bool", L"map", L"pair", L"real", L"seq", L"set", L"triple"});
     return names;
 }
 

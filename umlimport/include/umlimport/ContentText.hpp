@@ -3,12 +3,17 @@
 // the generated source for a missing or repeated element or attribute.
 #pragma once
 
+#include <initializer_list>
+
 #include "cpp/Seq.hpp"
 #include "cpp/Set.hpp"
 
 namespace qzuml {
 
 using TagSet = qzrt::_eSet<qzrt::_eSeq<wchar_t>>;
+
+// The set of the given texts; the tables of tags and names are built with it.
+TagSet tagsOf(std::initializer_list<const wchar_t*> texts);
 
 // Drops U+0020 characters only (tabs and line ends stay): trailing ones,
 // then leading ones.
