@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cpp/ToText.hpp"
+#include "cpp/StdText.hpp"
 #include "storage/Storage.hpp"
 #include "model/ProjectData.hpp"
 #include "bench_model_main.hpp"

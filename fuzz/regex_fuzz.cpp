@@ -13,7 +13,7 @@
 
 #include "regex/Regex.hpp"
 #include "cpp/Startup.hpp"
-#include "cpp/ToText.hpp"
+#include "cpp/StdText.hpp"
 #include "os/Startup.hpp"
 #include "regex/Startup.hpp"
 #include "storage/Startup.hpp"

@@ -13,7 +13,7 @@ void ProcessRunnerEvents::ChildOutput(unsigned serial, int stream, const char* d
 
 void ProcessRunnerEvents::ChildEnded(unsigned serial)
 {
-    CopyDataEvent event(CopyDataStdOut, 0, 0, wxString(kEndOfOutputMarker));
+    CopyDataEvent event(CopyDataStdOut, endLine, 0, wxString(kEndOfOutputMarker));
     event.SetSerial(serial);
     wxPostEvent(&m_receiver, event);
 }

@@ -18,6 +18,7 @@
 
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
+#include "gui/OutputBox.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CommandTables.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -108,8 +109,7 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
                                           .CloseButton(false));
     }
 
-    m_results = new wxTextCtrl(this, IdResultsWindow, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxTE_DONTWRAP);
+    m_results = new OutputBoxTextCtrl(this, IdResultsWindow);
     m_auiManager.AddPane(m_results, wxAuiPaneInfo()
                                         .Name("p_results")
                                         .Caption("Results")
@@ -140,10 +140,12 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_auiManager.Update();
 
     InitialiseCommands();
+    CreateOutputHandling();
 }
 
 QzGuiFrame::~QzGuiFrame()
 {
+    DestroyOutputHandling();
     if (wxConfigBase* config = wxConfigBase::Get(false))
         config->Flush();
     m_auiManager.UnInit();

@@ -126,6 +126,7 @@ void QzGuiFrame::OnSize(wxSizeEvent&)
 
 void QzGuiFrame::OnIdle(wxIdleEvent& event)
 {
+    OnOutputIdle();
     event.Skip();
 }
 

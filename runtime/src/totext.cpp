@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "cpp/Alloc.hpp"
+#include "cpp/StdText.hpp"
 
 namespace qzrt {
 namespace {

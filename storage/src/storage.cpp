@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "cpp/StdText.hpp"
 #include "cpp/ToText.hpp"
 #include "cpp/TypeMatch.hpp"
 

@@ -32,7 +32,7 @@ const Route kCommands[] = {
     {10256, "OnCrossReference"}, {10257, "OnStopJob"}, {10259, "OnOptionsEditor"},
     {10260, "OnOptionsJobPriority"}, {10261, "OnOptionsBuildManagement"},
     {10262, "OnOptionsCompilers"}, {10263, "OnOptionsMiscellaneous"}, {10265, "OnViewReport"},
-    {10266, "OnClearResults"}, {10267, "OnClearAnnotations"}, {10268, "OnLargerFont"},
+    {10266, ""}, {10267, "OnClearAnnotations"}, {10268, "OnLargerFont"},
     {10269, "OnSmallerFont"}, {10271, "OnHelpUserGuide"}, {10272, "OnHelpLanguageReference"},
     {10273, "OnHelpJqxReference"}, {10274, "OnAbout"}, {10282, "OnFilesPopupEdit"},
     {10283, "OnFilesPopupBuild"}, {10284, "OnFilesPopupCheck"}, {10285, "OnFilesPopupVerify"},
@@ -112,7 +112,7 @@ TEST_F(FrameTest, QueuedStepsAndTextsReachTheirHandlers)
         EXPECT_EQ(reached(frame), "") << "queued, not handled at once";
         qztest::RunUntil([&] { return reached(frame) == step.handler; });
     }
-    const Step texts[] = {{0, "OnCatchStdOut"}, {1, "OnCatchStdErr"}, {2, "OnOpenFileAtLocation"},
+    const Step texts[] = {{2, "OnOpenFileAtLocation"},
                           {3, "OnShowHtmlDocument"}, {4, "OnClearAnnotationAt"}, {5, "OnStartupProject"}};
     for (const Step& text : texts) {
         frame->SetStatusMessage("");

@@ -24,7 +24,7 @@
 
 #include "stream_error.hpp"
 #include "cpp/Btree_2"
-#include "cpp/ToText.hpp"
+#include "cpp/StdText.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/TypeMatch.hpp"
 

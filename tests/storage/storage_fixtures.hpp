@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "storage/Storage.hpp"
-#include "cpp/ToText.hpp"
+#include "cpp/StdText.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/Wrappers"
 

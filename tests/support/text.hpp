@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cpp/Btree_2"
-#include "cpp/ToText.hpp"
+#include "cpp/StdText.hpp"
 
 namespace qztest {
 

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "cpp/Any.hpp"
+#include "gui/OutputLines.hpp"
 #include "gui_base/Events.hpp"
 #include "model/InvocationInfo.hpp"
 #include "model/ProjectManager.hpp"
@@ -20,6 +21,7 @@ class wxAuiToolBar;
 class wxFileConfig;
 class wxTreeEvent;
 class FileHistory;
+struct FrameOutputState;
 namespace qzgui {
 class ProcessRunner;
 }
@@ -108,13 +110,38 @@ public:
     bool m_resultsCleared = true;
     bool m_toolStatusShown = false;
     bool m_repeatMode = false;
-    bool m_stoppedByClose = false;
+    // Serial number of the child whose output is dropped because closing its
+    // project killed it (0: none).
+    unsigned long m_stoppedByClose = 0;
     // True when the saved geometry was used (and so the saved layout).
     bool m_geometryRestored = false;
     qzrt::_eHndl<qzrt::Environment> m_environment;
     wxString m_sourceDirectory;
     // Temporary files of the running job, deleted when it ends.
     std::vector<wxString> m_tempFiles;
+
+    // ---- Tool output (frame_output.cpp)
+    // Appends a progress text ("Tessivar: " in front with `prefix`, a line
+    // break in front with `leadingNewline`) and shows the Results window.
+    void AppendResultsText(const wxString& text, bool prefix, bool leadingNewline);
+    void EnsureOutputIsVisible();
+    // Empties the Results window and the editors' annotations.
+    void ClearResults();
+    // Kills the running tool again while a stop is under way.
+    void KillIfStopRequested();
+    // One output line (with its "\n", or a piece without one).
+    void copyOutputLine(const wxString& line);
+    // 0 pre-build, 1 preprocessing, 2 compiler/verifier, 3 post-build.
+    int m_jobPhase = 0;
+    bool m_progressShown = false;
+    // Standard error is shown in the Results window like standard output.
+    bool m_stderrToResults = false;
+    // Any further output of the current child kills it again.
+    bool m_killOnOutput = false;
+    // The message records of the current job, in output order.
+    std::vector<qzgui::JobMessage> m_messages;
+    // Index into m_messages of the record continuation lines extend, -1 none.
+    long m_lastMessage = -1;
 
     // ---- Handlers (public so that tests can see which one an id reaches)
     // Window events.
@@ -221,6 +248,17 @@ public:
 
 private:
     void CreateToolbars();
+    // Tool output (frame_output.cpp).
+    void CreateOutputHandling();
+    void DestroyOutputHandling();
+    void OnOutputIdle();
+    void NoteOutputHandled(const CopyDataEvent& event);
+    void ReleaseHandledOutput();
+    bool OutputAbandoned(const CopyDataEvent& event);
+    void HandleOutputText(CopyDataEvent& event, qzgui::LineAssembler& lines);
+    void WriteOutputLines(const std::vector<std::wstring>& lines);
+    wxString CurrentProgressText() const;
+    FrameOutputState* m_outputState = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

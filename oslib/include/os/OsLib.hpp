@@ -14,7 +14,7 @@
 #include "cpp/Any.hpp"
 #include "cpp/Seq.hpp"
 #include "cpp/Set.hpp"
-#include "cpp/ToText.hpp"
+#include "cpp/StdText.hpp"
 #include "os/Native.hpp"
 #include "os/OsEnums.hpp"
 
@@ -25,7 +25,7 @@ class Time;
 
 // ---------------------------------------------------------------------------
 // The library's sets.  Runtime strings convert to and from standard wide
-// strings through stdWide and runtimeString (cpp/ToText.hpp).
+// strings through stdWide and runtimeString (cpp/StdText.hpp).
 
 // The open mode of a file: a set of FileModeType members.
 using FileMode = _eSet<FileModeType::_eEnum>;

@@ -4,12 +4,9 @@
 // _eCString: a NUL-terminated copy of a runtime string in one block of the
 // runtime allocator.  The _e...ToString functions give the fixed text forms
 // of basic values; _eStringToInt reads a leading run of decimal digits.
-// stdWide and runtimeString convert between runtime strings and standard
-// wide strings, for the libraries that work on the latter.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "cpp/Seq.hpp"
 
@@ -49,10 +46,5 @@ _eSeq<wchar_t> _eRealToString(double d);
 // The value of the leading decimal digits, modulo 2^32; no sign, no blanks:
 // "12ab" gives 12, "-5" and "" give 0.
 int _eStringToInt(const _eSeq<wchar_t>& s);
-
-// The characters of a runtime string as a standard wide string, and back.
-std::wstring stdWide(const _eSeq<wchar_t>& s);
-_eSeq<wchar_t> runtimeString(const std::wstring& s);
-_eSeq<wchar_t> runtimeString(const wchar_t* s);
 
 }  // namespace qzrt
