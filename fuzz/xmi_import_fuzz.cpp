@@ -59,23 +59,30 @@ int clearFolder(const std::string& path) {
 }
 
 struct Folders {
+    std::string root;
     std::string input;
     std::string parent;
     std::string out;
+    // The whole folder goes when the process ends.
+    ~Folders() {
+        if (root.empty()) return;
+        clearFolder(root);
+        ::rmdir(root.c_str());
+    }
 };
 
 const Folders& folders() {
-    static const Folders f = [] {
+    static Folders f;
+    if (f.root.empty()) {
         const char* base = std::getenv("TMPDIR");
         std::string root = std::string(base && *base ? base : "/tmp") + "/xmi-fuzz-XXXXXX";
         check(::mkdtemp(&root[0]) != nullptr);
-        Folders made;
-        made.input = root + "/input.xmi";
-        made.parent = root + "/run";
-        made.out = made.parent + "/out";
-        check(::mkdir(made.parent.c_str(), 0777) == 0);
-        return made;
-    }();
+        f.root = root;
+        f.input = root + "/input.xmi";
+        f.parent = root + "/run";
+        f.out = f.parent + "/out";
+        check(::mkdir(f.parent.c_str(), 0777) == 0);
+    }
     return f;
 }
 

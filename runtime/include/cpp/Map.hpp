@@ -13,10 +13,10 @@
 #pragma once
 
 #include <utility>
-#include <vector>
 
 #include "cpp/Set.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
+#include "cpp/btree/RunBuffer.hpp"
 
 namespace qzrt {
 
@@ -190,7 +190,7 @@ public:
         detail::TreeBuilder<Pair> out;
         _eElementCursor<Pair> l(a.rootNode());
         _eElementCursor<Pair> r(b.rootNode());
-        std::vector<Stored> group;  // a's pairs of one rank, b's values put
+        detail::RunBuffer<Stored> group;  // a's pairs of one rank, b's values put
         while (!r.done()) {
             if (l.done()) {
                 out.push(r.current());
@@ -210,7 +210,7 @@ public:
                 group.clear();
                 const Stored& head = r.current();
                 for (; !l.done() && rank(head, l.current()) == _eRankSame; l.next()) group.push_back(l.current());
-                std::vector<const Stored*> extra;
+                detail::RunBuffer<const Stored*> extra;
                 for (; !r.done() && rank(r.current(), group.front()) == _eRankSame; r.next()) {
                     bool present = false;
                     for (Stored& e : group) {

@@ -13,10 +13,10 @@
 #include <cassert>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "cpp/Seq.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
+#include "cpp/btree/RunBuffer.hpp"
 
 namespace qzrt {
 
@@ -151,7 +151,7 @@ private:
     static int rank(const T& x, const Stored& e) { return _eNaturalOrder<T>::compare(x, Traits::copyOut(e)); }
 
     _eElementCursor<T> cursor;
-    std::vector<const Stored*> group;
+    detail::RunBuffer<const Stored*> group;
 };
 
 // The elements of the ordered tree under a for which the tree under b holds
@@ -285,7 +285,7 @@ public:
         bool added = false;
         _eElementCursor<T> l(large.rootNode());
         _eElementCursor<T> s(small.rootNode());
-        std::vector<const Stored*> group;
+        detail::RunBuffer<const Stored*> group;
         while (!s.done()) {
             if (l.done()) {
                 out.push(s.current());
