@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 
@@ -286,6 +287,16 @@ TEST_F(EditTest, MarginsMarkersBookmarksAndCopy) {
     m_edit->GotoLine(2);
     m_edit->CopyOrLine();
     EXPECT_EQ(m_edit->GetSelectedText(), "c\n");
+    // The copied text and the selection (the toolkit's primary selection)
+    // stay with the clipboard until they are cleared.
+    for (const bool primary : {true, false}) {
+        wxTheClipboard->UsePrimarySelection(primary);
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
+    }
+    qztest::Flush();
 }
 
 TEST_F(EditTest, ModifiedStateChangesPostOneRefresh) {
