@@ -132,4 +132,50 @@ TEST(Relations, ADictionaryChangedAfterAQuestionAnswersForItself) {
     EXPECT_EQ(doc->dictionary->associationsOf(txt(L"C1"), *ctx).size(), 2);
 }
 
+// The association set of an element's dictionary as the runtime's set
+// union gives it, merging the children's sets in document order.
+XMLDictionary::AssociationSet unitedAssociations(const XMLElement& e) {
+    using Set = XMLDictionary::AssociationSet;
+    Set acc;
+    bool first = true;
+    for (int i = 0; i < e.content->items.size(); ++i) {
+        const auto* child = dynamic_cast<const XMLElement*>(e.content->items.at(i).get());
+        if (!child) continue;
+        const Set below = unitedAssociations(*child);
+        acc = first ? below : Set::unite(acc, below);
+        first = false;
+    }
+    if (e.typeId() == typeid(FCAssociationElement) && e.hasAttribute(txt(L"xmi.id")))
+        acc = Set::add(acc, _eHndl<FCAssociationElement>(
+                                const_cast<FCAssociationElement*>(static_cast<const FCAssociationElement*>(&e))));
+    return acc;
+}
+
+TEST(Relations, AssociationOrderIsTheRuntimeUnionOrder) {
+    // Packages of uneven sizes, nested, so that merges meet larger and
+    // smaller operands and equal sizes.
+    std::string xml = "<XMI><XMI.content><UML:Model><UML:Namespace.ownedElement>";
+    int n = 0;
+    for (int p = 0; p < 12; ++p) {
+        xml += "<UML:Package><UML:Namespace.ownedElement>";
+        for (int a = 0; a < (p * 5) % 7; ++a) xml += association("S" + std::to_string(n++), end("C1"));
+        if (p % 3 == 0) {
+            xml += "<UML:Package><UML:Namespace.ownedElement>";
+            for (int a = 0; a < 2; ++a) xml += association("S" + std::to_string(n++), end("C1"));
+            xml += "</UML:Namespace.ownedElement></UML:Package>";
+        }
+        xml += "</UML:Namespace.ownedElement></UML:Package>";
+        if (p % 4 == 1) xml += association("S" + std::to_string(n++), end("C1"));
+    }
+    xml += "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>";
+    const auto doc = readXmi(xml);
+    ASSERT_TRUE(doc);
+    doc->buildDictionary();
+    const auto expected = unitedAssociations(dynamic_cast<const XMLElement&>(*doc->root));
+    ASSERT_EQ(expected.size(), n);
+    EXPECT_EQ(ids(doc->dictionary->associations), ids(expected));
+    const _eHndl<Context> ctx(new Context(doc->dictionary));
+    EXPECT_EQ(ids(ctx->associationsOf(txt(L"C1"))), ids(expected));
+}
+
 }  // namespace

@@ -32,6 +32,25 @@ const Text& unknownClass() {
     return name;
 }
 
+// The runtime's union (the larger operand's elements first, the second
+// operand's at equal sizes, each new element after those already there),
+// for sets whose elements all rank equal and of which no two are equal: the
+// association or generalization elements of two sibling subtrees, which
+// are distinct elements at distinct places.  Without a search per element
+// a merge costs the same whatever the sizes.
+template <class T>
+void uniteDistinct(_eSet<T>& into, const _eSet<T>& other) {
+    if (other.size() == 0) return;
+    if (into.size() == 0) {
+        into = other;
+        return;
+    }
+    const bool intoLarger = other.size() < into.size();
+    const _eSeq<T> first = (intoLarger ? into : other).asSeq();
+    const _eSeq<T> second = (intoLarger ? other : into).asSeq();
+    into = _eSet<T>(first.concat(second).rootHandle());
+}
+
 }  // namespace
 
 // ---- dictionary -------------------------------------------------------------------------
@@ -74,8 +93,8 @@ void XMLDictionary::mergeInPlace(const XMLDictionary& other) {
         idMap.removeKey(other.duplicateIds.at(i));
         duplicateIds.insert(other.duplicateIds.at(i));
     }
-    associations.uniteInPlace(other.associations);
-    generalizations.uniteInPlace(other.generalizations);
+    uniteDistinct(associations, other.associations);
+    uniteDistinct(generalizations, other.generalizations);
 }
 
 _eHndl<XMLDictionary> XMLDictionary::merge(const XMLDictionary& other) const {

@@ -1,0 +1,50 @@
+// Commands that start the external editor, from the templates in the
+// settings store.  Every command is an argument vector: file names, line and
+// column are never spliced into a text that anything splits again.
+//
+// Markers: $f and $F (the files; in an open command a word holding one gives
+// one argument per file), $l and $c (line and column, go-to only), $$ and $!
+// (a "$").  Any other "$" is copied.  The template is read once from left to
+// right, so a "$" inside a file name is never taken for a marker.
+//
+// Direct mode: the template is split into words by Unix shell rules and the
+// editor program is started with them.  Shell mode (RunEditorAsShellProgram):
+// /bin/sh -c runs the template with the markers turned into references to its
+// positional parameters, and the file names, line and column are passed as
+// those parameters.
+#pragma once
+
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+struct EditorCommand {
+    std::vector<wxString> argv;  // empty: the template is empty
+    bool shell = false;          // run to completion; success is exit status 0
+};
+
+// The go-to template: EditorGotoMeta, else EditorFileMeta followed by a blank
+// and EditorOptsMeta, else the empty text.
+wxString GetEditorGotoMeta();
+
+// From the given templates and editor program (shell: the shell form).
+EditorCommand MakeEditorOpenCommand(const wxString& templ, const wxString& editor, bool shell,
+                                    const wxArrayString& files);
+EditorCommand MakeEditorGotoCommand(const wxString& templ, const wxString& editor, bool shell, const wxString& file,
+                                    const wxString& line, const wxString& column);
+
+// The same from the settings store.
+EditorCommand BuildEditorOpenCommand(const wxArrayString& files);
+EditorCommand BuildEditorGotoCommand(const wxString& file, const wxString& line, const wxString& column);
+
+// Starts the command: direct mode starts the program and reaps it later
+// (success: it started); shell mode waits for it while the event loop turns
+// (success: exit status 0).  An empty command, or an editor program that is
+// empty or not executable, starts nothing and fails.
+bool RunEditorCommand(const EditorCommand& command);
+
+// What the main window's callers do: false with the message to show when
+// nothing could be run or the editor reported failure.
+bool OpenFilesInExternalEditor(const wxArrayString& files, wxString& message);
+bool GotoLocationInExternalEditor(const wxString& file, unsigned line, unsigned column, wxString& message);
