@@ -516,6 +516,72 @@ void Edit::GotoPreviousBookmark() {
 }
 void Edit::ClearBookmarks() { MarkerDeleteAll(0); }
 
+// ---- words under the caret --------------------------------------------------
+
+namespace {
+bool isWordCharacter(wxUniChar c) {
+    return c.IsAscii() && (wxIsalnum(c) || c == '_');
+}
+}  // namespace
+
+bool Edit::IsKeyword(const wxString& word) {
+    const std::string utf8 = word.utf8_string();
+    return ZorvaneLanguageWords().keywords.Contains(utf8) || ZorvaneLanguageWords().types.Contains(utf8);
+}
+
+bool Edit::IsCodePosition(const wxString& text, unsigned count) const {
+    const bool zorvane = m_language == &Languages()[1];
+    const wxUniChar quote = zorvane ? '`' : '\'';
+    bool escape = false, inString = false, inChar = false, inComment = false;
+    const std::size_t n = std::min<std::size_t>(count, text.length());
+    for (std::size_t i = 0; i < n; ++i) {
+        const wxUniChar c = text[i];
+        const wxUniChar next = i + 1 < text.length() ? text[i + 1] : wxUniChar(0);
+        if (escape) {
+            escape = false;
+        } else if (inString) {
+            // Zorvane strings have no escape: they end at the next quote.
+            if (c == '\\' && !zorvane) escape = true;
+            else if (c == '"') inString = false;
+        } else if (inChar) {
+            if (c == '\\' && !zorvane) escape = true;
+            else if (c == quote) inChar = false;
+        } else if (inComment) {
+            if (c == '*' && next == '/') inComment = false;
+        } else if (c == '/' && next == '/') {
+            return false;
+        } else if (c == '/' && next == '*' && !zorvane) {
+            inComment = true;
+            ++i;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == quote) {
+            inChar = true;
+        }
+    }
+    return !inString && !inChar && !inComment;
+}
+
+wxString Edit::GetWordAt(int position) const {
+    if (position < 0 || position > GetLength()) return wxString();
+    const int line = LineFromPosition(position);
+    const int lineStart = PositionFromLine(line);
+    // Positions count bytes, the line's text characters.
+    const int column = const_cast<Edit*>(this)->CountCharacters(lineStart, position);
+    const wxString text = GetLine(line);
+    if (column < 0 || std::size_t(column) >= text.length()) return wxString();
+    if (!isWordCharacter(text[column])) return wxString();
+    std::size_t end = std::size_t(column);
+    while (end < text.length() && isWordCharacter(text[end])) ++end;
+    std::size_t start = std::size_t(column);
+    while (start > 0 && isWordCharacter(text[start - 1])) --start;
+    const wxUniChar first = text[start];
+    if (!(first == '_' || (first.IsAscii() && wxIsalpha(first)))) return wxString();
+    if (!IsCodePosition(text, unsigned(start))) return wxString();
+    const wxString word = text.Mid(start, end - start);
+    return IsKeyword(word) ? wxString() : word;
+}
+
 // ---- annotations ------------------------------------------------------------
 
 void Edit::SetAnnotation(const EditAnnotation& message) {

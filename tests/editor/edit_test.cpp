@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 
@@ -286,6 +287,16 @@ TEST_F(EditTest, MarginsMarkersBookmarksAndCopy) {
     m_edit->GotoLine(2);
     m_edit->CopyOrLine();
     EXPECT_EQ(m_edit->GetSelectedText(), "c\n");
+    // The copied text and the selection (the toolkit's primary selection)
+    // stay with the clipboard until they are cleared.
+    for (const bool primary : {true, false}) {
+        wxTheClipboard->UsePrimarySelection(primary);
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
+    }
+    qztest::Flush();
 }
 
 TEST_F(EditTest, ModifiedStateChangesPostOneRefresh) {
@@ -301,4 +312,30 @@ TEST_F(EditTest, ModifiedStateChangesPostOneRefresh) {
     qztest::Flush();
     EXPECT_EQ(refreshes, 2);
     EXPECT_FALSE(m_edit->NeedsSave());
+}
+
+TEST_F(EditTest, WordsAtPositions) {
+    struct Case {
+        const char* language;
+        const char* line;
+        const char* at;  // the text the position is at
+        const char* word;
+    };
+    const Case cases[] = {
+        {"C++", "a = b;", " =", ""},          {"C++", "a = b;", "= b", ""},
+        {"C++", "x 9abc", "9abc", ""},        {"C++", "x // abc", "abc", ""},
+        {"C++", "s = \"abc\"", "abc", ""},    {"Zorvane", "class x", "class", ""},
+        {"C++", "/* abc */ x", "x", "x"},     {"C++", "/* abc */ x", "abc", ""},
+        {"Zorvane", "/* abc */ x", "abc", "abc"},
+        {"Zorvane", "\xC3\xA9 = foo", "foo", "foo"},
+        {"Zorvane", "s := \"a\\\" foo", "foo", "foo"},
+        {"C++", "s = \"a\\\" foo", "foo", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_edit->InitializePrefs(c.language, 0));
+        m_edit->SetText(wxString::FromUTF8(c.line));
+        const int position = int(std::string(c.line).find(c.at));
+        EXPECT_EQ(m_edit->GetWordAt(position), wxString::FromUTF8(c.word)) << c.line << " @ " << c.at;
+    }
+    EXPECT_EQ(m_edit->GetWordAt(-1), "");
 }

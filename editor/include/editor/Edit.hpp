@@ -83,6 +83,15 @@ public:
     void GotoPreviousBookmark();
     void ClearBookmarks();
 
+    // ---- words under the caret
+    // The identifier (not a keyword, outside comments and literals) at a
+    // position, empty when none.
+    wxString GetWordAt(int position) const;
+    // Whether character `count` of a line lies outside comments, strings and
+    // character literals.
+    bool IsCodePosition(const wxString& lineText, unsigned count) const;
+    static bool IsKeyword(const wxString& word);
+
     // ---- annotations and tracked lines
     void SetAnnotation(const EditAnnotation& message);
     void StartTracking(int id) { m_tracker.Start(id); }
