@@ -30,6 +30,13 @@ PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             python3 \
             libwxgtk3.2-dev xvfb xauth
 
+# The test builds keep line tables only: sanitizer and failure reports still
+# name file and line, and compiling and linking take much less time than
+# with full debug information.
+TEST_DEBUG_INFO := -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+                   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+                   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+
 .PHONY: all deps build run test test-asan test-pool test-fuzz bench clean
 
 all: build
@@ -64,18 +71,18 @@ run: build
 test: deps test-asan test-pool test-fuzz
 
 test-asan: deps
-	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON -DQZ_ARTIFACTS_DIR=$(CURDIR)/$(BUILD)/artifacts)
+	$(call configure,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug $(TEST_DEBUG_INFO) -DQZ_SANITIZE=ON -DQZ_ALLOC_PASSTHROUGH=ON -DQZ_ARTIFACTS_DIR=$(CURDIR)/$(BUILD)/artifacts)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE bench
 
 test-pool: deps
-	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
+	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_DEBUG_INFO) -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF)
 	cmake --build $(BUILD)/pool -j $(JOBS) --target qz_pool
 	cd $(BUILD)/pool && ctest --output-on-failure -j $(JOBS) -L "pooled|bench"
 
 test-fuzz: deps
 	@if ! ls fuzz/*.cpp >/dev/null 2>&1; then echo "No fuzz targets yet."; exit 0; fi; \
-	CC=clang-14 CXX=clang++-14 $(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON) && \
+	CC=clang-14 CXX=clang++-14 $(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_DEBUG_INFO) -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON) && \
 	cmake --build $(BUILD)/fuzz -j $(JOBS) && \
 	cd $(BUILD)/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
