@@ -16,10 +16,11 @@
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FrameServices.hpp"
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
-#include "os/Native.hpp"
+#include "model/ProjectManager.hpp"
 
 using qzgui::Edit;
 using qzgui::UserChoiceBatch;
@@ -322,7 +323,8 @@ void EditorNotebook::OnCloseAllButThis(wxCommandEvent&) {
 void EditorNotebook::ChangePermission(bool makeReadOnly) {
     Edit* edit = GetEdit(m_popupTab);
     if (edit == nullptr) return;
-    const bool ok = SetFileWritable(edit->GetFileName().GetFullPath(), makeReadOnly);
+    FrameServices* services = GetFrameServices();
+    const bool ok = services != nullptr && services->SetFileWritable(edit->GetFileName().GetFullPath(), makeReadOnly);
     SetPageBitmap(std::size_t(m_popupTab), edit->GetTabBitmap());
     if (!ok)
         wxMessageBox(_("Failed to change file permissions!"), _("File access error"), wxOK | wxICON_WARNING, this);
@@ -401,13 +403,7 @@ void EditorNotebook::GoToLine() {
 // ---- frame services --------------------------------------------------------------------
 
 int EditorNotebook::SourceTabWidth() const {
-    if (m_frame == nullptr || !m_frame->m_projectManager.isProjectOpen()) return 0;
-    return m_frame->m_projectManager.getOptionInt(qzrt::OptionId::SetSrcTabWidth);
-}
-
-bool EditorNotebook::SetFileWritable(const wxString& path, bool makeReadOnly) {
-    namespace native = qzrt::native;
-    if (!wxFileExists(path)) return false;
-    const native::AttributeBits bits = makeReadOnly ? 0u : native::attributeBit(qzrt::FileAttribute::write);
-    return native::setPermissions(path.wc_str(), bits) == qzrt::FileError::success;
+    FrameServices* services = GetFrameServices();
+    if (services == nullptr || !services->GetProjectManager().isProjectOpen()) return 0;
+    return services->GetSourceTabWidth();
 }

@@ -8,8 +8,9 @@
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
-#include "gui/QzGuiFrame.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FrameServices.hpp"
+#include "model/ProjectManager.hpp"
 
 using qzgui::Edit;
 using qzgui::UserChoiceBatch;
@@ -144,8 +145,9 @@ int EditorNotebook::SaveBeforeRunningTool(bool saveAll) {
 void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messages) {
     // Relative names are the tool's, which runs in the project's folder.
     wxString base;
-    if (m_frame != nullptr && m_frame->m_projectManager.isProjectOpen()) {
-        const qzrt::_eSeq<wchar_t> project = m_frame->m_projectManager.getProjectFilePath();
+    FrameServices* services = GetFrameServices();
+    if (services != nullptr && services->GetProjectManager().isProjectOpen()) {
+        const qzrt::_eSeq<wchar_t> project = services->GetProjectManager().getProjectFilePath();
         std::wstring wide;
         for (int i = 0; i < project.size(); ++i) wide += project.at(i);
         base = wxFileName(wxString(wide)).GetPath();

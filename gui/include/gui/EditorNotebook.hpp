@@ -166,8 +166,6 @@ public:
 private:
     // The open project's source tab width; 0 (keep the language's) without one.
     int SourceTabWidth() const;
-    // Makes the file read-only or writable; false on failure.
-    bool SetFileWritable(const wxString& path, bool makeReadOnly);
     void PostRefreshCommands();
     void ChangePermission(bool makeReadOnly);
     // Asks about a file changed on disk; the batches of the check.
