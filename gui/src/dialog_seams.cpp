@@ -33,17 +33,3 @@ int SettingsDlgClass::ShowModalWithProject(qzrt::ProjectManager&, qzrt::Environm
     SayNotAvailable(GetParent(), "Project settings");
     return wxID_CANCEL;
 }
-
-ConfigsDlgClass::ConfigsDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager,
-                                 const qzrt::_eHndl<qzrt::Environment>& environment)
-    : wxDialog(parent, wxID_ANY, "Configuration manager"),
-      m_projectManager(projectManager),
-      m_environment(environment)
-{
-}
-
-int ConfigsDlgClass::ShowModal()
-{
-    SayNotAvailable(GetParent(), "Configuration manager");
-    return wxID_CANCEL;
-}

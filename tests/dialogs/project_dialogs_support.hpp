@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,9 +156,14 @@ inline std::vector<wxString> Entries(wxWindow& window, int id)
     return entries;
 }
 
+// The selected entry (the first one of a list with several selections).
 inline wxString Selected(wxWindow& window, int id)
 {
-    return static_cast<wxListBox*>(window.FindWindow(id))->GetStringSelection();
+    auto* list = static_cast<wxListBox*>(window.FindWindow(id));
+    wxArrayInt positions;
+    if (list->GetSelections(positions) == 0)
+        return wxString();
+    return list->GetString(positions[0]);
 }
 
 inline bool Enabled(wxWindow& window, int id) { return window.FindWindow(id)->IsEnabled(); }

@@ -7,6 +7,9 @@
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
+#include "gui_base/FrameServices.hpp"
+
+#include "dialogs/BatchBuildDlg.hpp"
 #include "dialogs/ConfigsDlg.hpp"
 #include "dialogs/NewFileDlg.hpp"
 #include "dialogs/NewProjectDlg.hpp"
@@ -253,6 +256,193 @@ TEST_F(ProjectDialogTest, NewFileRemembersItsChoices)
     EXPECT_EQ(ReadConfigString("FileCreateCurAuthor", L""), "Ann");
     EXPECT_TRUE(ReadConfigBool("FileCreateGenSkeleton", false));
     EXPECT_TRUE(ReadConfigBool("FileCreateAutoOpen", false));
+}
+
+// ---- Batch build manager ---------------------------------------------------------
+
+// The main window's part the batch dialog uses: its remembered choices.
+class TestFrameServices : public FrameServices {
+public:
+    explicit TestFrameServices(wxFrame* frame, qzrt::ProjectManager& pm,
+                               const qzrt::_eHndl<qzrt::Environment>& env)
+        : m_frame(frame), m_pm(pm), m_env(env)
+    {
+    }
+    wxFrame* GetFrameWindow() override { return m_frame; }
+    qzrt::ProjectManager& GetProjectManager() override { return m_pm; }
+    const qzrt::_eHndl<qzrt::Environment>& GetEnvironment() const override { return m_env; }
+    std::vector<wxString> GetProjectFileNames() const override { return {}; }
+    std::vector<wxString> GetHeaderSearchDirs() const override { return {}; }
+    int GetSourceTabWidth() const override { return 4; }
+    bool SetFileWritable(const wxString&, bool) override { return false; }
+    bool IsJobRunning() const override { return false; }
+    void SetJobRunning(bool) override {}
+    void SetStatusMessage(const wxString&) override {}
+    void UpdateMenusAndToolbars() override {}
+    wxString GetSourceDirectory() const override { return m_sourceDir; }
+    void SetSourceDirectory(const wxString& directory) override { m_sourceDir = directory; }
+    wxString CreateTempFileName(const wxString&) override { return {}; }
+
+private:
+    wxFrame* m_frame;
+    qzrt::ProjectManager& m_pm;
+    qzrt::_eHndl<qzrt::Environment> m_env;
+    wxString m_sourceDir;
+};
+
+class BatchDialog : public ProjectDialogTest {
+protected:
+    void SetUp() override
+    {
+        ProjectDialogTest::SetUp();
+        services = std::make_unique<TestFrameServices>(frame, pm, env);
+        previous = SetFrameServices(services.get());
+        addConfigs({"Debug", "debug", "Release"}, "Debug");
+    }
+    void TearDown() override
+    {
+        SetFrameServices(previous);
+        ProjectDialogTest::TearDown();
+    }
+
+    int run(std::function<void(BatchBuildDlgClass&)> script)
+    {
+        BatchBuildDlgClass dialog(frame, &pm);
+        RunInside("Batch build manager", [script](wxDialog& d) { script(static_cast<BatchBuildDlgClass&>(d)); });
+        const int result = dialog.ShowModal();
+        mode = dialog.m_buildMode;
+        return result;
+    }
+
+    static void select(wxDialog& d, int id, std::initializer_list<int> positions)
+    {
+        auto* list = static_cast<wxListBox*>(d.FindWindow(id));
+        list->DeselectAll();
+        for (int position : positions)
+            list->SetSelection(position);
+    }
+    static void check(wxDialog& d, int id, bool value)
+    {
+        static_cast<wxCheckBox*>(d.FindWindow(id))->SetValue(value);
+    }
+
+    std::unique_ptr<TestFrameServices> services;
+    FrameServices* previous = nullptr;
+    int mode = -1;
+};
+
+TEST_F(BatchDialog, AddsEachConfigurationOnceComparingNamesExactly)
+{
+    run([](BatchBuildDlgClass& d) {
+        EXPECT_EQ(Entries(d, ID_BATCH_AVAILABLE), (Names{"Default configuration", "Debug", "debug", "Release"}));
+        EXPECT_EQ(Selected(d, ID_BATCH_AVAILABLE), "Debug");
+        EXPECT_TRUE(Entries(d, ID_BATCH_TARGETS).empty());
+
+        Click(d, ID_BATCH_ADD);
+        qztest::ExpectDialog("Configuration 'Debug' is already in the target list and will not be re-added!", wxID_OK);
+        Click(d, ID_BATCH_ADD);
+        select(d, ID_BATCH_AVAILABLE, {2});
+        Click(d, ID_BATCH_ADD);
+        EXPECT_EQ(Entries(d, ID_BATCH_TARGETS), (Names{"Debug", "debug"}));
+
+        // Two of four are targets already: two messages, the other two added.
+        qztest::ExpectDialog("Configuration 'Debug' is already", wxID_OK);
+        qztest::ExpectDialog("Configuration 'debug' is already", wxID_OK);
+        Click(d, ID_BATCH_ADD_ALL);
+        EXPECT_EQ(Entries(d, ID_BATCH_TARGETS), (Names{"Debug", "debug", "Default configuration", "Release"}));
+
+        select(d, ID_BATCH_AVAILABLE, {});
+        qztest::ExpectDialog("No configurations are selected to add, please select at least one from the available "
+                             "configurations list!",
+                             wxID_OK);
+        Click(d, ID_BATCH_ADD);
+        select(d, ID_BATCH_TARGETS, {});
+        qztest::ExpectDialog("No targets are selected to remove!", wxID_OK);
+        Click(d, ID_BATCH_REMOVE);
+        // Removing 1 and 3 keeps 0 and 2 in their order.
+        select(d, ID_BATCH_TARGETS, {1, 3});
+        Click(d, ID_BATCH_REMOVE);
+        EXPECT_EQ(Entries(d, ID_BATCH_TARGETS), (Names{"Debug", "Default configuration"}));
+        Click(d, wxID_CANCEL);
+    });
+    for (const auto& seen : qztest::SeenDialogs())
+        EXPECT_TRUE(seen.title == "Batch build manager" || seen.title == "Batch-build") << seen.title;
+    // Cancel remembers nothing and queues nothing.
+    EXPECT_TRUE(services->m_batchTargets.empty());
+    EXPECT_FALSE(pm.isBatchActive());
+    EXPECT_EQ(mode, 0);
+}
+
+TEST_F(BatchDialog, BuildQueuesTheTargetsInOrderAndRemembersTheChoices)
+{
+    // Nothing to build; then a refused re-build (No, Escape) leaves it open.
+    EXPECT_EQ(run([](BatchBuildDlgClass& d) {
+                  qztest::ExpectDialog("No targets selected, please add at least one from the available "
+                                       "configurations list!",
+                                       wxID_OK);
+                  Click(d, wxID_OK);
+                  select(d, ID_BATCH_AVAILABLE, {3, 1});
+                  Click(d, ID_BATCH_ADD);
+                  check(d, ID_BATCH_REBUILD_ALL, true);
+                  for (int answer : {wxID_NO, wxID_CANCEL}) {
+                      qztest::ExpectDialog("You have opted to force a re-build of all chosen targets, are you sure?",
+                                           answer);
+                      Click(d, wxID_OK);
+                  }
+                  EXPECT_TRUE(d.IsModal());
+                  EXPECT_FALSE(d.m_projectManager->isBatchActive());
+                  check(d, ID_BATCH_REBUILD_ALL, false);
+                  check(d, ID_BATCH_POST_BUILD, true);
+                  Click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(mode, 1);
+    EXPECT_TRUE(pm.isBatchActive());
+    EXPECT_EQ(W(pm.getActiveConfigName()), "Debug");
+    pm.nextBatchConfig();
+    EXPECT_EQ(W(pm.getActiveConfigName()), "Release");
+    EXPECT_FALSE(pm.hasMoreBatchConfigs());
+    pm.endBatch();
+    EXPECT_EQ(services->m_batchTargets, (Names{"Debug", "Release"}));
+    EXPECT_FALSE(services->m_batchRebuildAll);
+    EXPECT_TRUE(services->m_batchPostBuildAlways);
+
+    // The next opening shows them; a cancelled change is forgotten; a re-build
+    // confirmed with Yes gives mode 2.
+    run([](BatchBuildDlgClass& d) {
+        EXPECT_EQ(Entries(d, ID_BATCH_TARGETS), (Names{"Debug", "Release"}));
+        EXPECT_TRUE(static_cast<wxCheckBox*>(d.FindWindow(ID_BATCH_POST_BUILD))->GetValue());
+        qztest::ExpectDialog("already in the target list", wxID_OK);
+        qztest::ExpectDialog("already in the target list", wxID_OK);
+        Click(d, ID_BATCH_ADD_ALL);
+        check(d, ID_BATCH_POST_BUILD, false);
+        Click(d, wxID_CANCEL);
+    });
+    EXPECT_EQ(services->m_batchTargets, (Names{"Debug", "Release"}));
+    EXPECT_TRUE(services->m_batchPostBuildAlways);
+    run([](BatchBuildDlgClass& d) {
+        EXPECT_EQ(Entries(d, ID_BATCH_TARGETS), (Names{"Debug", "Release"}));
+        check(d, ID_BATCH_REBUILD_ALL, true);
+        qztest::ExpectDialog("force a re-build", wxID_YES);
+        Click(d, wxID_OK);
+    });
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(services->m_batchRebuildAll);
+    pm.endBatch();
+}
+
+TEST_F(BatchDialog, RemembersOnlyTargetsThatStillExist)
+{
+    services->m_batchTargets = {"Debug", "Release", "Gone"};
+    // A rename that changes only case makes "Debug" another configuration.
+    pm.renameConfig(R("Debug"), R("DEBUG"));
+    run([](BatchBuildDlgClass& d) {
+        EXPECT_EQ(Entries(d, ID_BATCH_TARGETS), Names{"Release"});
+        Click(d, wxID_OK);
+    });
+    EXPECT_EQ(services->m_batchTargets, Names{"Release"});
+    EXPECT_EQ(W(pm.getActiveConfigName()), "Release");
+    pm.endBatch();
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The project dialogs the main window shows for the Settings and
-// Configurations commands.  Until those dialogs are written these classes
-// stand in for them with the same interface: validation passes, showing
-// either one says in the status bar that it is not available yet and ends as
-// cancelled with nothing changed.  The real dialogs replace this file's
-// classes (it then only includes their headers).
+// Configurations commands.  The configuration manager is the real one; until
+// the settings dialog is written the class here stands in for it with the
+// same interface: validation passes, showing it says in the status bar that
+// it is not available yet and ends as cancelled with nothing changed.  The
+// real dialog replaces this file's class (it then only includes headers).
 #pragma once
 
 #include <wx/dialog.h>
 
 #include "cpp/Any.hpp"
+#include "dialogs/ConfigsDlg.hpp"
 
 namespace qzrt {
 class Environment;
@@ -32,19 +33,4 @@ public:
     // Set when accepted: some option changed; some change affects every file.
     bool m_settingsChanged = false;
     bool m_criticalChanged = false;
-};
-
-// The configuration manager: copy, rename, remove and select configurations.
-class ConfigsDlgClass : public wxDialog {
-public:
-    ConfigsDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager,
-                    const qzrt::_eHndl<qzrt::Environment>& environment);
-
-    int ShowModal() override;
-
-    qzrt::ProjectManager* m_projectManager;
-    qzrt::_eHndl<qzrt::Environment> m_environment;
-    // A rename, copy or removal changed the list; a copy made a configuration.
-    bool m_changed = false;
-    bool m_copied = false;
 };
