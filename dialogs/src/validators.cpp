@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/ctrlsub.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -9,6 +10,7 @@
 
 #include "cpp/StdText.hpp"
 #include "dialogs/SettingsDlg.hpp"
+#include "gui_base/FrameServices.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "os/OsLib.hpp"
@@ -168,8 +170,11 @@ wxString SettingsFieldValidator::Suffix() const
 
 wxWindow* SettingsFieldValidator::MessageParent(wxWindow* parent) const
 {
-    if (IsUncheckedNotebook())
+    if (IsUncheckedNotebook()) {
+        if (FrameServices* frame = GetFrameServices())
+            return frame->GetFrameWindow();
         return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    }
     wxWindow* from = parent != nullptr ? parent : GetWindow();
     return from != nullptr ? wxGetTopLevelParent(from) : nullptr;
 }
