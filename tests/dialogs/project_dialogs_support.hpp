@@ -25,6 +25,7 @@
 #include "cpp/StdText.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiAssert.hpp"
+#include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
 
@@ -167,5 +168,36 @@ inline wxString Selected(wxWindow& window, int id)
 }
 
 inline bool Enabled(wxWindow& window, int id) { return window.FindWindow(id)->IsEnabled(); }
+
+// Stands in for the file and folder choosers: records each request and
+// answers the queued paths in turn (an empty text: cancelled).  Installed
+// for the life of the object.
+class Choosers {
+public:
+    Choosers()
+    {
+        qzgui::SetFileChooserHook([this](const qzgui::FileChooserRequest& request) {
+            requests.push_back(request);
+            wxArrayString paths;
+            if (answers.empty())
+                ADD_FAILURE() << "unexpected chooser: " << request.message;
+            else if (!answers.front().empty())
+                paths.push_back(answers.front());
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return paths;
+        });
+    }
+    ~Choosers()
+    {
+        qzgui::SetFileChooserHook(nullptr);
+        EXPECT_TRUE(answers.empty()) << "chooser answers left unused";
+    }
+    Choosers(const Choosers&) = delete;
+    Choosers& operator=(const Choosers&) = delete;
+
+    std::vector<wxString> answers;
+    std::vector<qzgui::FileChooserRequest> requests;
+};
 
 }  // namespace projdlgtest

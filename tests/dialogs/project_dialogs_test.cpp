@@ -4,6 +4,7 @@
 #include "project_dialogs_support.hpp"
 
 #include <wx/checkbox.h>
+#include <wx/filedlg.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
@@ -13,6 +14,8 @@
 #include "dialogs/ConfigsDlg.hpp"
 #include "dialogs/NewFileDlg.hpp"
 #include "dialogs/NewProjectDlg.hpp"
+#include "dialogs/XrefDlg.hpp"
+#include "gui_base/GuiUtils.hpp"
 
 using namespace projdlgtest;
 
@@ -443,6 +446,120 @@ TEST_F(BatchDialog, RemembersOnlyTargetsThatStillExist)
     EXPECT_EQ(services->m_batchTargets, Names{"Release"});
     EXPECT_EQ(W(pm.getActiveConfigName()), "Release");
     pm.endBatch();
+}
+
+// ---- Cross reference --------------------------------------------------------------
+
+class XrefDialog : public ProjectDialogTest {
+protected:
+    int run(std::function<void(XrefDlgClass&)> script)
+    {
+        XrefDlgClass dialog(frame, &pm, env.get());
+        RunInside("Cross reference", [script](wxDialog& d) { script(static_cast<XrefDlgClass&>(d)); });
+        return dialog.ShowModal();
+    }
+    wxString option() const { return W(pm.getOptionValue(qzrt::OptionId::SetXrefFile)); }
+    bool unreferenced() const { return pm.isOptionValueOne(qzrt::OptionId::SetXrefUnref); }
+    void store(const wxString& file, bool unreferencedOnly)
+    {
+        bool changed = false;
+        pm.setOptionString(qzrt::OptionId::SetXrefFile, qzrt::OptionType::Xref, R(file), nullptr, changed);
+        pm.setOptionBool(qzrt::OptionId::SetXrefUnref, qzrt::OptionType::Xref, unreferencedOnly, nullptr, changed);
+    }
+    static wxTextCtrl* target(wxDialog& d) { return static_cast<wxTextCtrl*>(d.FindWindow(ID_XREF_TARGET)); }
+    static wxCheckBox* box(wxDialog& d, int id) { return static_cast<wxCheckBox*>(d.FindWindow(id)); }
+};
+
+TEST_F(XrefDialog, LoadsAndStoresTheOptionsAndTheSetting)
+{
+    store("xref.txt", true);
+    WriteConfigBool("AutoOpenXrefFile", true);
+    EXPECT_EQ(run([](XrefDlgClass& d) {
+                  EXPECT_EQ(target(d)->GetValue(), "xref.txt");
+                  EXPECT_TRUE(box(d, ID_XREF_UNREFERENCED)->GetValue());
+                  EXPECT_TRUE(box(d, ID_XREF_OPEN)->GetValue());
+                  for (int id = ID_XREF_CONSTRUCTORS; id <= ID_XREF_LOCALS; ++id) {
+                      EXPECT_TRUE(box(d, id)->GetValue()) << id;
+                      EXPECT_FALSE(box(d, id)->IsEnabled()) << id;
+                  }
+                  target(d)->SetValue("listing.txt");
+                  box(d, ID_XREF_UNREFERENCED)->SetValue(false);
+                  box(d, ID_XREF_OPEN)->SetValue(false);
+                  Click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(option(), "listing.txt");
+    EXPECT_FALSE(unreferenced());
+    EXPECT_EQ(W(pm.getOptionValue(qzrt::OptionId::SetXrefUnref)), "0");
+    EXPECT_FALSE(ReadConfigBool("AutoOpenXrefFile", true));
+
+    // Ticking again stores "1"; Cancel stores nothing.
+    run([](XrefDlgClass& d) {
+        box(d, ID_XREF_UNREFERENCED)->SetValue(true);
+        Click(d, wxID_OK);
+    });
+    EXPECT_EQ(W(pm.getOptionValue(qzrt::OptionId::SetXrefUnref)), "1");
+    EXPECT_EQ(run([](XrefDlgClass& d) {
+                  target(d)->SetValue("other.txt");
+                  box(d, ID_XREF_UNREFERENCED)->SetValue(false);
+                  box(d, ID_XREF_OPEN)->SetValue(true);
+                  Click(d, wxID_CANCEL);
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(option(), "listing.txt");
+    EXPECT_TRUE(unreferenced());
+    EXPECT_FALSE(ReadConfigBool("AutoOpenXrefFile", true));
+}
+
+TEST_F(XrefDialog, AMissingFolderIsOfferedAndNoKeepsTheDialogOpen)
+{
+    store("xref.txt", false);
+    const wxString offer = "Directory '" + wpath("nodir") + "' does not exist, create now?";
+    run([&](XrefDlgClass& d) {
+        target(d)->SetValue("nodir/x");
+        qztest::ExpectDialog(offer, wxID_NO);
+        Click(d, wxID_OK);
+        EXPECT_TRUE(d.IsModal());
+        Click(d, wxID_CANCEL);
+    });
+    EXPECT_EQ(option(), "xref.txt");
+    EXPECT_FALSE(std::filesystem::exists(path("nodir")));
+    // Yes makes the folder and stores the text as typed.
+    run([&](XrefDlgClass& d) {
+        target(d)->SetValue("nodir/x");
+        qztest::ExpectDialog(offer, wxID_YES);
+        Click(d, wxID_OK);
+    });
+    EXPECT_TRUE(std::filesystem::is_directory(path("nodir")));
+    EXPECT_EQ(option(), "nodir/x");
+}
+
+TEST_F(XrefDialog, BrowseStartsInTheFieldsFolder)
+{
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::create_directory(path("recent"));
+    g_lastProjectDirectory = wpath("recent");
+    Choosers choosers;
+    choosers.answers = {"", "", "", wpath("sub/chosen.txt")};
+    run([&](XrefDlgClass& d) {
+        for (const wxString& text : {wpath("sub/x.txt"), wxString("x.txt"), wpath("gone/x.txt")}) {
+            target(d)->SetValue(text);
+            Click(d, ID_XREF_BROWSE);
+            // A cancelled chooser leaves the field as it was.
+            EXPECT_EQ(target(d)->GetValue(), text);
+        }
+        Click(d, ID_XREF_BROWSE);
+        EXPECT_EQ(target(d)->GetValue(), wpath("sub/chosen.txt"));
+        Click(d, wxID_CANCEL);
+    });
+    g_lastProjectDirectory.clear();
+    ASSERT_EQ(choosers.requests.size(), 4u);
+    EXPECT_EQ(choosers.requests[0].defaultDir, wpath("sub"));
+    EXPECT_EQ(choosers.requests[1].defaultDir, wpath("recent"));
+    EXPECT_EQ(choosers.requests[2].defaultDir, "");
+    EXPECT_EQ(choosers.requests[0].message, "Select cross-reference output file");
+    EXPECT_EQ(choosers.requests[0].wildcard, "*.*");
+    EXPECT_EQ(choosers.requests[0].style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
 }
 
 }  // namespace
