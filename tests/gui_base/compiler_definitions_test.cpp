@@ -178,4 +178,26 @@ TEST_F(Compilers, AllocationNeverReusesAGroupAndDeletionReachesTheFile)
     EXPECT_TRUE(reread()->HasGroup("/Compilers/5"));
 }
 
+TEST(CompilerQueries, StoredNumbersOutOfRangeReadAsTheDefault)
+{
+    struct {
+        long stored;
+        long language;
+        long division;
+        bool isUnsigned;
+    } cases[] = {
+        {0, 0, 0, false}, {1, 1, 1, true},    {2, 2, 0, false}, {3, 3, 0, false},
+        {4, 0, 0, false}, {100, 0, 0, false}, {-1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        CompilerDefinition definition;
+        definition.Language = definition.DivisionMode = c.stored;
+        definition.CharIsUnsigned = definition.WcharIsUnsigned = c.stored;
+        EXPECT_EQ(definition.GetLanguage(), c.language) << c.stored;
+        EXPECT_EQ(definition.GetDivisionMode(), c.division) << c.stored;
+        EXPECT_EQ(definition.IsCharUnsigned(), c.isUnsigned) << c.stored;
+        EXPECT_EQ(definition.IsWcharUnsigned(), c.isUnsigned) << c.stored;
+    }
+}
+
 }  // namespace
