@@ -9,7 +9,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/tokenzr.h>
 #include <wx/utils.h>
 #include <wx/valgen.h>
 
@@ -18,6 +17,7 @@
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/EditorCommands.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/ProgramLookup.hpp"
 #include "gui_base/UiSeams.hpp"
 
 namespace {
@@ -59,19 +59,9 @@ Control* child(wxWindow* parent, const char* name)
 // True when `name` (no "/") is an executable file in a folder of PATH.
 bool isProgramOnPath(const wxString& name)
 {
-    wxString path;
-    if (name.empty() || name.Contains("/") || !wxGetEnv("PATH", &path))
-        return false;
-    wxStringTokenizer folders(path, ":", wxTOKEN_RET_EMPTY_ALL);
-    while (folders.HasMoreTokens()) {
-        wxString folder = folders.GetNextToken();
-        if (folder.empty())
-            folder = ".";
-        const wxString candidate = folder + "/" + name;
-        if (wxFileExists(candidate) && ::access(candidate.fn_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
+    std::string reason;
+    return !name.empty() && !name.Contains("/") &&
+           !qzgui::FindProgramOnPath(std::string(name.fn_str()), reason).empty();
 }
 
 // The editor program: an existing executable file, or a bare program name

@@ -1,4 +1,5 @@
 #include "gui_base/EditorCommands.hpp"
+#include "gui_base/ProgramLookup.hpp"
 
 #include <sys/wait.h>
 #include <spawn.h>
@@ -96,10 +97,6 @@ std::vector<wxString> splitTemplate(const wxString& templ)
     return std::vector<wxString>(words.begin(), words.end());
 }
 
-bool isExecutable(const wxString& path)
-{
-    return !path.empty() && access(path.fn_str(), X_OK) == 0;
-}
 
 }  // namespace
 
@@ -173,13 +170,22 @@ bool RunEditorCommand(const EditorCommand& command)
 {
     if (command.argv.empty())
         return false;
-    const wxString& editor = command.shell ? command.argv.size() > 3 ? command.argv[3] : wxString() : command.argv[0];
-    if (!isExecutable(editor))
+    // The program the command names must be there before anything starts:
+    // the editor (in shell mode the script's "$0"), looked up in PATH when
+    // its name holds no "/".
+    const std::size_t programIndex = command.shell ? 3 : 0;
+    if (command.argv.size() <= programIndex)
+        return false;
+    std::string reason;
+    const std::string program =
+        qzgui::FindProgramOnPath(std::string(command.argv[programIndex].fn_str()), reason);
+    if (program.empty())
         return false;
 
     std::vector<std::string> storage;
     for (const wxString& arg : command.argv)
         storage.push_back(std::string(arg.fn_str()));
+    storage[programIndex] = program;
     std::vector<char*> argv;
     for (std::string& s : storage)
         argv.push_back(&s[0]);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "gui_base/ProgramLookup.hpp"
+
 namespace qzgui {
 
 // Receives a child's output.  Called on the runner's threads, one call at a
@@ -120,11 +122,5 @@ private:
     int m_state = stateOk;
     std::string m_failureReason;
 };
-
-// Finds the program argv[0] names, as Start does: a name holding "/" is taken
-// as it stands, another is looked up in `path` (a PATH value; an empty entry
-// is the current folder).  Gives the program's path, or an empty text and
-// the reason.
-std::string FindProgram(const std::string& name, const std::string& path, std::string& reason);
 
 }  // namespace qzgui

@@ -124,6 +124,18 @@ public:
     void EditSelectedFiles();
     // Opens the files in the editor; false when the editor failed.
     bool EditFiles(const wxArrayString& files);
+
+    // ---- Editor and documents (frame_commands.cpp)
+    // The external editor program when one is to be used.
+    bool GetExternalEditorPath(wxString& path) const;
+    // Opens the file at the 1-based line and column; false when the external
+    // editor failed.
+    bool OpenFileAtLocation(const wxString& file, int line, int column);
+    // Opens a document in the desktop's viewer for `extension`, or offers
+    // the editor; false when it was not opened.
+    bool OpenDocumentInViewer(const wxString& file, const wxString& extension, bool offerTextEditor);
+    // Opens the manual whose path the setting `settingKey` holds.
+    void OpenHelpDocument(const wxString& settingKey);
     // The job a close killed is over: its output is dropped, its temporary
     // files are deleted and the window is idle again.
     void FinishJobStoppedByClose();
@@ -168,6 +180,9 @@ public:
     bool m_geometryRestored = false;
     qzrt::_eHndl<qzrt::Environment> m_environment;
     wxString m_sourceDirectory;
+    // The editor notebook's line-tracking id of the last job's messages (-1
+    // until a job completed).
+    int m_trackingId = -1;
     // Temporary files of the running job, deleted when it ends.
     std::vector<wxString> m_tempFiles;
 

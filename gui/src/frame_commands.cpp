@@ -1,0 +1,325 @@
+// The main window's editing and document commands: the Edit and View
+// commands passed on to the editor notebook, opening files in the built-in or
+// the external editor, documents in the desktop's viewer, the Options dialogs
+// and the About box.
+#include <memory>
+#include <vector>
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/mimetype.h>
+#include <wx/msgdlg.h>
+#include <wx/stc/stc.h>
+
+#include "cpp/StdText.hpp"
+#include "dialogs/ConfigDialogs.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/QzGuiFrame.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/EditorCommands.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/UiSeams.hpp"
+
+using qzrt::stdWide;
+
+namespace {
+
+void showExclamation(wxWindow* parent, const wxString& message)
+{
+    wxMessageBox(message, GetAppTitle(), wxOK | wxICON_EXCLAMATION, parent);
+}
+
+// Runs one of the settings dialogs modally; the dialog stores what it
+// changed itself.
+template <class Dialog, class... Args>
+void showSettingsDialog(Args&&... args)
+{
+    Dialog dialog(std::forward<Args>(args)...);
+    dialog.CentreOnParent(wxBOTH);
+    dialog.ShowModal();
+}
+
+// Stands for the document in the viewer's open command until the command is
+// split into its words, so that the real name is never split or unquoted.
+const wchar_t kDocumentPlaceholder[] = L"QZ-DOCUMENT-TO-OPEN";
+
+}  // namespace
+
+// ---- Commands passed on to the editor notebook
+
+void QzGuiFrame::OnFileSave(wxCommandEvent&)
+{
+    if (m_editorNotebook == nullptr)
+        return;
+    m_editorNotebook->SaveCurrent();
+    UpdateMenusAndToolbars();
+}
+
+void QzGuiFrame::OnFileSaveAs(wxCommandEvent&)
+{
+    if (m_editorNotebook != nullptr)
+        m_editorNotebook->SaveAs();
+}
+
+void QzGuiFrame::OnFileSaveCopyAs(wxCommandEvent&)
+{
+    if (m_editorNotebook != nullptr)
+        m_editorNotebook->SaveCopyAs();
+}
+
+void QzGuiFrame::OnFileClose(wxCommandEvent&)
+{
+    if (m_editorNotebook == nullptr)
+        return;
+    m_editorNotebook->CloseCurrent();
+    UpdateMenusAndToolbars();
+}
+
+void QzGuiFrame::OnFileSaveAll(wxCommandEvent& event)
+{
+    if (m_editorNotebook != nullptr)
+        m_editorNotebook->SaveAll();
+    if (m_projectOpen && ReadCommandInputs().saveable)
+        OnFileSaveProject(event);
+    else
+        UpdateMenusAndToolbars();
+}
+
+#define QZ_FORWARD(Handler, Call)                  \
+    void QzGuiFrame::Handler(wxCommandEvent&)      \
+    {                                              \
+        if (m_editorNotebook != nullptr)           \
+            m_editorNotebook->Call;                \
+    }
+
+QZ_FORWARD(OnEditUndo, Undo())
+QZ_FORWARD(OnEditRedo, Redo())
+QZ_FORWARD(OnEditCut, Cut())
+QZ_FORWARD(OnEditCopy, Copy())
+QZ_FORWARD(OnEditPaste, Paste())
+QZ_FORWARD(OnEditDelete, Delete())
+QZ_FORWARD(OnEditGoToLine, GoToLine())
+QZ_FORWARD(OnToggleBookmark, ToggleBookmark())
+QZ_FORWARD(OnNextBookmark, NextBookmark())
+QZ_FORWARD(OnPreviousBookmark, PreviousBookmark())
+QZ_FORWARD(OnClearBookmarks, ClearBookmarks())
+QZ_FORWARD(OnClearAnnotations, ClearAnnotations())
+QZ_FORWARD(OnLargerFont, Zoom(&wxStyledTextCtrl::ZoomIn))
+QZ_FORWARD(OnSmallerFont, Zoom(&wxStyledTextCtrl::ZoomOut))
+
+#undef QZ_FORWARD
+
+void QzGuiFrame::OnEditSelectAll(wxCommandEvent&)
+{
+    // Select all applies to the Results window while it has the keyboard.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != nullptr && focus->GetId() == IdResultsWindow && m_results != nullptr) {
+        m_results->SetSelection(-1, -1);
+        return;
+    }
+    if (m_editorNotebook != nullptr)
+        m_editorNotebook->SelectAll();
+}
+
+// ---- Options
+
+void QzGuiFrame::OnOptionsEditor(wxCommandEvent&)
+{
+    showSettingsDialog<ConfigEditorDlgClass>(this, wxID_ANY,
+                                             wxString("Select a text editor to use with ") + GetAppTitle(),
+                                             &m_projectManager, &UniqueEnvironment());
+}
+
+void QzGuiFrame::OnOptionsJobPriority(wxCommandEvent&)
+{
+    showSettingsDialog<ConfigPriorityDlgClass>(this, wxID_ANY, "Priority management");
+}
+
+void QzGuiFrame::OnOptionsBuildManagement(wxCommandEvent&)
+{
+    showSettingsDialog<ConfigBuildMngmntDlgClass>(this, wxID_ANY, "Build management");
+}
+
+void QzGuiFrame::OnOptionsCompilers(wxCommandEvent&)
+{
+    showSettingsDialog<ConfigCompilersDlgClass>(this, wxID_ANY, "C/C++ compilers", &UniqueEnvironment());
+}
+
+void QzGuiFrame::OnOptionsMiscellaneous(wxCommandEvent&)
+{
+    showSettingsDialog<ConfigMiscDlgClass>(this, wxID_ANY, "Miscellaneous settings", &m_projectManager,
+                                           &UniqueEnvironment());
+}
+
+// ---- Opening files
+
+void QzGuiFrame::OnFileOpen(wxCommandEvent&)
+{
+    qzgui::FileChooserRequest request;
+    request.parent = this;
+    request.message = "Select the file to open";
+    request.defaultDir = m_sourceDirectory;
+    request.wildcard = GetSourceFileWildcard(true);
+    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    const wxArrayString chosen = qzgui::ChooseFiles(request);
+    if (chosen.empty())
+        return;
+    EditFiles(chosen);
+    SetLastDirectory(wxFileName(chosen[0]).GetPath());
+}
+
+bool QzGuiFrame::GetExternalEditorPath(wxString& path) const
+{
+    if (!ReadConfigBool(SettingsKey::UseExternalEditor, false))
+        return false;
+    path = ReadConfigString(SettingsKey::EditorPath, nullptr);
+    return true;
+}
+
+bool QzGuiFrame::EditFiles(const wxArrayString& files)
+{
+    if (files.empty()) {
+        showExclamation(this, "No files to edit");
+        return true;
+    }
+    wxString editor;
+    if (GetExternalEditorPath(editor)) {
+        wxString message;
+        if (OpenFilesInExternalEditor(files, message))
+            return true;
+        // "Not configured" has been said here; the caller reports a failure.
+        if (message.empty())
+            return false;
+        showExclamation(this, message);
+        return true;
+    }
+    if (m_editorNotebook == nullptr)
+        return false;
+    for (size_t i = 0; i < files.size(); ++i)
+        m_editorNotebook->OpenFile(files[i], i == 0);
+    UpdateMenusAndToolbars();
+    return true;
+}
+
+bool QzGuiFrame::OpenFileAtLocation(const wxString& file, int line, int column)
+{
+    wxString editor;
+    if (GetExternalEditorPath(editor)) {
+        wxString message;
+        // Locations come from tool output: a negative number is no number.
+        if (GotoLocationInExternalEditor(file, line > 0 ? unsigned(line) : 0u, column > 0 ? unsigned(column) : 0u,
+                                         message))
+            return true;
+        if (message == "Editor 'Open file and place cursor' command not configured") {
+            showExclamation(this, message);
+            return true;
+        }
+        return false;
+    }
+    if (m_editorNotebook == nullptr)
+        return false;
+    m_editorNotebook->OpenFileAt(file, line, column, m_trackingId);
+    UpdateMenusAndToolbars();
+    return true;
+}
+
+void QzGuiFrame::OnOpenFileAtLocation(CopyDataEvent& event)
+{
+    if (!OpenFileAtLocation(event.GetText(), event.GetLine(), event.GetColumn()))
+        showExclamation(this, "INFORMATION: Editor launcher reported failure!");
+}
+
+void QzGuiFrame::OnClearAnnotationAt(CopyDataEvent& event)
+{
+    if (m_editorNotebook != nullptr)
+        m_editorNotebook->ClearAnnotationAt(event.GetText(), event.GetLine());
+}
+
+void QzGuiFrame::OnShowHtmlDocument(CopyDataEvent& event)
+{
+    OpenDocumentInViewer(event.GetText(), "html", false);
+}
+
+// ---- Documents
+
+bool QzGuiFrame::OpenDocumentInViewer(const wxString& file, const wxString& extension, bool offerTextEditor)
+{
+    const wxArrayString justFile(1, &file);
+    if (offerTextEditor && extension.CmpNoCase("txt") == 0)
+        return EditFiles(justFile);
+
+    wxString message;
+    std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(extension));
+    if (!type && extension == "html")
+        type.reset(wxTheMimeTypesManager->GetFileTypeFromExtension("htm"));
+    if (!type) {
+        message = wxString::Format("Unable to determine filetype for filenames ending '.%s'.", extension);
+    } else {
+        wxString mimeType;
+        if (!type->GetMimeType(&mimeType))
+            mimeType.clear();
+        // The toolkit puts the name into the command in double quotes without
+        // escaping: ask with a stand-in name, split the command into words and
+        // put the real name where the stand-in stands.
+        const wxString command =
+            type->GetOpenCommand(wxFileType::MessageParameters(kDocumentPlaceholder, mimeType));
+        if (!command.empty()) {
+            EditorCommand viewer;
+            for (wxString word : wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX)) {
+                word.Replace(kDocumentPlaceholder, file);
+                viewer.argv.push_back(word);
+            }
+            if (RunEditorCommand(viewer))
+                return true;
+            wxString shown = command;
+            shown.Replace(kDocumentPlaceholder, file);
+            message = wxString::Format("Unable to execute command '%s'.", shown);
+        } else if (!mimeType.empty()) {
+            message = wxString::Format("Unable to determine command to open files of type '%s'.", mimeType);
+        } else {
+            message = wxString::Format("Unable to determine command to open files with names ending '.%s'.",
+                                       extension);
+        }
+    }
+    message += "\nWould you like to open the file in the configured editor instead?";
+    if (wxMessageBox(message, GetAppTitle(), wxYES_NO | wxICON_QUESTION, this) != wxYES)
+        return false;
+    return EditFiles(justFile);
+}
+
+void QzGuiFrame::OpenHelpDocument(const wxString& settingKey)
+{
+    const wxString path = ReadConfigString(settingKey, nullptr);
+    if (path.empty()) {
+        showExclamation(this, wxString("Installation problem - documentation location data missing! Please re-install ") +
+                                  GetAppTitle() + ".");
+        return;
+    }
+    OpenDocumentInViewer(path, "html", false);
+}
+
+void QzGuiFrame::OnHelpUserGuide(wxCommandEvent&) { OpenHelpDocument(SettingsKey::UserGuidePath); }
+void QzGuiFrame::OnHelpLanguageReference(wxCommandEvent&) { OpenHelpDocument(SettingsKey::LangRefPath); }
+void QzGuiFrame::OnHelpJqxReference(wxCommandEvent&) { OpenHelpDocument(SettingsKey::JqxRefPath); }
+
+void QzGuiFrame::OnViewReport(wxCommandEvent&)
+{
+    const wxString path(stdWide(m_projectManager.verificationReportPath(UniqueEnvironment())));
+    // The extension of the file's own name: a "." in a folder name is not one.
+    const wxString extension = wxFileName(path).GetExt();
+    SetStatusMessage(wxString::Format("Opening Verification report file '%s'...", path));
+    if (OpenDocumentInViewer(path, extension, true))
+        SetStatusMessage("Ready");
+    else
+        SetStatusMessage(wxString::Format("Unable to open Verification Report file '%s' !", path));
+}
+
+void QzGuiFrame::OnAbout(wxCommandEvent&)
+{
+    const wxString version(stdWide(m_projectManager.versionText(true, UniqueEnvironment())));
+    wxMessageDialog about(this, GetAppTitle() + wxString::Format(" Version %s", version),
+                          wxString("About ") + GetAppTitle(), wxOK | wxICON_INFORMATION);
+    about.CentreOnParent(wxBOTH);
+    about.ShowModal();
+}
