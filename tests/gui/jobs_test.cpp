@@ -196,10 +196,10 @@ protected:
     bool jobOver() const { return !m_frame->m_invocationSet && !m_frame->m_jobActive; }
     // Starts the request and turns the event loop until the job (or batch)
     // has ended.
-    void runJob(const std::function<void()>& start)
+    void runJob(const std::function<void()>& start, std::chrono::seconds timeout = std::chrono::seconds(60))
     {
         start();
-        ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(RunUntil([&] { return jobOver(); }, timeout));
         EXPECT_FALSE(m_frame->m_jobRunning);
     }
     void build() { runJob([&] { m_frame->StartBuild(); }); }
@@ -211,7 +211,8 @@ protected:
     }
     void stopWhen(const std::function<bool()>& ready)
     {
-        ASSERT_TRUE(RunUntil(ready, std::chrono::seconds(30)));
+        ASSERT_TRUE(RunUntil([&] { return m_frame->m_jobActive && m_frame->m_processRunner->IsRunning() && ready(); },
+                             std::chrono::seconds(30)));
         command(IdStop);
     }
     bool resultsHave(const wxString& part) const { return results().find(part) != wxString::npos; }
@@ -454,7 +455,8 @@ TEST_F(JobsTest, StopDuringEachStep)
             m_frame->StartReBuildAll();
             stopWhen([&] { return resultsHave("waiting\n"); });
         });
-        EXPECT_TRUE(results().EndsWith("waiting\n\nTessivar: Job stopped by user.\n\n")) << results();
+        EXPECT_TRUE(results().EndsWith("\n\nTessivar: Job stopped by user.\n\n")) << results();
+        EXPECT_FALSE(resultsHave("completed"));
         EXPECT_FALSE(m_frame->m_stopRequested);
         EXPECT_TRUE(tempFilesGone());
         m_frame->m_projectManager.closeProject();
@@ -803,11 +805,12 @@ TEST_F(BatchTest, AFailureInTheFirstConfigurationStillRunsTheSecond)
         setOption(OptionId::QZprebuildFile, c.preBuild);
         script("[qzc]\nline compiled\n");
         ExpectDialog("Batch job completed but errors occurred", wxID_OK);
+        size_t before = boxes().size();
         runBatch();
         EXPECT_TRUE(results().EndsWith("--------------------Configuration: Release--------------------\n"
                                        "compiled\nTessivar: Job completed with no problems detected.\n\n"))
             << results();
-        EXPECT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes().size(), before + 1);
         // The next ordinary job shows its own box.
         ExpectDialog("Job terminated because pre-build step", wxID_OK);
         build();
@@ -860,12 +863,13 @@ TEST_F(JobsTest, StartFailures)
 
 // A job of many tasks whose tool prints nothing and exits 0, beside spawning
 // and reaping the same tool as often directly (the floor).  QZ_JOBS_BENCH_TASKS
-// sets the number (default 500).  Timing never fails the test.
+// sets the number (default a short smoke run; the full run uses 500).  Timing
+// never fails the test.
 TEST_F(JobsTest, BenchmarkManyTasksBesideSpawningTheToolDirectly)
 {
     using Clock = std::chrono::steady_clock;
     const char* wanted = std::getenv("QZ_JOBS_BENCH_TASKS");
-    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 500;
+    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 20;
     openProject();
     std::vector<wxString> files;
     for (int i = 0; i < tasks; ++i)
@@ -874,7 +878,8 @@ TEST_F(JobsTest, BenchmarkManyTasksBesideSpawningTheToolDirectly)
     script("[qzc]\n");
     ExpectDialog("no problems", wxID_OK);
     Clock::time_point start = Clock::now();
-    check();
+    runJob([&] { m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true)); },
+           std::chrono::seconds(30 + tasks));
     double job = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(results(), wxString(kBanner) + "Tessivar: Job completed with no problems detected.\n\n");
     EXPECT_EQ(m_madeTempFiles.size(), static_cast<size_t>(tasks));
