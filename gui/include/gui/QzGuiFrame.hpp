@@ -143,7 +143,6 @@ public:
     bool m_batchRebuildAll = false;
     bool m_batchPostBuildAlways = false;
     int m_trackingId = -1;
-    CompilerDefinition m_compilerDefinition;
     wxString m_preprocessedExt;
     wxString m_extraPath;
     std::vector<PreprocessorCommand> m_preprocessJobs;
