@@ -10,11 +10,6 @@
 QZ_NOT_YET(wxTreeEvent, OnFileTreeItemActivated)
 QZ_NOT_YET(wxCommandEvent, OnConfigurationChoice)
 QZ_NOT_YET(wxCommandEvent, OnRecentProject)
-QZ_NOT_YET(wxCommandEvent, OnStartJob)
-QZ_NOT_YET(wxCommandEvent, OnStartPreprocessor)
-QZ_NOT_YET(wxCommandEvent, OnStartCompiler)
-QZ_NOT_YET(wxCommandEvent, OnStartPostBuild)
-QZ_NOT_YET(wxCommandEvent, OnChildProcTerminated)
 QZ_NOT_YET(CopyDataEvent, OnStartupProject)
 
 QZ_NOT_YET(wxCommandEvent, OnFileNewProject)
@@ -33,13 +28,6 @@ QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
 QZ_NOT_YET(wxCommandEvent, OnProjectConfigurations)
 QZ_NOT_YET(wxCommandEvent, OnProjectSettings)
 
-QZ_NOT_YET(wxCommandEvent, OnBuild)
-QZ_NOT_YET(wxCommandEvent, OnReBuildAll)
-QZ_NOT_YET(wxCommandEvent, OnProjectBatchBuild)
-QZ_NOT_YET(wxCommandEvent, OnCheck)
-QZ_NOT_YET(wxCommandEvent, OnVerify)
-QZ_NOT_YET(wxCommandEvent, OnCrossReference)
-QZ_NOT_YET(wxCommandEvent, OnStopJob)
 
 
 
