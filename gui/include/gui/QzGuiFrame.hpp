@@ -237,9 +237,6 @@ public:
     bool m_geometryRestored = false;
     qzrt::_eHndl<qzrt::Environment> m_environment;
     wxString m_sourceDirectory;
-    // The editor notebook's line-tracking id of the last job's messages (-1
-    // until a job completed).
-    int m_trackingId = -1;
     // Temporary files of the running job, deleted when it ends.
     std::vector<wxString> m_tempFiles;
 
