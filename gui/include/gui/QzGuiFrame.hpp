@@ -10,7 +10,9 @@
 
 #include "cpp/Any.hpp"
 #include "gui/OutputLines.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FrameServices.hpp"
 #include "model/InvocationInfo.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -36,6 +38,9 @@ extern const wxColour kErrorBackground;    // (244,220,220)
 extern const wxColour kWarningBackground;  // (255,255,128)
 extern const wxColour kInfoBackground;     // (180,255,180)
 
+// "Line %ld  Col %ld" through the translation catalogue.
+wxString FormatLineColumn(long line, long column);
+
 // What the enabling of commands depends on.
 struct CommandInputs {
     bool projectOpen = false;     // a project is open in the frame
@@ -49,7 +54,7 @@ struct CommandInputs {
     bool anyModified = false;     // some editor has unsaved changes
 };
 
-class QzGuiFrame : public wxFrame {
+class QzGuiFrame : public wxFrame, public FrameServices {
 public:
     QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -70,8 +75,8 @@ public:
     void EnableClearResults(bool enable);
     void EnableStopCommand(bool enable);
     void EnableSettingsCommands(bool enable);
-    void SetStatusMessage(const wxString& text);
-    void UpdateMenusAndToolbars();
+    void SetStatusMessage(const wxString& text) override;
+    void UpdateMenusAndToolbars() override;
     // The enabling for the given inputs (UpdateMenusAndToolbars reads them
     // from the frame's parts).
     void ApplyCommandState(const CommandInputs& inputs);
@@ -81,9 +86,52 @@ public:
     // ---- Jobs
     // Marks the frame busy or idle; leaving the busy state deletes the
     // remembered temporary files.  Re-applies the enabling.
-    void SetJobRunning(bool running);
+    void SetJobRunning(bool running) override;
     void PostJobStep(int id);
     void BeepIfEnabled();
+
+    // ---- Services to the editor and the dialogs (frame_project.cpp)
+    wxFrame* GetFrameWindow() override { return this; }
+    qzrt::ProjectManager& GetProjectManager() override { return m_projectManager; }
+    const qzrt::_eHndl<qzrt::Environment>& GetEnvironment() const override { return m_environment; }
+    std::vector<wxString> GetProjectFileNames() const override;
+    std::vector<wxString> GetHeaderSearchDirs() const override;
+    int GetSourceTabWidth() const override;
+    bool SetFileWritable(const wxString& path, bool makeReadOnly) override;
+    bool IsJobRunning() const override { return m_jobRunning; }
+    wxString GetSourceDirectory() const override { return m_sourceDirectory; }
+    void SetSourceDirectory(const wxString& directory) override { m_sourceDirectory = directory; }
+    wxString CreateTempFileName(const wxString& prefix) override;
+    // The Results window asks it before offering to clear an annotation.
+    bool EditorHasAnnotation(const wxString& path, int line) const;
+
+    // ---- Projects (frame_project.cpp)
+    // 0 opened, 1 not opened (a message was shown), else the result of
+    // closing the project open before (2: cancelled).
+    int OpenProjectFile(const wxString& path);
+    // Fills the tree, the configuration choice and the recent list from the
+    // project just opened.
+    void ReadProjectFile();
+    // 0 closed (or none open), 1 failed, 2 cancelled by the user.
+    int CloseProject();
+    bool SaveProjectAs();
+    void ReSyncConfigurationListBox();
+    void ValidateProjectSettings();
+    void ShowProjectSettings();
+    // Adds the paths the project does not hold yet to it and to the tree.
+    void AddFiles(const wxArrayString& paths);
+    wxString GetSourceFileWildcard(bool includeHeaders) const;
+    void EditSelectedFiles();
+    // Opens the files in the editor; false when the editor failed.
+    bool EditFiles(const wxArrayString& files);
+    // The job a close killed is over: its output is dropped, its temporary
+    // files are deleted and the window is idle again.
+    void FinishJobStoppedByClose();
+    // Writes the caret position of the current editor into field 2.
+    void ShowCaretPosition();
+    // The frame's environment, made unique (one is made when none was set).
+    qzrt::Environment& UniqueEnvironment();
+    bool IsExistingDirectory(const wxString& path);
 
     wxAuiManager m_auiManager;
     FilesControl* m_filesControl = nullptr;
@@ -104,6 +152,9 @@ public:
     wxAuiToolBar* m_tbEdit = nullptr;
     wxAuiToolBar* m_tbDocs = nullptr;
     qzrt::InvocationInfo m_invocation;
+    // The C/C++ compiler the project chose (its include folders are searched
+    // for headers).
+    CompilerDefinition m_compilerDefinition;
 
     bool m_projectOpen = false;
     bool m_jobRunning = false;
