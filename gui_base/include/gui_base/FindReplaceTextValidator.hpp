@@ -1,6 +1,6 @@
-// Validator of an editable combo box showing a text with its history: the
-// caller's list holds the edit field's text as element 0 and the drop-down
-// items from element 1 on.  It never refuses a value.
+// The validator of an editable combo box with a history of texts: entry 0 of
+// the history is the edit text, entries 1 and on the drop-down list.  Checks
+// nothing.  The history belongs to the caller and outlives the validator.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -8,17 +8,17 @@
 
 class FindReplaceTextValidator : public wxValidator {
 public:
-    explicit FindReplaceTextValidator(wxArrayString* list);
+    explicit FindReplaceTextValidator(wxArrayString* history);
     FindReplaceTextValidator(const FindReplaceTextValidator& other);
 
     wxObject* Clone() const override;
     bool Validate(wxWindow* parent) override;
-    // Clears the combo box, adds an empty element to an empty list, lists
-    // elements 1 onwards and puts element 0 into the edit field.
+    // Empties the box, gives an empty history one empty entry, lists entries
+    // 1 and on and sets the edit text to entry 0.
     bool TransferToWindow() override;
-    // Stores the edit field's text as element 0.
+    // The edit text becomes entry 0 (the first entry of an empty history).
     bool TransferFromWindow() override;
 
 private:
-    wxArrayString* m_list;
+    wxArrayString* m_history;
 };
