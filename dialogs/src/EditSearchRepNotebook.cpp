@@ -171,11 +171,11 @@ void EditSearchRepNotebook::UpdateDefaultButton() {
     wxCHECK_RET(page != wxNOT_FOUND, "No current page?");
     wxButton* button = nullptr;
     for (int id : {ID_SEARCH_LIST_ALL, ID_SEARCH_FIND_NEXT_IN_FILES, ID_SEARCH_FIND_NEXT}) {
-        button = wxDynamicCast(FindOnPage(static_cast<size_t>(page), id), wxButton);
+        button = dynamic_cast<wxButton*>(FindOnPage(static_cast<size_t>(page), id));
         if (button != nullptr) break;
     }
     wxCHECK_RET(button != nullptr, "Page with neither \"Find all\" nor \"Find\" button?");
-    if (wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(this), wxTopLevelWindow))
+    if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
         top->SetDefaultItem(button);
 }
 
