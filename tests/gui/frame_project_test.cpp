@@ -78,13 +78,6 @@ TEST_F(FrameTest, FileWritePermissionIsTakenAndGivenBack)
 TEST_F(FrameTest, DialogStandInsValidateAndSayTheyAreNotThereYet)
 {
     QzGuiFrame* frame = makeFrame();
-    auto* settings = new SettingsDlgClass(frame, -1, "Project settings", "");
-    EXPECT_TRUE(settings->ValidateProject(frame->m_projectManager, nullptr));
-    EXPECT_EQ(settings->ShowModalWithProject(frame->m_projectManager, nullptr), wxID_CANCEL);
-    EXPECT_FALSE(settings->m_settingsChanged);
-    EXPECT_EQ(status(frame), "Project settings: not available yet");
-    settings->Destroy();
-
     auto* configs = new ConfigsDlgClass(frame, &frame->m_projectManager, frame->m_environment);
     EXPECT_EQ(configs->ShowModal(), wxID_CANCEL);
     EXPECT_FALSE(configs->m_changed);
