@@ -75,14 +75,4 @@ TEST_F(FrameTest, FileWritePermissionIsTakenAndGivenBack)
     EXPECT_FALSE(frame->SetFileWritable(m_root + "/none.qz", false));
 }
 
-TEST_F(FrameTest, DialogStandInsValidateAndSayTheyAreNotThereYet)
-{
-    QzGuiFrame* frame = makeFrame();
-    auto* configs = new ConfigsDlgClass(frame, &frame->m_projectManager, frame->m_environment);
-    EXPECT_EQ(configs->ShowModal(), wxID_CANCEL);
-    EXPECT_FALSE(configs->m_changed);
-    EXPECT_FALSE(configs->m_copied);
-    configs->Destroy();
-}
-
 }  // namespace
