@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/cmdline.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/mimetype.h>
 #include <wx/msgdlg.h>
@@ -262,8 +263,9 @@ bool QzGuiFrame::OpenDocumentInViewer(const wxString& file, const wxString& exte
         // The toolkit puts the name into the command in double quotes without
         // escaping: ask with a stand-in name, split the command into words and
         // put the real name where the stand-in stands.
-        const wxString command =
-            type->GetOpenCommand(wxFileType::MessageParameters(kDocumentPlaceholder, mimeType));
+        wxString command;
+        if (!type->GetOpenCommand(&command, wxFileType::MessageParameters(kDocumentPlaceholder, mimeType)))
+            command.clear();
         if (!command.empty()) {
             EditorCommand viewer;
             for (wxString word : wxCmdLineParser::ConvertStringToArgs(command, wxCMD_LINE_SPLIT_UNIX)) {

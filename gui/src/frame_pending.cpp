@@ -17,11 +17,6 @@ QZ_NOT_YET(wxCommandEvent, OnFileOpenProject)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveProject)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveProjectAs)
 
-QZ_NOT_YET(wxCommandEvent, OnEditFind)
-QZ_NOT_YET(wxCommandEvent, OnEditReplace)
-QZ_NOT_YET(wxCommandEvent, OnEditFindInFiles)
-QZ_NOT_YET(wxCommandEvent, OnEditReplaceInFiles)
-QZ_NOT_YET(wxCommandEvent, OnEditFindAgain)
 
 QZ_NOT_YET(wxCommandEvent, OnProjectRemoveFiles)
 QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
