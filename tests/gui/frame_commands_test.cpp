@@ -1,0 +1,228 @@
+// The main window's editing and document commands: the desktop's viewer for
+// a document, the built-in and the external editor, the Edit commands passed
+// on to the notebook, the manuals, the report and the About box.
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "GuiHarness.hpp"
+#include "editor/Edit.hpp"
+#include "frame_support.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui_base/CommandIds.hpp"
+
+namespace {
+
+std::string readAll(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CommandsTest : public FrameTest {
+protected:
+    // A program that writes each of its arguments on a line of `record`,
+    // then ends with `exitCode`.
+    wxString writeRecorder(const wxString& name, int exitCode)
+    {
+        const wxString path = m_root + "/" + name;
+        std::ofstream(path.utf8_string()) << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '"
+                                          << record().utf8_string() << "'\nexit " << exitCode << "\n";
+        chmod(path.utf8_str(), 0755);
+        return path;
+    }
+    wxString record() const { return m_root + "/argv.txt"; }
+    wxString writeFile(const wxString& name, const std::string& text)
+    {
+        const wxString path = m_root + "/" + name;
+        std::ofstream(path.utf8_string(), std::ios::binary) << text;
+        return path;
+    }
+    static void command(QzGuiFrame* frame, int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+};
+
+// The toolkit reads the desktop's file types once per process: this test sets
+// up its own before anything else in the program asks for one.
+TEST_F(CommandsTest, DocumentsOpenInTheViewerOfTheirTypeWithTheNameAsOneArgument)
+{
+    const wxString viewer = writeRecorder("viewer", 0);
+    const wxString data = m_root + "/data";
+    wxMkdir(data, 0700);
+    wxMkdir(data + "/applications", 0700);
+    std::ofstream((data + "/applications/qzviewer.desktop").utf8_string())
+        << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer.utf8_string()
+        << " %f\nMimeType=text/html;\n";
+    std::ofstream((data + "/applications/defaults.list").utf8_string())
+        << "[Default Applications]\ntext/html=qzviewer.desktop\n";
+    wxSetEnv("XDG_DATA_HOME", data);
+    wxSetEnv("XDG_DATA_DIRS", "/usr/share");
+
+    QzGuiFrame* frame = makeFrame();
+    // A name the toolkit's own quoting would cut up reaches the viewer whole.
+    const wxString awkward = "/t/a \"b\" c$(x).html";
+    EXPECT_TRUE(frame->OpenDocumentInViewer(awkward, "html", false));
+    EXPECT_TRUE(qztest::RunUntil([&] { return readAll(record()) == awkward.utf8_string() + "\n"; }))
+        << readAll(record());
+
+    // No application for the type: the question, and No gives up.
+    qztest::ExpectDialog("Unable to determine command to open files of type 'application/x-troff-man'.\n"
+                         "Would you like to open the file in the configured editor instead?",
+                         wxID_NO);
+    EXPECT_FALSE(frame->OpenDocumentInViewer(m_root + "/x.man", "man", true));
+    // No type at all; Yes opens it in the built-in editor.
+    const wxString notes = writeFile("notes.qzdoc", "notes\n");
+    qztest::ExpectDialog("Unable to determine filetype for filenames ending '.qzdoc'.", wxID_YES);
+    EXPECT_TRUE(frame->OpenDocumentInViewer(notes, "qzdoc", true));
+    EXPECT_EQ(frame->m_editorNotebook->FindPageByFileName(notes), 0);
+    // A text file, in any case of its extension, goes to the editor at once.
+    const wxString text = writeFile("report.TXT", "report\n");
+    EXPECT_TRUE(frame->OpenDocumentInViewer(text, "TXT", true));
+    EXPECT_EQ(frame->m_editorNotebook->FindPageByFileName(text), 1);
+    frame->Destroy();
+}
+
+TEST_F(CommandsTest, FilesOpenInTabsAndEditCommandsReachTheCurrentEditor)
+{
+    QzGuiFrame* frame = makeFrame();
+    wxArrayString files;
+    files.push_back(writeFile("a.qz", "alpha\n"));
+    files.push_back(writeFile("b.qz", "beta\n"));
+    files.push_back(writeFile("c.qz", "gamma\n"));
+    ASSERT_TRUE(frame->EditFiles(files));
+    EditorNotebook* notebook = frame->m_editorNotebook;
+    ASSERT_EQ(notebook->GetPageCount(), 3u);
+    EXPECT_EQ(notebook->GetSelection(), 0);
+
+    qzgui::Edit* edit = notebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    edit->InsertText(0, "new ");
+    command(frame, IdUndo);
+    EXPECT_EQ(edit->GetText(), "alpha\n");
+    command(frame, IdRedo);
+    EXPECT_EQ(edit->GetText(), "new alpha\n");
+    command(frame, IdToggleBookmark);
+    EXPECT_NE(edit->MarkerNext(0, ~0), -1);
+    command(frame, IdClearBookmarks);
+    EXPECT_EQ(edit->MarkerNext(0, ~0), -1);
+    const int zoom = edit->GetZoom();
+    command(frame, IdLargerFont);
+    EXPECT_EQ(edit->GetZoom(), zoom + 1);
+    command(frame, IdSmallerFont);
+    EXPECT_EQ(edit->GetZoom(), zoom);
+
+    // Select all applies to the Results window while it has the keyboard.
+    frame->m_results->SetValue("tool output");
+    frame->m_results->SetFocus();
+    qztest::RunUntil([&] { return wxWindow::FindFocus() == frame->m_results; });
+    command(frame, IdSelectAll);
+    long from = 0, to = 0;
+    frame->m_results->GetSelection(&from, &to);
+    EXPECT_EQ(to - from, long(wxString("tool output").size()));
+    EXPECT_TRUE(edit->GetSelectedText().empty());
+
+    command(frame, IdSaveFile);
+    EXPECT_EQ(readAll(files[0]), "new alpha\n");
+    command(frame, IdCloseFile);
+    EXPECT_EQ(notebook->GetPageCount(), 2u);
+
+    // An empty list is said, not opened.
+    qztest::ExpectDialog("No files to edit", wxID_OK);
+    EXPECT_TRUE(frame->EditFiles(wxArrayString()));
+    frame->Destroy();
+}
+
+TEST_F(CommandsTest, TheExternalEditorGetsFileNamesLineAndColumnAsArguments)
+{
+    const wxString editor = writeRecorder("editor", 0);
+    const wxString failing = m_root + "/failing";
+    writeLocal(("[Settings]\nUseExternalEditor=1\nRunEditorAsShellProgram=1\nEditorPath=" + editor +
+                "\nEditorFileMeta=$f\nEditorGotoMeta=+$l:$c $f\n")
+                   .utf8_string());
+    QzGuiFrame* frame = makeFrame();
+    wxArrayString files;
+    files.push_back("/a/my file.c");
+    files.push_back("/a/x;$(y).c");
+    EXPECT_TRUE(frame->EditFiles(files));
+    EXPECT_EQ(readAll(record()), "/a/my file.c\n/a/x;$(y).c\n");
+    EXPECT_EQ(frame->m_editorNotebook->GetPageCount(), 0u);
+
+    // A location from the Results window.
+    wxPostEvent(frame, CopyDataEvent(CopyDataOpenLocation, 12, 3, "/a/x.c"));
+    EXPECT_TRUE(qztest::RunUntil([&] { return readAll(record()) == "+12:3\n/a/x.c\n"; })) << readAll(record());
+
+    // An editor that reports failure, and one that is not there.
+    wxConfigBase::Get()->Write("/Settings/EditorPath", writeRecorder("failing", 3));
+    EXPECT_FALSE(frame->EditFiles(files));
+    qztest::ExpectDialog("INFORMATION: Editor launcher reported failure!", wxID_OK);
+    wxPostEvent(frame, CopyDataEvent(CopyDataOpenLocation, 1, 1, "/a/x.c"));
+    EXPECT_TRUE(qztest::RunUntil([&] { return qztest::SeenDialogs().size() == 1; }));
+    wxConfigBase::Get()->Write("/Settings/EditorPath", m_root + "/missing");
+    EXPECT_FALSE(frame->EditFiles(files));
+
+    // An empty template is said and counts as done.
+    wxConfigBase::Get()->Write("/Settings/EditorPath", editor);
+    wxConfigBase::Get()->Write("/Settings/EditorFileMeta", "");
+    qztest::ExpectDialog("Editor 'Open file' command not configured", wxID_OK);
+    EXPECT_TRUE(frame->EditFiles(files));
+    frame->Destroy();
+}
+
+TEST_F(CommandsTest, ManualsReportAndAbout)
+{
+    QzGuiFrame* frame = makeFrame();
+    qztest::ExpectDialog("Installation problem - documentation location data missing! Please re-install "
+                         "Tolvan Tessivar.",
+                         wxID_OK);
+    command(frame, IdHelpUserGuide);
+
+    // A manual of another type is still looked up as a web page.
+    const wxString manual = writeFile("guide.pdf", "%PDF");
+    wxConfigBase::Get()->Write("/Settings/LangRefPath", manual);
+    qztest::ExpectDialog("Would you like to open the file in the configured editor instead?", wxID_NO);
+    command(frame, IdHelpLanguageReference);
+    ASSERT_EQ(qztest::SeenDialogs().size(), 2u);
+    EXPECT_FALSE(qztest::SeenDialogs()[1].message.Contains("'.pdf'"));
+
+    qztest::ExpectDialog("Tolvan Tessivar Version 6.10.01", [](wxDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "About Tolvan Tessivar");
+        return wxID_OK;
+    });
+    command(frame, IdAbout);
+    frame->Destroy();
+}
+
+TEST_F(CommandsTest, OptionsCommandsShowTheirDialogs)
+{
+    QzGuiFrame* frame = makeFrame();
+    const struct {
+        int id;
+        const char* title;
+    } rows[] = {
+        {IdOptionsEditor, "Select a text editor to use with Tolvan Tessivar"},
+        {IdOptionsJobPriority, "Priority management"},
+        {IdOptionsBuildManagement, "Build management"},
+        {IdOptionsCompilers, "C/C++ compilers"},
+        {IdOptionsMiscellaneous, "Miscellaneous settings"},
+    };
+    for (const auto& row : rows) {
+        qztest::ExpectDialog(row.title, wxID_CANCEL);
+        command(frame, row.id);
+    }
+    ASSERT_EQ(qztest::SeenDialogs().size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(qztest::SeenDialogs()[i].title, rows[i].title);
+    frame->Destroy();
+}
+
+}  // namespace
