@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include "cpp/Except.hpp"
+#include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/GuiAssert.hpp"
@@ -73,7 +74,7 @@ bool QzGuiApp::OnInit()
     try {
         wxString programPath = argc > 0 ? wxString(argv[0]) : wxString();
         qzrt::_eHndl<qzrt::Environment> environment(new qzrt::Environment(programPath.wc_str()));
-        RegisterLanguageLexer();
+        qzgui::RegisterLanguageLexer();
         m_frame->SetEnvironment(environment);
         qzrt::installGuiServices(&GetModelGuiServices());
         m_frame->Show(true);

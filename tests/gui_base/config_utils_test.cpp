@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 
 #include "GuiHarness.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "os/SafeReplace.hpp"
 
 namespace {
 
@@ -142,6 +144,60 @@ TEST_F(SettingsStore, WithoutAnInstalledObjectReadsGiveDefaultsAndWritesNothing)
     EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 5), 5);
     EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiWidth, 1));
     EXPECT_TRUE(qztest::WasLogged("Assertion failed in file config_utils at line"));
+}
+
+TEST_F(SettingsStore, AFailedWriteIsKeptAndAppliedAgainAfterAReload)
+{
+    open();
+    std::unique_ptr<wxConfigBase> other(CreateSettingsStore(m_global));
+    const wxString local = m_home + "/.tolvan/tessivar6.conf";
+    ASSERT_TRUE(WriteConfigLong(SettingsKey::GuiWidth, 700));
+
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::rename);
+    EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiHeight, 500));
+    EXPECT_EQ(readFile(local), "[Settings]\nGuiWidth=700\n") << "the file is unchanged";
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "the change is not dropped";
+
+    // Another instance writes meanwhile; the next write of this one reloads,
+    // applies the failed change again and writes both.
+    ASSERT_TRUE(other->Write("/Settings/BeepsOn", 1L));
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "a reload keeps the pending change";
+    EXPECT_TRUE(ReadConfigBool(SettingsKey::BeepsOn, false)) << "reads follow the file";
+    ASSERT_TRUE(WriteConfigString(SettingsKey::LatexGeometry, "a4"));
+    const std::string text = readFile(local);
+    for (const char* line : {"GuiWidth=700\n", "GuiHeight=500\n", "BeepsOn=1\n", "LatexGeometry=a4\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    qzrt::FileFaults::clear();
+}
+
+TEST_F(SettingsStore, ABatchWritesOnceAndKeepsOtherKeys)
+{
+    open();
+    const wxString local = m_home + "/.tolvan/tessivar6.conf";
+    std::unique_ptr<wxConfigBase> other(CreateSettingsStore(m_global));
+    {
+        SettingsWriteBatch batch;
+        ASSERT_TRUE(WriteConfigLong(SettingsKey::BuildPrioLow, 1));
+        ASSERT_TRUE(WriteConfigLong(SettingsKey::XrefPrioLow, 0));
+        EXPECT_FALSE(wxFileExists(local)) << "nothing is written before the batch ends";
+        EXPECT_EQ(ReadConfigLong(SettingsKey::BuildPrioLow, 0), 1) << "the batch reads its own changes";
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(readFile(local), "[Settings]\nBuildPrioLow=1\nXrefPrioLow=0\n");
+    // A batch of the other instance, made while this one's file was newer.
+    {
+        SettingsWriteBatch batch(other.get());
+        other->Write("/Settings/ValidatePrioLow", 1L);
+    }
+    EXPECT_EQ(readFile(local), "[Settings]\nBuildPrioLow=1\nXrefPrioLow=0\nValidatePrioLow=1\n");
+    // A batch without changes writes nothing.
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(local.utf8_string().c_str(), &before), 0);
+    EXPECT_TRUE(SettingsWriteBatch().Commit());
+    ASSERT_EQ(stat(local.utf8_string().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_TRUE(wxFileExists(m_home + "/.tolvan/tessivar6.lock"));
 }
 
 }  // namespace

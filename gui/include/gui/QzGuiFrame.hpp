@@ -20,7 +20,7 @@
 class EditorNotebook;
 class FilesControl;
 class wxAuiToolBar;
-class wxFileConfig;
+class wxConfigBase;
 class wxTreeEvent;
 class FileHistory;
 struct FrameOutputState;
@@ -143,7 +143,7 @@ public:
     wxTextAttr m_infoStyle;
     wxTextAttr m_defaultStyle;
     qzrt::ProjectManager m_projectManager;
-    wxFileConfig* m_config = nullptr;
+    wxConfigBase* m_config = nullptr;
     FileHistory* m_fileHistory = nullptr;
     wxString m_baseTitle;
     qzgui::ProcessRunner* m_processRunner = nullptr;
