@@ -480,8 +480,13 @@ wxString Edit::GetTabTitle() const {
 
 wxBitmap Edit::GetTabBitmap() const {
     const wxString full = m_fileName.GetFullPath();
-    if (m_fileName.IsOk() && wxFileExists(full) && !wxIsWritable(full)) return GetToolBitmap(10318);
+    if (m_fileName.IsOk() && wxFileExists(full) && !HasWritePermission(full)) return GetToolBitmap(10318);
     return wxNullBitmap;
+}
+
+bool Edit::HasWritePermission(const wxString& path) {
+    struct stat st;
+    return ::stat(path.fn_str(), &st) == 0 && (st.st_mode & 0222) != 0;
 }
 
 // ---- edit commands and bookmarks ----------------------------------------------

@@ -47,6 +47,7 @@ public:
         CreateGotoLineControls(this);
         if (auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(ID_GOTO_LINE_TEXT)))
             field->SetValidator(wxTextValidator(wxFILTER_DIGITS, number));
+        TransferDataToWindow();
     }
 };
 
@@ -289,7 +290,7 @@ void EditorNotebook::OnTabRightDown(wxAuiNotebookEvent& event) {
     menu->Enable(IdTabCloseAllButThis, GetPageCount() >= 2);
     const wxString path = edit != nullptr ? edit->GetFileName().GetFullPath() : wxString();
     const bool exists = edit != nullptr && edit->GetFileName().IsOk() && wxFileExists(path);
-    const bool writable = exists && wxIsWritable(path);
+    const bool writable = exists && Edit::HasWritePermission(path);
     menu->Enable(IdTabSetReadOnly, exists && writable);
     menu->Enable(IdTabMakeWritable, exists && !writable);
     qzgui::ShowPopupMenu(*this, *menu, ScreenToClient(wxGetMousePosition()));

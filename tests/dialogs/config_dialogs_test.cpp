@@ -11,6 +11,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -196,6 +197,120 @@ TEST_F(ConfigDialogs, MiscellaneousDefaultsFoldersAndBrowse)
     EXPECT_EQ(stored("BeepsOn"), "1");
     EXPECT_EQ(stored("RestorePerspective"), "1");
     EXPECT_EQ(stored("AutoOpenLastProject"), "0");
+}
+
+bool enabled(wxWindow& dialog, const char* name)
+{
+    auto* control = child<wxWindow>(dialog, name);
+    return control != nullptr && control->IsEnabled();
+}
+
+void choose(wxDialog& dialog, const char* radioBox, int index)
+{
+    auto* box = child<wxRadioBox>(dialog, radioBox);
+    box->SetSelection(index);
+    wxCommandEvent event(wxEVT_RADIOBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(index);
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+wxString fieldText(wxWindow& dialog, const char* name)
+{
+    auto* field = child<wxTextCtrl>(dialog, name);
+    return field != nullptr ? field->GetValue() : wxString("<none>");
+}
+
+TEST_F(ConfigDialogs, EditorDefaultsAndEnabling)
+{
+    ConfigEditorDlgClass dialog(nullptr, wxID_ANY, "Select a text editor", &m_pm, &m_env);
+    dialog.InitDialog();
+    EXPECT_EQ(child<wxRadioBox>(dialog, "EditorSelection")->GetSelection(), 0);
+    EXPECT_EQ(child<wxRadioBox>(dialog, "EditorType")->GetSelection(), 7);
+    EXPECT_FALSE(enabled(dialog, "EditorType"));
+    EXPECT_EQ(fieldText(dialog, "EditorFileMeta"), "$f");
+    EXPECT_EQ(fieldText(dialog, "EditorGotoMeta"), "$f");
+    EXPECT_FALSE(enabled(dialog, "EditorFileMeta"));
+    EXPECT_FALSE(enabled(dialog, "EditorGotoMeta"));
+    EXPECT_EQ(fieldText(dialog, "EditorPath"), "");
+    EXPECT_FALSE(enabled(dialog, "EditorPath"));
+    EXPECT_FALSE(enabled(dialog, "BrowseEditor"));
+    EXPECT_TRUE(enabled(dialog, "SaveModifiedFilesOnRunTolvan"));
+    EXPECT_TRUE(enabled(dialog, "ReloadModifiedFilesOnShowApp"));
+
+    choose(dialog, "EditorSelection", 1);
+    EXPECT_TRUE(enabled(dialog, "EditorPath"));
+    EXPECT_TRUE(enabled(dialog, "EditorType"));
+    EXPECT_TRUE(enabled(dialog, "EditorFileMeta")) << "other... is editable";
+    EXPECT_FALSE(enabled(dialog, "SaveModifiedFilesOnRunTolvan"));
+    choose(dialog, "EditorType", 5);
+    EXPECT_FALSE(enabled(dialog, "EditorFileMeta")) << "a predefined editor's templates are shown only";
+    EXPECT_EQ(fieldText(dialog, "EditorGotoMeta"), "+$l $f");
+
+    // Back to the built-in editor: the path is written all the same.
+    child<wxTextCtrl>(dialog, "EditorPath")->SetValue("/nonexistent/ed");
+    choose(dialog, "EditorSelection", 0);
+    EXPECT_FALSE(enabled(dialog, "EditorPath"));
+    EXPECT_TRUE(enabled(dialog, "ReloadModifiedFilesOnShowApp"));
+    ASSERT_TRUE(pressOk(dialog));
+    EXPECT_EQ(stored("EditorPath"), "/nonexistent/ed");
+    EXPECT_EQ(stored("UseExternalEditor"), "0");
+    EXPECT_EQ(stored("EditorType"), "Vim");
+}
+
+TEST_F(ConfigDialogs, EditorTypesTemplatesAndTheProgramCheck)
+{
+    writeLocal("[Settings]\nUseExternalEditor=1\nEditorType=vIm\nEditorCustomFileMeta=-x $f\n"
+               "EditorCustomGotoMeta=-y $l $f\n");
+    {
+        ConfigEditorDlgClass dialog(nullptr, wxID_ANY, "Select a text editor", &m_pm, &m_env);
+        dialog.InitDialog();
+        EXPECT_EQ(child<wxRadioBox>(dialog, "EditorType")->GetSelection(), 5) << "letter case is ignored";
+        EXPECT_EQ(fieldText(dialog, "EditorFileMeta"), "-o $f");
+
+        // A program that does not exist is refused, focused, nothing written.
+        child<wxTextCtrl>(dialog, "EditorPath")->SetValue("/nonexistent/ed");
+        qztest::ExpectDialog("File '/nonexistent/ed' does not exist!", wxID_OK);
+        EXPECT_FALSE(pressOk(dialog));
+        EXPECT_EQ(stored("EditorFileMeta"), "<none>");
+
+        // A bare program name found on PATH is accepted.
+        child<wxTextCtrl>(dialog, "EditorPath")->SetValue("sh");
+        ASSERT_TRUE(pressOk(dialog));
+        EXPECT_EQ(stored("EditorType"), "Vim");
+        EXPECT_EQ(stored("EditorFileMeta"), "-o $f");
+        EXPECT_EQ(stored("EditorGotoMeta"), "+$l $f");
+        EXPECT_EQ(stored("EditorCustomFileMeta"), "-x $f") << "custom templates untouched";
+        EXPECT_EQ(stored("EditorPath"), "sh");
+
+        // A file that is not a program.
+        child<wxTextCtrl>(dialog, "EditorPath")->SetValue(localPath());
+        qztest::ExpectDialog("is not an executable program", wxID_OK);
+        EXPECT_FALSE(pressOk(dialog));
+
+        // "other..." shows the custom templates as loaded; OK writes both.
+        child<wxTextCtrl>(dialog, "EditorPath")->SetValue("/bin/sh");
+        choose(dialog, "EditorType", 7);
+        EXPECT_EQ(fieldText(dialog, "EditorFileMeta"), "-x $f");
+        child<wxTextCtrl>(dialog, "EditorGotoMeta")->SetValue("+$l $F");
+        ASSERT_TRUE(pressOk(dialog));
+    }
+    EXPECT_EQ(stored("EditorType"), "other...              ") << "the blanks survive the file";
+    EXPECT_EQ(stored("EditorCustomGotoMeta"), "+$l $F");
+    EXPECT_EQ(stored("EditorGotoMeta"), "+$l $F");
+    {
+        ConfigEditorDlgClass dialog(nullptr, wxID_ANY, "Select a text editor", &m_pm, &m_env);
+        dialog.InitDialog();
+        EXPECT_EQ(child<wxRadioBox>(dialog, "EditorType")->GetSelection(), 7);
+        EXPECT_EQ(fieldText(dialog, "EditorGotoMeta"), "+$l $F");
+    }
+
+    // An empty go-to template loads as the open template, a blank and the options.
+    wxRemoveFile(localPath());
+    writeLocal("[Settings]\nEditorFileMeta=-n $f\nEditorGotoMeta=\nEditorOptsMeta=-g\n");
+    ConfigEditorDlgClass dialog(nullptr, wxID_ANY, "Select a text editor", &m_pm, &m_env);
+    dialog.InitDialog();
+    EXPECT_EQ(fieldText(dialog, "EditorGotoMeta"), "-n $f -g");
 }
 
 }  // namespace

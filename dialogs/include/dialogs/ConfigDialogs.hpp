@@ -90,6 +90,45 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The choice between the built-in editor and an external editor program,
+// with the program's two argument templates.
+class ConfigEditorDlgClass : public wxDialog {
+public:
+    ConfigEditorDlgClass(wxWindow* parent, wxWindowID id, const wxString& title,
+                         qzrt::ProjectManager* projectManager, qzrt::Environment* environment);
+
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    void OnEditorSelectionChanged(wxCommandEvent& event);
+    void OnEditorTypeChanged(wxCommandEvent& event);
+    void OnBrowseEditor(wxCommandEvent& event);
+    void RefreshControls();
+    void RefreshCommandFields();
+
+    // The number of editor types; the last is "other..." with the custom
+    // templates.
+    static constexpr int kEditorTypeCount = 8;
+    // The label of type `index` as displayed and stored.
+    static wxString EditorTypeLabel(int index);
+
+    qzrt::ProjectManager* m_projectManager;  // not owned
+    qzrt::Environment* m_environment;        // not owned
+    wxString m_editorPath;
+    wxString m_fileCommand;
+    wxString m_gotoCommand;
+    wxString m_customFileCommand;
+    wxString m_customGotoCommand;
+    bool m_useExternalEditor = false;
+    int m_editorTypeIndex = 0;
+    bool m_runEditorAsShell = false;
+    bool m_saveModifiedFiles = false;
+    bool m_reloadModifiedFiles = false;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};
+
 // Lets the user pick a folder for a text field: the chooser starts in the
 // field's folder when that exists (the main window's last folder when the
 // field is empty); OK puts the chosen folder into the field.

@@ -71,6 +71,9 @@ public:
     void RefreshTab();
     wxString GetTabTitle() const;
     wxBitmap GetTabBitmap() const;
+    // Whether the file's mode grants anyone write permission (the owner's
+    // own rights do not count, so this holds for every user alike).
+    static bool HasWritePermission(const wxString& path);
 
     // ---- edit commands and bookmarks
     void UndoIfPossible();
