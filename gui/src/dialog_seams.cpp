@@ -15,25 +15,6 @@ void SayNotAvailable(wxWindow* parent, const wxString& what)
 
 }  // namespace
 
-SettingsDlgClass::SettingsDlgClass(wxWindow* parent, wxWindowID id, const wxString& title,
-                                   const wxString& configName, const wxPoint& pos,
-                                   const wxSize& size, long style)
-    : wxDialog(parent, id, configName.empty() ? title : title + " (" + configName + ")", pos, size,
-               style)
-{
-}
-
-bool SettingsDlgClass::ValidateProject(qzrt::ProjectManager&, qzrt::Environment*)
-{
-    return true;
-}
-
-int SettingsDlgClass::ShowModalWithProject(qzrt::ProjectManager&, qzrt::Environment*)
-{
-    SayNotAvailable(GetParent(), "Project settings");
-    return wxID_CANCEL;
-}
-
 ConfigsDlgClass::ConfigsDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager,
                                  const qzrt::_eHndl<qzrt::Environment>& environment)
     : wxDialog(parent, wxID_ANY, "Configuration manager"),

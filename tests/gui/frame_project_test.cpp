@@ -103,15 +103,9 @@ TEST_F(ProjectTest, FileWritePermissionIsTakenAndGivenBack)
     EXPECT_FALSE(frame->SetFileWritable(m_root + "/none.qz", false));
 }
 
-TEST_F(ProjectTest, DialogStandInsValidateAndSayTheyAreNotThereYet)
+TEST_F(ProjectTest, ConfigurationManagerStandInSaysItIsNotThereYet)
 {
     QzGuiFrame* frame = projectFrame();
-    auto* settings = new SettingsDlgClass(frame, -1, "Project settings", "");
-    EXPECT_TRUE(settings->ValidateProject(frame->m_projectManager, nullptr));
-    EXPECT_EQ(settings->ShowModalWithProject(frame->m_projectManager, nullptr), wxID_CANCEL);
-    EXPECT_FALSE(settings->m_settingsChanged);
-    EXPECT_EQ(status(frame), "Project settings: not available yet");
-    settings->Destroy();
     auto* configs = new ConfigsDlgClass(frame, &frame->m_projectManager, frame->m_environment);
     EXPECT_EQ(configs->ShowModal(), wxID_CANCEL);
     EXPECT_FALSE(configs->m_changed);
