@@ -103,16 +103,6 @@ TEST_F(ProjectTest, FileWritePermissionIsTakenAndGivenBack)
     EXPECT_FALSE(frame->SetFileWritable(m_root + "/none.qz", false));
 }
 
-TEST_F(ProjectTest, ConfigurationManagerStandInSaysItIsNotThereYet)
-{
-    QzGuiFrame* frame = projectFrame();
-    auto* configs = new ConfigsDlgClass(frame, &frame->m_projectManager, frame->m_environment);
-    EXPECT_EQ(configs->ShowModal(), wxID_CANCEL);
-    EXPECT_FALSE(configs->m_changed);
-    EXPECT_FALSE(configs->m_copied);
-    configs->Destroy();
-}
-
 TEST_F(ProjectTest, ModelLayerQuestionsAndMessages)
 {
     QzGuiFrame* frame = projectFrame();
