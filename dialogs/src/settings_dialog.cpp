@@ -102,6 +102,14 @@ void SettingsNotebookPage::WriteInt(qzrt::OptionId::_eEnum id, qzrt::OptionType:
     NoteChange(changed, critical);
 }
 
+void SettingsNotebookPage::WriteNumeric(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type,
+                                        const wxString& value, bool critical)
+{
+    bool changed = false;
+    m_projectManager->setOptionNumeric(id, type, runtimeText(value), nullptr, changed);
+    NoteChange(changed, critical);
+}
+
 void SettingsNotebookPage::WriteActive(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type, bool active,
                                        bool critical)
 {
@@ -176,6 +184,7 @@ SettingsDlgClass::SettingsDlgClass(wxWindow* parent, wxWindowID id, const wxStri
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_notebook = new SettingsNotebook(this);
     m_notebook->AddPage(new SettingsErrorReportingDlgClass(m_notebook), "Error reporting");
+    m_notebook->AddPage(new SettingsValidationDlgClass(m_notebook), "Verification");
     m_notebook->AddPage(new SettingsBuildDlgClass(m_notebook), "Build");
     m_notebook->AddPage(new SettingsMiscDlgClass(m_notebook), "Miscellaneous");
     top->Add(m_notebook, 0, wxEXPAND | wxALL, 5);

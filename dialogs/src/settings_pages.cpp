@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -23,6 +24,7 @@
 #include "dialogs/Validators.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
+#include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
 
 using qzrt::OptionId;
@@ -478,4 +480,226 @@ void SettingsErrorReportingDlgClass::OnBrowseReportFile(wxCommandEvent&)
     const wxArrayString chosen = qzgui::ChooseFiles(request);
     if (!chosen.IsEmpty() && !chosen[0].empty())
         field->SetValue(chosen[0]);
+}
+
+// ---- Verification ----------------------------------------------------------
+
+namespace {
+
+// A limit as the combo box shows it: "None" for no limit (0, empty or not a
+// number), else the stored text.
+wxString limitText(int value, const wxString& text)
+{
+    return value == 0 ? wxString("None") : text;
+}
+
+int clampIndex(int value, int count)
+{
+    return std::min(std::max(value, 0), count - 1);
+}
+
+}  // namespace
+
+SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : SettingsNotebookPage(notebook)
+{
+    SetName("panel");
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* limits = new wxStaticBoxSizer(wxVERTICAL, this, "Prover resource limits");
+    wxStaticBox* limitsBox = limits->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2, 4, 0, 0);
+    for (int column = 0; column < 4; ++column)
+        grid->AddGrowableCol(column);
+    for (const char* label :
+         {"Time limit #1 (Secs):", "Time limit #2 (Secs):", "Boredom limit (Secs):", "Memory limit (MB):"})
+        grid->Add(new wxStaticText(limitsBox, wxID_ANY, label), 0, wxALL, 5);
+    const wxString choices[] = {"(Enter limit)", "None"};
+    struct Limit {
+        int id;
+        wxString* member;
+        const char* field;
+    } comboLimits[] = {
+        {ID_VAL_TIME_LIMIT1, &m_timeLimit1, "field 'Time limit#1' of the 'Validation' tab"},
+        {ID_VAL_TIME_LIMIT2, &m_timeLimit2, "field 'Time limit#2' of the 'Validation' tab"},
+        {ID_VAL_BOREDOM_LIMIT, &m_boredomLimit, "field 'Boredom limit' of the 'Validation' tab"},
+    };
+    for (const Limit& l : comboLimits) {
+        auto* combo = new wxComboBox(limitsBox, l.id, wxEmptyString, wxDefaultPosition, wxSize(100, -1), 2, choices);
+        combo->SetValidator(NumStringValidator(l.member, &m_environment, l.field, Notebook()));
+        grid->Add(combo, 0, wxALL, 5);
+    }
+    auto* memory = new wxTextCtrl(limitsBox, ID_VAL_MEMORY_LIMIT, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    memory->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_memoryLimit));
+    grid->Add(memory, 0, wxALL, 5);
+    limits->Add(grid, 0, wxEXPAND);
+    top->Add(limits, 0, wxEXPAND | wxALL, 5);
+
+    const wxString formats[] = {"HTML", "Tex", "Plain text"};
+    const wxString details[] = {"Low", "Medium", "High", "Full"};
+    struct Group {
+        const char* caption;
+        const char* save;
+        int first;
+        wxString* directory;
+        wxRadioBox** format;
+        wxRadioBox** detail;
+    } groups[] = {
+        {"Verification proofs", "Save verification proofs to file", ID_VAL_SAVE_PROOFS, &m_proofDir, &m_proofFormat,
+         &m_proofDetail},
+        {"Verification failures", "Save suggestions and other proof failure information to file",
+         ID_VAL_SAVE_UNPROVEN, &m_unprovenDir, &m_unprovenFormat, &m_unprovenDetail},
+    };
+    for (const Group& g : groups) {
+        auto* group = new wxStaticBoxSizer(wxVERTICAL, this, g.caption);
+        wxStaticBox* box = group->GetStaticBox();
+        group->Add(new wxCheckBox(box, g.first, g.save), 0, wxALL, 5);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        *g.format = new wxRadioBox(box, g.first + 1, "File format", wxDefaultPosition, wxDefaultSize, 3, formats, 1,
+                                   wxRA_SPECIFY_ROWS);
+        *g.detail = new wxRadioBox(box, g.first + 2, "Detail", wxDefaultPosition, wxDefaultSize, 4, details, 1,
+                                   wxRA_SPECIFY_ROWS);
+        row->Add(*g.format, 0, wxALL, 5);
+        row->Add(*g.detail, 0, wxALL, 5);
+        group->Add(row);
+        auto* location = new wxStaticBoxSizer(wxVERTICAL, box, "File location");
+        wxStaticBox* locationBox = location->GetStaticBox();
+        auto* radios = new wxBoxSizer(wxHORIZONTAL);
+        radios->Add(new wxRadioButton(locationBox, g.first + 3, "Source file directory", wxDefaultPosition,
+                                      wxDefaultSize, wxRB_GROUP),
+                    0, wxALL, 5);
+        radios->Add(new wxRadioButton(locationBox, g.first + 4, "Specified directory"), 0, wxALL, 5);
+        location->Add(radios);
+        auto* dirRow = new wxBoxSizer(wxHORIZONTAL);
+        auto* dir = new wxTextCtrl(locationBox, g.first + 5, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+        dir->SetValidator(PathValidator(g.directory, PATH_OUTPUT_DIRECTORY, &m_projectManager, &m_environment, "",
+                                        nullptr));
+        dirRow->Add(dir, 1, wxALL, 5);
+        dirRow->Add(new wxButton(locationBox, g.first + 6, "Browse..."), 0, wxALL, 5);
+        location->Add(dirRow, 0, wxEXPAND);
+        group->Add(location, 0, wxEXPAND | wxALL, 5);
+        top->Add(group, 0, wxEXPAND | wxALL, 5);
+    }
+    SetSizerAndFit(top);
+
+    Bind(wxEVT_CHECKBOX, &SettingsValidationDlgClass::OnSaveOutputCheck, this, ID_VAL_SAVE_PROOFS);
+    Bind(wxEVT_CHECKBOX, &SettingsValidationDlgClass::OnSaveOutputCheck, this, ID_VAL_SAVE_UNPROVEN);
+    for (int id : {ID_VAL_PROOF_SOURCE_DIR, ID_VAL_PROOF_SPECIFIED_DIR, ID_VAL_UNPROVEN_SOURCE_DIR,
+                   ID_VAL_UNPROVEN_SPECIFIED_DIR})
+        Bind(wxEVT_RADIOBUTTON, &SettingsValidationDlgClass::OnLocationRadio, this, id);
+    Bind(wxEVT_BUTTON, &SettingsValidationDlgClass::OnBrowseProofDir, this, ID_VAL_PROOF_BROWSE);
+    Bind(wxEVT_BUTTON, &SettingsValidationDlgClass::OnBrowseUnprovenDir, this, ID_VAL_UNPROVEN_BROWSE);
+}
+
+bool SettingsValidationDlgClass::TransferDataToWindow()
+{
+    m_timeLimit1 = limitText(OptionInt(OptionId::SetRewriterTimeLimit), OptionText(OptionId::SetRewriterTimeLimit));
+    m_timeLimit2 =
+        limitText(OptionInt(OptionId::SetProofOblignTimeLimit), OptionText(OptionId::SetProofOblignTimeLimit));
+    m_boredomLimit =
+        limitText(OptionInt(OptionId::SetProverBoredomLimit), OptionText(OptionId::SetProverBoredomLimit));
+    m_memoryLimit = OptionText(OptionId::SetMathsMemoryLimit);
+    const int saved = OptionInt(OptionId::SetValidationOpDetail);
+    m_saveProofs = (saved & 2) != 0;
+    m_saveUnproven = (saved & 1) != 0;
+    qzrt::ProverOutputSpec proofs;
+    qzrt::ProverOutputSpec unproven;
+    if (m_projectManager != nullptr) {
+        proofs = m_projectManager->getProverOutputSpec(true);
+        unproven = m_projectManager->getProverOutputSpec(false);
+    }
+    m_proofDir = wxString(qzrt::stdWide(proofs.outputDir));
+    m_proofDirSpecified = proofs.bOutputDirActive;
+    m_unprovenDir = wxString(qzrt::stdWide(unproven.outputDir));
+    m_unprovenDirSpecified = unproven.bOutputDirActive;
+    if (!wxPanel::TransferDataToWindow())
+        return false;
+    m_proofFormat->SetSelection(clampIndex(proofs.reportStyle, 3));
+    m_proofDetail->SetSelection(clampIndex(proofs.detailLevel, 4));
+    m_unprovenFormat->SetSelection(clampIndex(unproven.reportStyle, 3));
+    m_unprovenDetail->SetSelection(clampIndex(unproven.detailLevel, 4));
+    static_cast<wxCheckBox*>(FindWindow(ID_VAL_SAVE_PROOFS))->SetValue(m_saveProofs);
+    static_cast<wxCheckBox*>(FindWindow(ID_VAL_SAVE_UNPROVEN))->SetValue(m_saveUnproven);
+    radio(this, m_proofDirSpecified ? ID_VAL_PROOF_SPECIFIED_DIR : ID_VAL_PROOF_SOURCE_DIR)->SetValue(true);
+    radio(this, m_unprovenDirSpecified ? ID_VAL_UNPROVEN_SPECIFIED_DIR : ID_VAL_UNPROVEN_SOURCE_DIR)->SetValue(true);
+    OnSaveOutputCheck(noEvent);
+    return true;
+}
+
+void SettingsValidationDlgClass::OnSaveOutputCheck(wxCommandEvent&)
+{
+    m_saveProofs = static_cast<wxCheckBox*>(FindWindow(ID_VAL_SAVE_PROOFS))->GetValue();
+    m_saveUnproven = static_cast<wxCheckBox*>(FindWindow(ID_VAL_SAVE_UNPROVEN))->GetValue();
+    m_proofDetail->Enable(m_saveProofs);
+    // Proofs are written at low or medium detail only.
+    m_proofDetail->Enable(2, false);
+    m_proofDetail->Enable(3, false);
+    m_proofFormat->Enable(m_saveProofs);
+    enable(this, ID_VAL_PROOF_SOURCE_DIR, m_saveProofs);
+    enable(this, ID_VAL_PROOF_SPECIFIED_DIR, m_saveProofs);
+    enable(this, ID_VAL_PROOF_DIR, m_saveProofs && m_proofDirSpecified);
+    enable(this, ID_VAL_PROOF_BROWSE, m_saveProofs && m_proofDirSpecified);
+    m_unprovenDetail->Enable(m_saveUnproven);
+    m_unprovenFormat->Enable(m_saveUnproven);
+    enable(this, ID_VAL_UNPROVEN_SOURCE_DIR, m_saveUnproven);
+    enable(this, ID_VAL_UNPROVEN_SPECIFIED_DIR, m_saveUnproven);
+    enable(this, ID_VAL_UNPROVEN_DIR, m_saveUnproven && m_unprovenDirSpecified);
+    enable(this, ID_VAL_UNPROVEN_BROWSE, m_saveUnproven && m_unprovenDirSpecified);
+}
+
+void SettingsValidationDlgClass::OnLocationRadio(wxCommandEvent&)
+{
+    m_proofDirSpecified = radio(this, ID_VAL_PROOF_SPECIFIED_DIR)->GetValue();
+    m_unprovenDirSpecified = radio(this, ID_VAL_UNPROVEN_SPECIFIED_DIR)->GetValue();
+    OnSaveOutputCheck(noEvent);
+}
+
+void SettingsValidationDlgClass::BrowseDir(int fieldId, const wxString& message)
+{
+    auto* field = static_cast<wxTextCtrl*>(FindWindow(fieldId));
+    wxString start = GetDirPathNoSlash(field->GetValue());
+    if (GetPathKind(m_environment, start) != 2)
+        start.clear();
+    const wxString chosen = qzgui::ChooseDirectory(this, message, start, wxDD_DEFAULT_STYLE);
+    if (!chosen.empty())
+        field->SetValue(chosen);
+}
+
+void SettingsValidationDlgClass::OnBrowseProofDir(wxCommandEvent&)
+{
+    BrowseDir(ID_VAL_PROOF_DIR, "Select the directory where the proof files will be stored.");
+}
+
+void SettingsValidationDlgClass::OnBrowseUnprovenDir(wxCommandEvent&)
+{
+    BrowseDir(ID_VAL_UNPROVEN_DIR, "Select the directory where the unproven output files will be stored.");
+}
+
+bool SettingsValidationDlgClass::CheckComplete()
+{
+    if (m_saveProofs && m_proofDirSpecified && m_proofDir.empty())
+        return ReportMissing("Please specify the directory for verification proof files");
+    if (m_saveUnproven && m_unprovenDirSpecified && m_unprovenDir.empty())
+        return ReportMissing("Please specify the directory for unproven information files");
+    return true;
+}
+
+void SettingsValidationDlgClass::WriteOptions()
+{
+    WriteNumeric(OptionId::SetRewriterTimeLimit, OptionType::Prover, m_timeLimit1);
+    WriteNumeric(OptionId::SetProofOblignTimeLimit, OptionType::Prover, m_timeLimit2);
+    WriteNumeric(OptionId::SetProverBoredomLimit, OptionType::Prover, m_boredomLimit);
+    WriteString(OptionId::SetMathsMemoryLimit, OptionType::Prover, m_memoryLimit);
+    WriteInt(OptionId::SetValidationOpDetail, OptionType::Prover, (m_saveProofs ? 2 : 0) + (m_saveUnproven ? 1 : 0));
+    const auto text = [](const wxString& s) { return qzrt::runtimeString(s.ToStdWstring()); };
+    bool changed = false;
+    m_projectManager->setProverOutputOptions(
+        qzrt::ProverOutputSpec(true, text(m_proofDir), m_proofDirSpecified, m_proofFormat->GetSelection(),
+                               m_proofDetail->GetSelection()),
+        nullptr, changed);
+    NoteChange(changed, false);
+    m_projectManager->setProverOutputOptions(
+        qzrt::ProverOutputSpec(false, text(m_unprovenDir), m_unprovenDirSpecified, m_unprovenFormat->GetSelection(),
+                               m_unprovenDetail->GetSelection()),
+        nullptr, changed);
+    NoteChange(changed, false);
 }

@@ -7,11 +7,17 @@
 #define QZ_NOT_YET(Event, Name) \
     void QzGuiFrame::Name(Event&) { NotAvailableYet(#Name); }
 
+<<<<<<< HEAD
 QZ_NOT_YET(wxCommandEvent, OnStartJob)
 QZ_NOT_YET(wxCommandEvent, OnStartPreprocessor)
 QZ_NOT_YET(wxCommandEvent, OnStartCompiler)
 QZ_NOT_YET(wxCommandEvent, OnStartPostBuild)
 QZ_NOT_YET(wxCommandEvent, OnChildProcTerminated)
+=======
+QZ_NOT_YET(wxTreeEvent, OnFileTreeItemActivated)
+QZ_NOT_YET(wxCommandEvent, OnConfigurationChoice)
+QZ_NOT_YET(wxCommandEvent, OnRecentProject)
+>>>>>>> main
 QZ_NOT_YET(CopyDataEvent, OnOpenFileAtLocation)
 QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
 QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
@@ -44,13 +50,6 @@ QZ_NOT_YET(wxCommandEvent, OnClearBookmarks)
 
 QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
 
-QZ_NOT_YET(wxCommandEvent, OnBuild)
-QZ_NOT_YET(wxCommandEvent, OnReBuildAll)
-QZ_NOT_YET(wxCommandEvent, OnProjectBatchBuild)
-QZ_NOT_YET(wxCommandEvent, OnCheck)
-QZ_NOT_YET(wxCommandEvent, OnVerify)
-QZ_NOT_YET(wxCommandEvent, OnCrossReference)
-QZ_NOT_YET(wxCommandEvent, OnStopJob)
 
 QZ_NOT_YET(wxCommandEvent, OnOptionsEditor)
 QZ_NOT_YET(wxCommandEvent, OnOptionsJobPriority)

@@ -196,6 +196,9 @@ void QzGuiFrame::ReadProjectFile()
 
 void QzGuiFrame::FinishJobStoppedByClose()
 {
+    // The job's own ending (moved files, batch), then the window is idle
+    // and the temporary files are gone.
+    EndJobForProjectClose();
     SetJobRunning(false);
 }
 
@@ -485,11 +488,8 @@ void QzGuiFrame::ShowProjectSettings()
     }
     UpdateMenusAndToolbars();
     dialog->Destroy();
-    if (rebuild) {
-        wxCommandEvent command(wxEVT_MENU, IdReBuildAll);
-        command.SetEventObject(this);
-        ProcessWindowEvent(command);
-    }
+    if (rebuild)
+        StartReBuildAll();
 }
 
 // ---- Shut-down and window events ---------------------------------------------

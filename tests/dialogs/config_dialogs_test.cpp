@@ -595,4 +595,58 @@ TEST_F(ConfigDialogs, PreprocessorSampleFollowsTheTypingAndOkCopiesBack)
     click(dialog, "Browse...");
 }
 
+TEST_F(ConfigDialogs, PreprocessorDialogEditsTheDefinitionsWorkingCopyOnly)
+{
+    writeLocal("[Compilers]\nNextIndex=2\n[Compilers/1]\nDisplayName=gcc\nExternalPreprocessor=0\n");
+    ConfigCompilersDlgClass list(nullptr, wxID_ANY, "C/C++ compilers", &m_env);
+    list.InitDialog();
+    const std::string before = readLocal();
+
+    // The compiler's own preprocessor, configured, then Cancel: nothing stored.
+    selectRow(list, "CompilerList", 0);
+    answerDefinition([this](CompilerDefinitionDlgClass& d) {
+        auto* own = child<wxRadioButton>(d, "UseCompilerPreprocessor");
+        own->SetValue(true);
+        wxCommandEvent selected(wxEVT_RADIOBUTTON, own->GetId());
+        selected.SetEventObject(own);
+        own->GetEventHandler()->ProcessEvent(selected);
+        EXPECT_TRUE(enabled(d, "ConfigurePreprocessor"));
+        qztest::ExpectDialog("External preprocessor configuration", [](wxDialog& p) {
+            auto& dialog = dynamic_cast<ConfigPreprocessorDialog&>(p);
+            dialog.InitDialog();
+            child<wxTextCtrl>(dialog, "ExecutableFile")->SetValue("/usr/bin/cpp");
+            child<wxTextCtrl>(dialog, "PreprocessedExt")->SetValue(".pre");
+            EXPECT_TRUE(dialog.AcceptChanges());
+            return wxID_OK;
+        });
+        click(d, "Configure...");
+        EXPECT_EQ(d.GetDefinition().PreprocessedExt, ".pre");
+        // Reopened, it shows the values entered; Cancel there changes nothing.
+        qztest::ExpectDialog("External preprocessor configuration", [](wxDialog& p) {
+            p.InitDialog();
+            EXPECT_EQ(fieldText(p, "ExecutableFile"), "/usr/bin/cpp");
+            child<wxTextCtrl>(p, "PreprocessedExt")->SetValue(".x");
+            return wxID_CANCEL;
+        });
+        click(d, "Configure...");
+        EXPECT_EQ(d.GetDefinition().PreprocessedExt, ".pre");
+    }, false);
+    click(list, "Edit");
+    EXPECT_EQ(readLocal(), before);
+
+    // The same with OK: stored under the same number.
+    selectRow(list, "CompilerList", 0);
+    answerDefinition([](CompilerDefinitionDlgClass& d) {
+        EXPECT_TRUE(child<wxRadioButton>(d, "UseSuitePreprocessor")->GetValue());
+        auto* own = child<wxRadioButton>(d, "UseCompilerPreprocessor");
+        own->SetValue(true);
+        wxCommandEvent selected(wxEVT_RADIOBUTTON, own->GetId());
+        selected.SetEventObject(own);
+        own->GetEventHandler()->ProcessEvent(selected);
+    }, true);
+    click(list, "Edit");
+    EXPECT_EQ(disk()->Read("/Compilers/1/ExternalPreprocessor", 0L), 1);
+    EXPECT_EQ(disk()->Read("/Compilers/NextIndex", 0L), 2);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -143,7 +144,7 @@ TEST_F(SettingsDialog, PagesFitTheProjectKindAndTheTitleNamesTheConfiguration)
     set(OptionId::QZprebuildFile, "keep-me", true);
     EXPECT_EQ(show([](SettingsDlgClass& d) { click(d, wxID_CANCEL); }, "Debug"), wxID_CANCEL);
     EXPECT_EQ(m_dialog->GetTitle(), "Project settings (Debug)");
-    EXPECT_EQ(pageTitles(*m_dialog), (std::vector<wxString>{"Error reporting", "Build", "Miscellaneous"}));
+    EXPECT_EQ(pageTitles(*m_dialog), (std::vector<wxString>{"Error reporting", "Verification", "Build", "Miscellaneous"}));
     TearDownDialog();
 
     qzrt::ProjectManager c;
@@ -162,7 +163,7 @@ TEST_F(SettingsDialog, PagesFitTheProjectKindAndTheTitleNamesTheConfiguration)
     // The build page is gone, so its switched-on empty command is neither
     // checked nor written.
     EXPECT_EQ(dialog->ShowModalWithProject(c, &m_env), wxID_OK);
-    EXPECT_EQ(pageTitles(*dialog), (std::vector<wxString>{"Error reporting", "Miscellaneous"}));
+    EXPECT_EQ(pageTitles(*dialog), (std::vector<wxString>{"Error reporting", "Verification", "Miscellaneous"}));
     EXPECT_TRUE(c == before);
     dialog->Destroy();
 }
@@ -215,6 +216,20 @@ TEST_F(SettingsDialog, AnIncompletePageStopsEveryWrite)
          [](SettingsDialog&, SettingsDlgClass& d) {
              pick(pageOf(d, "Miscellaneous"), ID_MISC_BACKUP_ON);
              control<wxTextCtrl>(pageOf(d, "Miscellaneous"), ID_MISC_BACKUP_TEXT)->SetValue("");
+         }},
+        {"Please specify the directory for verification proof files", "Verification",
+         [](SettingsDialog&, SettingsDlgClass& d) {
+             wxWindow& page = pageOf(d, "Verification");
+             control<wxCheckBox>(page, ID_VAL_SAVE_PROOFS)->SetValue(true);
+             pick(page, ID_VAL_PROOF_SPECIFIED_DIR);
+             control<wxTextCtrl>(page, ID_VAL_PROOF_DIR)->SetValue("");
+         }},
+        {"Please specify the directory for unproven information files", "Verification",
+         [](SettingsDialog&, SettingsDlgClass& d) {
+             wxWindow& page = pageOf(d, "Verification");
+             control<wxCheckBox>(page, ID_VAL_SAVE_UNPROVEN)->SetValue(true);
+             pick(page, ID_VAL_UNPROVEN_SPECIFIED_DIR);
+             control<wxTextCtrl>(page, ID_VAL_UNPROVEN_DIR)->SetValue("");
          }},
         {"Please specify the filename for the verification report", "Error reporting",
          [](SettingsDialog&, SettingsDlgClass& d) {
@@ -321,6 +336,49 @@ TEST_F(SettingsDialog, StoredValuesThatNoControlCanShowAreKept)
         EXPECT_FALSE(control<wxTextCtrl>(d, ID_MISC_BACKUP_TEXT)->IsEnabled());
         click(d, wxID_CANCEL);
     });
+    TearDownDialog();
+}
+
+TEST_F(SettingsDialog, LimitsShowNoneForNoLimitAndKeepTypedDigits)
+{
+    open(false);
+    struct {
+        const char* stored;
+        const char* shown;
+        const char* written;
+    } rows[] = {{"0", "None", "0"}, {"", "None", "0"}, {"1a", "None", "0"}, {"007", "007", "007"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        set(OptionId::SetRewriterTimeLimit, r.stored);
+        wxString shown;
+        EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                      shown = control<wxComboBox>(d, ID_VAL_TIME_LIMIT1)->GetValue();
+                      click(d, wxID_OK);
+                  }),
+                  wxID_OK);
+        EXPECT_EQ(shown, r.shown);
+        EXPECT_EQ(value(OptionId::SetRewriterTimeLimit), r.written);
+        TearDownDialog();
+    }
+    // A typed limit that is no number is refused with the field's name, on
+    // its page, and nothing is written.
+    const qzrt::ProjectManager before = m_pm;
+    int current = -1;
+    EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                  control<wxChoice>(d, ID_MISC_VERBOSITY)->SetSelection(2);
+                  d.GetNotebook()->SetSelection(0);
+                  control<wxComboBox>(d, ID_VAL_TIME_LIMIT1)->SetValue("12x");
+                  qztest::ExpectDialog("is invalid", wxID_OK);
+                  click(d, wxID_OK);
+                  current = d.GetNotebook()->GetSelection();
+                  click(d, wxID_CANCEL);
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(qztest::SeenDialogs().back().message,
+              "Setting '12x' (in field 'Time limit#1' of the 'Validation' tab) is invalid. The\ndata must either be "
+              "'None' or a numeric entry!");
+    EXPECT_TRUE(m_pm == before);
     TearDownDialog();
 }
 

@@ -134,6 +134,24 @@ TEST_F(FrameTest, ExportUmlAndTheFrameRightClickDoNothing)
 TEST_F(FrameTest, StepsAreQueued)
 {
     QzGuiFrame* frame = makeFrame();
+    struct Step {
+        int id;
+        const char* handler;
+    };
+    // Job steps, seen by what each does to a frame without a project: step 1
+    // drops a request it cannot run; steps 2 to 4 end a job whose stop was
+    // asked for; step 5 ends the killing of a stopped child.
+    for (int id = 1; id <= 5; ++id) {
+        frame->m_invocationSet = id == 1;
+        frame->m_jobActive = id >= 2 && id <= 4;
+        frame->m_stopRequested = frame->m_jobActive;
+        frame->m_killOnOutput = id == 5;
+        if (frame->m_jobActive)
+            qztest::ExpectDialog("Job stopped by user.", wxID_OK);
+        frame->PostJobStep(id);
+        qztest::Flush();
+        EXPECT_FALSE(frame->m_invocationSet || frame->m_jobActive || frame->m_killOnOutput) << id;
+    }
     frame->SetStatusMessage("");
     frame->PostJobStep(JobStepRefreshCommands);
     EXPECT_EQ(reached(frame), "") << "queued, not handled at once";
@@ -149,8 +167,9 @@ TEST_F(FrameTest, StepFromAChildWindowReachesTheFrameTextDoesNot)
     frame->CallAfter([&] { handled = true; });
     qztest::RunUntil([&] { return handled; });
     EXPECT_EQ(reached(frame), "");
-    PostJobStep(frame->m_filesControl, JobStepRefreshCommands);
-    qztest::RunUntil([&] { return reached(frame) == "Ready"; });
+    frame->m_invocationSet = true;
+    PostJobStep(frame->m_filesControl, JobStepStartJob);
+    qztest::RunUntil([&] { return !frame->m_invocationSet; });
     // Steps 6 and 99 have no entry: nothing happens.
     frame->SetStatusMessage("quiet");
     frame->PostJobStep(JobStepUmlImportDialog);

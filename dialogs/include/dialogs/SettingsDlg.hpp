@@ -63,6 +63,9 @@ protected:
     void WriteString(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type, const wxString& value,
                      bool critical = false);
     void WriteInt(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type, int value, bool critical = false);
+    // Digits only are stored as they are, anything else as "0".
+    void WriteNumeric(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type, const wxString& value,
+                      bool critical = false);
     void WriteActive(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type, bool active, bool critical = false);
     void WriteStringActive(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type, const wxString& value,
                            bool active, bool critical = false);

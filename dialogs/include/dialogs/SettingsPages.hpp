@@ -42,6 +42,25 @@ enum SettingsControlId {
     ID_ERR_REPORT_DETAIL,
     ID_ERR_REPORT_FILE,
     ID_ERR_REPORT_BROWSE,
+    // "Verification"
+    ID_VAL_TIME_LIMIT1 = 10045,
+    ID_VAL_TIME_LIMIT2 = 10046,
+    ID_VAL_BOREDOM_LIMIT = 10047,
+    ID_VAL_MEMORY_LIMIT = 10048,
+    ID_VAL_SAVE_PROOFS = 10049,
+    ID_VAL_PROOF_FORMAT = 10050,
+    ID_VAL_PROOF_DETAIL = 10051,
+    ID_VAL_PROOF_SOURCE_DIR = 10052,
+    ID_VAL_PROOF_SPECIFIED_DIR = 10053,
+    ID_VAL_PROOF_DIR = 10054,
+    ID_VAL_PROOF_BROWSE = 10055,
+    ID_VAL_SAVE_UNPROVEN = 10056,
+    ID_VAL_UNPROVEN_FORMAT = 10057,
+    ID_VAL_UNPROVEN_DETAIL = 10058,
+    ID_VAL_UNPROVEN_SOURCE_DIR = 10059,
+    ID_VAL_UNPROVEN_SPECIFIED_DIR = 10060,
+    ID_VAL_UNPROVEN_DIR = 10061,
+    ID_VAL_UNPROVEN_BROWSE = 10062,
 };
 
 // "Build": the commands run before and after a build (Zorvane projects).
@@ -122,4 +141,39 @@ private:
     wxChoice* m_level;
     wxRadioBox* m_style;
     wxRadioBox* m_detail;
+};
+
+// "Verification": the prover's limits and where its proofs and unproven
+// information go (every project).
+class SettingsValidationDlgClass : public SettingsNotebookPage {
+public:
+    explicit SettingsValidationDlgClass(wxWindow* notebook);
+
+    bool TransferDataToWindow() override;
+    bool CheckComplete() override;
+    void WriteOptions() override;
+
+    void OnSaveOutputCheck(wxCommandEvent& event);
+    void OnLocationRadio(wxCommandEvent& event);
+    void OnBrowseProofDir(wxCommandEvent& event);
+    void OnBrowseUnprovenDir(wxCommandEvent& event);
+
+    wxString m_timeLimit1;
+    wxString m_timeLimit2;
+    wxString m_boredomLimit;
+    wxString m_memoryLimit;
+    bool m_saveProofs = false;
+    wxString m_proofDir;
+    bool m_proofDirSpecified = false;
+    bool m_saveUnproven = false;
+    wxString m_unprovenDir;
+    bool m_unprovenDirSpecified = false;
+
+private:
+    void BrowseDir(int fieldId, const wxString& message);
+
+    wxRadioBox* m_proofFormat;
+    wxRadioBox* m_proofDetail;
+    wxRadioBox* m_unprovenFormat;
+    wxRadioBox* m_unprovenDetail;
 };
