@@ -7,17 +7,6 @@
 #define QZ_NOT_YET(Event, Name) \
     void QzGuiFrame::Name(Event&) { NotAvailableYet(#Name); }
 
-<<<<<<< HEAD
-QZ_NOT_YET(wxCommandEvent, OnStartJob)
-QZ_NOT_YET(wxCommandEvent, OnStartPreprocessor)
-QZ_NOT_YET(wxCommandEvent, OnStartCompiler)
-QZ_NOT_YET(wxCommandEvent, OnStartPostBuild)
-QZ_NOT_YET(wxCommandEvent, OnChildProcTerminated)
-=======
-QZ_NOT_YET(wxTreeEvent, OnFileTreeItemActivated)
-QZ_NOT_YET(wxCommandEvent, OnConfigurationChoice)
-QZ_NOT_YET(wxCommandEvent, OnRecentProject)
->>>>>>> main
 QZ_NOT_YET(CopyDataEvent, OnOpenFileAtLocation)
 QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
 QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
