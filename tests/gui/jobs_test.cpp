@@ -22,6 +22,7 @@
 #include "gui/ProcessRunner.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
+#include "dialogs/BatchBuildDlg.hpp"
 #include "model/GuiServices.hpp"
 #include "model/JobFiles.hpp"
 
@@ -56,6 +57,26 @@ int lineCount(const wxString& path)
     for (char c : text)
         lines += c == '\n';
     return lines;
+}
+
+// Answers the next dialog titled `title` by clicking `buttons` in turn once it
+// is shown modally.
+void ClickInside(const wxString& title, std::vector<int> buttons)
+{
+    ExpectDialog(title, [buttons](wxDialog& dialog) {
+        dialog.CallAfter([&dialog, buttons] {
+            dialog.CallAfter([&dialog, buttons] {
+                for (int id : buttons) {
+                    wxWindow* button = dialog.FindWindow(id);
+                    ASSERT_NE(button, nullptr) << id;
+                    wxCommandEvent event(wxEVT_BUTTON, id);
+                    event.SetEventObject(button);
+                    button->ProcessWindowEvent(event);
+                }
+            });
+        });
+        return static_cast<int>(wxID_NONE);
+    });
 }
 
 // An environment variable of this process, put back as it was.
@@ -831,6 +852,39 @@ TEST_F(BatchTest, AFailedStartCountsAsAnError)
     EXPECT_TRUE(qztest::WasLogged("Failed to start the compiler/verifier!"));
     qztest::ClearLog();
     EXPECT_TRUE(tempFilesGone());
+}
+
+TEST_F(BatchTest, TheBatchCommandRunsWhatTheDialogChose)
+{
+    script("[qzc]\nline compiled\n");
+    ClickInside("Batch build manager", {ID_BATCH_ADD_ALL, wxID_OK});
+    ExpectDialog("Batch job completed with no problems detected.", wxID_OK);
+    runJob([&] { command(IdBatchBuild); });
+    EXPECT_EQ(results(), wxString(kBanner) + "compiled\nTessivar: Job completed with no problems detected.\n\n"
+                             + "--------------------Configuration: Release--------------------\n"
+                             + "compiled\nTessivar: Job completed with no problems detected.\n\n");
+    EXPECT_FALSE(m_frame->m_projectManager.isBatchActive());
+    EXPECT_EQ(wxString(qzrt::stdWide(m_frame->m_projectManager.getActiveConfigName())), "Default configuration");
+
+    // Cancel starts nothing.
+    ClickInside("Batch build manager", {wxID_CANCEL});
+    command(IdBatchBuild);
+    qztest::Flush();
+    EXPECT_TRUE(jobOver());
+    EXPECT_FALSE(m_frame->m_projectManager.isBatchActive());
+}
+
+TEST_F(JobsTest, CrossReferenceRunsAfterItsDialog)
+{
+    openProject();
+    addSource("A.qz");
+    script("[qzc]\nline listed\n");
+    ClickInside("Cross reference", {wxID_OK});
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    runJob([&] { command(IdCrossReference); });
+    EXPECT_EQ(m_frame->m_invocation.kind, OptionType::Xref);
+    EXPECT_EQ(results(), wxString(kBanner) + "listed\nTessivar: Job completed with no problems detected.\n\n");
+    EXPECT_FALSE(m_frame->m_openXrefFile);
 }
 
 // ---- start failures ------------------------------------------------------------
