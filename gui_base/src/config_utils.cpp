@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/utils.h>
 
 #include "gui_base/GuiAssert.hpp"
@@ -74,6 +75,20 @@ struct Change {
     long number = 0;
     bool flag = false;  // DeleteEntry: delete the group when it is left empty
     wxMemoryBuffer bytes;
+};
+
+// Collects what a stream writes (the memory stream of the library grows
+// its buffer in small steps).
+class ByteSink : public wxOutputStream {
+public:
+    std::string bytes;
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        bytes.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
 };
 
 }  // namespace
@@ -348,12 +363,9 @@ private:
             wxLogError("The settings file \"%s\" cannot be read; settings are not saved.", m_localFile);
             return false;
         }
-        wxMemoryOutputStream out;
+        ByteSink out;
         m_file->Save(out, wxConvUTF8);
-        const size_t length = out.GetLength();
-        std::vector<char> bytes(length);
-        if (length > 0)
-            out.CopyTo(bytes.data(), length);
+        const std::string& bytes = out.bytes;
         const qzrt::ReplaceResult result =
             qzrt::replaceFile(m_localFile.ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& target) {
                 std::FILE* stream = target->handle.file;
