@@ -118,7 +118,12 @@ public:
 
     // wxConfigBase: paths and enumeration.
     void SetPath(const wxString& path) override { m_file->SetPath(path); }
-    const wxString& GetPath() const override { return m_file->GetPath(); }
+    // A copy of its own: a reload replaces the object whose path this was.
+    const wxString& GetPath() const override
+    {
+        m_path = m_file->GetPath();
+        return m_path;
+    }
     bool GetFirstGroup(wxString& name, long& cookie) const override
     {
         refresh();
@@ -401,6 +406,7 @@ private:
     const wxString m_globalFile;
     const wxString m_lockFile;
     std::unique_ptr<wxFileConfig> m_file;
+    mutable wxString m_path;
     FileStatus m_status;           // of the local file at the last load or write
     std::vector<Change> m_pending;  // changes not yet on disk, oldest first
     int m_depth = 0;               // nesting of write units
