@@ -339,8 +339,11 @@ void ImportXMLDlgClass::ReadClassNamesFromParser()
     if (!m_session->importedFile)
         return;
     const auto names = m_session->getClassNames();
+    wxArrayString entries;
+    entries.reserve(names.size());
     for (int i = 0; i < names.size(); ++i)
-        list->Append(ToWx(names.at(i)));
+        entries.push_back(ToWx(names.at(i)));
+    list->Append(entries);
     if (!list->IsEmpty())
         list->SetSelection(0);
 }
