@@ -29,9 +29,9 @@ class CommandsTest : public FrameTest {
 protected:
     // A program that writes each of its arguments on a line of `record`,
     // then ends with `exitCode`.
-    wxString writeRecorder(const wxString& name, int exitCode)
+    wxString writeRecorder(const wxString& name, int exitCode, wxString folder = wxString())
     {
-        const wxString path = m_root + "/" + name;
+        const wxString path = (folder.empty() ? m_root : folder) + "/" + name;
         std::ofstream(path.utf8_string()) << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '"
                                           << record().utf8_string() << "'\nexit " << exitCode << "\n";
         chmod(path.utf8_str(), 0755);
@@ -55,7 +55,10 @@ protected:
 // up its own before anything else in the program asks for one.
 TEST_F(CommandsTest, DocumentsOpenInTheViewerOfTheirTypeWithTheNameAsOneArgument)
 {
-    const wxString viewer = writeRecorder("viewer", 0);
+    // The toolkit reads the program of a desktop entry in lower case.
+    const wxString lower = wxString::Format("%s/qzviewer%lu", wxFileName::GetTempDir().Lower(), wxGetProcessId());
+    wxMkdir(lower, 0700);
+    const wxString viewer = writeRecorder("viewer", 0, lower);
     const wxString data = m_root + "/data";
     wxMkdir(data, 0700);
     wxMkdir(data + "/applications", 0700);
@@ -89,6 +92,7 @@ TEST_F(CommandsTest, DocumentsOpenInTheViewerOfTheirTypeWithTheNameAsOneArgument
     EXPECT_TRUE(frame->OpenDocumentInViewer(text, "TXT", true));
     EXPECT_EQ(frame->m_editorNotebook->FindPageByFileName(text), 1);
     frame->Destroy();
+    wxFileName::Rmdir(lower, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(CommandsTest, FilesOpenInTabsAndEditCommandsReachTheCurrentEditor)
