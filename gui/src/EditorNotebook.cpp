@@ -87,7 +87,9 @@ EditorNotebook::~EditorNotebook() {
         m_searchDialog->Destroy();
         m_searchDialog = nullptr;
     }
+    DetachSearchResults();
     m_searchResults = nullptr;
+    m_runningSearch = nullptr;
     m_findNext = FindNextState();
     m_lineTrackingIds.clear();
 }
@@ -256,9 +258,9 @@ int EditorNotebook::ClosePage(int index, UserChoiceBatch* batch) {
 void EditorNotebook::CloseCurrent() { ClosePage(GetSelection(), nullptr); }
 
 bool EditorNotebook::CloseAll() {
-    if (m_searchResults != nullptr) {
+    if (m_searchResults) {
         if (wxAuiManager* manager = wxAuiManager::GetManager(GetParent())) {
-            wxAuiPaneInfo& pane = manager->GetPane(reinterpret_cast<wxWindow*>(m_searchResults));
+            wxAuiPaneInfo& pane = manager->GetPane(m_searchResults.get());
             if (pane.IsOk()) {
                 pane.Hide();
                 manager->Update();

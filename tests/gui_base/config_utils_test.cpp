@@ -1,11 +1,15 @@
 // The settings store over a per-test home folder and system-wide file.
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
@@ -15,6 +19,7 @@
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "os/SafeReplace.hpp"
 
@@ -198,6 +203,50 @@ TEST_F(SettingsStore, ABatchWritesOnceAndKeepsOtherKeys)
     ASSERT_EQ(stat(local.utf8_string().c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_TRUE(wxFileExists(m_home + "/.tolvan/tessivar6.lock"));
+}
+
+extern "C" char** environ;
+
+// Two processes write at once, each through its own store: no write is lost
+// and no compiler number is handed out twice.
+TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing)
+{
+    wxMkdir(m_home + "/.tolvan", 0700);
+    const int count = 100;
+    std::vector<pid_t> children;
+    for (const char* prefix : {"A", "B"}) {
+        const std::string global = m_global.utf8_string();
+        const std::string number = std::to_string(count);
+        char* argv[] = {const_cast<char*>(QZ_SETTINGS_WRITER), const_cast<char*>(global.c_str()),
+                        const_cast<char*>(prefix), const_cast<char*>(number.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, QZ_SETTINGS_WRITER, nullptr, nullptr, argv, environ), 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    wxFileConfig disk("x", "y", m_home + "/.tolvan/tessivar6.conf", m_global, wxCONFIG_USE_LOCAL_FILE);
+    int missing = 0;
+    for (const char* prefix : {"A", "B"})
+        for (int n = 0; n < count; ++n)
+            if (disk.Read(wxString::Format("/Settings/%s%d", prefix, n), -1L) != n)
+                ++missing;
+    EXPECT_EQ(missing, 0);
+    open();
+    const auto compilers = LoadCompilerDefinitions();
+    std::set<int> numbers;
+    std::set<wxString> names;
+    for (const CompilerDefinition& c : compilers) {
+        numbers.insert(c.index);
+        names.insert(c.DisplayName);
+    }
+    EXPECT_EQ(compilers.size(), 2u * count / 25);
+    EXPECT_EQ(numbers.size(), compilers.size());
+    EXPECT_EQ(names.size(), compilers.size());
+    EXPECT_EQ(disk.Read("/Compilers/NextIndex", 0L), static_cast<long>(compilers.size()) + 1);
 }
 
 }  // namespace

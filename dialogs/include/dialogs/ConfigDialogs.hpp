@@ -1,13 +1,24 @@
 // The modal dialogs that edit the per-user settings: job priority, build
-// management, miscellaneous settings and the editor choice.  Each reads the
+// management, miscellaneous settings, the editor choice and the C/C++
+// compilers (with the definition and preprocessor-command dialogs under it).  Each reads the
 // settings store when it is shown (TransferDataToWindow) and, when accepted,
 // writes all of its values as one batch of the store; Cancel writes nothing.
 // The main window creates each with itself as parent, centres it, shows it
-// modally and destroys it.  GUI thread only.
+// modally and destroys it:
+//   ConfigEditorDlgClass(frame, wxID_ANY, "Select a text editor to use with " + GetAppTitle(), &pm, env)
+//   ConfigPriorityDlgClass(frame)            ("Priority management")
+//   ConfigBuildMngmntDlgClass(frame)         ("Build management")
+//   ConfigCompilersDlgClass(frame, wxID_ANY, "C/C++ compilers", env)
+//   ConfigMiscDlgClass(frame, wxID_ANY, "Miscellaneous settings", &pm, env)
+// GUI thread only.
 #pragma once
+
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/string.h>
+
+#include "gui_base/CompilerDefinitions.hpp"
 
 class wxSizer;
 class wxTextCtrl;
@@ -124,6 +135,104 @@ public:
     bool m_runEditorAsShell = false;
     bool m_saveModifiedFiles = false;
     bool m_reloadModifiedFiles = false;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The list of configured C/C++ compilers.  Every change is in the settings
+// file when its command ends (each one a write unit of the store); OK and
+// Cancel only close the dialog.
+class ConfigCompilersDlgClass : public wxDialog {
+public:
+    ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id, const wxString& title,
+                            qzrt::Environment* environment);
+
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    void RefreshCompilerList();
+    void OnNewCopy(wxCommandEvent& event);
+    void OnEdit(wxCommandEvent& event);
+    void OnRemove(wxCommandEvent& event);
+
+    qzrt::Environment* m_environment;  // not owned
+    std::vector<CompilerDefinition> m_definitions;
+
+private:
+    int Selection() const;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// One compiler definition, edited in a working copy that the caller reads
+// after OK.
+class CompilerDefinitionDlgClass : public wxDialog {
+public:
+    CompilerDefinitionDlgClass(wxWindow* parent, const CompilerDefinition& definition,
+                               qzrt::Environment* environment);
+
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    const CompilerDefinition& GetDefinition() const { return m_working; }
+
+    void RefreshDivisionModeState();
+    void RefreshConfigureButton();
+    void OnConfigurePreprocessor(wxCommandEvent& event);
+    void OnAddFolder(wxCommandEvent& event);
+    void OnRemoveFolder(wxCommandEvent& event);
+    void OnMoveFolderUp(wxCommandEvent& event);
+    void OnMoveFolderDown(wxCommandEvent& event);
+    void OnLanguageChanged(wxCommandEvent& event);
+    void OnUseSuitePreprocessor(wxCommandEvent& event);
+    void OnUseCompilerPreprocessor(wxCommandEvent& event);
+
+    // The type sizes in layout order: char, wchar_t, short, int, long,
+    // long long, float, double, long double, pointer.
+    static constexpr int kSizeCount = 10;
+
+    qzrt::Environment* m_environment;  // not owned
+    CompilerDefinition m_working;
+    // What the radio boxes and spin controls show, within their ranges.
+    int m_language = 0;
+    int m_divisionMode = 0;
+    int m_charUnsigned = 0;
+    int m_wcharUnsigned = 0;
+    int m_sizes[kSizeCount] = {};
+
+private:
+    int Selection() const;
+    void RefreshFolders(int select);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// How a compiler definition runs the compiler's own preprocessor, with a
+// sample command line that follows the typing.  OK writes the edited copy
+// over the caller's definition; the settings store is not touched.
+class ConfigPreprocessorDialog : public wxDialog {
+public:
+    ConfigPreprocessorDialog(wxWindow* parent, CompilerDefinition* target, qzrt::Environment* environment);
+
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    void RefreshSampleCommandLine();
+    void OnTextChanged(wxCommandEvent& event);
+    void OnBrowseExecutable(wxCommandEvent& event);
+    void OnBrowseExtraPath(wxCommandEvent& event);
+    void OnOK(wxCommandEvent& event);
+    // What OK does before it ends the dialog: the checks, then the copy over
+    // the caller's definition.  False when a check failed.
+    bool AcceptChanges();
+
+    qzrt::Environment* m_environment;  // not owned
+    CompilerDefinition* m_target;      // not owned
+    CompilerDefinition m_compiler;
+    std::vector<wxString> m_sampleDefinitions;
+    std::vector<wxString> m_sampleSources;
+    std::vector<wxString> m_sampleIncludePaths;
 
 private:
     wxDECLARE_EVENT_TABLE();

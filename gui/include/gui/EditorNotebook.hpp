@@ -13,6 +13,7 @@
 #include <wx/arrstr.h>
 #include <wx/aui/auibook.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "editor/EditHost.hpp"
 #include "editor/UserChoice.hpp"
@@ -22,6 +23,8 @@ class wxDialog;
 class wxStyledTextCtrl;
 class wxStyledTextEvent;
 class EditorSearchHistory;
+class EditorSearchResults;
+class EditSearchRepNotebook;
 
 namespace qzgui {
 class Edit;
@@ -133,6 +136,27 @@ public:
     void FindDefinitions(const wxString& name) override;
     void FindReferences(const wxString& name) override;
     void OpenHeader(const wxString& name, const wxString& directory) override;
+    // The dialog's page control, created with the dialog on first need.
+    EditSearchRepNotebook* EnsureSearchDialog();
+    // The dialog's page control, null before the dialog exists.
+    EditSearchRepNotebook* GetSearchNotebook() const;
+    void FindInCurrent(EditSearchRepNotebook* dialog, const wxString& text);
+    void ReplaceInCurrent(EditSearchRepNotebook* dialog);
+    void ReplaceAllInCurrent(EditSearchRepNotebook* dialog);
+    // One step of the find-next walk.
+    void DoFindNextInFiles(EditSearchRepNotebook* dialog, const wxString& text);
+    void ListAllInFiles(EditSearchRepNotebook* dialog, const wxString& text);
+    // Runs a search of the results pane and fills it (emptied first with
+    // `reset`); refused while another search runs.
+    void DoFindAllInFiles(EditorSearchResults* results, bool reset = false);
+    // What the project's sources import or include (found on the header
+    // search folders), without the project's own files.
+    wxArrayString CollectImportedFiles();
+    // The folders a name from a file of folder `dir` is looked up in, in order.
+    std::vector<wxString> BuildHeaderSearchPath(const wxString& dir) const;
+    bool FindInHeaderSearchPath(const wxString& name, const wxString& dir, wxString& found) const;
+    // The results pane, null before the first search (and after it is gone).
+    EditorSearchHistory* GetSearchResults() const;
 
     // ---- handlers (public so that tests can reach them)
     void OnTabRightDown(wxAuiNotebookEvent& event);
@@ -160,12 +184,24 @@ public:
     // The id of the last search dialog button handled, -1 none.
     int m_lastSearchCommand = -1;
     FindNextState m_findNext;
-    // The search results pane, null until the first search.
-    EditorSearchHistory* m_searchResults = nullptr;
+    // The search results pane, null until the first search.  Its window
+    // belongs to the window hierarchy (and the docking manager's floating
+    // frame); this only watches it.
+    wxWeakRef<wxWindow> m_searchResults;
+    // The search being run, null when none (one at a time: a search lets
+    // pending events run).
+    EditorSearchResults* m_runningSearch = nullptr;
 
 private:
     // The open project's source tab width; 0 (keep the language's) without one.
     int SourceTabWidth() const;
+    // Search commands.
+    // Tells the results pane that this notebook is going.
+    void DetachSearchResults();
+    void StartSearch(const wxString& text, int domain, int flags, int type);
+    bool SearchInEditor(qzgui::Edit& edit, EditorSearchResults& results, const wxArrayString& patterns);
+    bool ShowFindNextHit(int page);
+    bool FileHoldsText(const wxString& path, const wxString& text, int flags);
     void PostRefreshCommands();
     void ChangePermission(bool makeReadOnly);
     // Asks about a file changed on disk; the batches of the check.

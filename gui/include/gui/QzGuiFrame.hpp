@@ -13,6 +13,7 @@
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/Events.hpp"
 #include "gui_base/FrameServices.hpp"
+#include "gui_base/PreprocessorCommand.hpp"
 #include "model/InvocationInfo.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -89,6 +90,60 @@ public:
     void SetJobRunning(bool running) override;
     void PostJobStep(int id);
     void BeepIfEnabled();
+
+    // ---- Job steps (frame_jobs*.cpp)
+    // Offers to save modified editor files; false when the job must not start.
+    bool SaveFilesBeforeRun();
+    // Store the request and post the job's first step (no saving).
+    void StartBuild();
+    void StartReBuildAll();
+    void StoreJobRequest(const qzrt::InvocationInfo& request);
+    // After the batch dialog filled the batch list (first configuration
+    // active): kind 1 update build, 2 re-build all.
+    void StartBatchBuild(int kind);
+    // The end of a job whose tool was killed because its project is being
+    // closed: moved files dealt with as after a stop, an active batch ended,
+    // no message box.  Called before the project goes; nothing when no job
+    // is under way.
+    void EndJobForProjectClose();
+    void OnPreBuildDone(bool ran, int exitCode);
+    void OnPreprocessorDone(bool ran, int exitCode);
+    void ReportJobCompletion(bool ran, int exitCode);
+    void CompilerTerminated(int exitCode);
+    void OnJobStopped(bool recover);
+    void ShowJobMessage(const wxString& text, long style, bool leadingNewline = false);
+    void ReportBatchCompletion();
+    void RecoverOutputFiles(bool recover);
+    static void SetFolderVariable(const wxString& name, const wxString& value);
+    bool prepCompilerJobs();
+    void invokePreOrPostBuildProcess(const wxString& command, const wxString& label);
+    void RunPreprocessor();
+    // The one ending of every job: moved files recovered or removed, busy
+    // state left, the message (if any) shown, the batch continued or summed
+    // up.  A failure marks the batch as failed.
+    void FinishJob(bool recover, bool failure, const wxString& text = wxString(), long style = 0,
+                   bool leadingNewline = false);
+    // Starts a child with the GUI's environment (PATH extended by
+    // `extraPath` when given); false with the reason.
+    bool StartJobChild(const std::vector<wxString>& argv, const wxString& folder, const wxString& extraPath,
+                       wxString& reason);
+
+    bool m_invocationSet = false;
+    // Between a job's start and its one ending.
+    bool m_jobActive = false;
+    bool m_stopRequested = false;
+    int m_worstExitCode = 0;
+    int m_batchCompilerCode = 0;
+    int m_batchPreBuildCode = 0;
+    int m_batchPostBuildCode = 0;
+    // A configuration of the batch ended in a failure that no code records
+    // (a failed start, preprocessing, a signal, a stop).
+    bool m_batchJobFailed = false;
+    bool m_openXrefFile = false;
+    int m_trackingId = -1;
+    wxString m_preprocessedExt;
+    wxString m_extraPath;
+    std::vector<PreprocessorCommand> m_preprocessJobs;
 
     // ---- Services to the editor and the dialogs (frame_project.cpp)
     wxFrame* GetFrameWindow() override { return this; }
