@@ -15,6 +15,8 @@
 #include <wx/utils.h>
 
 #include "cpp/StdText.hpp"
+#include "dialogs/BatchBuildDlg.hpp"
+#include "dialogs/XrefDlg.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiFrame.hpp"
@@ -136,20 +138,31 @@ void QzGuiFrame::OnVerify(wxCommandEvent&)
         StoreJobRequest(qzrt::InvocationInfo(OptionType::Prover));
 }
 
-// The cross-reference and batch-build dialogs come with the project
-// dialogs; until then their commands say so and start nothing.
 void QzGuiFrame::OnCrossReference(wxCommandEvent&)
 {
     if (!canStartJob(*this) || !SaveFilesBeforeRun())
         return;
-    NotAvailableYet("Cross-reference dialog");
+    if (!QZ_GUI_CHECK("frame_jobs", m_environment.get() != nullptr))
+        return;
+    m_environment.makeUnique();
+    XrefDlgClass dialog(this, &m_projectManager, m_environment.get());
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() == wxID_OK) {
+        m_openXrefFile = true;
+        StoreJobRequest(qzrt::InvocationInfo(OptionType::Xref));
+    }
 }
 
 void QzGuiFrame::OnProjectBatchBuild(wxCommandEvent&)
 {
     if (!canStartJob(*this) || !SaveFilesBeforeRun())
         return;
-    NotAvailableYet("Batch build dialog");
+    // The dialog fills the batch list and makes its first configuration
+    // active when confirmed.
+    BatchBuildDlgClass dialog(this, &m_projectManager);
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() == wxID_OK)
+        StartBatchBuild(dialog.m_buildMode);
 }
 
 void QzGuiFrame::OnStopJob(wxCommandEvent&)

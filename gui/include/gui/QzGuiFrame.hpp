@@ -140,8 +140,6 @@ public:
     // (a failed start, preprocessing, a signal, a stop).
     bool m_batchJobFailed = false;
     bool m_openXrefFile = false;
-    bool m_batchRebuildAll = false;
-    bool m_batchPostBuildAlways = false;
     int m_trackingId = -1;
     wxString m_preprocessedExt;
     wxString m_extraPath;
