@@ -8,6 +8,8 @@
 
 #include "cpp/Startup.hpp"
 #include "cpp/ToText.hpp"
+#include "dialogs/Startup.hpp"
+#include "editor/Startup.hpp"
 #include "gui/Startup.hpp"
 #include "gui_base/Startup.hpp"
 #include "model/Startup.hpp"
@@ -30,6 +32,8 @@ void CallWxEntry(qzrt::Environment* environment, const qzrt::_eSeq<qzrt::_eSeq<w
     qzrt::startXml();
     qzuml::startUmlImport();
     qzgui::startGuiBase();
+    qzgui::startEditor();
+    qzgui::startDialogs();
     qzgui::startGui();
     (void)environment;
 

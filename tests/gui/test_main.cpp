@@ -4,6 +4,8 @@
 #include "GuiHarness.hpp"
 #include "cpp/Startup.hpp"
 #include "gui/QzGuiApp.hpp"
+#include "dialogs/Startup.hpp"
+#include "editor/Startup.hpp"
 #include "gui/Startup.hpp"
 #include "gui_base/Startup.hpp"
 #include "model/Startup.hpp"
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
     qzrt::startXml();
     qzuml::startUmlImport();
     qzgui::startGuiBase();
+    qzgui::startEditor();
+    qzgui::startDialogs();
     qzgui::startGui();
     return qztest::RunGuiTests(argc, argv, static_cast<wxApp*>(CreateQzGuiApp()));
 }
