@@ -408,6 +408,51 @@ TEST_F(ProjectTest, ChoosingAConfigurationKeepsSaveDisabled)
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(IdSaveProject));
 }
 
+TEST_F(ProjectTest, ConfigurationAndSettingsCommandsFollowTheDialogsFlags)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_root + "/a.qz"})), 0);
+    wxString first = str(frame->m_projectManager.getActiveConfigName());
+    // A rename and then Close: the choice is refreshed all the same.
+    ExpectDialog("Configuration manager", [&](wxDialog& dialog) {
+        auto& configs = dynamic_cast<ConfigsDlgClass&>(dialog);
+        frame->m_projectManager.renameConfig(seq(first), seq("Renamed"));
+        configs.m_changed = true;
+        return wxID_CANCEL;
+    });
+    command(frame, IdConfigurations);
+    ASSERT_EQ(configChoice(frame)->GetCount(), 1u);
+    EXPECT_EQ(configChoice(frame)->GetString(0), "Renamed");
+    // A copy confirmed with Select opens the settings at once.
+    ExpectDialog("Configuration manager", [&](wxDialog& dialog) {
+        auto& configs = dynamic_cast<ConfigsDlgClass&>(dialog);
+        frame->m_projectManager.copyConfig(seq("Renamed"), seq("Copy"));
+        frame->m_projectManager.setActiveConfig(seq("Copy"));
+        configs.m_changed = configs.m_copied = true;
+        return wxID_OK;
+    });
+    ExpectDialog("Project settings", wxID_CANCEL);
+    command(frame, IdConfigurations);
+    EXPECT_EQ(configChoice(frame)->GetStringSelection(), "Copy");
+    // Only a critical change in a Zorvane project with files offers the
+    // re-build; No starts nothing.
+    auto accept = [](bool critical) {
+        return [critical](wxDialog& dialog) {
+            auto& settings = dynamic_cast<SettingsDlgClass&>(dialog);
+            settings.m_settingsChanged = true;
+            settings.m_criticalChanged = critical;
+            return static_cast<int>(wxID_OK);
+        };
+    };
+    ExpectDialog("Project settings", accept(true));
+    ExpectDialog("re-build the entire project", wxID_NO);
+    command(frame, IdSettings);
+    ExpectDialog("Project settings", accept(false));
+    command(frame, IdSettings);
+    EXPECT_FALSE(frame->m_jobRunning);
+    frame->m_projectManager.closeProject();
+}
+
 // ---- Shut-down ------------------------------------------------------------------
 
 TEST_F(ProjectTest, ExitWithCancelKeepsTheProgramAndWritesNothing)
