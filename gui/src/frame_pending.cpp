@@ -15,7 +15,6 @@ QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
 QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
 QZ_NOT_YET(CopyDataEvent, OnStartupProject)
 
-QZ_NOT_YET(wxCommandEvent, OnFileNewProject)
 QZ_NOT_YET(wxCommandEvent, OnFileOpenProject)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveProject)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveProjectAs)
@@ -40,7 +39,6 @@ QZ_NOT_YET(wxCommandEvent, OnPreviousBookmark)
 QZ_NOT_YET(wxCommandEvent, OnClearBookmarks)
 
 QZ_NOT_YET(wxCommandEvent, OnProjectRemoveFiles)
-QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
 QZ_NOT_YET(wxCommandEvent, OnProjectConfigurations)
 QZ_NOT_YET(wxCommandEvent, OnProjectSettings)
 
@@ -64,17 +62,10 @@ QZ_NOT_YET(wxCommandEvent, OnFilesPopupEdit)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupBuild)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupCopyPath)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupProperties)
 
 void QzGuiFrame::AddFileToProject(const wxString&)
 {
     NotAvailableYet("AddFileToProject");
-}
-
-void QzGuiFrame::CreateAndAddSourceFile(const wxString&)
-{
-    NotAvailableYet("CreateAndAddSourceFile");
 }
