@@ -258,7 +258,13 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
     } else {
         for (const wxString& name : classes) {
             const wxString path = text(qzuml::XMLImporter::generatedFilePath(directory, seq(name), environment));
-            if (path.empty() || !ConfirmFileOverwrite(path, environment, this)) {
+            if (path.empty()) {
+                // A class name that cannot name a file in the folder.
+                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!", name),
+                             GetAppTitle(), wxICON_EXCLAMATION, this);
+                continue;
+            }
+            if (!ConfirmFileOverwrite(path, environment, this)) {
                 wxMessageBox(wxString::Format("Skipped creation of file '%s'", path), "UML importer",
                              wxICON_INFORMATION, this);
                 continue;
