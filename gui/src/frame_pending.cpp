@@ -7,17 +7,10 @@
 #define QZ_NOT_YET(Event, Name) \
     void QzGuiFrame::Name(Event&) { NotAvailableYet(#Name); }
 
-QZ_NOT_YET(wxTreeEvent, OnFileTreeItemActivated)
-QZ_NOT_YET(wxCommandEvent, OnConfigurationChoice)
-QZ_NOT_YET(wxCommandEvent, OnRecentProject)
 QZ_NOT_YET(CopyDataEvent, OnOpenFileAtLocation)
 QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
 QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
-QZ_NOT_YET(CopyDataEvent, OnStartupProject)
 
-QZ_NOT_YET(wxCommandEvent, OnFileOpenProject)
-QZ_NOT_YET(wxCommandEvent, OnFileSaveProject)
-QZ_NOT_YET(wxCommandEvent, OnFileSaveProjectAs)
 QZ_NOT_YET(wxCommandEvent, OnFileOpen)
 QZ_NOT_YET(wxCommandEvent, OnFileSave)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveAs)
@@ -38,9 +31,6 @@ QZ_NOT_YET(wxCommandEvent, OnNextBookmark)
 QZ_NOT_YET(wxCommandEvent, OnPreviousBookmark)
 QZ_NOT_YET(wxCommandEvent, OnClearBookmarks)
 
-QZ_NOT_YET(wxCommandEvent, OnProjectRemoveFiles)
-QZ_NOT_YET(wxCommandEvent, OnProjectConfigurations)
-QZ_NOT_YET(wxCommandEvent, OnProjectSettings)
 
 
 QZ_NOT_YET(wxCommandEvent, OnOptionsEditor)
@@ -58,14 +48,14 @@ QZ_NOT_YET(wxCommandEvent, OnHelpLanguageReference)
 QZ_NOT_YET(wxCommandEvent, OnHelpJqxReference)
 QZ_NOT_YET(wxCommandEvent, OnAbout)
 
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupEdit)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupBuild)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupCopyPath)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupProperties)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
+QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)
 
-void QzGuiFrame::AddFileToProject(const wxString&)
+bool QzGuiFrame::EditFiles(const wxArrayString&)
 {
-    NotAvailableYet("AddFileToProject");
+    NotAvailableYet("EditFiles");
+    return true;
 }

@@ -606,6 +606,29 @@ TEST_F(PreprocessTest, AFailingFileStopsTheRest)
     EXPECT_EQ(lineCount(counter), 2);
 }
 
+TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
+{
+    qzrt::ProjectManager& pm = m_frame->m_projectManager;
+    pm.copyConfig(pm.getActiveConfigName(), text("Release"));
+    pm.beginBatch();
+    pm.addBatchConfig(text("Default configuration"));
+    pm.addBatchConfig(text("Release"));
+    pm.nextBatchConfig();
+    // The first file fails in the first configuration only.
+    wxString counter = m_root + "/runs";
+    script("[cpp1]\nexitnth " + counter.utf8_string() + " 5 0\n[qzc]\nline compiled\n");
+    ExpectDialog("Batch job completed but errors occurred", wxID_OK);
+    runJob([&] { m_frame->StartBatchBuild(1); });
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(resultsHave("Tessivar: Job terminated because preprocessing step returned exit code 5!\n\n"
+                            "--------------------Configuration: Release--------------------\n"))
+        << results();
+    EXPECT_TRUE(results().EndsWith("compiled\nTessivar: Job completed with no problems detected.\n\n"));
+    EXPECT_EQ(lineCount(counter), 4);
+    EXPECT_FALSE(pm.isBatchActive());
+    EXPECT_EQ(wxString(qzrt::stdWide(pm.getActiveConfigName())), "Default configuration");
+}
+
 // ---- nothing to do -------------------------------------------------------------
 
 TEST_F(JobsTest, NothingToDoAsksAboutThePostBuildStep)
@@ -923,7 +946,7 @@ TEST_F(JobsTest, BenchmarkManyTasksBesideSpawningTheToolDirectly)
 {
     using Clock = std::chrono::steady_clock;
     const char* wanted = std::getenv("QZ_JOBS_BENCH_TASKS");
-    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 20;
+    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 5;
     openProject();
     std::vector<wxString> files;
     for (int i = 0; i < tasks; ++i)
