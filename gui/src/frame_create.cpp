@@ -1,5 +1,6 @@
 // The main window's commands that create files: a new project, a new source
 // file from the templates and Zorvane sources imported from a UML model.
+#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
