@@ -286,6 +286,17 @@ bool QzGuiFrame::prepCompilerJobs()
     return true;
 }
 
+bool QzGuiFrame::JobGoesOn()
+{
+    if (!m_jobActive)
+        return false;
+    if (m_projectOpen && m_projectManager.isProjectOpen())
+        return true;
+    // The project was closed between two steps of its job.
+    EndJobForProjectClose();
+    return false;
+}
+
 // ---- Children ----------------------------------------------------------------
 
 bool QzGuiFrame::StartJobChild(const std::vector<wxString>& argv, const wxString& folder, const wxString& extraPath,
@@ -338,7 +349,7 @@ void QzGuiFrame::OnChildProcTerminated(wxCommandEvent&)
     if (m_processRunner == nullptr)
         return;
     QZ_GUI_CHECK("frame_jobs", !m_processRunner->IsRunning());
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     int code = m_processRunner->GetExitCode();
     switch (m_jobPhase) {
@@ -457,7 +468,9 @@ void QzGuiFrame::ReportBatchCompletion()
 
 void QzGuiFrame::RecoverOutputFiles(bool recover)
 {
-    if (m_invocation.kind != OptionType::Build || !m_projectManager.isProjectOpen())
+    // The record stays after its project was closed, so files moved aside
+    // for a job that a close ended are still dealt with.
+    if (m_invocation.kind != OptionType::Build || !m_projectManager.project())
         return;
     if (m_projectManager.isOptionActive(OptionId::QZfileBackupDir)
         && m_projectManager.getOptionValue(OptionId::QZfileBackupDir).size() != 0)
@@ -535,7 +548,7 @@ void QzGuiFrame::invokePreOrPostBuildProcess(const wxString& command, const wxSt
 
 void QzGuiFrame::OnStartPostBuild(wxCommandEvent&)
 {
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     if (m_stopRequested) {
         OnJobStopped(recoverOnAbort());
@@ -577,7 +590,7 @@ void QzGuiFrame::ReportJobCompletion(bool ran, int exitCode)
 
 void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
 {
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     if (m_stopRequested) {
         OnJobStopped(recoverOnAbort());
@@ -673,7 +686,7 @@ void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
 
 void QzGuiFrame::OnStartCompiler(wxCommandEvent&)
 {
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     if (m_stopRequested) {
         OnJobStopped(recoverOnAbort());

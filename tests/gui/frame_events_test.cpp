@@ -139,15 +139,12 @@ TEST_F(FrameTest, StepsAreQueued)
         const char* handler;
     };
     // Job steps, seen by what each does to a frame without a project: step 1
-    // drops a request it cannot run; steps 2 to 4 end a job whose stop was
-    // asked for; step 5 ends the killing of a stopped child.
+    // drops a request it cannot run; steps 2 to 4 end a job whose project
+    // is gone; step 5 ends the killing of a stopped child.
     for (int id = 1; id <= 5; ++id) {
         frame->m_invocationSet = id == 1;
         frame->m_jobActive = id >= 2 && id <= 4;
-        frame->m_stopRequested = frame->m_jobActive;
         frame->m_killOnOutput = id == 5;
-        if (frame->m_jobActive)
-            qztest::ExpectDialog("Job stopped by user.", wxID_OK);
         frame->PostJobStep(id);
         qztest::Flush();
         EXPECT_FALSE(frame->m_invocationSet || frame->m_jobActive || frame->m_killOnOutput) << id;

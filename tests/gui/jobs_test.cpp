@@ -773,13 +773,8 @@ TEST_F(MovedFilesTest, ClosingTheProjectDuringTheRunEndsTheJob)
     toolWrites("line waiting\nready");
     m_frame->StartReBuildAll();
     ASSERT_TRUE(RunUntil([&] { return resultsHave("waiting\n"); }, std::chrono::seconds(30)));
-    // What closing the project does with a running tool.
-    ASSERT_TRUE(m_frame->m_processRunner->Kill());
-    ASSERT_TRUE(m_frame->m_processRunner->WaitUntilReaped(std::chrono::seconds(2)));
-    m_frame->m_stoppedByClose = m_frame->m_processRunner->GetSerial();
-    m_frame->EndJobForProjectClose();
-    m_frame->m_projectManager.closeProject();
-    m_frame->m_projectOpen = false;
+    ExpectDialog("Project file has not been saved since last change", wxID_NO);
+    EXPECT_EQ(m_frame->CloseProject(), 0);
     EXPECT_TRUE(jobOver());
     EXPECT_FALSE(m_frame->m_jobRunning);
     EXPECT_TRUE(homeIsEmpty());
@@ -794,6 +789,34 @@ TEST_F(MovedFilesTest, ClosingTheProjectDuringTheRunEndsTheJob)
     ExpectDialog("no problems", wxID_OK);
     runJob([&] { m_frame->StartReBuildAll(); });
     EXPECT_EQ(results(), wxString(kBanner) + "again\nTessivar: Job completed with no problems detected.\n\n");
+}
+
+TEST_F(MovedFilesTest, ClosingTheProjectBetweenTwoStepsEndsTheJob)
+{
+    // Two tasks; the project closes while the second one's step waits.
+    addSource("Queue.qz");
+    writeFile(m_project + "/Queue.cpp", "old");
+    wxString stack = m_project + "/Stack.qz";
+    setOption(OptionId::SetIndentAmount, "4", &stack);
+    toolWrites("exit 0");
+    int compilerSteps = 0;
+    m_frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& event) {
+        if (event.GetId() == JobStepStartCompiler && ++compilerSteps == 2) {
+            ExpectDialog("Project file has not been saved since last change", wxID_NO);
+            EXPECT_EQ(m_frame->CloseProject(), 0);
+        }
+        event.Skip();
+    });
+    runJob([&] { m_frame->StartReBuildAll(); });
+    EXPECT_EQ(compilerSteps, 2);
+    EXPECT_FALSE(m_frame->m_projectOpen);
+    EXPECT_TRUE(homeIsEmpty());
+    EXPECT_TRUE(tempFilesGone());
+    // The first run (Queue) replaced its files, whose old ones were moved
+    // aside and are now deleted; the second run never started.
+    EXPECT_EQ(readFile(m_project + "/Queue.cpp"), "new");
+    EXPECT_EQ(cpp(), "old");
+    EXPECT_EQ(qztest::SeenDialogs().size(), 1u);
 }
 
 // ---- batch builds --------------------------------------------------------------

@@ -120,6 +120,9 @@ public:
     void RecoverOutputFiles(bool recover);
     static void SetFolderVariable(const wxString& name, const wxString& value);
     bool prepCompilerJobs();
+    // A job step may go on: a job is under way and its project still open
+    // (a job whose project went between two steps is ended here).
+    bool JobGoesOn();
     void invokePreOrPostBuildProcess(const wxString& command, const wxString& label);
     void RunPreprocessor();
     // The one ending of every job: moved files recovered or removed, busy
