@@ -13,9 +13,11 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include "editor/EditHost.hpp"
 #include "editor/Languages.hpp"
 #include "editor/ZorvaneLexer.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -175,6 +177,8 @@ Edit::Edit(wxWindow* parent) {
     Bind(wxEVT_STC_CHANGE, &Edit::OnChange, this);
     Bind(wxEVT_STC_MODIFIED, &Edit::OnModified, this);
     Bind(wxEVT_STC_CHARADDED, &Edit::OnCharAdded, this);
+    Bind(wxEVT_KEY_DOWN, &Edit::OnKeyDown, this);
+    Bind(wxEVT_CONTEXT_MENU, &Edit::OnContextMenu, this);
 }
 
 Edit::~Edit() = default;
@@ -295,7 +299,7 @@ void Edit::StyleZorvaneRange(int from, int to) {
 
 // ---- files ----------------------------------------------------------------
 
-bool Edit::LoadFile(const wxString& path) {
+bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_fileName = wxFileName(path);
     m_fileName.MakeAbsolute();
     std::string bytes;
@@ -309,7 +313,7 @@ bool Edit::LoadFile(const wxString& path) {
     m_bom = decoded.bom;
     SetReadOnly(false);
     ClearAll();
-    InitializePrefs(DeterminePrefs(m_fileName.GetFullName()), -1);
+    InitializePrefs(DeterminePrefs(m_fileName.GetFullName()), tabWidth);
     AddTextRaw(decoded.utf8.data(), int(decoded.utf8.size()));
     const std::size_t lf = decoded.utf8.find('\n');
     if (lf != std::string::npos) SetEOLMode(lf > 0 && decoded.utf8[lf - 1] == '\r' ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);
@@ -327,7 +331,7 @@ bool Edit::LoadFile(const wxString& path) {
 bool Edit::Reload() {
     const int line = GetCurrentLine();
     const int column = GetColumn(GetCurrentPos());
-    if (!LoadFile(m_fileName.GetFullPath())) {
+    if (!LoadFile(m_fileName.GetFullPath(), GetTabWidth())) {
         wxMessageBox(_("Failed to reload file!"), _("Error"), wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
@@ -426,22 +430,24 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
 }
 
 int Edit::CheckDiskState() {
+    struct stat st;
     const wxString full = m_fileName.GetFullPath();
-    if (!m_fileName.IsOk() || !wxFileExists(full)) {
+    if (!m_fileName.IsOk() || ::stat(full.fn_str(), &st) != 0) {
         if (m_goneReported) return DiskUnchanged;
         m_goneReported = true;
         return DiskGone;
     }
+    // Coming back after a deletion counts as a change.
+    const bool wasGone = m_goneReported;
     m_goneReported = false;
-    const wxDateTime oldTime = m_modTime;
+    const std::timespec oldTime = m_modTime;
     const std::uint64_t oldSize = m_fileSize;
-    wxDateTime newTime;
-    if (!m_fileName.GetTimes(nullptr, &newTime, nullptr)) newTime = wxDateTime();
-    m_modTime = newTime;
-    const wxULongLong size = m_fileName.GetSize();
-    m_fileSize = size == wxInvalidSize ? 0 : size.GetValue();
-    if (oldTime.IsValid() && newTime.IsValid() && oldTime != newTime) return DiskChanged;
-    return oldSize != m_fileSize ? DiskChanged : DiskUnchanged;
+    m_modTime = st.st_mtim;
+    m_fileSize = std::uint64_t(st.st_size);
+    if (wasGone) return DiskChanged;
+    return oldTime.tv_sec != m_modTime.tv_sec || oldTime.tv_nsec != m_modTime.tv_nsec || oldSize != m_fileSize
+               ? DiskChanged
+               : DiskUnchanged;
 }
 
 // ---- modified state and tab --------------------------------------------------
@@ -474,8 +480,13 @@ wxString Edit::GetTabTitle() const {
 
 wxBitmap Edit::GetTabBitmap() const {
     const wxString full = m_fileName.GetFullPath();
-    if (m_fileName.IsOk() && wxFileExists(full) && !wxIsWritable(full)) return GetToolBitmap(10318);
+    if (m_fileName.IsOk() && wxFileExists(full) && !HasWritePermission(full)) return GetToolBitmap(10318);
     return wxNullBitmap;
+}
+
+bool Edit::HasWritePermission(const wxString& path) {
+    struct stat st;
+    return ::stat(path.fn_str(), &st) == 0 && (st.st_mode & 0222) != 0;
 }
 
 // ---- edit commands and bookmarks ----------------------------------------------
@@ -582,6 +593,63 @@ wxString Edit::GetWordAt(int position) const {
     return IsKeyword(word) ? wxString() : word;
 }
 
+wxString Edit::GetFileNameAt(const wxPoint& point) {
+    wxString keyword;
+    const wxString language = m_language != nullptr ? LanguageName(*m_language) : wxString();
+    if (language == "C++")
+        keyword = "#include";
+    else if (language == "Zorvane")
+        keyword = "import";
+    else
+        return wxString();
+    const int position = PositionFromPointClose(point.x, point.y);
+    if (position < 0) return wxString();
+    const int line = LineFromPosition(position);
+    // Positions count bytes, the line's text characters.
+    const int column = CountCharacters(PositionFromLine(line), position);
+    const wxString text = GetLine(line);
+    if (column < 0 || std::size_t(column) > text.length()) return wxString();
+    std::size_t open = wxString::npos;
+    for (std::size_t i = std::min<std::size_t>(std::size_t(std::max(column - 1, 0)), text.length());;) {
+        if (i < text.length() && (text[i] == '<' || text[i] == '"')) {
+            open = i;
+            break;
+        }
+        if (i == 0) break;
+        --i;
+    }
+    if (open == wxString::npos) return wxString();
+    std::size_t close = wxString::npos;
+    for (std::size_t i = std::size_t(std::max(column, 1)); i < text.length(); ++i) {
+        if (text[i] == '>' || text[i] == '"') {
+            close = i;
+            break;
+        }
+    }
+    if (close == wxString::npos || close <= open) return wxString();
+    if ((text[open] == '<') != (text[close] == '>')) return wxString();
+    const std::size_t at = text.find(keyword);
+    if (at == wxString::npos || at > open) return wxString();
+    return text.Mid(open + 1, close - open - 1);
+}
+
+// ---- search hits --------------------------------------------------------------
+
+void Edit::SetSearchHit(bool hit) {
+    if (!hit && !m_searchHit) return;
+    m_searchHit = hit;
+    if (EditHost* host = Host()) host->UpdateReplaceButtons();
+}
+
+void Edit::ShowSearchHit() {
+    SetSelection(GetTargetStart(), GetTargetEnd());
+    EnsureCaretVisible();
+    SetFocus();
+    SetSearchHit(true);
+}
+
+EditHost* Edit::Host() const { return dynamic_cast<EditHost*>(GetParent()); }
+
 // ---- annotations ------------------------------------------------------------
 
 void Edit::SetAnnotation(const EditAnnotation& message) {
@@ -630,6 +698,8 @@ void Edit::OnChange(wxStyledTextEvent&) {
 void Edit::OnModified(wxStyledTextEvent& event) {
     const int type = event.GetModificationType();
     if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
+    if (EditHost* host = Host()) host->ResetFindNextPosition();
+    SetSearchHit(false);
     if (event.GetLinesAdded() != 0)
         m_tracker.Record(LineFromPosition(event.GetPosition()) + 1, event.GetLinesAdded());
 }
@@ -644,6 +714,96 @@ void Edit::OnCharAdded(wxStyledTextEvent& event) {
     if (indent <= 0) return;
     SetLineIndentation(line, indent);
     GotoPos(GetLineIndentPosition(line));
+}
+
+void Edit::OnKeyDown(wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (code == WXK_TAB) {
+        if (modifiers == wxMOD_NONE)
+            CmdKeyExecute(wxSTC_CMD_TAB);
+        else if (modifiers == wxMOD_SHIFT)
+            CmdKeyExecute(wxSTC_CMD_BACKTAB);
+        else
+            event.Skip();
+        return;
+    }
+    const bool definitions = code == 'D' && modifiers == wxMOD_CONTROL;
+    const bool references = code == 'F' && modifiers == (wxMOD_CONTROL | wxMOD_ALT);
+    if (!definitions && !references) {
+        event.Skip();
+        return;
+    }
+    const wxString word = GetWordAt(GetCurrentPos());
+    if (word.empty()) return;
+    EditHost* host = Host();
+    wxCHECK_RET(host != nullptr, "No notebook parent?");
+    if (definitions)
+        host->FindDefinitions(word);
+    else
+        host->FindReferences(word);
+}
+
+void Edit::OnContextMenu(wxContextMenuEvent& event) {
+    enum { IdDefinitions = 6009, IdReferences = 6010 };
+    const wxPoint point = ScreenToClient(event.GetPosition());
+    const wxString fileName = GetFileNameAt(point);
+    const wxString word = GetWordAt(PositionFromPointClose(point.x, point.y));
+    const bool zorvane = m_language != nullptr && LanguageName(*m_language) == "Zorvane";
+    wxMenu menu;
+    menu.Append(wxID_OPEN, fileName.empty() ? wxString(_("&Open file under cursor"))
+                                            : wxString::Format(_("&Open %s"), fileName));
+    wxString definitions, references;
+    if (!word.empty()) {
+        definitions = wxString::Format(zorvane ? _("Find &definition of class or method '%s'")
+                                               : _("Find &declaration of type '%s'"),
+                                       word);
+        references = wxString::Format(_("Find &references to '%s'"), word);
+    } else {
+        definitions = zorvane ? _("Find class/method &definition") : _("Find type &declaration");
+        references = _("Find &references");
+    }
+    menu.Append(IdDefinitions, definitions + "\tCTRL+D");
+    menu.Append(IdReferences, references + "\tCTRL+ALT+F");
+    menu.AppendSeparator();
+    menu.Append(wxID_CUT, _("Cu&t\tCTRL+X"));
+    menu.Append(wxID_COPY, _("&Copy\tCTRL+C"));
+    menu.Append(wxID_PASTE, _("&Paste\tCTRL+V"));
+    menu.Append(wxID_DELETE, _("Delete\tDEL"));
+    menu.AppendSeparator();
+    menu.Append(wxID_SELECTALL, _("Select &all\tCTRL+A"));
+    const bool selection = GetSelectionStart() != GetSelectionEnd();
+    menu.Enable(wxID_OPEN, !fileName.empty());
+    menu.Enable(IdDefinitions, !word.empty());
+    menu.Enable(IdReferences, !word.empty());
+    menu.Enable(wxID_CUT, selection);
+    menu.Enable(wxID_COPY, selection);
+    menu.Enable(wxID_DELETE, selection);
+    menu.Enable(wxID_PASTE, CanPaste());
+    const int id = GetPopupMenuSelection(*this, menu, point);
+    EditHost* host = Host();
+    switch (id) {
+    case wxID_NONE:
+        break;
+    case wxID_OPEN:
+    case IdDefinitions:
+    case IdReferences:
+        wxCHECK_RET(host != nullptr, "No notebook parent?");
+        if (id == wxID_OPEN)
+            host->OpenHeader(fileName, m_fileName.GetPath(wxPATH_GET_VOLUME));
+        else if (id == IdDefinitions)
+            host->FindDefinitions(word);
+        else
+            host->FindReferences(word);
+        break;
+    case wxID_CUT: Cut(); break;
+    case wxID_COPY: Copy(); break;
+    case wxID_PASTE: Paste(); break;
+    case wxID_DELETE: Clear(); break;
+    case wxID_SELECTALL: SelectAll(); break;
+    default:
+        wxFAIL_MSG("Unexpected menu item selected");
+    }
 }
 
 }  // namespace qzgui

@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include "cpp/Except.hpp"
+#include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/GuiAssert.hpp"
@@ -72,7 +73,7 @@ bool QzGuiApp::OnInit()
     try {
         wxString programPath = argc > 0 ? wxString(argv[0]) : wxString();
         qzrt::_eHndl<qzrt::Environment> environment(new qzrt::Environment(programPath.wc_str()));
-        RegisterLanguageLexer();
+        qzgui::RegisterLanguageLexer();
         m_frame->SetEnvironment(environment);
         m_frame->Show(true);
         return true;

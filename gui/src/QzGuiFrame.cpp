@@ -141,10 +141,13 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
 
     InitialiseCommands();
     CreateOutputHandling();
+    SetFrameServices(this);
 }
 
 QzGuiFrame::~QzGuiFrame()
 {
+    if (GetFrameServices() == this)
+        SetFrameServices(nullptr);
     DestroyOutputHandling();
     if (wxConfigBase* config = wxConfigBase::Get(false))
         config->Flush();

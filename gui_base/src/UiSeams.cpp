@@ -55,6 +55,7 @@ wxArrayString ChooseFiles(const FileChooserRequest& request)
                         request.wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                                  : request.wildcard,
                         request.style);
+    dialog.SetFilterIndex(request.filterIndex);
     wxArrayString paths;
     if (dialog.ShowModal() != wxID_OK)
         return paths;

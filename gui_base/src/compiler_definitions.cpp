@@ -156,6 +156,7 @@ bool CompilerDefinition::WriteCompilerDefinition() const
     wxConfigBase* config = GetConfig();
     if (!config || index < 0)
         return false;
+    SettingsWriteBatch batch(config);
     const wxString group = groupPath(index);
     bool ok = config->Write(group + "DisplayName", DisplayName);
     for (const LongField& f : kLongFields)
@@ -167,7 +168,7 @@ bool CompilerDefinition::WriteCompilerDefinition() const
     ok = config->Write(group + "ExternalPreprocessor", ExternalPreprocessor ? 1L : 0L) && ok;
     for (const TextField& f : kTextFields)
         ok = config->Write(group + f.name, this->*f.field) && ok;
-    return config->Flush(false) && ok;
+    return batch.Commit() && ok;
 }
 
 bool CompilerDefinition::DeleteCompilerDefinition() const
@@ -175,8 +176,9 @@ bool CompilerDefinition::DeleteCompilerDefinition() const
     wxConfigBase* config = GetConfig();
     if (!config || index < 0)
         return false;
+    SettingsWriteBatch batch(config);
     config->DeleteGroup(groupPath(index));
-    return config->Flush(false);
+    return batch.Commit();
 }
 
 bool AllocCompilerIndex(CompilerDefinition& definition)
@@ -184,6 +186,9 @@ bool AllocCompilerIndex(CompilerDefinition& definition)
     wxConfigBase* config = GetConfig();
     if (!config)
         return false;
+    // Reading NextIndex and the groups, and storing both, is one unit: no
+    // other instance can hand out the same number in between.
+    SettingsWriteBatch batch(config);
     long next = 1;
     if (!config->Read(kNextIndexKey, wxString()).ToLong(&next) || next < 0 || next > INT_MAX)
         next = 1;
@@ -196,5 +201,6 @@ bool AllocCompilerIndex(CompilerDefinition& definition)
     definition.index = static_cast<int>(index);
     if (!config->Write(kNextIndexKey, index + 1))
         return false;
-    return definition.WriteCompilerDefinition();
+    const bool written = definition.WriteCompilerDefinition();
+    return batch.Commit() && written;
 }

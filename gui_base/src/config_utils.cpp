@@ -1,12 +1,25 @@
 #include "gui_base/ConfigUtils.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/utils.h>
 
 #include "gui_base/GuiAssert.hpp"
+#include "os/OsLib.hpp"
+#include "os/SafeReplace.hpp"
 
 namespace {
 
@@ -15,7 +28,399 @@ wxString settingsPath(const wxString& key)
     return "/Settings/" + key;
 }
 
+// What identifies one version of the local file.
+struct FileStatus {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long seconds = 0;
+    long nanoseconds = 0;
+
+    bool operator==(const FileStatus& o) const
+    {
+        if (exists != o.exists)
+            return false;
+        return !exists
+               || (device == o.device && inode == o.inode && size == o.size && seconds == o.seconds
+                   && nanoseconds == o.nanoseconds);
+    }
+    bool operator!=(const FileStatus& o) const { return !(*this == o); }
+};
+
+FileStatus statusOf(const wxString& path)
+{
+    FileStatus status;
+    struct stat info {};
+    if (::stat(path.fn_str(), &info) != 0)
+        return status;
+    status.exists = true;
+    status.device = info.st_dev;
+    status.inode = info.st_ino;
+    status.size = info.st_size;
+    status.seconds = info.st_mtim.tv_sec;
+    status.nanoseconds = info.st_mtim.tv_nsec;
+    return status;
+}
+
+// One change made through the store, kept until it is on disk.  Keys are
+// absolute paths.
+struct Change {
+    enum Kind { String, Long, Binary, DeleteEntry, DeleteGroup, RenameEntry, RenameGroup, DeleteAll };
+    Change(Kind k, const wxString& path, const wxString& value) : kind(k), key(path), text(value) {}
+    Kind kind;
+    wxString key;
+    wxString text;  // the value, or the new name
+    long number = 0;
+    bool flag = false;  // DeleteEntry: delete the group when it is left empty
+    wxMemoryBuffer bytes;
+};
+
 }  // namespace
+
+// The settings object installed by the main window: a wxFileConfig over the
+// two files, exchanged for a fresh one whenever the local file changed on
+// disk, and written through the crash-safe file replacement under the lock.
+class SharedSettingsStore final : public wxConfigBase {
+public:
+    SharedSettingsStore(const wxString& localFile, const wxString& globalFile, const wxString& lockFile)
+        : wxConfigBase(kSettingsAppName, kSettingsVendorName, localFile, globalFile,
+                       wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE),
+          m_localFile(localFile), m_globalFile(globalFile), m_lockFile(lockFile)
+    {
+        SetExpandEnvVars(false);
+        SetRecordDefaults(false);
+        m_status = statusOf(m_localFile);
+        m_file.reset(makeFile());
+    }
+
+    ~SharedSettingsStore() override
+    {
+        if (!m_pending.empty())
+            Flush(false);
+        discard(m_file.release());
+    }
+
+    // wxConfigBase: paths and enumeration.
+    void SetPath(const wxString& path) override { m_file->SetPath(path); }
+    const wxString& GetPath() const override { return m_file->GetPath(); }
+    bool GetFirstGroup(wxString& name, long& cookie) const override
+    {
+        refresh();
+        return m_file->GetFirstGroup(name, cookie);
+    }
+    bool GetNextGroup(wxString& name, long& cookie) const override { return m_file->GetNextGroup(name, cookie); }
+    bool GetFirstEntry(wxString& name, long& cookie) const override
+    {
+        refresh();
+        return m_file->GetFirstEntry(name, cookie);
+    }
+    bool GetNextEntry(wxString& name, long& cookie) const override { return m_file->GetNextEntry(name, cookie); }
+    size_t GetNumberOfEntries(bool recursive) const override
+    {
+        refresh();
+        return m_file->GetNumberOfEntries(recursive);
+    }
+    size_t GetNumberOfGroups(bool recursive) const override
+    {
+        refresh();
+        return m_file->GetNumberOfGroups(recursive);
+    }
+    bool HasGroup(const wxString& name) const override
+    {
+        refresh();
+        return m_file->HasGroup(name);
+    }
+    bool HasEntry(const wxString& name) const override
+    {
+        refresh();
+        return m_file->HasEntry(name);
+    }
+
+    // wxConfigBase: changes.
+    bool Flush(bool) override
+    {
+        if (m_depth > 0)
+            return true;  // the unit's end writes
+        if (m_pending.empty())
+            return true;
+        beginUnit();
+        return endUnit();
+    }
+    bool RenameEntry(const wxString& oldName, const wxString& newName) override
+    {
+        Change c{Change::RenameEntry, absolute(oldName), newName};
+        return change(c);
+    }
+    bool RenameGroup(const wxString& oldName, const wxString& newName) override
+    {
+        Change c{Change::RenameGroup, absolute(oldName), newName};
+        return change(c);
+    }
+    bool DeleteEntry(const wxString& key, bool deleteGroupIfEmpty) override
+    {
+        Change c{Change::DeleteEntry, absolute(key), wxString()};
+        c.flag = deleteGroupIfEmpty;
+        return change(c);
+    }
+    bool DeleteGroup(const wxString& key) override
+    {
+        Change c{Change::DeleteGroup, absolute(key), wxString()};
+        return change(c);
+    }
+    // Empties the local file (it stays, empty); the global file is untouched.
+    bool DeleteAll() override
+    {
+        Change c{Change::DeleteAll, wxString(), wxString()};
+        return change(c);
+    }
+
+    // The scoped write unit.
+    void beginUnit()
+    {
+        if (m_depth++ > 0)
+            return;
+        lock();
+        if (statusOf(m_localFile) != m_status)
+            reload();
+    }
+    bool endUnit()
+    {
+        if (m_depth == 0 || --m_depth > 0)
+            return true;
+        const bool ok = m_pending.empty() || write();
+        unlock();
+        return ok;
+    }
+
+protected:
+    bool DoReadString(const wxString& key, wxString* value) const override
+    {
+        refresh();
+        return m_file->Read(key, value);
+    }
+    bool DoReadLong(const wxString& key, long* value) const override
+    {
+        refresh();
+        return m_file->Read(key, value);
+    }
+    bool DoReadBinary(const wxString& key, wxMemoryBuffer* value) const override
+    {
+        refresh();
+        return m_file->Read(key, value);
+    }
+    bool DoWriteString(const wxString& key, const wxString& value) override
+    {
+        Change c{Change::String, absolute(key), value};
+        return change(c);
+    }
+    bool DoWriteLong(const wxString& key, long value) override
+    {
+        Change c{Change::Long, absolute(key), wxString()};
+        c.number = value;
+        return change(c);
+    }
+    bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& value) override
+    {
+        Change c{Change::Binary, absolute(key), wxString()};
+        c.bytes = value;
+        return change(c);
+    }
+
+private:
+    wxFileConfig* makeFile() const
+    {
+        auto* file = new wxFileConfig(kSettingsAppName, kSettingsVendorName, m_localFile, m_globalFile,
+                                      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
+        file->SetExpandEnvVars(false);
+        file->SetRecordDefaults(false);
+        // This store writes the file itself; the object never does.
+        file->DisableAutoSave();
+        return file;
+    }
+
+    static void discard(wxFileConfig* file) { delete file; }
+
+    // A key made absolute against the current path.
+    wxString absolute(const wxString& key) const
+    {
+        if (key.StartsWith("/"))
+            return key;
+        const wxString& path = m_file->GetPath();
+        return (path.empty() || path == "/") ? "/" + key : path + "/" + key;
+    }
+
+    // Reads of a store outside a unit follow the file on disk.
+    void refresh() const
+    {
+        if (m_depth == 0 && statusOf(m_localFile) != m_status)
+            const_cast<SharedSettingsStore*>(this)->reload();
+    }
+
+    // A fresh object over the files as they are now, with the changes not
+    // yet written applied again.
+    void reload()
+    {
+        const wxString path = m_file->GetPath();
+        m_status = statusOf(m_localFile);
+        std::unique_ptr<wxFileConfig> fresh(makeFile());
+        discard(m_file.release());
+        m_file = std::move(fresh);
+        for (const Change& c : m_pending)
+            apply(c);
+        m_file->SetPath(path);
+    }
+
+    bool apply(const Change& c)
+    {
+        wxFileConfig& f = *m_file;
+        switch (c.kind) {
+        case Change::String:
+            return f.Write(c.key, c.text);
+        case Change::Long:
+            return f.Write(c.key, c.number);
+        case Change::Binary:
+            return f.Write(c.key, c.bytes);
+        case Change::DeleteEntry:
+            return f.DeleteEntry(c.key, c.flag);
+        case Change::DeleteGroup:
+            return f.DeleteGroup(c.key);
+        case Change::RenameEntry: {
+            const wxString path = f.GetPath();
+            f.SetPath(c.key.BeforeLast('/').empty() ? "/" : c.key.BeforeLast('/'));
+            const bool ok = f.RenameEntry(c.key.AfterLast('/'), c.text);
+            f.SetPath(path);
+            return ok;
+        }
+        case Change::RenameGroup: {
+            const wxString path = f.GetPath();
+            f.SetPath(c.key.BeforeLast('/').empty() ? "/" : c.key.BeforeLast('/'));
+            const bool ok = f.RenameGroup(c.key.AfterLast('/'), c.text);
+            f.SetPath(path);
+            return ok;
+        }
+        case Change::DeleteAll:
+            return deleteAllLocal();
+        }
+        return false;
+    }
+
+    // wxFileConfig::DeleteAll removes the file on its own; here the groups
+    // and entries of the root go, and the emptied tree is written as usual.
+    bool deleteAllLocal()
+    {
+        wxFileConfig& f = *m_file;
+        const wxString path = f.GetPath();
+        f.SetPath("/");
+        std::vector<wxString> groups, entries;
+        wxString name;
+        long cookie = 0;
+        for (bool more = f.GetFirstGroup(name, cookie); more; more = f.GetNextGroup(name, cookie))
+            groups.push_back(name);
+        for (bool more = f.GetFirstEntry(name, cookie); more; more = f.GetNextEntry(name, cookie))
+            entries.push_back(name);
+        for (const wxString& g : groups)
+            f.DeleteGroup(g);
+        for (const wxString& e : entries)
+            f.DeleteEntry(e, false);
+        f.SetPath(path);
+        return true;
+    }
+
+    // One change: outside a unit it is a unit of its own.
+    bool change(const Change& c)
+    {
+        beginUnit();
+        const bool applied = apply(c);
+        if (applied)
+            m_pending.push_back(c);
+        const bool written = endUnit();
+        return applied && written;
+    }
+
+    // Writes the whole local tree over the file; on success the pending
+    // changes are done with.  Called under the lock.
+    bool write()
+    {
+        // A local file that exists but cannot be read was not loaded:
+        // writing the tree would erase it.
+        if (wxFileExists(m_localFile) && ::access(m_localFile.fn_str(), R_OK) != 0) {
+            wxLogError("The settings file \"%s\" cannot be read; settings are not saved.", m_localFile);
+            return false;
+        }
+        wxMemoryOutputStream out;
+        m_file->Save(out, wxConvUTF8);
+        const size_t length = out.GetLength();
+        std::vector<char> bytes(length);
+        if (length > 0)
+            out.CopyTo(bytes.data(), length);
+        const qzrt::ReplaceResult result =
+            qzrt::replaceFile(m_localFile.ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& target) {
+                std::FILE* stream = target->handle.file;
+                if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+                    return qzrt::FileError::writeError;
+                return qzrt::FileError::success;
+            });
+        if (!result.targetReplaced())
+            return false;
+        m_pending.clear();
+        m_status = statusOf(m_localFile);
+        return true;
+    }
+
+    void lock()
+    {
+        m_lockFd = ::open(m_lockFile.fn_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lockFd < 0)
+            return;  // no folder: the write fails on its own
+        while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    void unlock()
+    {
+        if (m_lockFd < 0)
+            return;
+        ::flock(m_lockFd, LOCK_UN);
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+
+    const wxString m_localFile;
+    const wxString m_globalFile;
+    const wxString m_lockFile;
+    std::unique_ptr<wxFileConfig> m_file;
+    FileStatus m_status;           // of the local file at the last load or write
+    std::vector<Change> m_pending;  // changes not yet on disk, oldest first
+    int m_depth = 0;               // nesting of write units
+    int m_lockFd = -1;
+};
+
+SettingsWriteBatch::SettingsWriteBatch(wxConfigBase* config) : m_config(config)
+{
+    if (auto* store = dynamic_cast<SharedSettingsStore*>(m_config)) {
+        store->beginUnit();
+    }
+    m_open = true;
+}
+
+SettingsWriteBatch::SettingsWriteBatch() : SettingsWriteBatch(wxConfigBase::Get(false)) {}
+
+SettingsWriteBatch::~SettingsWriteBatch()
+{
+    Commit();
+}
+
+bool SettingsWriteBatch::Commit()
+{
+    if (!m_open)
+        return m_result;
+    m_open = false;
+    if (auto* store = dynamic_cast<SharedSettingsStore*>(m_config))
+        m_result = store->endUnit();
+    else
+        m_result = m_config != nullptr && m_config->Flush(false);
+    return m_result;
+}
 
 wxString GetSettingsFolder()
 {
@@ -30,7 +435,7 @@ wxString GetSettingsFolder()
     return folder;
 }
 
-wxFileConfig* CreateSettingsStore(const wxString& globalFile)
+wxConfigBase* CreateSettingsStore(const wxString& globalFile)
 {
     wxString folder = GetSettingsFolder();
     wxString folderNoSlash = folder.Left(folder.length() - 1);
@@ -38,12 +443,9 @@ wxFileConfig* CreateSettingsStore(const wxString& globalFile)
     // and templates that the program runs.
     if (!wxDirExists(folderNoSlash) && !wxMkdir(folderNoSlash, 0700))
         wxLogError("Cannot create the settings folder \"%s\".", folderNoSlash);
-    wxString localFile = folder + kSettingsAppName + ".conf";
-    auto* config = new wxFileConfig(kSettingsAppName, kSettingsVendorName, localFile, globalFile,
-                                    wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
-    config->SetExpandEnvVars(false);
-    config->SetRecordDefaults(false);
-    return config;
+    const wxString localFile = folder + kSettingsAppName + ".conf";
+    const wxString lockFile = folder + kSettingsAppName + ".lock";
+    return new SharedSettingsStore(localFile, globalFile, lockFile);
 }
 
 wxConfigBase* GetConfig()
@@ -101,8 +503,7 @@ bool WriteConfigLong(const wxString& key, long value)
     wxConfigBase* config = GetConfig();
     if (config == nullptr)
         return false;
-    config->Write(settingsPath(key), value);
-    return config->Flush(false);
+    return config->Write(settingsPath(key), value) && config->Flush(false);
 }
 
 bool WriteConfigBool(const wxString& key, bool value)
@@ -115,8 +516,7 @@ bool WriteConfigString(const wxString& key, const wxString& value)
     wxConfigBase* config = GetConfig();
     if (config == nullptr)
         return false;
-    config->Write(settingsPath(key), value);
-    return config->Flush(false);
+    return config->Write(settingsPath(key), value) && config->Flush(false);
 }
 
 wxString GetMostRecentProject()

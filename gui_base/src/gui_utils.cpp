@@ -10,6 +10,8 @@
 #include "gui_base/CommandTables.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/Pictures.hpp"
+#include "cpp/StdText.hpp"
+#include "model/ProjectManager.hpp"
 #include "model/SupportCode.hpp"
 #include "os/OsLib.hpp"
 
@@ -121,9 +123,48 @@ bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, 
 
 wxString RemoveTrailingPathSeparator(const wxString& path)
 {
-    if (path.EndsWith("/"))
+    if (path.length() > 1 && path.EndsWith("/"))
         return path.Left(path.length() - 1);
     return path;
+}
+
+wxString AppendPathSeparator(const wxString& path)
+{
+    if (path.EndsWith("/"))
+        return path;
+    return path + "/";
+}
+
+int GetPathKind(qzrt::Environment* environment, const wxString& path)
+{
+    if (environment == nullptr)
+        return 0;
+    qzrt::FileError::_eEnum error = qzrt::FileError::_eEnum();
+    auto stats = qzrt::FileStats::ofPath(*environment, qzrt::runtimeString(path.ToStdWstring()), error);
+    switch (qzrt::statResultOf(stats.get())) {
+    case qzrt::StatResult::Directory:
+        return 2;
+    case qzrt::StatResult::File:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
+                       qzrt::Environment& environment, wxString& fullPath)
+{
+    std::wstring base;
+    if (kind == PATH_EXISTING_DIRECTORY)
+        base = L"/";
+    else if (projectManager != nullptr)
+        base = qzrt::stdWide(projectManager->projectDirectory());
+    auto path = qzrt::FilePath::combine(environment, qzrt::runtimeString(base),
+                                        qzrt::runtimeString(text.ToStdWstring()));
+    if (!path)
+        return false;
+    fullPath = wxString(qzrt::stdWide(path->directory) + qzrt::stdWide(path->name));
+    return true;
 }
 
 wxString GetDirPathNoSlash(const wxString& path)

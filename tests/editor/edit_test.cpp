@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 
 #include "GuiHarness.hpp"
 #include "editor/Edit.hpp"
+#include "editor/EditHost.hpp"
 #include "editor/Languages.hpp"
 #include "editor/ZorvaneLexer.hpp"
 #include "gui_base/Events.hpp"
@@ -338,4 +341,144 @@ TEST_F(EditTest, WordsAtPositions) {
         EXPECT_EQ(m_edit->GetWordAt(position), wxString::FromUTF8(c.word)) << c.line << " @ " << c.at;
     }
     EXPECT_EQ(m_edit->GetWordAt(-1), "");
+}
+
+namespace {
+
+// Stands in for the editor notebook: records what the editor asks of it.
+class RecordingHost : public wxPanel, public EditHost {
+public:
+    explicit RecordingHost(wxWindow* parent) : wxPanel(parent) {}
+    void ResetFindNextPosition() override { ++resets; }
+    void UpdateReplaceButtons() override { ++hitChanges; }
+    void FindDefinitions(const wxString& name) override { calls.push_back("def " + name); }
+    void FindReferences(const wxString& name) override { calls.push_back("ref " + name); }
+    void OpenHeader(const wxString& name, const wxString& directory) override {
+        calls.push_back("open " + name + " in " + directory);
+    }
+    int resets = 0;
+    int hitChanges = 0;
+    std::vector<wxString> calls;
+};
+
+class HostedEditTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        m_edit->Destroy();
+        m_host = new RecordingHost(m_frame);
+        m_edit = new Edit(m_host);
+        m_edit->SetSize(600, 300);
+        m_edit->Show();
+        m_frame->SetSize(640, 400);
+        qztest::Flush();
+    }
+    // The context menu at the start of `at` on the only line; answers the
+    // entries and chooses `pick`.
+    std::vector<qztest::PopupEntry> menuAt(const char* text, const char* at, int pick = wxID_NONE) {
+        m_edit->SetText(wxString::FromUTF8(text));
+        const int position = int(std::string(text).find(at));
+        wxPoint point = m_edit->PointFromPosition(position);
+        point.x += 2;
+        point.y += m_edit->TextHeight(0) / 2;
+        std::vector<qztest::PopupEntry> entries;
+        qztest::OnNextPopup([&](const std::vector<qztest::PopupEntry>& seen) {
+            entries = seen;
+            return pick;
+        });
+        wxContextMenuEvent event(wxEVT_CONTEXT_MENU, m_edit->GetId(), m_edit->ClientToScreen(point));
+        event.SetEventObject(m_edit);
+        m_edit->GetEventHandler()->ProcessEvent(event);
+        return entries;
+    }
+    void key(int code, bool control, bool alt) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetControlDown(control);
+        event.SetAltDown(alt);
+        event.SetEventObject(m_edit);
+        m_edit->GetEventHandler()->ProcessEvent(event);
+    }
+    RecordingHost* m_host = nullptr;
+};
+
+const qztest::PopupEntry* entry(const std::vector<qztest::PopupEntry>& entries, int id) {
+    for (const auto& e : entries)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+// (The harness shows labels without mnemonics and accelerators.)
+TEST_F(HostedEditTest, ContextMenuNamesTheFileAndTheWord) {
+    writeAll(path("main.c"), "");
+    ASSERT_TRUE(m_edit->LoadFile(path("main.c")));
+    auto entries = menuAt("#include <stdio.h>", "stdio");
+    ASSERT_NE(entry(entries, wxID_OPEN), nullptr);
+    EXPECT_EQ(entry(entries, wxID_OPEN)->label, "Open stdio.h");
+    EXPECT_TRUE(entry(entries, wxID_OPEN)->enabled);
+    EXPECT_EQ(entry(entries, 6009)->label, "Find declaration of type 'stdio'");
+    EXPECT_EQ(entry(entries, 6010)->label, "Find references to 'stdio'");
+
+    entries = menuAt("#include <stdio.h>", "stdio", wxID_OPEN);
+    ASSERT_EQ(m_host->calls.size(), 1u);
+    EXPECT_EQ(m_host->calls[0], "open stdio.h in " + wxString(m_dir));
+
+    entries = menuAt("int x = 1;", "x ");
+    EXPECT_EQ(entry(entries, wxID_OPEN)->label, "Open file under cursor");
+    EXPECT_FALSE(entry(entries, wxID_OPEN)->enabled);
+    EXPECT_FALSE(entry(entries, wxID_CUT)->enabled);
+    EXPECT_TRUE(entry(entries, wxID_SELECTALL)->enabled);
+    menuAt("int x = 1;", "x ", 6010);
+    EXPECT_EQ(m_host->calls.back(), "ref x");
+
+    writeAll(path("model.qz"), "");
+    ASSERT_TRUE(m_edit->LoadFile(path("model.qz")));
+    entries = menuAt("import \"other.qz\";", "other");
+    EXPECT_EQ(entry(entries, wxID_OPEN)->label, "Open other.qz");
+    entries = menuAt("x := foo;", "foo", 6009);
+    EXPECT_EQ(entry(entries, 6009)->label, "Find definition of class or method 'foo'");
+    EXPECT_EQ(m_host->calls.back(), "def foo");
+    entries = menuAt("x := 1;", ":=");
+    EXPECT_EQ(entry(entries, 6009)->label, "Find class/method definition");
+    EXPECT_EQ(entry(entries, 6010)->label, "Find references");
+    EXPECT_FALSE(entry(entries, 6009)->enabled);
+    // Angle bracket with a quote does not pair; text before the keyword
+    // does not count.
+    entries = menuAt("import <other.qz\";", "other");
+    EXPECT_FALSE(entry(entries, wxID_OPEN)->enabled);
+    m_edit->SetSavePoint();
+}
+
+TEST_F(HostedEditTest, SearchKeysAndHitMark) {
+    ASSERT_TRUE(m_edit->InitializePrefs("Zorvane", 0));
+    m_edit->SetText("class Foo is\n  -- note\nend");
+    m_edit->GotoPos(7);
+    key('D', true, false);
+    key('F', true, true);
+    m_edit->GotoPos(0);  // on a keyword: nothing
+    key('D', true, false);
+    EXPECT_EQ(m_host->calls, (std::vector<wxString>{"def Foo", "ref Foo"}));
+
+    // A search hit stays marked until the text changes.
+    m_edit->SetTargetStart(6);
+    m_edit->SetTargetEnd(9);
+    m_edit->ShowSearchHit();
+    EXPECT_TRUE(m_edit->HasSearchHit());
+    EXPECT_EQ(m_edit->GetSelectedText(), "Foo");
+    const int resets = m_host->resets;
+    m_edit->InsertText(0, "x");
+    EXPECT_FALSE(m_edit->HasSearchHit());
+    EXPECT_GT(m_host->resets, resets);
+    EXPECT_EQ(m_host->hitChanges, 2);
+    m_edit->SetSavePoint();
+    // The selection went to the toolkit's primary selection.
+    wxTheClipboard->UsePrimarySelection(true);
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
+    wxTheClipboard->UsePrimarySelection(false);
+    qztest::Flush();
 }

@@ -65,8 +65,8 @@ TEST_F(FrameTest, HomeWithATrailingSlashGetsNoSecondSlash)
 {
     wxSetEnv("HOME", m_home + "/");
     QzGuiFrame* frame = makeFrame();
-    auto* config = dynamic_cast<wxFileConfig*>(frame->m_config);
-    ASSERT_NE(config, nullptr);
+    ASSERT_NE(frame->m_config, nullptr);
+    EXPECT_EQ(frame->m_config, wxConfigBase::Get(false));
     EXPECT_TRUE(wxDirExists(m_home + "/.tolvan"));
     EXPECT_EQ(GetSettingsFolder(), m_home + "/.tolvan/");
 }

@@ -21,15 +21,16 @@ const Route kCommands[] = {
     {10219, "OnFileSaveAs"}, {10220, "OnFileSaveCopyAs"}, {10221, "OnFileClose"},
     {10222, "OnFileSaveAll"}, {10225, "OnEditUndo"}, {10226, "OnEditRedo"}, {10227, "OnEditCut"},
     {10228, "OnEditCopy"}, {10229, "OnEditPaste"}, {10230, "OnEditDelete"},
-    {10231, "OnEditSelectAll"}, {10232, "OnEditFind"}, {10233, "OnEditReplace"},
-    {10234, "OnEditFindInFiles"}, {10235, "OnEditReplaceInFiles"}, {10236, "OnEditFindAgain"},
+    {10231, "OnEditSelectAll"},
     {10237, "OnEditGoToLine"}, {10238, "OnToggleBookmark"}, {10239, "OnNextBookmark"},
     {10240, "OnPreviousBookmark"}, {10241, "OnClearBookmarks"}, {10243, "AddFileToProject"},
     {10244, "CreateAndAddSourceFile"}, {10245, "OnProjectRemoveFiles"},
     {10246, "OnProjectImportXML"}, {10248, "OnProjectConfigurations"},
-    {10249, "OnProjectSettings"}, {10251, "OnBuild"}, {10252, "OnReBuildAll"},
-    {10253, "OnProjectBatchBuild"}, {10254, "OnCheck"}, {10255, "OnVerify"},
-    {10256, "OnCrossReference"}, {10257, "OnStopJob"}, {10259, "OnOptionsEditor"},
+    {10249, "OnProjectSettings"},
+    // The job commands do nothing without an open project (the job tests
+    // run them).
+    {10251, ""}, {10252, ""}, {10253, ""}, {10254, ""}, {10255, ""}, {10256, ""}, {10257, ""},
+    {10259, "OnOptionsEditor"},
     {10260, "OnOptionsJobPriority"}, {10261, "OnOptionsBuildManagement"},
     {10262, "OnOptionsCompilers"}, {10263, "OnOptionsMiscellaneous"}, {10265, "OnViewReport"},
     {10266, ""}, {10267, "OnClearAnnotations"}, {10268, "OnLargerFont"},
@@ -104,13 +105,20 @@ TEST_F(FrameTest, QueuedStepsAndTextsReachTheirHandlers)
     struct Step {
         int id;
         const char* handler;
-    } steps[] = {{1, "OnStartJob"}, {2, "OnStartPreprocessor"}, {3, "OnStartCompiler"},
-                 {4, "OnStartPostBuild"}, {5, "OnChildProcTerminated"}};
-    for (const Step& step : steps) {
-        frame->SetStatusMessage("");
-        frame->PostJobStep(step.id);
-        EXPECT_EQ(reached(frame), "") << "queued, not handled at once";
-        qztest::RunUntil([&] { return reached(frame) == step.handler; });
+    };
+    // Job steps, seen by what each does to a frame without a project: step 1
+    // drops a request it cannot run; steps 2 to 4 end a job whose stop was
+    // asked for; step 5 ends the killing of a stopped child.
+    for (int id = 1; id <= 5; ++id) {
+        frame->m_invocationSet = id == 1;
+        frame->m_jobActive = id >= 2 && id <= 4;
+        frame->m_stopRequested = frame->m_jobActive;
+        frame->m_killOnOutput = id == 5;
+        if (frame->m_jobActive)
+            qztest::ExpectDialog("Job stopped by user.", wxID_OK);
+        frame->PostJobStep(id);
+        qztest::Flush();
+        EXPECT_FALSE(frame->m_invocationSet || frame->m_jobActive || frame->m_killOnOutput) << id;
     }
     const Step texts[] = {{2, "OnOpenFileAtLocation"},
                           {3, "OnShowHtmlDocument"}, {4, "OnClearAnnotationAt"}, {5, "OnStartupProject"}};
@@ -133,8 +141,9 @@ TEST_F(FrameTest, StepFromAChildWindowReachesTheFrameTextDoesNot)
     frame->CallAfter([&] { handled = true; });
     qztest::RunUntil([&] { return handled; });
     EXPECT_EQ(reached(frame), "");
+    frame->m_invocationSet = true;
     PostJobStep(frame->m_filesControl, JobStepStartJob);
-    qztest::RunUntil([&] { return reached(frame) == "OnStartJob"; });
+    qztest::RunUntil([&] { return !frame->m_invocationSet; });
     // Steps 6 and 99 have no entry: nothing happens.
     frame->SetStatusMessage("quiet");
     frame->PostJobStep(JobStepUmlImportDialog);

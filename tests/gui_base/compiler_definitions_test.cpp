@@ -162,4 +162,75 @@ TEST_F(Compilers, AllocationNeverReusesAGroupAndDeletionReachesTheFile)
     EXPECT_TRUE(reread()->HasGroup("/Compilers/5"));
 }
 
+// Two stores on the same files, as two running instances have: each
+// re-reads before it writes, so neither erases the other's changes, and
+// allocation is one unit.
+TEST_F(Compilers, TwoStoresOnOneFileKeepEachOthersChanges)
+{
+    std::unique_ptr<wxConfigBase> a(CreateSettingsStore(m_root + "/none.conf"));
+    std::unique_ptr<wxConfigBase> b(CreateSettingsStore(m_root + "/none.conf"));
+
+    wxConfigBase::Set(a.get());
+    CompilerDefinition added;
+    added.DisplayName = "from a";
+    ASSERT_TRUE(AllocCompilerIndex(added));
+    EXPECT_EQ(added.index, 1);
+
+    // b loaded before a wrote; its write keeps a's compiler.
+    wxConfigBase::Set(b.get());
+    ASSERT_TRUE(WriteConfigBool(SettingsKey::BeepsOn, true));
+    auto disk = reread();
+    EXPECT_EQ(disk->Read("/Compilers/1/DisplayName", wxString()), "from a");
+    EXPECT_EQ(disk->Read("/Settings/BeepsOn", 0L), 1);
+    // And b reads a's compiler without writing first.
+    ASSERT_EQ(LoadCompilerDefinitions().size(), 1u);
+
+    // Allocating in turn gives distinct numbers.
+    std::vector<int> numbers;
+    for (int round = 0; round < 4; ++round) {
+        wxConfigBase::Set(round % 2 == 0 ? a.get() : b.get());
+        CompilerDefinition d;
+        d.DisplayName = wxString::Format("c%d", round);
+        ASSERT_TRUE(AllocCompilerIndex(d));
+        numbers.push_back(d.index);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{2, 3, 4, 5}));
+
+    // A deletion by b is not undone by a's next write.
+    wxConfigBase::Set(b.get());
+    CompilerDefinition first;
+    ASSERT_TRUE(ReadCompilerDefinition(1, first, GetConfig()));
+    ASSERT_TRUE(first.DeleteCompilerDefinition());
+    wxConfigBase::Set(a.get());
+    ASSERT_TRUE(WriteConfigLong(SettingsKey::GuiWidth, 800));
+    disk = reread();
+    EXPECT_FALSE(disk->HasGroup("/Compilers/1"));
+    EXPECT_TRUE(disk->HasGroup("/Compilers/5"));
+    EXPECT_EQ(disk->Read("/Settings/BeepsOn", 0L), 1);
+    EXPECT_EQ(disk->Read("/Compilers/NextIndex", 0L), 6);
+    wxConfigBase::Set(nullptr);
+}
+
+TEST(CompilerQueries, StoredNumbersOutOfRangeReadAsTheDefault)
+{
+    struct {
+        long stored;
+        long language;
+        long division;
+        bool isUnsigned;
+    } cases[] = {
+        {0, 0, 0, false}, {1, 1, 1, true},    {2, 2, 0, false}, {3, 3, 0, false},
+        {4, 0, 0, false}, {100, 0, 0, false}, {-1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        CompilerDefinition definition;
+        definition.Language = definition.DivisionMode = c.stored;
+        definition.CharIsUnsigned = definition.WcharIsUnsigned = c.stored;
+        EXPECT_EQ(definition.GetLanguage(), c.language) << c.stored;
+        EXPECT_EQ(definition.GetDivisionMode(), c.division) << c.stored;
+        EXPECT_EQ(definition.IsCharUnsigned(), c.isUnsigned) << c.stored;
+        EXPECT_EQ(definition.IsWcharUnsigned(), c.isUnsigned) << c.stored;
+    }
+}
+
 }  // namespace

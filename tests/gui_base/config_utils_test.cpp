@@ -1,10 +1,15 @@
 // The settings store over a per-test home folder and system-wide file.
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
@@ -15,7 +20,9 @@
 
 #include "GuiHarness.hpp"
 #include "TempHome.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "os/SafeReplace.hpp"
 
 namespace {
 
@@ -132,6 +139,104 @@ TEST_F(SettingsStore, WithoutAnInstalledObjectReadsGiveDefaultsAndWritesNothing)
     EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 5), 5);
     EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiWidth, 1));
     EXPECT_TRUE(qztest::WasLogged("Assertion failed in file config_utils at line"));
+}
+
+TEST_F(SettingsStore, AFailedWriteIsKeptAndAppliedAgainAfterAReload)
+{
+    open();
+    std::unique_ptr<wxConfigBase> other(CreateSettingsStore(m_global));
+    const wxString local = m_home + "/.tolvan/tessivar6.conf";
+    ASSERT_TRUE(WriteConfigLong(SettingsKey::GuiWidth, 700));
+
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::rename);
+    EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiHeight, 500));
+    EXPECT_EQ(readFile(local), "[Settings]\nGuiWidth=700\n") << "the file is unchanged";
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "the change is not dropped";
+
+    // Another instance writes meanwhile; the next write of this one reloads,
+    // applies the failed change again and writes both.
+    ASSERT_TRUE(other->Write("/Settings/BeepsOn", 1L));
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "a reload keeps the pending change";
+    EXPECT_TRUE(ReadConfigBool(SettingsKey::BeepsOn, false)) << "reads follow the file";
+    ASSERT_TRUE(WriteConfigString(SettingsKey::LatexGeometry, "a4"));
+    const std::string text = readFile(local);
+    for (const char* line : {"GuiWidth=700\n", "GuiHeight=500\n", "BeepsOn=1\n", "LatexGeometry=a4\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    qzrt::FileFaults::clear();
+}
+
+TEST_F(SettingsStore, ABatchWritesOnceAndKeepsOtherKeys)
+{
+    open();
+    const wxString local = m_home + "/.tolvan/tessivar6.conf";
+    std::unique_ptr<wxConfigBase> other(CreateSettingsStore(m_global));
+    {
+        SettingsWriteBatch batch;
+        ASSERT_TRUE(WriteConfigLong(SettingsKey::BuildPrioLow, 1));
+        ASSERT_TRUE(WriteConfigLong(SettingsKey::XrefPrioLow, 0));
+        EXPECT_FALSE(wxFileExists(local)) << "nothing is written before the batch ends";
+        EXPECT_EQ(ReadConfigLong(SettingsKey::BuildPrioLow, 0), 1) << "the batch reads its own changes";
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(readFile(local), "[Settings]\nBuildPrioLow=1\nXrefPrioLow=0\n");
+    // A batch of the other instance, made while this one's file was newer.
+    {
+        SettingsWriteBatch batch(other.get());
+        other->Write("/Settings/ValidatePrioLow", 1L);
+    }
+    EXPECT_EQ(readFile(local), "[Settings]\nBuildPrioLow=1\nXrefPrioLow=0\nValidatePrioLow=1\n");
+    // A batch without changes writes nothing.
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(local.utf8_string().c_str(), &before), 0);
+    EXPECT_TRUE(SettingsWriteBatch().Commit());
+    ASSERT_EQ(stat(local.utf8_string().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_TRUE(wxFileExists(m_home + "/.tolvan/tessivar6.lock"));
+}
+
+extern "C" char** environ;
+
+// Two processes write at once, each through its own store: no write is lost
+// and no compiler number is handed out twice.
+TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing)
+{
+    wxMkdir(m_home + "/.tolvan", 0700);
+    const int count = 100;
+    std::vector<pid_t> children;
+    for (const char* prefix : {"A", "B"}) {
+        const std::string global = m_global.utf8_string();
+        const std::string number = std::to_string(count);
+        char* argv[] = {const_cast<char*>(QZ_SETTINGS_WRITER), const_cast<char*>(global.c_str()),
+                        const_cast<char*>(prefix), const_cast<char*>(number.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, QZ_SETTINGS_WRITER, nullptr, nullptr, argv, environ), 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    wxFileConfig disk("x", "y", m_home + "/.tolvan/tessivar6.conf", m_global, wxCONFIG_USE_LOCAL_FILE);
+    int missing = 0;
+    for (const char* prefix : {"A", "B"})
+        for (int n = 0; n < count; ++n)
+            if (disk.Read(wxString::Format("/Settings/%s%d", prefix, n), -1L) != n)
+                ++missing;
+    EXPECT_EQ(missing, 0);
+    open();
+    const auto compilers = LoadCompilerDefinitions();
+    std::set<int> numbers;
+    std::set<wxString> names;
+    for (const CompilerDefinition& c : compilers) {
+        numbers.insert(c.index);
+        names.insert(c.DisplayName);
+    }
+    EXPECT_EQ(compilers.size(), 2u * count / 25);
+    EXPECT_EQ(numbers.size(), compilers.size());
+    EXPECT_EQ(names.size(), compilers.size());
+    EXPECT_EQ(disk.Read("/Compilers/NextIndex", 0L), static_cast<long>(compilers.size()) + 1);
 }
 
 }  // namespace

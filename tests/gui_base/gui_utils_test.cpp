@@ -1,16 +1,19 @@
-// The shared text helpers, the overwrite question and the start folder of
-// choosers.
+// The shared text helpers, the overwrite question, the start folder of
+// choosers, the path helpers and the find-history validator.
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/combobox.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
 
 #include "GuiHarness.hpp"
+#include "gui_base/FindReplaceTextValidator.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "os/OsLib.hpp"
 
@@ -47,7 +50,7 @@ TEST(TextHelpers, QuoteJoinUnquoteSplit)
 TEST(Paths, DirPathNoSlashFallsBackToTheLastProjectFolder)
 {
     g_lastProjectDirectory = "/home/u/projects";
-    EXPECT_EQ(GetDirPathNoSlash("/"), "/home/u/projects");
+    EXPECT_EQ(GetDirPathNoSlash("/"), "/");
     EXPECT_EQ(GetDirPathNoSlash(""), "/home/u/projects");
     EXPECT_EQ(GetDirPathNoSlash("/a/b/"), "/a/b");
     EXPECT_EQ(GetDirPathNoSlash("/a/b"), "/a/b");
@@ -102,6 +105,100 @@ TEST_F(Overwrite, ReadOnlyFileIsRefused)
     chmod(m_file.utf8_string().c_str(), 0400);
     qztest::ExpectDialog("read-only file", wxID_OK);
     EXPECT_FALSE(ConfirmFileOverwrite(m_file, m_environment, nullptr));
+}
+
+TEST(Paths, SeparatorsAreAddedAndRemovedOnceAndTheRootStays)
+{
+    struct {
+        const char* in;
+        const char* appended;
+        const char* removed;
+    } cases[] = {
+        {"", "/", ""},     {"/", "/", "/"},       {"a", "a/", "a"},
+        {"a/", "a/", "a"}, {"a//", "a//", "a/"},  {"/x/y", "/x/y/", "/x/y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppendPathSeparator(c.in), c.appended) << c.in;
+        EXPECT_EQ(RemoveTrailingPathSeparator(c.in), c.removed) << c.in;
+    }
+}
+
+TEST_F(Overwrite, PathKindOfMissingFileFolderAndDanglingLink)
+{
+    ASSERT_EQ(symlink((m_dir + "/gone").utf8_string().c_str(), (m_dir + "/link").utf8_string().c_str()), 0);
+    EXPECT_EQ(GetPathKind(&m_environment, m_dir + "/missing"), 0);
+    EXPECT_EQ(GetPathKind(&m_environment, m_file), 1);
+    EXPECT_EQ(GetPathKind(&m_environment, m_dir), 2);
+    EXPECT_EQ(GetPathKind(&m_environment, m_dir + "/"), 2);
+    EXPECT_EQ(GetPathKind(&m_environment, m_dir + "/link"), 0);
+    EXPECT_EQ(GetPathKind(nullptr, m_dir), 0);
+}
+
+TEST_F(Overwrite, DialogPathsResolveAgainstTheirBase)
+{
+    // No project: relative text is read from the working folder, except for
+    // existing folders, which are read from the root.
+    const wxString cwd = wxGetCwd();
+    struct {
+        int kind;
+        const char* text;
+        wxString full;
+    } cases[] = {
+        {PATH_EXISTING_FILE, "src/a.qz", cwd + "/src/a.qz"},
+        {PATH_OUTPUT_DIRECTORY, "", cwd + "/"},
+        {PATH_OUTPUT_DIRECTORY, "gen/../out/./", cwd + "/out/"},
+        {PATH_OUTPUT_FILE, "/abs/x.txt", "/abs/x.txt"},
+        {PATH_EXISTING_DIRECTORY, "tmp", "/tmp"},
+        {PATH_EXISTING_DIRECTORY, "/", "/"},
+    };
+    for (const auto& c : cases) {
+        wxString full;
+        EXPECT_TRUE(ResolveDialogPath(c.kind, c.text, nullptr, m_environment, full)) << c.text;
+        EXPECT_EQ(full, c.full) << c.text;
+    }
+    wxString full = "unchanged";
+    EXPECT_FALSE(ResolveDialogPath(PATH_EXISTING_FILE, wxString('a', 5000), nullptr, m_environment, full));
+    EXPECT_EQ(full, "unchanged");
+}
+
+TEST(FindReplaceHistory, TransfersKeepEntryZeroAsTheEditText)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "find");
+    auto* box = new wxComboBox(frame, wxID_ANY);
+    wxArrayString history;
+    box->SetValidator(FindReplaceTextValidator(&history));
+    // An empty history gains one empty entry.
+    ASSERT_TRUE(frame->TransferDataToWindow());
+    ASSERT_EQ(history.GetCount(), 1u);
+    EXPECT_EQ(history[0], "");
+    EXPECT_EQ(box->GetCount(), 0u);
+    // One entry fills the edit text only; the cloned validator writes the
+    // caller's history.
+    history[0] = "needle";
+    ASSERT_TRUE(frame->TransferDataToWindow());
+    EXPECT_EQ(box->GetValue(), "needle");
+    EXPECT_EQ(box->GetCount(), 0u);
+    box->SetValue("typed");
+    ASSERT_TRUE(frame->Validate());
+    ASSERT_TRUE(frame->TransferDataFromWindow());
+    EXPECT_EQ(history[0], "typed");
+    // Later entries are the list; two transfers in a row give the same box.
+    history.Add("older");
+    history.Add("oldest");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(frame->TransferDataToWindow());
+        EXPECT_EQ(box->GetValue(), "typed");
+        ASSERT_EQ(box->GetCount(), 2u);
+        EXPECT_EQ(box->GetString(0), "older");
+        EXPECT_EQ(box->GetString(1), "oldest");
+    }
+    // Empty history, back-transfer: the edit text becomes the one entry.
+    wxArrayString fresh;
+    box->SetValidator(FindReplaceTextValidator(&fresh));
+    box->SetValue("x");
+    ASSERT_TRUE(frame->TransferDataFromWindow());
+    ASSERT_EQ(fresh.GetCount(), 1u);
+    EXPECT_EQ(fresh[0], "x");
 }
 
 TEST(RadioButtons, OnlyGroupStartsAreTouchedAndGtkKeepsThemChecked)

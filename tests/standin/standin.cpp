@@ -35,6 +35,13 @@
 //                      holds a blank), write DIR/<base><suffix> for each
 //                      suffix; DIR "-" is the source's own folder
 //   gentext TEXT       the content later generated files get
+//   sources            "source: PATH" for each source named in the response
+//                      file (so the file must exist while the tool runs)
+//   exitnth FILE CODE...
+//                      append a line to FILE, then end with the CODE of this
+//                      run: the first for the first run (FILE empty or
+//                      missing), the second for the next, the last for all
+//                      later runs
 //   ready              write "ready\n", then block until killed
 //   exit CODE          end with exit code CODE
 //   signal N           die by signal N
@@ -297,6 +304,30 @@ void generate(std::string rest)
     }
 }
 
+[[noreturn]] void exitNth(std::string rest)
+{
+    std::string file = firstWord(rest);
+    std::vector<long> codes;
+    while (!rest.empty())
+        codes.push_back(number(firstWord(rest)));
+    if (file.empty() || codes.empty())
+        fail("exitnth needs a file and codes");
+    std::size_t runs = 0;
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+            ++runs;
+    }
+    {
+        std::ofstream out(file, std::ios::app);
+        out << "run\n";
+        if (!out)
+            fail("cannot write " + file);
+    }
+    std::_Exit(static_cast<int>(codes[runs < codes.size() ? runs : codes.size() - 1]));
+}
+
 void run(const std::string& command, std::string rest)
 {
     if (command == "out") {
@@ -356,6 +387,12 @@ void run(const std::string& command, std::string rest)
         grandchild(mode, ms, unescape(rest));
     } else if (command == "generate") {
         generate(rest);
+    } else if (command == "sources") {
+        BulkWriter out;
+        for (const std::string& source : responseFileSources())
+            out.add("source: " + source + "\n");
+    } else if (command == "exitnth") {
+        exitNth(rest);
     } else if (command == "gentext") {
         g_generatedText = unescape(rest);
     } else if (command == "ready") {

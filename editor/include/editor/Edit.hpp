@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include <wx/datetime.h>
+#include <ctime>
+
 #include <wx/filename.h>
 #include <wx/stc/stc.h>
 
@@ -17,6 +18,7 @@
 namespace qzgui {
 
 struct LanguageInfo;
+class EditHost;
 
 // Adds the Zorvane lexer's keyword sets; called once by the application's
 // start-up before any editor exists.
@@ -49,7 +51,8 @@ public:
     const LanguageInfo* GetLanguage() const { return m_language; }
 
     // ---- files
-    bool LoadFile(const wxString& path);
+    // `tabWidth` 0 or below keeps the language's tab width.
+    bool LoadFile(const wxString& path, int tabWidth = -1);
     bool Reload();
     bool Save();
     bool SaveAs();
@@ -68,6 +71,9 @@ public:
     void RefreshTab();
     wxString GetTabTitle() const;
     wxBitmap GetTabBitmap() const;
+    // Whether the file's mode grants anyone write permission (the owner's
+    // own rights do not count, so this holds for every user alike).
+    static bool HasWritePermission(const wxString& path);
 
     // ---- edit commands and bookmarks
     void UndoIfPossible();
@@ -91,6 +97,17 @@ public:
     // character literals.
     bool IsCodePosition(const wxString& lineText, unsigned count) const;
     static bool IsKeyword(const wxString& word);
+    // The file named by an include line (C++) or import line (Zorvane) when
+    // the window point lies between its quotes or angle brackets.
+    wxString GetFileNameAt(const wxPoint& point);
+
+    // ---- search hits
+    // Whether the selection is a match found by the search dialog.
+    bool HasSearchHit() const { return m_searchHit; }
+    void SetSearchHit(bool hit);
+    // Selects the target, scrolls it into view, takes the focus and marks
+    // the selection as a search hit.
+    void ShowSearchHit();
 
     // ---- annotations and tracked lines
     void SetAnnotation(const EditAnnotation& message);
@@ -110,15 +127,20 @@ private:
     void OnChange(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    EditHost* Host() const;
     void ShowSaveError(const wxString& path, const wxString& reason);
 
     wxFileName m_fileName;
-    wxDateTime m_modTime;
+    // The file's modification time to the nanosecond when last seen.
+    std::timespec m_modTime{};
     std::uint64_t m_fileSize = 0;
     const LanguageInfo* m_language = nullptr;
     int m_lineNumberWidth = 0;
     bool m_modified = false;
     bool m_goneReported = false;
+    bool m_searchHit = false;
     TextEncoding m_encoding = TextEncoding::Utf8;
     bool m_bom = false;
     bool m_foldCompact = false;

@@ -1,37 +1,216 @@
-// The built-in editor pane, as the main window uses it.  Until the editor is
-// there this notebook holds no files: nothing is open, nothing needs saving
-// and every operation is a no-op with that answer.
+// The built-in editor pane of the main window: one editor per open source
+// file in tabs.  It opens, saves and closes files (asking before changes are
+// lost), forwards the main window's edit commands to the current editor,
+// keeps the editors' zoom equal, checks the open files for changes on disk,
+// offers to save before a tool runs, shows a job's messages as annotations
+// and hands out the line-tracking ids that map recorded locations to the
+// lines where their text now is.  GUI thread only.
 #pragma once
 
+#include <set>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/aui/auibook.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
-class Edit;
+#include "editor/EditHost.hpp"
+#include "editor/UserChoice.hpp"
+
+class QzGuiFrame;
+class wxDialog;
+class wxStyledTextCtrl;
+class wxStyledTextEvent;
+class EditorSearchHistory;
+class EditorSearchResults;
+class EditSearchRepNotebook;
+
 namespace qzgui {
+class Edit;
 struct JobMessage;
-}
+}  // namespace qzgui
 
-class EditorNotebook : public wxAuiNotebook {
+// One hit of the search results tree: the file, 0-based line and column, and
+// the tracking id of its search.
+struct EditorSearchHit {
+    wxString file;
+    int line = 0;
+    int column = 0;
+    int trackingId = -1;
+};
+
+// Where the find-next-in-files walk stands.
+struct FindNextState {
+    wxString text;
+    int domain = -1;     // 0 open files, 1 project files, 2 and what they import or include
+    int flags = 0;       // the search's flags
+    int pageIndex = -1;  // domain 0: the page being searched, -1 not searching
+    int fileIndex = -1;  // domains 1 and 2: the index in `files`, -1 not searching
+    int position = 0;    // where the next search in the page or file starts
+    wxArrayString files; // domains 1 and 2: the files as taken when the walk started
+};
+
+class EditorNotebook : public wxAuiNotebook, public qzgui::EditHost {
 public:
     EditorNotebook(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);
+    ~EditorNotebook() override;
 
-    Edit* GetCurrentEdit() const { return nullptr; }
-    bool HasOpenFile() const { return false; }
-    bool IsCurrentModified() const { return false; }
-    bool AnyModified() const { return false; }
-    // 2: nothing needed saving.
-    int SaveBeforeRunningTool(bool saveAll);
-    bool CloseAll() { return true; }
+    // ---- pages
+    qzgui::Edit* GetCurrentEdit() const;
+    qzgui::Edit* GetEdit(int index) const;
+    bool HasOpenFile() const;
+    void FocusCurrentEdit();
+    // The first page showing the same file as `fileName`, or -1.
+    int FindPageByFileName(const wxString& fileName) const;
+    // Opens the file in a new tab unless it is open; brings its tab to the
+    // front when `select`.  False when the file cannot be loaded.
+    bool OpenFile(const wxString& path, bool select);
+    void ShowEditorPane(bool show);
+
+    // ---- saving and state
+    void SavePage(int index);
+    void SaveAll();
+    void SaveCurrent();
+    void SaveAs();
+    void SaveCopyAs();
+    bool IsCurrentModified() const;
+    // Some page has unsaved changes (the engine's save point).
+    bool AnyModified() const;
+    // The pages whose editor needs saving.
+    int CountModified() const;
+
+    // ---- edit commands of the main window (no-ops without a current editor)
+    void Undo();
+    void Redo();
+    void Paste();
+    void Copy();
+    void Cut();
+    void Delete();
+    void SelectAll();
+    void ToggleBookmark();
+    void NextBookmark();
+    void PreviousBookmark();
+    void ClearBookmarks();
+
+    // ---- closing
+    // 0 closed, 1 not closed (no page, or saving failed), 3 cancelled.
+    int ClosePage(int index, qzgui::UserChoiceBatch* batch);
+    void CloseCurrent();
+    // False when the user cancelled or a save failed.
+    bool CloseAll();
+
+    // ---- other commands
+    // Applies a zoom member (ZoomIn, ZoomOut) to the first page; true when
+    // its zoom changed, and with no pages.
+    bool Zoom(void (wxStyledTextCtrl::*zoom)());
+    void GoToLine();
+
+    // ---- changes on disk and saving before tools
     void CheckFilesChangedOnDisk(bool reloadUnmodifiedSilently);
+    // 2 nothing saved, 0 saved, 1 a save failed, 3 cancelled.
+    int SaveBeforeRunningTool(bool saveAll);
+
+    // ---- annotations and tracked lines
+    void SetAnnotations(const std::vector<qzgui::JobMessage>& messages);
+    void ClearAnnotations();
+    void ClearAnnotationAt(const wxString& path, int line);
+    bool HasAnnotationAt(const wxString& path, int line) const;
     int StartLineTracking();
     void ClearTrackedLines(int id);
-    void ClearAnnotations() {}
-    void SetAnnotations(const std::vector<qzgui::JobMessage>& messages);
-    bool HasAnnotationAt(const wxString& path, int line) const;
-};
+    void EndLineTracking(int id);
+    int MapTrackedLine(int id, int line) const;
+    // Opens and selects the file with the caret at a 1-based line and column
+    // (0 meaning the first) recorded under tracking id `id`.
+    bool OpenFileAt(const wxString& path, int line, int column, int id);
+    void OpenSearchHit(const EditorSearchHit& hit);
 
-// Adds the Zorvane colouring lexer to the editor component's catalogue.
-void RegisterLanguageLexer();
+    // ---- searches (the search commands fill these in)
+    // 0 Find, 1 Replace, 2 Find in files, 3 Replace in files, 4 again.
+    void ShowSearchDialog(int page);
+    void ShowSearchDialogWindow();
+    void ShowSearchResultsPane();
+    void ResetFindNextPosition() override;
+    void UpdateReplaceButtons() override;
+    void FindDefinitions(const wxString& name) override;
+    void FindReferences(const wxString& name) override;
+    void OpenHeader(const wxString& name, const wxString& directory) override;
+    // The dialog's page control, created with the dialog on first need.
+    EditSearchRepNotebook* EnsureSearchDialog();
+    // The dialog's page control, null before the dialog exists.
+    EditSearchRepNotebook* GetSearchNotebook() const;
+    void FindInCurrent(EditSearchRepNotebook* dialog, const wxString& text);
+    void ReplaceInCurrent(EditSearchRepNotebook* dialog);
+    void ReplaceAllInCurrent(EditSearchRepNotebook* dialog);
+    // One step of the find-next walk.
+    void DoFindNextInFiles(EditSearchRepNotebook* dialog, const wxString& text);
+    void ListAllInFiles(EditSearchRepNotebook* dialog, const wxString& text);
+    // Runs a search of the results pane and fills it (emptied first with
+    // `reset`); refused while another search runs.
+    void DoFindAllInFiles(EditorSearchResults* results, bool reset = false);
+    // What the project's sources import or include (found on the header
+    // search folders), without the project's own files.
+    wxArrayString CollectImportedFiles();
+    // The folders a name from a file of folder `dir` is looked up in, in order.
+    std::vector<wxString> BuildHeaderSearchPath(const wxString& dir) const;
+    bool FindInHeaderSearchPath(const wxString& name, const wxString& dir, wxString& found) const;
+    // The results pane, null before the first search (and after it is gone).
+    EditorSearchHistory* GetSearchResults() const;
+
+    // ---- handlers (public so that tests can reach them)
+    void OnTabRightDown(wxAuiNotebookEvent& event);
+    void OnPageClose(wxAuiNotebookEvent& event);
+    void OnPageChanged(wxAuiNotebookEvent& event);
+    void OnCloseTab(wxCommandEvent& event);
+    void OnCloseAllButThis(wxCommandEvent& event);
+    void OnSaveTab(wxCommandEvent& event);
+    void OnSetReadOnly(wxCommandEvent& event);
+    void OnMakeWritable(wxCommandEvent& event);
+    void OnSortTabs(wxCommandEvent& event);
+    void OnEditorZoom(wxStyledTextEvent& event);
+    void OnSearchDialogButton(wxCommandEvent& event);
+    void OnProjectFilesChanged(wxCommandEvent& event);
+
+    // The tab whose popup menu was opened last, -1 none.
+    int m_popupTab = -1;
+    // The main window, or null when the parent is another window.
+    QzGuiFrame* m_frame = nullptr;
+    // The tracking ids in use.
+    std::set<int> m_lineTrackingIds;
+
+    // The search dialog, null until first used; hidden when dismissed.
+    wxDialog* m_searchDialog = nullptr;
+    // The id of the last search dialog button handled, -1 none.
+    int m_lastSearchCommand = -1;
+    FindNextState m_findNext;
+    // The search results pane, null until the first search.  Its window
+    // belongs to the window hierarchy (and the docking manager's floating
+    // frame); this only watches it.
+    wxWeakRef<wxWindow> m_searchResults;
+    // The search being run, null when none (one at a time: a search lets
+    // pending events run).
+    EditorSearchResults* m_runningSearch = nullptr;
+
+private:
+    // The open project's source tab width; 0 (keep the language's) without one.
+    int SourceTabWidth() const;
+    // Search commands.
+    // Tells the results pane that this notebook is going.
+    void DetachSearchResults();
+    void StartSearch(const wxString& text, int domain, int flags, int type);
+    bool SearchInEditor(qzgui::Edit& edit, EditorSearchResults& results, const wxArrayString& patterns);
+    bool ShowFindNextHit(int page);
+    bool FileHoldsText(const wxString& path, const wxString& text, int flags);
+    void PostRefreshCommands();
+    void ChangePermission(bool makeReadOnly);
+    // Asks about a file changed on disk; the batches of the check.
+    void AskReloadChangedFile(int index, qzgui::UserChoiceBatch* batches);
+    // Asks about a deleted file; true when its page was closed.
+    bool AskCloseDeletedFile(int index, qzgui::UserChoiceBatch* batches);
+
+    bool m_checkingDisk = false;
+    bool m_inZoom = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

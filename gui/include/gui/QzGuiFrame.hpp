@@ -10,7 +10,10 @@
 
 #include "cpp/Any.hpp"
 #include "gui/OutputLines.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FrameServices.hpp"
+#include "gui_base/PreprocessorCommand.hpp"
 #include "model/InvocationInfo.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -18,7 +21,7 @@
 class EditorNotebook;
 class FilesControl;
 class wxAuiToolBar;
-class wxFileConfig;
+class wxConfigBase;
 class wxTreeEvent;
 class FileHistory;
 struct FrameOutputState;
@@ -36,6 +39,9 @@ extern const wxColour kErrorBackground;    // (244,220,220)
 extern const wxColour kWarningBackground;  // (255,255,128)
 extern const wxColour kInfoBackground;     // (180,255,180)
 
+// "Line %ld  Col %ld" through the translation catalogue.
+wxString FormatLineColumn(long line, long column);
+
 // What the enabling of commands depends on.
 struct CommandInputs {
     bool projectOpen = false;     // a project is open in the frame
@@ -49,7 +55,7 @@ struct CommandInputs {
     bool anyModified = false;     // some editor has unsaved changes
 };
 
-class QzGuiFrame : public wxFrame {
+class QzGuiFrame : public wxFrame, public FrameServices {
 public:
     QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -70,8 +76,8 @@ public:
     void EnableClearResults(bool enable);
     void EnableStopCommand(bool enable);
     void EnableSettingsCommands(bool enable);
-    void SetStatusMessage(const wxString& text);
-    void UpdateMenusAndToolbars();
+    void SetStatusMessage(const wxString& text) override;
+    void UpdateMenusAndToolbars() override;
     // The enabling for the given inputs (UpdateMenusAndToolbars reads them
     // from the frame's parts).
     void ApplyCommandState(const CommandInputs& inputs);
@@ -81,9 +87,108 @@ public:
     // ---- Jobs
     // Marks the frame busy or idle; leaving the busy state deletes the
     // remembered temporary files.  Re-applies the enabling.
-    void SetJobRunning(bool running);
+    void SetJobRunning(bool running) override;
     void PostJobStep(int id);
     void BeepIfEnabled();
+
+    // ---- Job steps (frame_jobs*.cpp)
+    // Offers to save modified editor files; false when the job must not start.
+    bool SaveFilesBeforeRun();
+    // Store the request and post the job's first step (no saving).
+    void StartBuild();
+    void StartReBuildAll();
+    void StoreJobRequest(const qzrt::InvocationInfo& request);
+    // After the batch dialog filled the batch list (first configuration
+    // active): kind 1 update build, 2 re-build all.
+    void StartBatchBuild(int kind);
+    // The end of a job whose tool was killed because its project is being
+    // closed: moved files dealt with as after a stop, an active batch ended,
+    // no message box.  Called before the project goes; nothing when no job
+    // is under way.
+    void EndJobForProjectClose();
+    void OnPreBuildDone(bool ran, int exitCode);
+    void OnPreprocessorDone(bool ran, int exitCode);
+    void ReportJobCompletion(bool ran, int exitCode);
+    void CompilerTerminated(int exitCode);
+    void OnJobStopped(bool recover);
+    void ShowJobMessage(const wxString& text, long style, bool leadingNewline = false);
+    void ReportBatchCompletion();
+    void RecoverOutputFiles(bool recover);
+    static void SetFolderVariable(const wxString& name, const wxString& value);
+    bool prepCompilerJobs();
+    void invokePreOrPostBuildProcess(const wxString& command, const wxString& label);
+    void RunPreprocessor();
+    // The one ending of every job: moved files recovered or removed, busy
+    // state left, the message (if any) shown, the batch continued or summed
+    // up.  A failure marks the batch as failed.
+    void FinishJob(bool recover, bool failure, const wxString& text = wxString(), long style = 0,
+                   bool leadingNewline = false);
+    // Starts a child with the GUI's environment (PATH extended by
+    // `extraPath` when given); false with the reason.
+    bool StartJobChild(const std::vector<wxString>& argv, const wxString& folder, const wxString& extraPath,
+                       wxString& reason);
+
+    bool m_invocationSet = false;
+    // Between a job's start and its one ending.
+    bool m_jobActive = false;
+    bool m_stopRequested = false;
+    int m_worstExitCode = 0;
+    int m_batchCompilerCode = 0;
+    int m_batchPreBuildCode = 0;
+    int m_batchPostBuildCode = 0;
+    // A configuration of the batch ended in a failure that no code records
+    // (a failed start, preprocessing, a signal, a stop).
+    bool m_batchJobFailed = false;
+    bool m_openXrefFile = false;
+    bool m_batchRebuildAll = false;
+    bool m_batchPostBuildAlways = false;
+    int m_trackingId = -1;
+    wxString m_preprocessedExt;
+    wxString m_extraPath;
+    std::vector<PreprocessorCommand> m_preprocessJobs;
+
+    // ---- Services to the editor and the dialogs (frame_project.cpp)
+    wxFrame* GetFrameWindow() override { return this; }
+    qzrt::ProjectManager& GetProjectManager() override { return m_projectManager; }
+    const qzrt::_eHndl<qzrt::Environment>& GetEnvironment() const override { return m_environment; }
+    std::vector<wxString> GetProjectFileNames() const override;
+    std::vector<wxString> GetHeaderSearchDirs() const override;
+    int GetSourceTabWidth() const override;
+    bool SetFileWritable(const wxString& path, bool makeReadOnly) override;
+    bool IsJobRunning() const override { return m_jobRunning; }
+    wxString GetSourceDirectory() const override { return m_sourceDirectory; }
+    void SetSourceDirectory(const wxString& directory) override { m_sourceDirectory = directory; }
+    wxString CreateTempFileName(const wxString& prefix) override;
+    // The Results window asks it before offering to clear an annotation.
+    bool EditorHasAnnotation(const wxString& path, int line) const;
+
+    // ---- Projects (frame_project.cpp)
+    // 0 opened, 1 not opened (a message was shown), else the result of
+    // closing the project open before (2: cancelled).
+    int OpenProjectFile(const wxString& path);
+    // Fills the tree, the configuration choice and the recent list from the
+    // project just opened.
+    void ReadProjectFile();
+    // 0 closed (or none open), 1 failed, 2 cancelled by the user.
+    int CloseProject();
+    bool SaveProjectAs();
+    void ReSyncConfigurationListBox();
+    void ValidateProjectSettings();
+    void ShowProjectSettings();
+    // Adds the paths the project does not hold yet to it and to the tree.
+    void AddFiles(const wxArrayString& paths);
+    wxString GetSourceFileWildcard(bool includeHeaders) const;
+    void EditSelectedFiles();
+    // Opens the files in the editor; false when the editor failed.
+    bool EditFiles(const wxArrayString& files);
+    // The job a close killed is over: its output is dropped, its temporary
+    // files are deleted and the window is idle again.
+    void FinishJobStoppedByClose();
+    // Writes the caret position of the current editor into field 2.
+    void ShowCaretPosition();
+    // The frame's environment, made unique (one is made when none was set).
+    qzrt::Environment& UniqueEnvironment();
+    bool IsExistingDirectory(const wxString& path);
 
     wxAuiManager m_auiManager;
     FilesControl* m_filesControl = nullptr;
@@ -95,7 +200,7 @@ public:
     wxTextAttr m_infoStyle;
     wxTextAttr m_defaultStyle;
     qzrt::ProjectManager m_projectManager;
-    wxFileConfig* m_config = nullptr;
+    wxConfigBase* m_config = nullptr;
     FileHistory* m_fileHistory = nullptr;
     wxString m_baseTitle;
     qzgui::ProcessRunner* m_processRunner = nullptr;
@@ -104,6 +209,9 @@ public:
     wxAuiToolBar* m_tbEdit = nullptr;
     wxAuiToolBar* m_tbDocs = nullptr;
     qzrt::InvocationInfo m_invocation;
+    // The C/C++ compiler the project chose (its include folders are searched
+    // for headers).
+    CompilerDefinition m_compilerDefinition;
 
     bool m_projectOpen = false;
     bool m_jobRunning = false;

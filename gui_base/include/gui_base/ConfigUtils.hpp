@@ -1,7 +1,17 @@
-// The per-user settings store: one wxFileConfig, created by the main window
-// and installed as the process-wide settings object, read and written by key
-// name under the group "/Settings/".  Every write is flushed at once.  GUI
-// thread only.
+// The per-user settings store: one settings object, created by the main
+// window and installed as the process-wide settings object, read and written
+// by key name under the group "/Settings/".  GUI thread only.
+//
+// Several running instances share the local file.  The store therefore
+// re-reads before it writes and applies only its own change: every write
+// (one key, or a SettingsWriteBatch of them) takes an exclusive lock on
+// tessivar6.lock beside the local file, reloads the file when its inode,
+// size or modification time differ from those recorded at the last load or
+// write, applies the change and replaces the file (temporary file renamed
+// over it).  Reads reload when the status changed (one stat) and never lock.
+// A change whose write failed is kept and applied again after every reload
+// until a write succeeds.  Callers take the object with GetConfig each time
+// and keep no pointer into it.
 //
 // Environment-variable references ("$NAME", "${NAME}") in texts read through
 // ReadConfigString are expanded, as the settings library does by default,
@@ -88,7 +98,36 @@ wxString GetSettingsFolder();
 // a new settings object over its tessivar6.conf and `globalFile`.  A folder
 // that cannot be created is reported through the toolkit's log; the object is
 // made all the same (its writes then fail).  The caller installs and owns it.
-wxFileConfig* CreateSettingsStore(const wxString& globalFile = kDefaultGlobalSettingsFile);
+// Environment references are not expanded by the object itself.
+wxConfigBase* CreateSettingsStore(const wxString& globalFile = kDefaultGlobalSettingsFile);
+
+// A scoped write unit of the settings store: while it lives, writes through
+// the store (and the store's Flush) are collected under one lock, after one
+// reload, and written to the file once, by Commit or at the end of the
+// scope.  Reads inside the scope see the file as reloaded at its start plus
+// the scope's own changes.  Batches nest; the outermost one writes.  Over a
+// settings object that is not a store (or none), Commit is that object's
+// Flush.
+class SettingsWriteBatch {
+public:
+    explicit SettingsWriteBatch(wxConfigBase* config);
+    // Over the installed object (GetConfig).
+    SettingsWriteBatch();
+    ~SettingsWriteBatch();
+    SettingsWriteBatch(const SettingsWriteBatch&) = delete;
+    SettingsWriteBatch& operator=(const SettingsWriteBatch&) = delete;
+
+    // Ends the unit: the outermost one writes the file and releases the
+    // lock.  True when everything changed is on disk (or nothing changed);
+    // a failed write stays pending in the store.  Later calls return the
+    // first result.
+    bool Commit();
+
+private:
+    wxConfigBase* m_config;
+    bool m_open = false;
+    bool m_result = true;
+};
 
 // The installed settings object; null (and a logged assertion) when none is.
 wxConfigBase* GetConfig();
@@ -106,7 +145,7 @@ wxString ReadConfigStringDefault(const wxString& key, const wxString& defaultVal
 // A null default counts as the empty text.
 wxString ReadConfigString(const wxString& key, const wchar_t* defaultValue);
 
-// Writing: the entry "/Settings/" + key, flushed to the local file at once;
+// Writing: the entry "/Settings/" + key, written to the local file at once;
 // the result is the flush's success.  Nothing is written when no settings
 // object is installed.
 bool WriteConfigLong(const wxString& key, long value);

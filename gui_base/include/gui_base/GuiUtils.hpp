@@ -14,6 +14,7 @@ class wxWindow;
 
 namespace qzrt {
 class Environment;
+class ProjectManager;
 }
 
 // The three file-type icons of the project tree and the search results, all
@@ -47,8 +48,33 @@ int SplitString(std::vector<wxString>& list, wxString text, wxChar separator);
 // refused with a message.
 bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent);
 
-// The path without one trailing "/"; no trailing "/" is left alone.
+// The path without one trailing "/" when something remains: "a//" gives
+// "a/", and the root "/" stays "/" (it names a folder, not the empty text).
 wxString RemoveTrailingPathSeparator(const wxString& path);
+// The path with "/" appended unless it ends in one ("" gives "/").
+wxString AppendPathSeparator(const wxString& path);
+
+// What is at `path`: 0 when its status cannot be read (nothing there, a
+// dangling link, no environment), 2 for a folder, 1 for anything else.
+int GetPathKind(qzrt::Environment* environment, const wxString& path);
+
+// The kinds of path a dialog field holds.
+enum DialogPathKind {
+    PATH_EXISTING_FILE = 0,       // a file that exists; relative to the project folder
+    PATH_OUTPUT_FILE = 1,         // a file to write, in a folder that exists; relative to the project folder
+    PATH_OUTPUT_DIRECTORY = 2,    // a folder, made on request; relative to the project folder
+    PATH_EXISTING_DIRECTORY = 3,  // a folder that exists; relative to "/"; empty means none
+};
+
+// The absolute, normalised path that a dialog field of `kind` holding `text`
+// names: absolute text as it is, relative text from "/" for
+// PATH_EXISTING_DIRECTORY, else from the project's folder (the working folder
+// when no project is open or `projectManager` is null).  False when no path
+// can be formed (too long, unusable or reaching above the root).  Both the
+// field's check and whoever then writes to the path call this, so the path
+// checked is the path used.
+bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
+                       qzrt::Environment& environment, wxString& fullPath);
 // The folder most recently used for projects (set by the main window when a
 // project is opened or created); empty until then.
 extern wxString g_lastProjectDirectory;

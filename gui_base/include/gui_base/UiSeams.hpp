@@ -37,6 +37,7 @@ struct FileChooserRequest {
     wxString defaultFile;
     wxString wildcard;
     long style = 0;  // wxFD_OPEN, wxFD_SAVE, wxFD_MULTIPLE, ...
+    int filterIndex = 0;  // the wildcard's filter shown first
 };
 
 // The chosen paths (one unless wxFD_MULTIPLE), empty when cancelled.

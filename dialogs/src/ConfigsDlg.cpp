@@ -1,0 +1,185 @@
+#include "dialogs/ConfigsDlg.hpp"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+
+#include "dialog_support.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "model/ProjectManager.hpp"
+#include "os/OsLib.hpp"
+
+using qzgui::dialogs::SelectExact;
+using qzgui::dialogs::ToRuntime;
+using qzgui::dialogs::ToWx;
+
+wxBEGIN_EVENT_TABLE(ConfigsDlgClass, wxDialog)
+    EVT_BUTTON(ID_CONFIGS_COPY, ConfigsDlgClass::OnCopy)
+    EVT_BUTTON(ID_CONFIGS_RENAME, ConfigsDlgClass::OnRename)
+    EVT_BUTTON(ID_CONFIGS_REMOVE, ConfigsDlgClass::OnRemove)
+wxEND_EVENT_TABLE()
+
+wxSizer* CreateConfigsControls(wxWindow* parent, bool callFit, bool setSizer)
+{
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    top->Add(left, 0, wxALIGN_CENTER | wxALL, 5);
+    left->Add(new wxStaticText(parent, wxID_STATIC, wxS("Project configurations:")), 0, wxALL, 5);
+    left->Add(new wxListBox(parent, ID_CONFIGS_LIST, wxDefaultPosition, wxSize(170, 150), 0, nullptr,
+                            wxLB_SINGLE | wxLB_SORT),
+              0, wxLEFT | wxBOTTOM, 5);
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    top->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    buttons->Add(new wxButton(parent, ID_CONFIGS_COPY, wxS("Copy")), 0, wxALIGN_CENTER | wxALL, 5);
+    buttons->Add(new wxButton(parent, ID_CONFIGS_RENAME, wxS("Rename")), 0, wxALIGN_CENTER | wxALL, 5);
+    buttons->Add(new wxButton(parent, ID_CONFIGS_REMOVE, wxS("Remove")), 0, wxALIGN_CENTER | wxALL, 5);
+    buttons->Add(new wxButton(parent, wxID_OK, wxS("Select")), 0, wxALIGN_CENTER | wxALL, 5);
+    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Close")), 0, wxALIGN_CENTER | wxALL, 5);
+
+    if (setSizer) {
+        parent->SetSizer(top);
+        if (callFit)
+            top->SetSizeHints(parent);
+    }
+    return top;
+}
+
+ConfigsDlgClass::ConfigsDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager,
+                                 const qzrt::_eHndl<qzrt::Environment>& environment)
+    : wxDialog(parent, wxID_ANY, wxS("Configuration manager"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE),
+      m_projectManager(projectManager), m_environment(environment)
+{
+    CreateConfigsControls(this, true, true);
+}
+
+wxListBox* ConfigsDlgClass::List() const
+{
+    return static_cast<wxListBox*>(FindWindow(ID_CONFIGS_LIST));
+}
+
+bool ConfigsDlgClass::TransferDataToWindow()
+{
+    wxListBox* list = List();
+    list->Clear();
+    const auto names = m_projectManager->getRegisteredConfigs();
+    for (int i = 0; i < names.size(); ++i)
+        list->Append(ToWx(names.at(i)));
+    QZ_GUI_CHECK("configs_dialog", !list->IsEmpty());
+    SelectExact(*list, ToWx(m_projectManager->getActiveConfigName()));
+    if (!wxDialog::TransferDataToWindow())
+        return false;
+    FindWindow(ID_CONFIGS_REMOVE)->Enable(list->GetCount() > 1);
+    return true;
+}
+
+bool ConfigsDlgClass::TransferDataFromWindow()
+{
+    if (!wxDialog::TransferDataFromWindow())
+        return false;
+    const wxString name = List()->GetStringSelection();
+    if (!QZ_GUI_CHECK("configs_dialog", !name.empty()))
+        return true;
+    m_projectManager->setActiveConfig(ToRuntime(name));
+    return true;
+}
+
+bool ConfigsDlgClass::AskName(const wxString& message, const wxString& caption, const wxString& initial,
+                              wxString& name)
+{
+    wxTextEntryDialog entry(this, message, caption, initial, wxOK | wxCANCEL | wxCENTRE);
+    if (entry.ShowModal() != wxID_OK)
+        return false;
+    name = entry.GetValue();
+    return true;
+}
+
+void ConfigsDlgClass::OnCopy(wxCommandEvent&)
+{
+    wxListBox* list = List();
+    const wxString selected = list->GetStringSelection();
+    if (selected.empty()) {
+        wxMessageBox(wxS("There is no configuration selected, copy failed!"), GetAppTitle(),
+                     wxICON_EXCLAMATION, this);
+        return;
+    }
+    wxString name;
+    if (!AskName(wxS("Please enter an unique name for the new configuration ..."), wxS("Copy configuration"),
+                 selected, name))
+        return;
+    if (name.empty()) {
+        wxMessageBox(wxS("Invalid configuration name entered, copy failed!"), GetAppTitle(), wxICON_EXCLAMATION,
+                     this);
+        return;
+    }
+    if (m_projectManager->hasConfigNamed(ToRuntime(name))) {
+        wxMessageBox(wxS("New configuration MUST have a distinct name, copy failed!"), GetAppTitle(),
+                     wxICON_EXCLAMATION, this);
+        return;
+    }
+    m_projectManager->copyConfig(ToRuntime(selected), ToRuntime(name));
+    list->Append(name);
+    m_changed = true;
+    SelectExact(*list, name);
+    m_copied = true;
+    FindWindow(ID_CONFIGS_REMOVE)->Enable();
+}
+
+void ConfigsDlgClass::OnRename(wxCommandEvent&)
+{
+    wxListBox* list = List();
+    const int position = list->GetSelection();
+    if (position == wxNOT_FOUND) {
+        wxMessageBox(wxS("There is no configuration selected, rename failed!"), GetAppTitle(),
+                     wxICON_EXCLAMATION, this);
+        return;
+    }
+    const wxString selected = list->GetString(position);
+    wxString name;
+    if (!AskName(wxS("Please enter a new, unique name for the configuration ..."), wxS("Rename configuration"),
+                 selected, name))
+        return;
+    if (name.empty()) {
+        wxMessageBox(wxS("Invalid configuration name entered, rename failed!"), GetAppTitle(),
+                     wxICON_EXCLAMATION, this);
+        return;
+    }
+    if (m_projectManager->hasConfigNamed(ToRuntime(name))) {
+        wxMessageBox(wxS("New configuration name MUST be distinct, rename failed!"), GetAppTitle(),
+                     wxICON_EXCLAMATION, this);
+        return;
+    }
+    m_projectManager->renameConfig(ToRuntime(selected), ToRuntime(name));
+    // The list is sorted: the renamed entry goes where its new name belongs.
+    list->Delete(position);
+    list->Append(name);
+    SelectExact(*list, name);
+    m_changed = true;
+}
+
+void ConfigsDlgClass::OnRemove(wxCommandEvent&)
+{
+    wxListBox* list = List();
+    const int position = list->GetSelection();
+    const int count = static_cast<int>(list->GetCount());
+    // The project keeps at least one configuration.
+    if (position == wxNOT_FOUND || count < 2)
+        return;
+    const wxString selected = list->GetString(position);
+    if (selected == ToWx(m_projectManager->getActiveConfigName())
+        && wxMessageBox(wxS("Warning: You are about to remove the currently active configuration, are you sure?"),
+                        GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)
+               != wxYES)
+        return;
+    m_projectManager->removeConfig(ToRuntime(selected));
+    list->Delete(position);
+    list->SetSelection(position == count - 1 ? position - 1 : position);
+    if (list->GetCount() == 1)
+        FindWindow(ID_CONFIGS_REMOVE)->Disable();
+    m_changed = true;
+}

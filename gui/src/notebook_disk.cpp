@@ -1,0 +1,234 @@
+// The editor notebook's checks for files changed on disk, saving before a
+// tool runs, job messages as annotations and line tracking.
+#include <set>
+#include <string>
+
+#include <wx/log.h>
+
+#include "editor/Edit.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/OutputLines.hpp"
+#include "gui_base/Events.hpp"
+#include "gui_base/FrameServices.hpp"
+#include "model/ProjectManager.hpp"
+
+using qzgui::Edit;
+using qzgui::UserChoiceBatch;
+using qzgui::UserChoiceRequest;
+
+namespace {
+
+// The batches of one check, by kind of question.
+enum { ChangedClean, ChangedModified, DeletedClean, DeletedModified, KindCount };
+
+const UserChoiceRequest& diskQuestion(int kind) {
+    static const UserChoiceRequest requests[KindCount] = {
+        {L"File changed on disk",
+         L"Reload the file \"$filename\" which was modified outside of the program?",
+         L"You may preserve the current version in the editor or reload its new version.",
+         {{L"Reload", 2, 0, 1}, {L"Reload all", 2, 1, 0}, {L"Don't reload", 8, 0, 0}, {L"Don't reload any", 8, 2, 0}, {}}},
+        {L"Modified file also changed on disk",
+         L"Reload the file \"$filename\" discarding the current changes to it?",
+         L"If you reload this file, all changes to it will be lost!",
+         {{L"Discard changes", 2, 0, 0}, {L"Keep all", 8, 2, 0}, {L"Keep current", 8, 0, 1}, {}, {}}},
+        {L"File deleted",
+         L"Close the deleted file \"$filename\"?",
+         L"The file opened in the editor was deleted outside of this program.\nWould you like to close it in "
+         L"the editor too or keep it open even although it doesn't exist any more?",
+         {{L"Close", 2, 0, 0}, {L"Close all", 2, 1, 0}, {L"Keep open", 8, 0, 1}, {L"Keep all", 8, 2, 0}, {}}},
+        {L"Modified file deleted",
+         L"Close the modified file \"$filename\" losing your changes?",
+         L"This file was modified in the editor but deleted outside of this program.\nWould you like to close "
+         L"the file, losing all your changes, or keep it open in the editor?",
+         {{L"Close", 2, 0, 0}, {L"Keep open", 8, 0, 1}, {L"Keep all", 8, 2, 0}, {}, {}}},
+    };
+    return requests[kind];
+}
+
+const UserChoiceRequest& toolQuestion() {
+    static const UserChoiceRequest request{
+        L"Running external program",
+        L"Save changes to the file \"$filename\" before running the external program?",
+        L"If you don't save the file, the changes to it won't be visible to the external program.",
+        {{L"Save", 2, 0, 1}, {L"Save all", 2, 1, 0}, {L"Don't save", 8, 0, 0}, {L"Don't save any", 8, 2, 0},
+         {L"Cancel", 16, 0, 2}}};
+    return request;
+}
+
+}  // namespace
+
+// ---- changes on disk ---------------------------------------------------------------
+
+void EditorNotebook::AskReloadChangedFile(int index, UserChoiceBatch* batches) {
+    Edit* edit = GetEdit(index);
+    if (edit == nullptr) return;
+    const int kind = edit->NeedsSave() ? ChangedModified : ChangedClean;
+    if (qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo) {
+        edit->Reload();
+    } else {
+        edit->MarkModified();
+        PostRefreshCommands();
+    }
+}
+
+bool EditorNotebook::AskCloseDeletedFile(int index, UserChoiceBatch* batches) {
+    Edit* edit = GetEdit(index);
+    if (edit == nullptr) return false;
+    const int kind = edit->NeedsSave() ? DeletedModified : DeletedClean;
+    if (qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo) {
+        DeletePage(std::size_t(index));
+        return true;
+    }
+    edit->MarkModified();
+    PostRefreshCommands();
+    return false;
+}
+
+void EditorNotebook::CheckFilesChangedOnDisk(bool reloadUnmodifiedSilently) {
+    if (m_checkingDisk) return;
+    m_checkingDisk = true;
+    std::vector<int> states;
+    UserChoiceBatch batches[KindCount];
+    for (std::size_t i = 0; i < GetPageCount(); ++i) {
+        Edit* edit = GetEdit(int(i));
+        const int state = edit != nullptr ? edit->CheckDiskState() : qzgui::DiskUnchanged;
+        states.push_back(state);
+        if (state == qzgui::DiskChanged)
+            ++batches[edit->NeedsSave() ? ChangedModified : ChangedClean].remaining;
+        else if (state == qzgui::DiskGone)
+            ++batches[edit->NeedsSave() ? DeletedModified : DeletedClean].remaining;
+    }
+    if (reloadUnmodifiedSilently) batches[ChangedClean].rememberedAnswer = 1;
+    auto allAsked = [&batches] {
+        for (const UserChoiceBatch& batch : batches)
+            if (batch.remaining > 0) return false;
+        return true;
+    };
+    for (std::size_t j = 0; j < states.size() && !allAsked();) {
+        if (states[j] == qzgui::DiskChanged) {
+            AskReloadChangedFile(int(j), batches);
+        } else if (states[j] == qzgui::DiskGone && AskCloseDeletedFile(int(j), batches)) {
+            states.erase(states.begin() + std::ptrdiff_t(j));
+            continue;
+        }
+        ++j;
+    }
+    if (GetPageCount() == 0) {
+        ShowEditorPane(false);
+        PostRefreshCommands();
+    }
+    m_checkingDisk = false;
+}
+
+int EditorNotebook::SaveBeforeRunningTool(bool saveAll) {
+    const int count = CountModified();
+    if (count == 0) return 2;
+    UserChoiceBatch batch;
+    batch.remaining = count;
+    batch.rememberedAnswer = saveAll ? 1 : 0;
+    int result = 2;
+    for (std::size_t i = 0; i < GetPageCount() && batch.remaining > 0; ++i) {
+        Edit* edit = GetEdit(int(i));
+        if (edit == nullptr || !edit->NeedsSave()) continue;
+        const int answer = qzgui::RequestUserChoice(&batch, this, toolQuestion(), edit->GetFileName());
+        if (answer == qzgui::ChoiceCancel) return 3;
+        if (answer == qzgui::ChoiceDo) {
+            if (!edit->Save()) return 1;
+            result = 0;
+        }
+    }
+    return result;
+}
+
+// ---- annotations --------------------------------------------------------------------------
+
+void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messages) {
+    // Relative names are the tool's, which runs in the project's folder.
+    wxString base;
+    FrameServices* services = GetFrameServices();
+    if (services != nullptr && services->GetProjectManager().isProjectOpen()) {
+        const qzrt::_eSeq<wchar_t> project = services->GetProjectManager().getProjectFilePath();
+        std::wstring wide;
+        for (int i = 0; i < project.size(); ++i) wide += project.at(i);
+        base = wxFileName(wxString(wide)).GetPath();
+    }
+    std::set<wxString> failed;
+    for (const qzgui::JobMessage& message : messages) {
+        wxFileName name(wxString(message.file));
+        if (!name.IsAbsolute() && !base.empty()) name.MakeAbsolute(base);
+        const wxString path = name.GetFullPath();
+        if (failed.count(path) != 0) continue;
+        if (!OpenFile(path, false)) {
+            failed.insert(path);
+            wxLogError(_("Unable to open \"%s\""), wxString(message.file));
+            continue;
+        }
+        if (Edit* edit = GetEdit(FindPageByFileName(path))) {
+            qzgui::EditAnnotation annotation;
+            annotation.line = message.line;
+            annotation.text = wxString(message.text);
+            annotation.kind = message.kind;
+            edit->SetAnnotation(annotation);
+        }
+    }
+}
+
+void EditorNotebook::ClearAnnotations() {
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (Edit* edit = GetEdit(int(i))) edit->AnnotationClearAll();
+}
+
+void EditorNotebook::ClearAnnotationAt(const wxString& path, int line) {
+    Edit* edit = GetEdit(FindPageByFileName(path));
+    if (edit == nullptr || line < 1 || line > edit->GetLineCount()) return;
+    edit->AnnotationClearLine(line - 1);
+}
+
+bool EditorNotebook::HasAnnotationAt(const wxString& path, int line) const {
+    const Edit* edit = GetEdit(FindPageByFileName(path));
+    if (edit == nullptr || line < 1 || line > edit->GetLineCount()) return false;
+    return !edit->AnnotationGetText(line - 1).empty();
+}
+
+// ---- tracked lines ----------------------------------------------------------------------------
+
+int EditorNotebook::StartLineTracking() {
+    int id = 0;
+    while (m_lineTrackingIds.count(id) != 0) ++id;
+    m_lineTrackingIds.insert(id);
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (Edit* edit = GetEdit(int(i))) edit->StartTracking(id);
+    return id;
+}
+
+void EditorNotebook::ClearTrackedLines(int id) {
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (Edit* edit = GetEdit(int(i))) edit->ClearTracking(id);
+}
+
+void EditorNotebook::EndLineTracking(int id) {
+    const bool known = m_lineTrackingIds.erase(id) == 1;
+    wxCHECK_RET(known, "m_lineTrackingIds.erase(trackingIdx) == 1");
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (Edit* edit = GetEdit(int(i))) edit->EndTracking(id);
+}
+
+int EditorNotebook::MapTrackedLine(int id, int line) const {
+    const Edit* edit = GetCurrentEdit();
+    return edit != nullptr ? edit->MapTrackedLine(id, line) : line;
+}
+
+bool EditorNotebook::OpenFileAt(const wxString& path, int line, int column, int id) {
+    if (!OpenFile(path, true)) return false;
+    Edit* edit = GetCurrentEdit();
+    if (edit == nullptr) return false;
+    const int mapped = MapTrackedLine(id, line);
+    const int l = std::min(mapped > 0 ? mapped - 1 : 0, std::max(edit->GetLineCount() - 1, 0));
+    const int c = column > 0 ? column - 1 : 0;
+    edit->GotoPos(edit->FindColumn(l, c));
+    return true;
+}
+
+void EditorNotebook::OpenSearchHit(const EditorSearchHit& hit) {
+    OpenFileAt(wxFileName(hit.file).GetFullPath(), hit.line + 1, hit.column + 1, hit.trackingId);
+}

@@ -1,0 +1,249 @@
+// The editor notebook's search commands: the Search and Replace dialog, its
+// buttons, find and replace in the current editor and the find-next walk
+// through the open files or the project's files.
+#include <wx/dialog.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "dialogs/EditSearchRepNotebook.hpp"
+#include "editor/Edit.hpp"
+#include "editor/EditSearch.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui_base/FrameServices.hpp"
+
+using qzgui::Edit;
+
+EditSearchRepNotebook* EditorNotebook::GetSearchNotebook() const {
+    if (m_searchDialog == nullptr) return nullptr;
+    return dynamic_cast<EditSearchRepNotebook*>(m_searchDialog->FindWindow(ID_SEARCH_NOTEBOOK));
+}
+
+EditSearchRepNotebook* EditorNotebook::EnsureSearchDialog() {
+    if (m_searchDialog != nullptr) return GetSearchNotebook();
+    wxDialog* dialog = new wxDialog(this, wxID_ANY, "Search and Replace", wxDefaultPosition, wxDefaultSize,
+                                    wxDEFAULT_DIALOG_STYLE, "dialog");
+    m_searchDialog = dialog;
+    EditSearchRepNotebook* book = EditSearchRepNotebook::CreateInDialog(dialog);
+    // The buttons' clicks rise to this notebook.
+    dialog->SetExtraStyle(dialog->GetExtraStyle() & ~wxWS_EX_BLOCK_EVENTS);
+    book->SetupValidators();
+    book->UpdateDefaultButton();
+    book->EnableReplaceButtons(false);
+    if (wxWindow* top = GetParent()) {
+        const wxRect area = top->GetRect();
+        dialog->Move(area.x + area.width - dialog->GetSize().GetWidth() - 30, area.y + 70);
+    }
+    dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            dialog->Hide();
+        else
+            event.Skip();
+    });
+    // Closing only hides it (its texts and options are kept).
+    dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
+        if (event.CanVeto()) {
+            event.Veto();
+            dialog->Hide();
+        } else {
+            event.Skip();
+        }
+    });
+    return book;
+}
+
+void EditorNotebook::ShowSearchDialog(int page) {
+    Edit* edit = GetCurrentEdit();
+    if (edit == nullptr && page != 2 && page != 3) return;
+    EditSearchRepNotebook* book = EnsureSearchDialog();
+    if (book == nullptr) return;
+    if (page == 4) {
+        ShowSearchDialogWindow();
+        if (m_lastSearchCommand != -1) {
+            wxCommandEvent again(wxEVT_BUTTON, m_lastSearchCommand);
+            OnSearchDialogButton(again);
+        }
+        return;
+    }
+    if (page < 0 || page > 3) return;
+    book->SetSelection(static_cast<size_t>(page));
+    book->SetFindText(edit != nullptr ? qzgui::SearchStartText(*edit) : wxString());
+    ShowSearchDialogWindow();
+}
+
+void EditorNotebook::ShowSearchDialogWindow() {
+    EditSearchRepNotebook* book = GetSearchNotebook();
+    if (book == nullptr) return;
+    m_searchDialog->Show();
+    m_searchDialog->Raise();
+    book->FocusFindText();
+}
+
+void EditorNotebook::ResetFindNextPosition() {
+    m_findNext.pageIndex = -1;
+    m_findNext.fileIndex = -1;
+}
+
+void EditorNotebook::UpdateReplaceButtons() {
+    EditSearchRepNotebook* book = GetSearchNotebook();
+    Edit* edit = GetCurrentEdit();
+    if (book != nullptr && edit != nullptr) book->EnableReplaceButtons(edit->HasSearchHit());
+}
+
+void EditorNotebook::OnSearchDialogButton(wxCommandEvent& event) {
+    EditSearchRepNotebook* book = GetSearchNotebook();
+    if (book == nullptr) return;
+    m_lastSearchCommand = event.GetId();
+    book->RememberSearch(false);
+    const wxString text = book->GetFindText();
+    if (text.empty()) {
+        FocusCurrentEdit();
+        return;
+    }
+    switch (event.GetId()) {
+    case ID_SEARCH_FIND_NEXT:
+        FindInCurrent(book, text);
+        break;
+    case ID_SEARCH_REPLACE:
+        ReplaceInCurrent(book);
+        break;
+    case ID_SEARCH_REPLACE_ALL:
+        ReplaceAllInCurrent(book);
+        break;
+    case ID_SEARCH_FIND_NEXT_IN_FILES:
+        DoFindNextInFiles(book, text);
+        break;
+    case ID_SEARCH_LIST_ALL:
+        ListAllInFiles(book, text);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorNotebook::FindInCurrent(EditSearchRepNotebook* dialog, const wxString& text) {
+    dialog->SetFindText(text);
+    const int flags = dialog->GetSearchFlags();
+    Edit* edit = GetCurrentEdit();
+    if (edit == nullptr) return;
+    if (qzgui::FindFromCaret(*edit, text, flags, dialog->IsBackwards())) {
+        edit->ShowSearchHit();
+        return;
+    }
+    edit->SetSearchHit(false);
+    wxMessageBox("The text was not found.", "Message", wxOK | wxCENTRE);
+}
+
+void EditorNotebook::ReplaceInCurrent(EditSearchRepNotebook* dialog) {
+    Edit* edit = GetCurrentEdit();
+    if (edit == nullptr) return;
+    if (edit->HasSearchHit()) {
+        dialog->RememberSearch(true);
+        if (qzgui::ReplaceSelectionAndFindNext(*edit, dialog->GetFindText(), dialog->GetReplaceText(),
+                                               dialog->GetSearchFlags()))
+            edit->ShowSearchHit();
+        else
+            edit->SetSearchHit(false);
+    }
+    edit->SetFocus();
+}
+
+void EditorNotebook::ReplaceAllInCurrent(EditSearchRepNotebook* dialog) {
+    Edit* edit = GetCurrentEdit();
+    if (edit == nullptr) return;
+    if (edit->HasSearchHit()) {
+        dialog->RememberSearch(true);
+        qzgui::ReplaceAll(*edit, dialog->GetFindText(), dialog->GetReplaceText(), dialog->GetSearchFlags());
+        edit->SetSearchHit(false);
+    }
+    edit->SetFocus();
+}
+
+bool EditorNotebook::ShowFindNextHit(int page) {
+    Edit* edit = GetEdit(page);
+    if (edit == nullptr) return false;
+    int position = m_findNext.position;
+    if (!qzgui::FindInTarget(*edit, position, m_findNext.text, m_findNext.flags)) return false;
+    const int next = qzgui::PositionAfterTarget(*edit);
+    const int start = edit->GetTargetStart();
+    const int end = edit->GetTargetEnd();
+    // Bringing the tab to the front clears marks and may search nothing, but
+    // must not lose the walk.
+    const FindNextState walk = m_findNext;
+    if (GetSelection() != page) SetSelection(static_cast<size_t>(page));
+    m_findNext = walk;
+    edit->SetTargetRange(start, end);
+    edit->ShowSearchHit();
+    m_findNext.position = next;
+    return true;
+}
+
+void EditorNotebook::DoFindNextInFiles(EditSearchRepNotebook* dialog, const wxString& text) {
+    FindNextState& walk = m_findNext;
+    const int domain = dialog->GetSearchDomain();
+    const int flags = dialog->GetSearchFlags();
+    if (text != walk.text || domain != walk.domain || flags != walk.flags) {
+        walk.text = text;
+        walk.domain = domain;
+        walk.flags = flags;
+        walk.pageIndex = -1;
+        walk.fileIndex = -1;
+        walk.position = 0;
+        walk.files.clear();
+    }
+    if (domain == 0) {
+        if (walk.pageIndex == -1) {
+            walk.pageIndex = 0;
+            walk.position = 0;
+        }
+        while (walk.pageIndex < static_cast<int>(GetPageCount())) {
+            if (ShowFindNextHit(walk.pageIndex)) return;
+            ++walk.pageIndex;
+            walk.position = 0;
+        }
+    } else if (domain == 1 || domain == 2) {
+        if (walk.fileIndex == -1) {
+            walk.fileIndex = 0;
+            walk.position = 0;
+            walk.files.clear();
+            if (FrameServices* services = GetFrameServices())
+                for (const wxString& name : services->GetProjectFileNames()) walk.files.push_back(name);
+            if (domain == 2)
+                for (const wxString& name : CollectImportedFiles()) walk.files.push_back(name);
+        }
+        while (walk.fileIndex < static_cast<int>(walk.files.size())) {
+            const wxString path = walk.files[static_cast<size_t>(walk.fileIndex)];
+            int page = FindPageByFileName(path);
+            if (page < 0 && FileHoldsText(path, walk.text, walk.flags)) {
+                // Opened through the notebook's own page-adding path (which
+                // starts every tracking id); loading it does not end the walk.
+                const FindNextState kept = walk;
+                const bool opened = OpenFile(path, true);
+                walk = kept;
+                walk.position = 0;
+                page = opened ? FindPageByFileName(path) : -1;
+            }
+            if (page >= 0 && ShowFindNextHit(page)) return;
+            ++walk.fileIndex;
+            walk.position = 0;
+        }
+    }
+    walk.pageIndex = -1;
+    walk.fileIndex = -1;
+    wxLogMessage("No more matches.");
+}
+
+bool EditorNotebook::FileHoldsText(const wxString& path, const wxString& text, int flags) {
+    // A hidden editor without modification notices: loading it tells no one.
+    Edit* probe = new Edit(this);
+    probe->Hide();
+    probe->SetModEventMask(0);
+    int position = 0;
+    const bool found = probe->LoadFile(path, SourceTabWidth()) && qzgui::FindInTarget(*probe, position, text, flags);
+    probe->Destroy();
+    return found;
+}
+
+void EditorNotebook::OnProjectFilesChanged(wxCommandEvent& event) {
+    ResetFindNextPosition();
+    event.Skip();
+}

@@ -1,0 +1,911 @@
+// Jobs in a real main window: a project in a temporary folder, the stand-in
+// tool as compiler/verifier (and, under other names, as preprocessor and
+// pre- or post-build tool), message boxes answered and recorded by the
+// harness.  Every case waits on the job's own state, never on time.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <wx/dir.h>
+
+#include "GuiHarness.hpp"
+#include "cpp/StdText.hpp"
+#include "frame_support.hpp"
+#include "gui/ProcessRunner.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
+#include "model/GuiServices.hpp"
+#include "model/JobFiles.hpp"
+
+using qzrt::OptionId;
+using qzrt::OptionType;
+using qztest::ExpectDialog;
+using qztest::RunUntil;
+
+namespace {
+
+const char* const kBanner = "--------------------Configuration: Default configuration--------------------\n";
+
+std::string readFile(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const wxString& path, const std::string& text)
+{
+    std::ofstream(path.utf8_string(), std::ios::binary | std::ios::trunc) << text;
+}
+
+bool exists(const wxString& path) { return ::access(path.utf8_string().c_str(), F_OK) == 0; }
+
+int lineCount(const wxString& path)
+{
+    std::string text = readFile(path);
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+// An environment variable of this process, put back as it was.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : m_name(name)
+    {
+        const char* value = std::getenv(name);
+        m_set = value != nullptr;
+        if (m_set)
+            m_value = value;
+    }
+    ~SavedVariable()
+    {
+        if (m_set)
+            ::setenv(m_name.c_str(), m_value.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_value;
+    bool m_set = false;
+};
+
+class JobsTest : public FrameTest, public qzrt::GuiServices {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_project = m_root + "/proj";
+        m_bin = m_root + "/bin";
+        for (const wxString& dir : {m_project, m_bin, m_root + "/tmp"})
+            ASSERT_TRUE(wxMkdir(dir, 0700));
+        for (const char* name : {"qzc", "cpp1", "envtool"})
+            ASSERT_EQ(::symlink(QZ_STANDIN, (m_bin + "/" + name).utf8_string().c_str()), 0);
+        ::setenv("TMPDIR", (m_root + "/tmp").utf8_string().c_str(), 1);
+        ::setenv("QZ_STANDIN_SCRIPT", (m_root + "/script").utf8_string().c_str(), 1);
+        for (const char* name : {"QZ_PACKAGE_NAME", "QZ_CPP_INCLUDE_PATH", "QZ_CPP_LIB_PATH", "QZ_JAVA_LIB_PATH",
+                                 "QZ_JDK_BIN_PATH", "QZ_BUILD_PATH"})
+            ::unsetenv(name);
+        m_environment = qzrt::_eHndl<qzrt::Environment>(new qzrt::Environment(L"/usr/bin/qzgui"));
+        m_frame = makeFrame();
+        m_frame->SetEnvironment(m_environment);
+        m_previousServices = qzrt::installGuiServices(this);
+        WriteConfigString(SettingsKey::Compiler, m_bin + "/qzc");
+        WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
+    }
+    void TearDown() override
+    {
+        if (m_frame->m_jobActive) {
+            ADD_FAILURE() << "a job was left running";
+            m_frame->m_processRunner->Kill();
+            m_frame->m_processRunner->WaitUntilReaped(std::chrono::seconds(10));
+        }
+        qzrt::installGuiServices(m_previousServices);
+        m_frame->Destroy();
+        qztest::Flush();
+        ::unsetenv("TMPDIR");
+        ::unsetenv("QZ_STANDIN_SCRIPT");
+        (void)!::chdir("/");
+        FrameTest::TearDown();
+    }
+
+    // ---- the model's GUI services
+    bool yieldToGui() override { return true; }
+    qzrt::DialogButtonChoice::_eEnum askStopBuildOrIgnore(const qzrt::_eSeq<wchar_t>&) override
+    {
+        ++m_stopQuestions;
+        return m_stopAnswer;
+    }
+    qzrt::DialogButtonChoice::_eEnum askYesNoAlert(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdCancel;
+    }
+    qzrt::DialogButtonChoice::_eEnum showAlert(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdOk;
+    }
+    qzrt::DialogButtonChoice::_eEnum showDebugMessage(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdOk;
+    }
+    qzrt::_eSeq<wchar_t> makeTempFileName(const qzrt::_eSeq<wchar_t>& prefix) override
+    {
+        qzrt::_eSeq<wchar_t> name = qzrt::createPrivateTempFile(prefix, *m_environment.get());
+        wxString made(qzrt::stdWide(name));
+        m_madeTempFiles.push_back(made);
+        m_frame->m_tempFiles.push_back(made);
+        return name;
+    }
+
+    // ---- the project
+    void openProject(bool cProject = false)
+    {
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
+        m_frame->m_projectManager.newProject(text(m_project + "/p.qzp"), cProject, *m_environment.get(), result);
+        ASSERT_EQ(result, qzrt::PmResult::Success);
+        m_frame->m_projectOpen = true;
+        m_frame->UpdateMenusAndToolbars();
+    }
+    wxString addSource(const wxString& name, const std::string& content = "class X\n")
+    {
+        wxString path = m_project + "/" + name;
+        writeFile(path, content);
+        m_frame->m_projectManager.addFileToProject(text(path));
+        return path;
+    }
+    void setOption(OptionId::_eEnum id, const wxString& value, const wxString* file = nullptr)
+    {
+        bool changed = false;
+        qzrt::_eSeq<wchar_t> name = file != nullptr ? text(*file) : qzrt::_eSeq<wchar_t>();
+        m_frame->m_projectManager.setOptionStringActive(id, OptionType::All, text(value), true,
+                                                       file != nullptr ? &name : nullptr, changed);
+    }
+    // A C project whose compiler (the first definition) runs `preprocessor`
+    // ("" for none).
+    void useCompilerDefinition(const wxString& preprocessor, const wxString& extraPath = wxString())
+    {
+        CompilerDefinition definition;
+        definition.DisplayName = "cc";
+        definition.ExternalPreprocessor = !preprocessor.empty();
+        definition.ExecutableFile = preprocessor;
+        definition.CommandLine = "$f";
+        definition.ExtraPath = extraPath;
+        ASSERT_TRUE(AllocCompilerIndex(definition));
+        bool changed = false;
+        m_frame->m_projectManager.setOptionInt(OptionId::CCompilerIndex, OptionType::All, definition.index, nullptr,
+                                               changed);
+    }
+
+    static qzrt::_eSeq<wchar_t> text(const wxString& value) { return qzrt::runtimeString(value.ToStdWstring()); }
+
+    // ---- running
+    void script(const std::string& text) { writeFile(m_root + "/script", text); }
+    wxString results() const { return m_frame->m_results->GetValue(); }
+    bool jobOver() const { return !m_frame->m_invocationSet && !m_frame->m_jobActive; }
+    // Starts the request and turns the event loop until the job (or batch)
+    // has ended.
+    void runJob(const std::function<void()>& start, std::chrono::seconds timeout = std::chrono::seconds(60))
+    {
+        start();
+        ASSERT_TRUE(RunUntil([&] { return jobOver(); }, timeout));
+        EXPECT_FALSE(m_frame->m_jobRunning);
+    }
+    void build() { runJob([&] { m_frame->StartBuild(); }); }
+    void check() { runJob([&] { m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true)); }); }
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+    void stopWhen(const std::function<bool()>& ready)
+    {
+        ASSERT_TRUE(RunUntil([&] { return m_frame->m_jobActive && m_frame->m_processRunner->IsRunning() && ready(); },
+                             std::chrono::seconds(30)));
+        command(IdStop);
+    }
+    bool resultsHave(const wxString& part) const { return results().find(part) != wxString::npos; }
+    std::vector<wxString> boxes() const
+    {
+        std::vector<wxString> seen;
+        for (const qztest::SeenDialog& dialog : qztest::SeenDialogs())
+            seen.push_back(dialog.message);
+        return seen;
+    }
+    // No folder of moved generated files is left in the home folder.
+    bool homeIsEmpty() const
+    {
+        wxDir dir(m_home);
+        wxString name;
+        return dir.IsOpened() && !dir.GetFirst(&name, ".qzgui-moved-*", wxDIR_DIRS | wxDIR_FILES | wxDIR_HIDDEN);
+    }
+    bool tempFilesGone() const
+    {
+        for (const wxString& file : m_madeTempFiles)
+            if (exists(file))
+                return false;
+        return true;
+    }
+
+    QzGuiFrame* m_frame = nullptr;
+    wxString m_project, m_bin;
+    qzrt::_eHndl<qzrt::Environment> m_environment;
+    qzrt::GuiServices* m_previousServices = nullptr;
+    std::vector<wxString> m_madeTempFiles;
+    int m_stopQuestions = 0;
+    qzrt::DialogButtonChoice::_eEnum m_stopAnswer = qzrt::DialogButtonChoice::IdAbort;
+};
+
+// ---- one build -----------------------------------------------------------------
+
+TEST_F(JobsTest, BuildRunsTheToolOverItsResponseFileAndCompletes)
+{
+    openProject();
+    wxString source = addSource("Stack.qz");
+    script("[qzc]\nsources\ncwd\n");
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    build();
+    // The sources line shows the response file existed while the tool ran.
+    EXPECT_EQ(results(), wxString(kBanner) + "source: " + source + "\n" + m_project + "\n"
+                             + "Tessivar: Job completed with no problems detected.\n\n");
+    ASSERT_EQ(m_madeTempFiles.size(), 1u);
+    EXPECT_TRUE(m_madeTempFiles[0].AfterLast('/').StartsWith("tvfiles_"));
+    EXPECT_TRUE(tempFilesGone());
+    EXPECT_TRUE(m_frame->m_tempFiles.empty());
+    EXPECT_EQ(m_frame->m_worstExitCode, 0);
+    // The next job clears the Results window first.
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    build();
+    EXPECT_EQ(results().Freq('-'), wxString(kBanner).Freq('-'));
+}
+
+// Exit codes of the runs of one job, one row per case.
+TEST_F(JobsTest, ExitCodesOfTheRunsDecideTheEnding)
+{
+    struct Case {
+        const char* name;
+        OptionType::_eEnum kind;
+        const char* codes;     // exitnth codes, one per run
+        int files;             // three files get one task each
+        const char* postBuild; // shell command, or null
+        const char* expected;  // the Results text after the banner
+        const char* box;
+    };
+    const Case cases[] = {
+        {"check warns then clean", OptionType::Check, "1 0", 2, nullptr,
+         "Tessivar: Job completed but warnings were detected!\n\n", "Job completed but warnings were detected!"},
+        {"build warns then clean", OptionType::Build, "1 0", 2, nullptr,
+         "Tessivar: Job completed but warnings were generated!\n\n", "Job completed but warnings were generated!"},
+        {"build with post-build", OptionType::Build, "1 0", 2, "echo post",
+         "Tessivar: Starting post-build step...\npost\nTessivar: Job completed but warnings were generated!\n\n",
+         "Job completed but warnings were generated!"},
+        {"error in the first of three", OptionType::Check, "2 0", 3, nullptr,
+         "Tessivar: Job completed, but errors were detected!\n\n", "Job completed, but errors were detected!"},
+        {"errors skip the post-build", OptionType::Build, "0 2", 2, "echo post",
+         "Tessivar: Job completed, but errors were detected!\n\n", "Job completed, but errors were detected!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openProject();
+        wxString first;
+        for (int i = 0; i < c.files; ++i) {
+            wxString file = addSource(wxString::Format("F%d.qz", i));
+            if (i == 0)
+                first = file;
+        }
+        // A file with options of its own gives every file a task of its own.
+        setOption(OptionId::SetIndentAmount, "4", &first);
+        if (c.postBuild != nullptr)
+            setOption(OptionId::QZpostbuildFile, c.postBuild);
+        wxString counter = m_root + "/runs";
+        wxRemoveFile(counter);
+        script(std::string("[qzc]\nexitnth ") + counter.utf8_string() + " " + c.codes + "\n");
+        ExpectDialog(c.box, wxID_OK);
+        runJob([&] { m_frame->StoreJobRequest(qzrt::InvocationInfo(c.kind, true)); });
+        EXPECT_EQ(results(), wxString(kBanner) + c.expected);
+        EXPECT_EQ(lineCount(counter), c.files);
+        EXPECT_EQ(boxes().back(), c.box);
+        m_frame->m_projectManager.closeProject();
+    }
+}
+
+TEST_F(JobsTest, ToolKilledBySignalIsAnErrorRun)
+{
+    openProject();
+    addSource("A.qz");
+    script("[qzc]\nline partial\nsignal 11\n");
+    ExpectDialog("Job completed, but errors were detected!", wxID_OK);
+    check();
+    EXPECT_EQ(results(), wxString(kBanner) + "partial\nTessivar: The compiler/verifier was ended by signal 11.\n"
+                             + "Tessivar: Job completed, but errors were detected!\n\n");
+    EXPECT_EQ(m_frame->m_worstExitCode, 2);
+}
+
+TEST_F(JobsTest, ShowCommandLinesWritesTheToolsCommandFirst)
+{
+    openProject();
+    addSource("A.qz");
+    script("[qzc]\nline output\n");
+    WriteConfigBool(SettingsKey::ShowCommandLines, true);
+    ExpectDialog("no problems", wxID_OK);
+    check();
+    wxString text = results().Mid(wxString(kBanner).length());
+    EXPECT_TRUE(text.StartsWith("Tessivar: Running " + m_bin + "/qzc ")) << text;
+    wxString running = text.BeforeFirst('\n');
+    EXPECT_TRUE(running.Contains(" -@=\"" + m_root + "/tmp/tvfiles_")) << running;
+    EXPECT_TRUE(text.AfterFirst('\n').StartsWith("output\n"));
+
+    WriteConfigBool(SettingsKey::ShowCommandLines, false);
+    ExpectDialog("no problems", wxID_OK);
+    check();
+    EXPECT_FALSE(resultsHave("Running"));
+}
+
+TEST_F(JobsTest, RepeatModeRunsUntilStopped)
+{
+    openProject();
+    addSource("A.qz");
+    addSource("B.qz");
+    wxString counter = m_root + "/runs";
+    script("[qzc]\nexitnth " + counter.utf8_string() + " 0\n");
+    m_frame->m_repeatMode = true;
+    ExpectDialog("Job stopped by user.", wxID_OK);
+    runJob([&] {
+        m_frame->StartReBuildAll();
+        stopWhen([&] { return lineCount(counter) >= 5; });
+    });
+    EXPECT_TRUE(results().EndsWith("\nTessivar: Job stopped by user.\n\n")) << results();
+    EXPECT_FALSE(resultsHave("completed"));
+}
+
+TEST_F(JobsTest, CVerifierProjectMovesNoFiles)
+{
+    openProject(true);
+    useCompilerDefinition("");
+    wxString source = addSource("a.c", "int x;\n");
+    writeFile(m_project + "/a.cpp", "old");
+    script("[qzc]\nline checked\n");
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    check();
+    EXPECT_EQ(results(), wxString(kBanner) + "checked\nTessivar: Job completed with no problems detected.\n\n");
+    EXPECT_EQ(readFile(m_project + "/a.cpp"), "old");
+    EXPECT_TRUE(homeIsEmpty());
+}
+
+// ---- pre-build and post-build commands -------------------------------------------
+
+TEST_F(JobsTest, PreAndPostBuildExitCodes)
+{
+    struct Case {
+        OptionId::_eEnum option;
+        const char* command;
+        const char* expected;  // after the banner
+        const char* box;
+    };
+    const Case cases[] = {
+        {OptionId::QZprebuildFile, "echo pre",
+         "Tessivar: Starting pre-build step...\npre\ncompiled\nTessivar: Job completed with no problems detected.\n\n",
+         "Job completed with no problems detected."},
+        {OptionId::QZprebuildFile, "echo pre; exit 3",
+         "Tessivar: Starting pre-build step...\npre\n"
+         "Tessivar: Job terminated because pre-build step returned exit code 3!\n\n",
+         "Job terminated because pre-build step returned exit code 3!"},
+        {OptionId::QZprebuildFile, "kill -9 $$",
+         "Tessivar: Starting pre-build step...\n"
+         "Tessivar: Job terminated because pre-build step returned exit code -9!\n\n",
+         "Job terminated because pre-build step returned exit code -9!"},
+        {OptionId::QZpostbuildFile, "echo post",
+         "compiled\nTessivar: Starting post-build step...\npost\n"
+         "Tessivar: Job completed with no problems detected.\n\n",
+         "Job completed with no problems detected."},
+        {OptionId::QZpostbuildFile, "exit 3",
+         "compiled\nTessivar: Starting post-build step...\n"
+         "Tessivar: Job completed, but post-build step returned exit code 3!\n\n",
+         "Job completed, but post-build step returned exit code 3!"},
+        {OptionId::QZpostbuildFile, "kill -9 $$",
+         "compiled\nTessivar: Starting post-build step...\n"
+         "Tessivar: Job completed, but post-build step returned exit code -9!\n\n",
+         "Job completed, but post-build step returned exit code -9!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        openProject();
+        addSource("A.qz");
+        setOption(c.option, c.command);
+        script("[qzc]\nline compiled\n");
+        ExpectDialog(c.box, wxID_OK);
+        runJob([&] { m_frame->StartReBuildAll(); });
+        EXPECT_EQ(results(), wxString(kBanner) + c.expected);
+        m_frame->m_projectManager.closeProject();
+    }
+}
+
+TEST_F(JobsTest, StopDuringEachStep)
+{
+    struct Case {
+        const char* name;
+        OptionId::_eEnum option;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"pre-build", OptionId::QZprebuildFile, "echo waiting; exec sleep 60"},
+        {"compiler", OptionId::SetIndentAmount, nullptr},
+        {"post-build", OptionId::QZpostbuildFile, "echo waiting; exec sleep 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openProject();
+        addSource("A.qz");
+        if (c.command != nullptr)
+            setOption(c.option, c.command);
+        script(c.command != nullptr ? "[qzc]\nline compiled\n" : "[qzc]\nline waiting\nready\n");
+        ExpectDialog("Job stopped by user.", wxID_OK);
+        runJob([&] {
+            m_frame->StartReBuildAll();
+            stopWhen([&] { return resultsHave("waiting\n"); });
+        });
+        EXPECT_TRUE(results().EndsWith("\n\nTessivar: Job stopped by user.\n\n")) << results();
+        EXPECT_FALSE(resultsHave("completed"));
+        EXPECT_FALSE(m_frame->m_stopRequested);
+        EXPECT_TRUE(tempFilesGone());
+        m_frame->m_projectManager.closeProject();
+    }
+}
+
+TEST_F(JobsTest, VariablesAsThePreBuildCommandSeesThem)
+{
+    struct Case {
+        const char* jdk;
+        const char* cppLib;
+        const char* buildPath;  // setting
+        const char* inherited;  // QZ_BUILD_PATH before the job, or null
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/opt/jdk/bin", "", "", "/kept/",
+         "QZ_PACKAGE_NAME=pkg.x\nQZ_CPP_INCLUDE_PATH=/inc\nQZ_CPP_LIB_PATH=\nQZ_JAVA_LIB_PATH=/java\n"
+         "QZ_JDK_BIN_PATH=/opt/jdk/bin/\nQZ_BUILD_PATH=/kept/\n"},
+        {"C:\\jdk\\", "/lib", "/msb", nullptr,
+         "QZ_PACKAGE_NAME=pkg.x\nQZ_CPP_INCLUDE_PATH=/inc\nQZ_CPP_LIB_PATH=/lib\nQZ_JAVA_LIB_PATH=/java\n"
+         "QZ_JDK_BIN_PATH=C:\\jdk\\\nQZ_BUILD_PATH=/msb/\n"},
+        {"", "", "", nullptr,
+         "QZ_PACKAGE_NAME=pkg.x\nQZ_CPP_INCLUDE_PATH=/inc\nQZ_CPP_LIB_PATH=\nQZ_JAVA_LIB_PATH=/java\n"
+         "QZ_JDK_BIN_PATH is not set\nQZ_BUILD_PATH is not set\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jdk);
+        ::unsetenv("QZ_JDK_BIN_PATH");
+        if (c.inherited != nullptr)
+            ::setenv("QZ_BUILD_PATH", c.inherited, 1);
+        else
+            ::unsetenv("QZ_BUILD_PATH");
+        WriteConfigString(SettingsKey::JDKbinPath, c.jdk);
+        WriteConfigString(SettingsKey::CppLibPath, c.cppLib);
+        WriteConfigString(SettingsKey::MSBuildPath, c.buildPath);
+        WriteConfigString(SettingsKey::CppIncludePath, "/inc");
+        WriteConfigString(SettingsKey::JavaLibPath, "/java");
+        openProject();
+        addSource("A.qz");
+        setOption(OptionId::SetJavaPkgName, "pkg.x");
+        setOption(OptionId::QZprebuildFile, "'" + m_bin + "/envtool'");
+        script("[envtool]\nenv QZ_PACKAGE_NAME QZ_CPP_INCLUDE_PATH QZ_CPP_LIB_PATH QZ_JAVA_LIB_PATH "
+               "QZ_JDK_BIN_PATH QZ_BUILD_PATH\n[qzc]\n");
+        ExpectDialog("no problems", wxID_OK);
+        runJob([&] { m_frame->StartReBuildAll(); });
+        EXPECT_EQ(results(), wxString(kBanner) + "Tessivar: Starting pre-build step...\n" + c.expected
+                                 + "Tessivar: Job completed with no problems detected.\n\n");
+        m_frame->m_projectManager.closeProject();
+    }
+    for (const char* name : {"QZ_PACKAGE_NAME", "QZ_CPP_INCLUDE_PATH", "QZ_CPP_LIB_PATH", "QZ_JAVA_LIB_PATH",
+                             "QZ_JDK_BIN_PATH", "QZ_BUILD_PATH"})
+        ::unsetenv(name);
+}
+
+TEST_F(JobsTest, ShellCommandsAreReadByTheShellAndToolArgumentsNever)
+{
+    // The tool's own path and the library folder hold what a shell would
+    // read: each still reaches the tool as one unchanged argument.
+    const wxString odd = "we ird;$(touch gotcha)\"q";
+    wxString tool = m_bin + "/" + odd;
+    ASSERT_EQ(::symlink(QZ_STANDIN, tool.utf8_string().c_str()), 0);
+    WriteConfigString(SettingsKey::Compiler, tool);
+    WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/" + odd);
+    WriteConfigBool(SettingsKey::ShowCommandLines, true);
+    openProject();
+    addSource("A.qz");
+    setOption(OptionId::QZprebuildFile, "echo \"a  b\"; echo $(echo sub) 'x;y'");
+    script("[*]\nargs\n");
+    ExpectDialog("no problems", wxID_OK);
+    runJob([&] { m_frame->StartReBuildAll(); });
+    EXPECT_TRUE(resultsHave("Tessivar: Running echo \"a  b\"; echo $(echo sub) 'x;y'\na  b\nsub x;y\n")) << results();
+    EXPECT_TRUE(resultsHave("\narg[0]=" + tool + "\n")) << results();
+    EXPECT_TRUE(resultsHave("/opt/" + odd + "/")) << results();
+    EXPECT_FALSE(exists(m_project + "/gotcha"));
+    EXPECT_FALSE(exists(m_root + "/gotcha"));
+}
+
+// ---- preprocessing -------------------------------------------------------------
+
+class PreprocessTest : public JobsTest {
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        openProject(true);
+        useCompilerDefinition(m_bin + "/cpp1", "/opt/cc/bin");
+        for (const char* name : {"a.c", "b.c", "d.c"})
+            m_sources.push_back(addSource(name, "int x;\n"));
+    }
+    wxString runningLine(int i) const { return "Tessivar: Running: " + m_bin + "/cpp1 " + m_sources[i] + "\n"; }
+    std::vector<wxString> m_sources;
+    SavedVariable m_path{"PATH"};
+};
+
+TEST_F(PreprocessTest, EachFileRunsInTurnWithTheExtendedPath)
+{
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    script("[cpp1]\nenv PATH\n[qzc]\nline compiled\n");
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    check();
+    wxString seen = "PATH=/usr/bin:/bin:/opt/cc/bin\n";
+    EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + seen + runningLine(1) + seen + runningLine(2) + seen
+                             + "compiled\nTessivar: Job completed with no problems detected.\n\n");
+    EXPECT_STREQ(std::getenv("PATH"), "/usr/bin:/bin");
+}
+
+TEST_F(PreprocessTest, WithoutPathTheChildGetsTheExtraFolderOnly)
+{
+    ::unsetenv("PATH");
+    script("[cpp1]\nenv PATH\n[qzc]\n");
+    ExpectDialog("no problems", wxID_OK);
+    check();
+    EXPECT_TRUE(resultsHave(runningLine(0) + "PATH=/opt/cc/bin\n")) << results();
+    EXPECT_EQ(std::getenv("PATH"), nullptr);
+}
+
+TEST_F(PreprocessTest, AFailingFileStopsTheRest)
+{
+    wxString counter = m_root + "/runs";
+    script("[cpp1]\nline pp\nexitnth " + counter.utf8_string() + " 0 5\n[qzc]\nline compiled\n");
+    ExpectDialog("Job terminated because preprocessing step returned exit code 5!", wxID_OK);
+    check();
+    EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "pp\n" + runningLine(1) + "pp\n"
+                             + "Tessivar: Job terminated because preprocessing step returned exit code 5!\n\n");
+    EXPECT_EQ(lineCount(counter), 2);
+}
+
+// ---- nothing to do -------------------------------------------------------------
+
+TEST_F(JobsTest, NothingToDoAsksAboutThePostBuildStep)
+{
+    struct Case {
+        const char* name;
+        bool askSetting;
+        int answer;  // to the question; 0: no question
+        const char* expected;
+        const char* box;  // or null
+    };
+    const Case cases[] = {
+        {"yes", true, wxID_YES,
+         "Tessivar: Nothing to do!\nTessivar: Starting post-build step...\npost\n"
+         "Tessivar: Job completed with no problems detected.\n\n",
+         "Job completed with no problems detected."},
+        {"no", true, wxID_NO, "Tessivar: Nothing to do!\n\n", nullptr},
+        {"escape", true, wxID_CANCEL, "Tessivar: Nothing to do!\n\n", nullptr},
+        {"never asked", false, 0, "Tessivar: Nothing to do!\n\n", "Nothing to do!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteConfigBool(SettingsKey::AlwaysGivePrePostOption, c.askSetting);
+        openProject();
+        setOption(OptionId::QZpostbuildFile, "echo post");
+        if (c.answer != 0)
+            ExpectDialog("Nothing to do. Run post-build step anyway?", c.answer);
+        if (c.box != nullptr)
+            ExpectDialog(c.box, wxID_OK);
+        size_t before = boxes().size();
+        runJob([&] { m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Prover)); });
+        EXPECT_EQ(results(), wxString(kBanner) + c.expected);
+        EXPECT_EQ(boxes().size(), before + (c.answer != 0) + (c.box != nullptr));
+        m_frame->m_projectManager.closeProject();
+    }
+}
+
+TEST_F(JobsTest, NothingToDoInABatch)
+{
+    for (bool postAlways : {true, false}) {
+        SCOPED_TRACE(postAlways);
+        openProject();
+        setOption(OptionId::QZpostbuildFile, "echo post");
+        qzrt::ProjectManager& pm = m_frame->m_projectManager;
+        pm.beginBatch();
+        pm.addBatchConfig(pm.getActiveConfigName());
+        pm.nextBatchConfig();
+        m_frame->m_batchPostBuildAlways = postAlways;
+        ExpectDialog("Nothing to do in batch job!", wxID_OK);
+        size_t before = boxes().size();
+        runJob([&] { m_frame->StartBatchBuild(1); });
+        EXPECT_EQ(results(), wxString(kBanner)
+                                 + (postAlways ? "Tessivar: Nothing to do!\nTessivar: Starting post-build step...\n"
+                                                 "post\nTessivar: Job completed with no problems detected.\n\n"
+                                               : "Tessivar: Nothing to do!\n\n"));
+        EXPECT_EQ(boxes().size(), before + 1);
+        EXPECT_FALSE(pm.isBatchActive());
+        pm.closeProject();
+    }
+}
+
+// ---- generated files moved aside -------------------------------------------
+
+class MovedFilesTest : public JobsTest {
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        openProject();
+        addSource("Stack.qz");
+        writeFile(m_project + "/Stack.cpp", "old");
+        writeFile(m_project + "/Stack_0.hpp", "old");
+    }
+    // The tool writes new generated files, then ends with `code`.
+    void toolWrites(const std::string& then)
+    {
+        script("[qzc]\ngentext new\ngenerate - .cpp _0.hpp\n" + then + "\n");
+    }
+    std::string cpp() const { return readFile(m_project + "/Stack.cpp"); }
+};
+
+TEST_F(MovedFilesTest, ErrorsGiveTheOldFilesBackOrDeleteThem)
+{
+    for (bool recover : {true, false}) {
+        SCOPED_TRACE(recover);
+        writeFile(m_project + "/Stack.cpp", "old");
+        WriteConfigBool(SettingsKey::RecoverMovedFilesOnError, recover);
+        toolWrites("exit 2");
+        ExpectDialog("Job completed, but errors were detected!", wxID_OK);
+        runJob([&] { m_frame->StartReBuildAll(); });
+        EXPECT_EQ(cpp(), recover ? "old" : "new");
+        EXPECT_EQ(readFile(m_project + "/Stack_0.hpp"), recover ? "old" : "new");
+        EXPECT_TRUE(homeIsEmpty());
+    }
+}
+
+TEST_F(MovedFilesTest, StopRecoversWhenTheSettingSaysSo)
+{
+    WriteConfigBool(SettingsKey::RecoverMovedFilesOnAbort, true);
+    toolWrites("line waiting\nready");
+    ExpectDialog("Job stopped by user.", wxID_OK);
+    runJob([&] {
+        m_frame->StartReBuildAll();
+        stopWhen([&] { return resultsHave("waiting\n") && !homeIsEmpty(); });
+    });
+    EXPECT_EQ(cpp(), "old");
+    EXPECT_TRUE(homeIsEmpty());
+}
+
+TEST_F(MovedFilesTest, StopBuildAnsweredDuringTheBackup)
+{
+    // The home folder is a file: nothing can be moved there.
+    wxString home = m_root + "/homefile";
+    writeFile(home, "");
+    SavedVariable saved("HOME");
+    ::setenv("HOME", home.utf8_string().c_str(), 1);
+    toolWrites("exit 0");
+    runJob([&] { m_frame->StartReBuildAll(); });
+    EXPECT_EQ(m_stopQuestions, 1);
+    EXPECT_EQ(results(), wxString(kBanner) + "Tessivar: Build stopped at users request!\n");
+    EXPECT_EQ(cpp(), "old");
+    EXPECT_TRUE(tempFilesGone());
+}
+
+TEST_F(MovedFilesTest, AFailedStartAfterTheBackupDealsWithTheMovedFiles)
+{
+    wxString tool = m_root + "/not-executable";
+    writeFile(tool, "#!/bin/sh\n");
+    WriteConfigString(SettingsKey::Compiler, tool);
+    WriteConfigBool(SettingsKey::RecoverMovedFilesOnError, true);
+    runJob([&] { m_frame->StartReBuildAll(); });
+    EXPECT_TRUE(qztest::WasLogged("Failed to start the compiler/verifier!")) << results();
+    EXPECT_TRUE(qztest::WasLogged("is not executable"));
+    qztest::ClearLog();
+    EXPECT_EQ(cpp(), "old");
+    EXPECT_TRUE(homeIsEmpty());
+    EXPECT_TRUE(tempFilesGone());
+}
+
+TEST_F(MovedFilesTest, ClosingTheProjectDuringTheRunEndsTheJob)
+{
+    toolWrites("line waiting\nready");
+    m_frame->StartReBuildAll();
+    ASSERT_TRUE(RunUntil([&] { return resultsHave("waiting\n"); }, std::chrono::seconds(30)));
+    // What closing the project does with a running tool.
+    ASSERT_TRUE(m_frame->m_processRunner->Kill());
+    ASSERT_TRUE(m_frame->m_processRunner->WaitUntilReaped(std::chrono::seconds(2)));
+    m_frame->m_stoppedByClose = m_frame->m_processRunner->GetSerial();
+    m_frame->EndJobForProjectClose();
+    m_frame->m_projectManager.closeProject();
+    m_frame->m_projectOpen = false;
+    EXPECT_TRUE(jobOver());
+    EXPECT_FALSE(m_frame->m_jobRunning);
+    EXPECT_TRUE(homeIsEmpty());
+    EXPECT_TRUE(tempFilesGone());
+    EXPECT_EQ(cpp(), "new");
+    qztest::Flush();
+
+    // The next job gets its output and completes.
+    openProject();
+    addSource("Stack.qz");
+    script("[qzc]\nline again\n");
+    ExpectDialog("no problems", wxID_OK);
+    runJob([&] { m_frame->StartReBuildAll(); });
+    EXPECT_EQ(results(), wxString(kBanner) + "again\nTessivar: Job completed with no problems detected.\n\n");
+}
+
+// ---- batch builds --------------------------------------------------------------
+
+class BatchTest : public JobsTest {
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        openProject();
+        addSource("A.qz");
+        qzrt::ProjectManager& pm = m_frame->m_projectManager;
+        pm.copyConfig(pm.getActiveConfigName(), text("Release"));
+    }
+    // What the batch dialog does for both configurations.
+    void runBatch()
+    {
+        qzrt::ProjectManager& pm = m_frame->m_projectManager;
+        pm.beginBatch();
+        pm.addBatchConfig(text("Default configuration"));
+        pm.addBatchConfig(text("Release"));
+        pm.nextBatchConfig();
+        runJob([&] { m_frame->StartBatchBuild(2); });
+        EXPECT_FALSE(pm.isBatchActive());
+        EXPECT_EQ(wxString(qzrt::stdWide(pm.getActiveConfigName())), "Default configuration");
+    }
+};
+
+TEST_F(BatchTest, WarningsThenCleanGiveTheWarningsSummaryOnly)
+{
+    wxString counter = m_root + "/runs";
+    script("[qzc]\nexitnth " + counter.utf8_string() + " 1 0\n");
+    ExpectDialog("Batch job completed but warnings were detected", wxID_OK);
+    runBatch();
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(results(), wxString(kBanner) + "Tessivar: Job completed but warnings were generated!\n\n"
+                             + "--------------------Configuration: Release--------------------\n"
+                             + "Tessivar: Job completed with no problems detected.\n\n");
+}
+
+TEST_F(BatchTest, AFailureInTheFirstConfigurationStillRunsTheSecond)
+{
+    struct Case {
+        const char* name;
+        const char* preBuild;  // in the first configuration only
+    };
+    const Case cases[] = {
+        {"pre-build killed", "kill -9 $$"},
+        {"pre-build fails", "exit 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOption(OptionId::QZprebuildFile, c.preBuild);
+        script("[qzc]\nline compiled\n");
+        ExpectDialog("Batch job completed but errors occurred", wxID_OK);
+        size_t before = boxes().size();
+        runBatch();
+        EXPECT_TRUE(results().EndsWith("--------------------Configuration: Release--------------------\n"
+                                       "compiled\nTessivar: Job completed with no problems detected.\n\n"))
+            << results();
+        EXPECT_EQ(boxes().size(), before + 1);
+        // The next ordinary job shows its own box.
+        ExpectDialog("Job terminated because pre-build step", wxID_OK);
+        build();
+        bool changed = false;
+        m_frame->m_projectManager.setOptionActive(OptionId::QZprebuildFile, OptionType::All, false, nullptr, changed);
+        qztest::ClearLog();
+    }
+}
+
+TEST_F(BatchTest, AFailedStartCountsAsAnError)
+{
+    // The tool cannot start in either configuration.
+    WriteConfigString(SettingsKey::Compiler, m_root + "/missing-tool");
+    ExpectDialog("Batch job completed but errors occurred", wxID_OK);
+    runBatch();
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(resultsHave("Configuration: Release"));
+    EXPECT_TRUE(qztest::WasLogged("Failed to start the compiler/verifier!"));
+    qztest::ClearLog();
+    EXPECT_TRUE(tempFilesGone());
+}
+
+// ---- start failures ------------------------------------------------------------
+
+TEST_F(JobsTest, StartFailures)
+{
+    openProject();
+    addSource("A.qz");
+    WriteConfigString(SettingsKey::Compiler, "");
+    ExpectDialog("Installation problem - compiler info missing! Please re-install Tolvan Tessivar.", wxID_OK);
+    check();
+    WriteConfigString(SettingsKey::Compiler, m_bin + "/qzc");
+    WriteConfigString(SettingsKey::BuiltinFilePath, "");
+    ExpectDialog("Installation problem - builtin file data missing! Please re-install Tolvan Tessivar.", wxID_OK);
+    check();
+    EXPECT_EQ(results(), "");
+    m_frame->m_projectManager.closeProject();
+
+    // A C project without a compiler definition never starts.
+    WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
+    openProject(true);
+    ExpectDialog("No C/C++ compiler configured so cannot start job!", wxID_OK);
+    check();
+    ASSERT_FALSE(qztest::SeenDialogs().empty());
+    EXPECT_EQ(qztest::SeenDialogs().back().title, "No compiler configured");
+    EXPECT_EQ(results(), "");
+}
+
+// ---- benchmark -----------------------------------------------------------------
+
+// A job of many tasks whose tool prints nothing and exits 0, beside spawning
+// and reaping the same tool as often directly (the floor).  QZ_JOBS_BENCH_TASKS
+// sets the number (default a short smoke run; the full run uses 500).  Timing
+// never fails the test.
+TEST_F(JobsTest, BenchmarkManyTasksBesideSpawningTheToolDirectly)
+{
+    using Clock = std::chrono::steady_clock;
+    const char* wanted = std::getenv("QZ_JOBS_BENCH_TASKS");
+    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 20;
+    openProject();
+    std::vector<wxString> files;
+    for (int i = 0; i < tasks; ++i)
+        files.push_back(addSource(wxString::Format("T%04d.qz", i)));
+    setOption(OptionId::SetIndentAmount, "4", &files[0]);
+    script("[qzc]\n");
+    ExpectDialog("no problems", wxID_OK);
+    Clock::time_point start = Clock::now();
+    runJob([&] { m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true)); },
+           std::chrono::seconds(30 + tasks));
+    double job = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(results(), wxString(kBanner) + "Tessivar: Job completed with no problems detected.\n\n");
+    EXPECT_EQ(m_madeTempFiles.size(), static_cast<size_t>(tasks));
+
+    // The floor: the same tool, a response file naming one source.
+    std::string tool = (m_bin + "/qzc").utf8_string();
+    std::string response = (m_root + "/response").utf8_string();
+    writeFile(m_root + "/response", "\"" + files[0].utf8_string() + "\"\n");
+    std::string option = "-@=" + response;
+    std::vector<char*> argv{tool.data(), option.data(), nullptr};
+    std::vector<std::string> environment = qzgui::ProcessRunner::CurrentEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    start = Clock::now();
+    for (int i = 0; i < tasks; ++i) {
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    double floor = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("jobs: %d tasks; %.3f ms per task in a job, %.3f ms per direct spawn; ratio %.2f\n", tasks,
+                job * 1000 / tasks, floor * 1000 / tasks, floor > 0 ? job / floor : 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,627 @@
+// The editor notebook in a docking frame: the question dialog with its
+// batches, opening, closing and saving pages, the tab popup, sorting, zoom,
+// "Go to line", files changed on disk, saving before tools, annotations and
+// tracked lines.  Questions are answered by button label through the dialog
+// hook; real files are changed on disk.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/aui/aui.h>
+#include <wx/button.h>
+#include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/memconf.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "GuiHarness.hpp"
+#include "editor/Edit.hpp"
+#include "editor/UserChoice.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/OutputLines.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/Events.hpp"
+
+using qzgui::Edit;
+using qzgui::UserChoiceBatch;
+
+namespace {
+
+std::string readAll(const wxString& path) {
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const wxString& path, const std::string& bytes) {
+    std::ofstream out(path.utf8_string(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The labels of the buttons of a question, in order.
+std::vector<wxString> buttonLabels(wxDialog& dialog) {
+    std::vector<wxString> labels;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child)) labels.push_back(button->GetLabel());
+    return labels;
+}
+
+// The texts of a question (message, extended message).
+wxString dialogText(wxDialog& dialog) {
+    wxString text;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) text += label->GetLabel() + "|";
+    return text;
+}
+
+struct Shown {
+    wxString title;
+    std::vector<wxString> labels;
+    wxString text;
+    wxString escapeLabel;
+};
+
+class NotebookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qz_notebook_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_oldConfig = wxConfigBase::Set(new wxMemoryConfig);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "notebook", wxDefaultPosition, wxSize(800, 600));
+        m_manager.SetManagedWindow(m_frame);
+        m_notebook = new EditorNotebook(m_frame, IdEditorNotebook);
+        m_manager.AddPane(m_notebook, wxAuiPaneInfo().CenterPane().Name("p_editor"));
+        m_manager.GetPane(m_notebook).Hide();
+        m_manager.Update();
+        m_frame->Bind(QZ_EVT_JOB_STEP, [this](wxCommandEvent& event) {
+            if (event.GetId() == JobStepRefreshCommands) ++m_refreshes;
+        });
+        m_frame->Show();
+    }
+    void TearDown() override {
+        m_manager.UnInit();
+        m_frame->Destroy();
+        qztest::Flush();
+        delete wxConfigBase::Set(m_oldConfig);
+        chmod(m_dir.c_str(), 0700);
+        const std::string command = "rm -rf '" + m_dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    wxString path(const char* name) const { return wxString(m_dir) + "/" + name; }
+    // A file with the given text, opened in a new tab.
+    Edit* open(const char* name, const std::string& text = "line 1\nline 2\nline 3\n", bool select = true) {
+        writeAll(path(name), text);
+        EXPECT_TRUE(m_notebook->OpenFile(path(name), select));
+        return m_notebook->GetEdit(m_notebook->FindPageByFileName(path(name)));
+    }
+    Edit* openModified(const char* name) {
+        Edit* edit = open(name);
+        edit->AppendText("more\n");
+        qztest::Flush();
+        EXPECT_TRUE(edit->NeedsSave());
+        return edit;
+    }
+    // The next question titled `title` is answered with the button `label`.
+    void answer(const wxString& title, const wxString& label) {
+        qztest::ExpectDialog(title, [this, label](wxDialog& dialog) {
+            m_shown.push_back({dialog.GetTitle(), buttonLabels(dialog), dialogText(dialog), wxString()});
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child))
+                    if (button->GetLabel() == label) return button->GetId();
+            ADD_FAILURE() << "no button " << label.utf8_string();
+            return int(wxID_NONE);
+        });
+    }
+    // The next question titled `title` is dismissed with Escape.
+    void escape(const wxString& title) {
+        qztest::ExpectDialog(title, [this](wxDialog& dialog) {
+            m_shown.push_back({dialog.GetTitle(), buttonLabels(dialog), dialogText(dialog), wxString()});
+            if (wxWindow* button = dialog.FindWindow(dialog.GetEscapeId()))
+                m_shown.back().escapeLabel = button->GetLabel();
+            return dialog.GetEscapeId();
+        });
+    }
+    std::vector<wxString> tabTitles() const {
+        std::vector<wxString> titles;
+        for (std::size_t i = 0; i < m_notebook->GetPageCount(); ++i) titles.push_back(m_notebook->GetPageText(i));
+        return titles;
+    }
+    bool paneShown() { return m_manager.GetPane(m_notebook).IsShown(); }
+
+    std::string m_dir;
+    wxConfigBase* m_oldConfig = nullptr;
+    wxFrame* m_frame = nullptr;
+    wxAuiManager m_manager;
+    EditorNotebook* m_notebook = nullptr;
+    std::vector<Shown> m_shown;
+    int m_refreshes = 0;
+};
+
+using Labels = std::vector<wxString>;
+
+}  // namespace
+
+// ---- the question ----------------------------------------------------------------
+
+TEST_F(NotebookTest, ClosingQuestionsOfABatch) {
+    // Three modified files closed together: "Save all" is offered while
+    // others wait, not on the last one.
+    const qzgui::UserChoiceRequest request{
+        L"Closing file", L"Save \"$filename\"? ($filename)", L"more",
+        {{L"Discard changes", 8, 0, 0}, {L"Save", 2, 0, 1}, {L"Save all", 2, 1, 0}, {L"Cancel", 16, 0, 0}, {}}};
+    UserChoiceBatch batch;
+    batch.remaining = 3;
+    answer("Closing file", "Discard changes");
+    answer("Closing file", "Discard changes");
+    answer("Closing file", "Save");
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/a.qz")), 8);
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/b")), 8);
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/c.qz")), 2);
+    EXPECT_EQ(batch.remaining, 0);
+    ASSERT_EQ(m_shown.size(), 3u);
+    EXPECT_EQ(m_shown[0].labels, (Labels{"Discard changes", "Save", "Save all", "Cancel"}));
+    EXPECT_EQ(m_shown[1].labels, (Labels{"Discard changes", "Save", "Save all", "Cancel"}));
+    EXPECT_EQ(m_shown[2].labels, (Labels{"Discard changes", "Save", "Cancel"}));
+    EXPECT_TRUE(m_shown[0].text.StartsWith("Save \"a.qz\"? (a.qz)|more|"));
+    EXPECT_TRUE(m_shown[1].text.StartsWith("Save \"b\"? (b)|"));
+
+    // "Save all" answers the rest without a dialog and still counts down.
+    m_shown.clear();
+    batch = UserChoiceBatch();
+    batch.remaining = 3;
+    answer("Closing file", "Save all");
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/a.qz")), 2);
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/b.qz")), 2);
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/c.qz")), 2);
+    EXPECT_EQ(batch.remaining, 0);
+    EXPECT_EQ(m_shown.size(), 1u);
+
+    // A preset remembered answer asks nothing; a single question never offers
+    // the answers for other files.
+    batch = UserChoiceBatch();
+    batch.remaining = 2;
+    batch.rememberedAnswer = 1;
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/a.qz")), 2);
+    EXPECT_EQ(qzgui::RequestUserChoice(&batch, m_notebook, request, wxFileName("/x/b.qz")), 2);
+    m_shown.clear();
+    answer("Closing file", "Cancel");
+    EXPECT_EQ(qzgui::RequestUserChoice(nullptr, m_notebook, request, wxFileName("/x/a.qz")), 16);
+    EXPECT_EQ(m_shown[0].labels, (Labels{"Discard changes", "Save", "Cancel"}));
+}
+
+TEST_F(NotebookTest, EscapeNeverChoosesAnAction) {
+    // Closing with several files: Cancel; a changed modified file alone:
+    // "Keep current"; saving before a tool with several: "Don't save".
+    Edit* a = openModified("a.qz");
+    Edit* b = openModified("b.qz");
+    (void)a;
+    (void)b;
+    escape("Closing file");
+    EXPECT_FALSE(m_notebook->CloseAll());
+    EXPECT_EQ(m_notebook->GetPageCount(), 2u);
+    EXPECT_EQ(m_shown.back().labels, (Labels{"Discard changes", "Save", "Save all", "Cancel"}));
+
+    EXPECT_EQ(m_shown.back().escapeLabel, "Cancel");
+    // The first of two offers no Cancel: Escape leaves that file alone; the
+    // last offers Cancel, which Escape then chooses.
+    escape("Running external program");
+    escape("Running external program");
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(false), 3);
+    EXPECT_EQ(m_shown[m_shown.size() - 2].escapeLabel, "Don't save");
+    EXPECT_EQ(m_shown.back().escapeLabel, "Cancel");
+    EXPECT_TRUE(m_notebook->GetEdit(0)->NeedsSave());
+    EXPECT_TRUE(m_notebook->GetEdit(1)->NeedsSave());
+
+    writeAll(path("a.qz"), "changed on disk, longer\n");
+    escape("Modified file also changed on disk");
+    m_notebook->CheckFilesChangedOnDisk(false);
+    EXPECT_EQ(m_shown.back().labels, (Labels{"Discard changes", "Keep current"}));
+    EXPECT_EQ(m_shown.back().escapeLabel, "Keep current");
+    EXPECT_NE(m_notebook->GetEdit(0)->GetText(), "changed on disk, longer\n");
+    EXPECT_TRUE(m_notebook->GetEdit(0)->NeedsSave());
+    for (int i = 0; i < 2; ++i) m_notebook->GetEdit(i)->SetSavePoint();
+}
+
+// ---- pages ---------------------------------------------------------------------------
+
+TEST_F(NotebookTest, OpeningSelectsOnlyWhenAsked) {
+    EXPECT_FALSE(paneShown());
+    open("a.qz");
+    EXPECT_TRUE(paneShown());
+    open("b.qz");
+    EXPECT_EQ(m_notebook->GetSelection(), 1);
+    EXPECT_TRUE(m_notebook->OpenFile(path("a.qz"), false));
+    EXPECT_EQ(m_notebook->GetSelection(), 1);
+    EXPECT_EQ(m_notebook->GetPageCount(), 2u);
+    EXPECT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
+    EXPECT_EQ(m_notebook->GetSelection(), 0);
+    EXPECT_EQ(m_notebook->FindPageByFileName(wxString(m_dir) + "/./b.qz"), 1);
+    EXPECT_EQ(m_notebook->FindPageByFileName(path("c.qz")), -1);
+    EXPECT_FALSE(m_notebook->OpenFile(path("missing.qz"), true));
+    EXPECT_TRUE(qztest::WasLogged("missing.qz"));
+    EXPECT_EQ(m_notebook->GetPageCount(), 2u);
+}
+
+TEST_F(NotebookTest, ClosingAModifiedPage) {
+    Edit* edit = openModified("a.qz");
+    answer("Closing file", "Cancel");
+    EXPECT_EQ(m_notebook->ClosePage(0, nullptr), 3);
+    EXPECT_EQ(m_notebook->GetPageCount(), 1u);
+
+    // A save that fails keeps the page and its changes.
+    ASSERT_EQ(chmod(m_dir.c_str(), 0500), 0);
+    const bool root = geteuid() == 0;
+    if (!root) {
+        chmod(path("a.qz").c_str(), 0400);
+        answer("Closing file", "Save");
+        qztest::ExpectDialog("Unable to write", wxID_OK);
+        EXPECT_EQ(m_notebook->ClosePage(0, nullptr), 1);
+        EXPECT_EQ(m_notebook->GetPageText(0), "a.qz*");
+        chmod(path("a.qz").c_str(), 0600);
+    }
+    chmod(m_dir.c_str(), 0700);
+    EXPECT_EQ(edit->GetTabTitle(), "a.qz*");
+
+    m_refreshes = 0;
+    answer("Closing file", "Discard changes");
+    EXPECT_EQ(m_notebook->ClosePage(0, nullptr), 0);
+    EXPECT_EQ(m_notebook->GetPageCount(), 0u);
+    EXPECT_EQ(readAll(path("a.qz")), "line 1\nline 2\nline 3\n");
+    EXPECT_FALSE(paneShown());
+    qztest::Flush();
+    EXPECT_GE(m_refreshes, 1);
+    EXPECT_EQ(m_notebook->ClosePage(0, nullptr), 1);
+}
+
+TEST_F(NotebookTest, CloseAllWithSaveAll) {
+    openModified("a.qz");
+    openModified("b.qz");
+    openModified("c.qz");
+    answer("Closing file", "Save all");
+    EXPECT_TRUE(m_notebook->CloseAll());
+    EXPECT_EQ(m_notebook->GetPageCount(), 0u);
+    EXPECT_EQ(m_shown.size(), 1u);
+    for (const char* name : {"a.qz", "b.qz", "c.qz"})
+        EXPECT_EQ(readAll(path(name)), "line 1\nline 2\nline 3\nmore\n") << name;
+}
+
+TEST_F(NotebookTest, CloseAllButThisOnTheLastTab) {
+    for (const char* name : {"a.qz", "b.qz", "c.qz", "d.qz", "e.qz"}) open(name);
+    m_notebook->GetEdit(2)->AppendText("x");
+    qztest::Flush();
+    m_notebook->m_popupTab = 4;
+    answer("Closing file", "Discard changes");
+    wxCommandEvent event(wxEVT_MENU, IdTabCloseAllButThis);
+    m_notebook->OnCloseAllButThis(event);
+    EXPECT_EQ(tabTitles(), (Labels{"e.qz"}));
+    // The question stood alone: the one modified file of the batch.
+    EXPECT_EQ(m_shown[0].labels, (Labels{"Discard changes", "Save", "Cancel"}));
+}
+
+TEST_F(NotebookTest, TabPopupEnabling) {
+    open("a.qz");
+    Edit* b = open("b.qz");
+    std::vector<qztest::PopupEntry> entries;
+    auto showPopup = [&](int tab) {
+        qztest::OnNextPopup([&](const std::vector<qztest::PopupEntry>& seen) {
+            entries = seen;
+            return int(wxID_NONE);
+        });
+        wxAuiNotebookEvent event(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, m_notebook->GetId());
+        event.SetSelection(tab);
+        m_notebook->OnTabRightDown(event);
+    };
+    auto enabled = [&](int id) {
+        for (const auto& entry : entries)
+            if (entry.id == id) return entry.enabled;
+        ADD_FAILURE() << "no entry " << id;
+        return false;
+    };
+    showPopup(1);
+    EXPECT_FALSE(enabled(IdTabSaveFile));
+    EXPECT_TRUE(enabled(IdTabCloseAllButThis));
+    EXPECT_TRUE(enabled(IdTabSetReadOnly));
+    EXPECT_FALSE(enabled(IdTabMakeWritable));
+    EXPECT_TRUE(enabled(IdTabClose));
+    EXPECT_TRUE(enabled(IdTabSortTabs));
+
+    b->AppendText("x");
+    qztest::Flush();
+    chmod(path("b.qz").c_str(), 0444);
+    showPopup(1);
+    EXPECT_TRUE(enabled(IdTabSaveFile));
+    EXPECT_FALSE(enabled(IdTabSetReadOnly));
+    EXPECT_TRUE(enabled(IdTabMakeWritable));
+
+    unlink(path("b.qz").c_str());
+    showPopup(1);
+    EXPECT_FALSE(enabled(IdTabSetReadOnly));
+    EXPECT_FALSE(enabled(IdTabMakeWritable));
+
+    // Without the frame's services the permission change fails and says so.
+    m_notebook->m_popupTab = 0;
+    qztest::ExpectDialog("Failed to change file permissions!", wxID_OK);
+    wxCommandEvent event(wxEVT_MENU, IdTabSetReadOnly);
+    m_notebook->OnSetReadOnly(event);
+    b->SetSavePoint();
+
+    // With one page, "Close all but this" is off.
+    m_notebook->DeletePage(1);
+    showPopup(0);
+    EXPECT_FALSE(enabled(IdTabCloseAllButThis));
+}
+
+TEST_F(NotebookTest, SortTabsByName) {
+    open("b.c");
+    open("A.c");
+    open("a.h");
+    m_notebook->SetSelection(0);
+    wxCommandEvent event(wxEVT_MENU, IdTabSortTabs);
+    m_notebook->OnSortTabs(event);
+    EXPECT_EQ(tabTitles(), (Labels{"A.c", "a.h", "b.c"}));
+    EXPECT_EQ(m_notebook->GetCurrentEdit()->GetFileName().GetFullName(), "b.c");
+}
+
+TEST_F(NotebookTest, ZoomIsKeptEqual) {
+    Edit* a = open("a.qz");
+    Edit* b = open("b.qz");
+    Edit* c = open("c.qz");
+    wxConfigBase::Get()->DeleteAll();
+    b->ZoomIn();
+    qztest::Flush();
+    EXPECT_EQ(a->GetZoom(), b->GetZoom());
+    EXPECT_EQ(c->GetZoom(), b->GetZoom());
+    EXPECT_EQ(ReadConfigLong(SettingsKey::EditorZoom, -99), b->GetZoom());
+    EXPECT_TRUE(m_notebook->Zoom(&wxStyledTextCtrl::ZoomOut));
+    EXPECT_EQ(c->GetZoom(), a->GetZoom());
+}
+
+TEST_F(NotebookTest, GoToLine) {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* edit = open("a.qz", text);
+    edit->GotoLine(4);
+    auto type = [](const wxString& value, int result) {
+        qztest::ExpectDialog("Go to line", [value, result](wxDialog& dialog) {
+            auto* field = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(10202));
+            EXPECT_NE(field, nullptr);
+            if (field != nullptr) {
+                EXPECT_EQ(field->GetValue(), "5");
+                field->SetValue(value);
+            }
+            if (result == wxID_OK) dialog.TransferDataFromWindow();
+            return result;
+        });
+    };
+    type("12", wxID_CANCEL);
+    m_notebook->GoToLine();
+    EXPECT_EQ(edit->GetCurrentLine(), 4);
+    type("0", wxID_OK);
+    m_notebook->GoToLine();
+    EXPECT_EQ(edit->GetCurrentLine(), 0);
+    edit->GotoLine(4);
+    type("99999999999", wxID_OK);
+    m_notebook->GoToLine();
+    EXPECT_EQ(edit->GetCurrentLine(), edit->GetLineCount() - 1);
+    edit->GotoLine(4);
+    type("99999999999999999999999", wxID_OK);
+    m_notebook->GoToLine();
+    EXPECT_EQ(edit->GetCurrentLine(), edit->GetLineCount() - 1);
+}
+
+// ---- changes on disk ---------------------------------------------------------------------
+
+TEST_F(NotebookTest, TheFiveQuestionTexts) {
+    struct Case {
+        const char* title;
+        const char* text;
+    };
+    Edit* clean = open("clean.qz");
+    Edit* modified = openModified("mod.qz");
+    open("gone.qz");
+    openModified("gonemod.qz");
+    writeAll(path("clean.qz"), "new text, longer than before\n");
+    writeAll(path("mod.qz"), "new text, longer than before\n");
+    unlink(path("gone.qz").c_str());
+    unlink(path("gonemod.qz").c_str());
+    answer("File changed on disk", "Don't reload");
+    answer("Modified file also changed on disk", "Keep current");
+    answer("File deleted", "Keep open");
+    answer("Modified file deleted", "Keep open");
+    m_notebook->CheckFilesChangedOnDisk(false);
+    answer("Running external program", "Don't save any");
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(false), 2);
+    const Case expected[] = {
+        {"File changed on disk",
+         "Reload the file \"clean.qz\" which was modified outside of the program?|You may preserve the "
+         "current version in the editor or reload its new version.|"},
+        {"Modified file also changed on disk",
+         "Reload the file \"mod.qz\" discarding the current changes to it?|If you reload this file, all "
+         "changes to it will be lost!|"},
+        {"File deleted",
+         "Close the deleted file \"gone.qz\"?|The file opened in the editor was deleted outside of this "
+         "program.\nWould you like to close it in the editor too or keep it open even although it doesn't "
+         "exist any more?|"},
+        {"Modified file deleted",
+         "Close the modified file \"gonemod.qz\" losing your changes?|This file was modified in the editor but "
+         "deleted outside of this program.\nWould you like to close the file, losing all your changes, or "
+         "keep it open in the editor?|"},
+        {"Running external program",
+         "Save changes to the file \"clean.qz\" before running the external program?|If you don't save the "
+         "file, the changes to it won't be visible to the external program.|"},
+    };
+    ASSERT_EQ(m_shown.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m_shown[i].title, expected[i].title);
+        EXPECT_EQ(m_shown[i].text, wxString::FromUTF8(expected[i].text)) << i;
+    }
+    // Kept after a change or deletion: marked modified, not asked again.
+    EXPECT_EQ(clean->GetTabTitle(), "clean.qz*");
+    EXPECT_EQ(modified->GetTabTitle(), "mod.qz*");
+    m_notebook->CheckFilesChangedOnDisk(false);
+    EXPECT_EQ(m_shown.size(), 5u);
+    for (std::size_t i = 0; i < m_notebook->GetPageCount(); ++i) m_notebook->GetEdit(int(i))->SetSavePoint();
+}
+
+TEST_F(NotebookTest, ReloadAllAndSilentReloading) {
+    Edit* a = open("a.qz");
+    Edit* b = open("b.qz");
+    writeAll(path("a.qz"), "A\n");
+    writeAll(path("b.qz"), "B\n");
+    answer("File changed on disk", "Reload all");
+    m_notebook->CheckFilesChangedOnDisk(false);
+    EXPECT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(a->GetText(), "A\n");
+    EXPECT_EQ(b->GetText(), "B\n");
+
+    // A rewrite within the same second with the same size is still seen.
+    writeAll(path("a.qz"), "C\n");
+    Edit* c = openModified("c.qz");
+    writeAll(path("c.qz"), "changed\n");
+    answer("Modified file also changed on disk", "Discard changes");
+    m_notebook->CheckFilesChangedOnDisk(true);
+    EXPECT_EQ(a->GetText(), "C\n");
+    EXPECT_EQ(c->GetText(), "changed\n");
+    EXPECT_FALSE(c->NeedsSave());
+    EXPECT_EQ(m_shown.size(), 2u);
+}
+
+TEST_F(NotebookTest, DeletedFilesClosedTogether) {
+    for (const char* name : {"a.qz", "b.qz", "c.qz"}) open(name);
+    for (const char* name : {"a.qz", "b.qz", "c.qz"}) unlink(path(name).c_str());
+    answer("File deleted", "Close all");
+    m_notebook->CheckFilesChangedOnDisk(false);
+    EXPECT_EQ(m_notebook->GetPageCount(), 0u);
+    EXPECT_EQ(m_shown.size(), 1u);
+}
+
+TEST_F(NotebookTest, ASecondCheckDuringAQuestionReturnsAtOnce) {
+    open("a.qz");
+    writeAll(path("a.qz"), "changed, and longer\n");
+    int nested = 0;
+    qztest::ExpectDialog("File changed on disk", [&](wxDialog& dialog) {
+        m_notebook->CheckFilesChangedOnDisk(false);  // would ask again without the guard
+        ++nested;
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* button = dynamic_cast<wxButton*>(child))
+                if (button->GetLabel() == "Reload") return button->GetId();
+        return int(wxID_NONE);
+    });
+    m_notebook->CheckFilesChangedOnDisk(false);
+    EXPECT_EQ(nested, 1);
+}
+
+// ---- saving before tools -------------------------------------------------------------------
+
+TEST_F(NotebookTest, SavingBeforeATool) {
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(false), 2);
+    openModified("a.qz");
+    answer("Running external program", "Cancel");
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(false), 3);
+    EXPECT_EQ(m_shown[0].labels, (Labels{"Save", "Don't save", "Cancel"}));
+
+    openModified("b.qz");
+    m_shown.clear();
+    answer("Running external program", "Save");
+    answer("Running external program", "Don't save");
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(false), 0);
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[0].labels, (Labels{"Save", "Save all", "Don't save", "Don't save any"}));
+    EXPECT_EQ(m_shown[1].labels, (Labels{"Save", "Don't save", "Cancel"}));
+    EXPECT_FALSE(m_notebook->GetEdit(0)->NeedsSave());
+    EXPECT_TRUE(m_notebook->GetEdit(1)->NeedsSave());
+
+    m_notebook->GetEdit(0)->AppendText("again\n");
+    qztest::Flush();
+    answer("Running external program", "Don't save any");
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(false), 2);
+
+    // The setting saves every file without a question.
+    EXPECT_EQ(m_notebook->SaveBeforeRunningTool(true), 0);
+    EXPECT_EQ(m_notebook->CountModified(), 0);
+    EXPECT_EQ(readAll(path("b.qz")), "line 1\nline 2\nline 3\nmore\n");
+}
+
+// ---- annotations and tracked lines ------------------------------------------------------------
+
+TEST_F(NotebookTest, MessagesBecomeAnnotations) {
+    open("current.qz");
+    writeAll(path("other.qz"), "one\ntwo\nthree\n");
+    std::vector<qzgui::JobMessage> messages;
+    messages.push_back({path("other.qz").ToStdWstring(), 2, 1, L"first", 0});
+    messages.push_back({path("other.qz").ToStdWstring(), 2, 1, L"second", 1});
+    for (int i = 0; i < 3; ++i) messages.push_back({path("nofile.qz").ToStdWstring(), 1, 1, L"lost", 0});
+    m_notebook->SetAnnotations(messages);
+    EXPECT_EQ(m_notebook->GetCurrentEdit()->GetFileName().GetFullName(), "current.qz");
+    ASSERT_EQ(m_notebook->GetPageCount(), 2u);
+    EXPECT_TRUE(m_notebook->HasAnnotationAt(path("other.qz"), 2));
+    EXPECT_FALSE(m_notebook->HasAnnotationAt(path("other.qz"), 1));
+    EXPECT_EQ(m_notebook->GetEdit(1)->AnnotationGetText(1), "first\nsecond");
+    int unable = 0;
+    for (const auto& entry : qztest::Logged())
+        if (entry.text == "Unable to open \"" + path("nofile.qz") + "\"") ++unable;
+    EXPECT_EQ(unable, 1);
+
+    m_notebook->ClearAnnotationAt(path("other.qz"), 2);
+    EXPECT_FALSE(m_notebook->HasAnnotationAt(path("other.qz"), 2));
+    EXPECT_FALSE(m_notebook->HasAnnotationAt(path("closed.qz"), 1));
+    m_notebook->ClearAnnotationAt(path("closed.qz"), 1);
+    m_notebook->SetAnnotations(messages);
+    m_notebook->ClearAnnotations();
+    EXPECT_FALSE(m_notebook->HasAnnotationAt(path("other.qz"), 2));
+    qztest::ClearLog();
+}
+
+TEST_F(NotebookTest, TrackedLocations) {
+    std::string text;
+    for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* edit = open("a.qz", text);
+    const int id = m_notebook->StartLineTracking();
+    edit->InsertText(0, "x\ny\nz\n");
+    ASSERT_TRUE(m_notebook->OpenFileAt(path("a.qz"), 5, 1, id));
+    EXPECT_EQ(edit->GetCurrentLine(), 7);
+    m_notebook->ClearTrackedLines(id);
+    ASSERT_TRUE(m_notebook->OpenFileAt(path("a.qz"), 5, 1, id));
+    EXPECT_EQ(edit->GetCurrentLine(), 4);
+
+    // Line 0 column 0: the start; a column past the end: the line's end.
+    ASSERT_TRUE(m_notebook->OpenFileAt(path("a.qz"), 0, 0, id));
+    EXPECT_EQ(edit->GetCurrentPos(), 0);
+    ASSERT_TRUE(m_notebook->OpenFileAt(path("a.qz"), 4, 99, id));
+    EXPECT_EQ(edit->GetCurrentPos(), edit->GetLineEndPosition(3));
+    EXPECT_FALSE(m_notebook->OpenFileAt(path("none.qz"), 1, 1, id));
+    qztest::ClearLog();
+
+    // Ids are reused lowest first; a file opened later tracks them too.
+    EXPECT_EQ(m_notebook->StartLineTracking(), 1);
+    EXPECT_EQ(m_notebook->StartLineTracking(), 2);
+    m_notebook->EndLineTracking(1);
+    EXPECT_EQ(m_notebook->StartLineTracking(), 1);
+    Edit* later = open("b.qz", text);
+    later->InsertText(0, "new\n");
+    EXPECT_EQ(later->MapTrackedLine(2, 3), 4);
+    edit->InsertText(0, "new\n");
+    m_notebook->SetSelection(0);
+    EXPECT_EQ(m_notebook->MapTrackedLine(2, 3), 4);
+
+    // A search hit's line and column count from 0.
+    EditorSearchHit hit;
+    hit.file = path("b.qz");
+    hit.line = 2;
+    hit.column = 3;
+    hit.trackingId = 2;
+    m_notebook->OpenSearchHit(hit);
+    EXPECT_EQ(m_notebook->GetCurrentEdit(), later);
+    EXPECT_EQ(later->GetCurrentLine(), 3);
+    EXPECT_EQ(later->GetColumn(later->GetCurrentPos()), 3);
+    for (int i = 0; i < 2; ++i) m_notebook->GetEdit(i)->SetSavePoint();
+}
