@@ -26,7 +26,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # (the GUI), and the virtual X server the GUI tests run on (xvfb; xauth for
 # those who run the program under xvfb-run).
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
-            libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev libglib2.0-dev \
             clang-14 libclang-rt-14-dev lld \
             python3 \
             libwxgtk3.2-dev xvfb xauth

@@ -89,6 +89,10 @@ void SettingsNotebookPage::NoteChange(bool changed, bool critical)
 void SettingsNotebookPage::WriteString(qzrt::OptionId::_eEnum id, qzrt::OptionType::_eEnum type,
                                        const wxString& value, bool critical)
 {
+    // An option missing from the project reads as the empty text: left
+    // empty, it stays missing.
+    if (value.empty() && !m_projectManager->hasOption(id))
+        return;
     bool changed = false;
     m_projectManager->setOptionString(id, type, runtimeText(value), nullptr, changed);
     NoteChange(changed, critical);
@@ -184,6 +188,7 @@ SettingsDlgClass::SettingsDlgClass(wxWindow* parent, wxWindowID id, const wxStri
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_notebook = new SettingsNotebook(this);
     m_notebook->AddPage(new SettingsErrorReportingDlgClass(m_notebook), "Error reporting");
+    m_notebook->AddPage(new SettingsPreprocessorDlgClass(m_notebook), "C/C++ compiler");
     m_notebook->AddPage(new SettingsValidationDlgClass(m_notebook), "Verification");
     m_notebook->AddPage(new SettingsBuildDlgClass(m_notebook), "Build");
     m_notebook->AddPage(new SettingsMiscDlgClass(m_notebook), "Miscellaneous");

@@ -9,6 +9,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
@@ -702,4 +703,172 @@ void SettingsValidationDlgClass::WriteOptions()
                                m_unprovenDetail->GetSelection()),
         nullptr, changed);
     NoteChange(changed, false);
+}
+
+// ---- C/C++ compiler --------------------------------------------------------
+
+SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) : SettingsNotebookPage(notebook)
+{
+    SetName("panel");
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* first = new wxBoxSizer(wxHORIZONTAL);
+    auto* compilerGroup = new wxStaticBoxSizer(wxVERTICAL, this, "Compiler");
+    const wxString placeholder[] = {"ChoiceItem"};
+    m_compiler = new wxChoice(compilerGroup->GetStaticBox(), ID_PP_COMPILER, wxDefaultPosition, wxSize(220, -1), 1,
+                              placeholder);
+    compilerGroup->Add(m_compiler, 0, wxALL, 5);
+    first->Add(compilerGroup, 0, wxALL, 5);
+    const wxString misra[] = {"&No MISRA checks", "MISRA-C 200&4", "MISRA-C 201&2"};
+    m_misra = new wxRadioBox(this, ID_PP_MISRA, "MISRA rule compliance checking", wxDefaultPosition, wxDefaultSize,
+                             3, misra, 1, wxRA_SPECIFY_ROWS);
+    first->Add(m_misra, 0, wxALL, 5);
+    top->Add(first);
+
+    auto* includes = new wxStaticBoxSizer(wxHORIZONTAL, this, "Additional include paths");
+    wxStaticBox* includesBox = includes->GetStaticBox();
+    m_list = new wxListBox(includesBox, ID_PP_INCLUDE_LIST, wxDefaultPosition, wxSize(530, 100), 0, nullptr,
+                           wxLB_SINGLE | wxLB_HSCROLL);
+    m_list->SetValidator(StringVectorValidator(&m_includeDirs));
+    includes->Add(m_list, 1, wxEXPAND | wxALL, 5);
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(new wxButton(includesBox, ID_PP_ADD, "Add"), 0, wxALL, 5);
+    buttons->Add(new wxButton(includesBox, ID_PP_REMOVE, "Remove"), 0, wxALL, 5);
+    buttons->Add(new wxButton(includesBox, ID_PP_UP, "Move up"), 0, wxALL, 5);
+    buttons->Add(new wxButton(includesBox, ID_PP_DOWN, "Move down"), 0, wxALL, 5);
+    includes->Add(buttons);
+    top->Add(includes, 0, wxEXPAND | wxALL, 5);
+
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    struct Text {
+        const char* caption;
+        int id;
+        wxString* member;
+    } texts[] = {{"Preprocessor symbol definitions", ID_PP_DEFINITIONS, &m_definitions},
+                 {"Additional preprocessor options", ID_PP_EXTRA_OPTIONS, &m_extraOptions}};
+    for (const Text& t : texts) {
+        auto* group = new wxStaticBoxSizer(wxVERTICAL, this, t.caption);
+        auto* field = new wxTextCtrl(group->GetStaticBox(), t.id, wxEmptyString, wxDefaultPosition, wxSize(240, 80),
+                                     wxTE_MULTILINE);
+        field->SetValidator(wxGenericValidator(t.member));
+        group->Add(field, 1, wxEXPAND | wxALL, 5);
+        grid->Add(group, 1, wxEXPAND | wxALL, 5);
+    }
+    top->Add(grid, 0, wxEXPAND);
+    SetSizerAndFit(top);
+
+    Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnAddIncludeDir, this, ID_PP_ADD);
+    Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnRemoveIncludeDir, this, ID_PP_REMOVE);
+    Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnMoveIncludeDirUp, this, ID_PP_UP);
+    Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnMoveIncludeDirDown, this, ID_PP_DOWN);
+}
+
+bool SettingsPreprocessorDlgClass::TransferDataToWindow()
+{
+    const int compilerIndex = OptionInt(OptionId::CCompilerIndex);
+    const bool compilerStored = OptionIndex(OptionId::CCompilerIndex, 0, 1 << 30) != wxNOT_FOUND
+                                || OptionText(OptionId::CCompilerIndex).empty();
+    const int misra = clampIndex(OptionInt(OptionId::MisraCheckType), 3);
+    m_includeDirs.clear();
+    SplitString(m_includeDirs, OptionText(OptionId::IncludeDirs), '\n');
+    m_definitions = OptionText(OptionId::PreprocessorDefs);
+    m_extraOptions = OptionText(OptionId::ExtraOptions);
+    m_compilers = LoadCompilerDefinitions();
+    m_compiler->Clear();
+    for (const CompilerDefinition& definition : m_compilers) {
+        const int entry = m_compiler->Append(definition.DisplayName);
+        // A stored text that is no number ("gcc") names no definition.
+        if (compilerStored && definition.index == compilerIndex)
+            m_compiler->SetSelection(entry);
+    }
+    if (!wxPanel::TransferDataToWindow())
+        return false;
+    m_misra->SetSelection(misra);
+    return true;
+}
+
+void SettingsPreprocessorDlgClass::WriteOptions()
+{
+    wxString folders;
+    for (const wxString& folder : m_includeDirs) {
+        if (folder.empty())
+            continue;
+        if (!folders.empty())
+            folders += "\n";
+        folders += folder;
+    }
+    WriteString(OptionId::IncludeDirs, OptionType::All, folders);
+    WriteString(OptionId::PreprocessorDefs, OptionType::All, m_definitions);
+    WriteString(OptionId::ExtraOptions, OptionType::All, m_extraOptions);
+    WriteInt(OptionId::MisraCheckType, OptionType::All, m_misra->GetSelection());
+    // Without a chosen compiler the stored number stays as it is, even when
+    // no configured compiler carries it any more.
+    const int entry = m_compiler->GetSelection();
+    if (entry != wxNOT_FOUND && static_cast<size_t>(entry) < m_compilers.size())
+        WriteInt(OptionId::CCompilerIndex, OptionType::All, m_compilers[static_cast<size_t>(entry)].index);
+}
+
+void SettingsPreprocessorDlgClass::Refill(int selection)
+{
+    m_list->GetValidator()->TransferToWindow();
+    if (selection != wxNOT_FOUND)
+        m_list->SetSelection(selection);
+}
+
+void SettingsPreprocessorDlgClass::OnAddIncludeDir(wxCommandEvent&)
+{
+    const int count = static_cast<int>(m_includeDirs.size());
+    int position = 0;
+    wxString start;
+    if (count > 0) {
+        int reference = m_list->GetSelection();
+        if (reference == wxNOT_FOUND || reference >= count)
+            reference = count - 1;
+        position = reference + 1;
+        start = GetDirPathNoSlash(m_includeDirs[static_cast<size_t>(reference)]);
+        if (GetPathKind(m_environment, start) != 2)
+            start.clear();
+    }
+    const wxString chosen = qzgui::ChooseDirectory(this, "Select folder to add", start, wxDD_DEFAULT_STYLE);
+    if (chosen.empty())
+        return;
+    // The tool receives the include folders joined by ";".
+    if (chosen.Contains(";")) {
+        wxMessageBox(wxString::Format("Folder '%s' contains the ';' character and cannot be used as an include folder",
+                                      chosen),
+                     "Invalid folder", wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
+    m_includeDirs.insert(m_includeDirs.begin() + position, chosen);
+    Refill(wxNOT_FOUND);
+}
+
+void SettingsPreprocessorDlgClass::OnRemoveIncludeDir(wxCommandEvent&)
+{
+    const int selected = m_list->GetSelection();
+    if (selected == wxNOT_FOUND || selected >= static_cast<int>(m_includeDirs.size()))
+        return;
+    if (wxMessageBox("Are you sure you want to remove this include folder?", "Confirm removal", wxOK | wxCANCEL,
+                     this)
+        != wxOK)
+        return;
+    m_includeDirs.erase(m_includeDirs.begin() + selected);
+    Refill(wxNOT_FOUND);
+}
+
+void SettingsPreprocessorDlgClass::OnMoveIncludeDirUp(wxCommandEvent&)
+{
+    const int selected = m_list->GetSelection();
+    if (selected <= 0 || selected >= static_cast<int>(m_includeDirs.size()))
+        return;
+    std::swap(m_includeDirs[static_cast<size_t>(selected)], m_includeDirs[static_cast<size_t>(selected - 1)]);
+    Refill(selected - 1);
+}
+
+void SettingsPreprocessorDlgClass::OnMoveIncludeDirDown(wxCommandEvent&)
+{
+    const int selected = m_list->GetSelection();
+    if (selected == wxNOT_FOUND || selected + 1 >= static_cast<int>(m_includeDirs.size()))
+        return;
+    std::swap(m_includeDirs[static_cast<size_t>(selected)], m_includeDirs[static_cast<size_t>(selected + 1)]);
+    Refill(selected + 1);
 }

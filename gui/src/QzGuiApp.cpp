@@ -12,6 +12,7 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/GuiAssert.hpp"
+#include "model/GuiServices.hpp"
 #include "os/OsLib.hpp"
 
 wxBEGIN_EVENT_TABLE(QzGuiApp, wxApp)
@@ -75,6 +76,7 @@ bool QzGuiApp::OnInit()
         qzrt::_eHndl<qzrt::Environment> environment(new qzrt::Environment(programPath.wc_str()));
         qzgui::RegisterLanguageLexer();
         m_frame->SetEnvironment(environment);
+        qzrt::installGuiServices(&GetModelGuiServices());
         m_frame->Show(true);
         return true;
     } catch (const std::bad_alloc&) {
@@ -84,6 +86,13 @@ bool QzGuiApp::OnInit()
     }
     ShowFatalError();
     return false;
+}
+
+int QzGuiApp::OnExit()
+{
+    if (qzrt::installedGuiServices() == &GetModelGuiServices())
+        qzrt::installGuiServices(nullptr);
+    return wxApp::OnExit();
 }
 
 int QzGuiApp::RunLoop()

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "gui/EditorNotebook.hpp"
+#include "gui/FileHistory.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/OutputBox.hpp"
 #include "gui_base/CommandIds.hpp"
@@ -82,6 +83,14 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_baseTitle = GetAppTitle();
     SetTitle(m_baseTitle);
 
+    m_fileHistory = new FileHistory(8, wxID_FILE1);
+    if (wxMenuBar* bar = GetMenuBar()) {
+        int file = bar->FindMenu("File");
+        if (file != wxNOT_FOUND)
+            m_fileHistory->UseMenu(bar->GetMenu(size_t(file)));
+    }
+    m_fileHistory->Load(*m_config);
+
     long width = ReadConfigLong(SettingsKey::GuiWidth, 0);
     long height = ReadConfigLong(SettingsKey::GuiHeight, 0);
     long x = ReadConfigLong(SettingsKey::GuiXpos, 0);
@@ -119,6 +128,8 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
                                         .MinSize(100, 50));
 
     m_filesControl = new FilesControl(this, IdProjectTree);
+    m_filesControl->m_projectManager = &m_projectManager;
+    m_filesControl->m_environment = &m_environment;
     m_auiManager.AddPane(m_filesControl, wxAuiPaneInfo()
                                              .Name("p_files")
                                              .Caption("Files")
@@ -152,6 +163,8 @@ QzGuiFrame::~QzGuiFrame()
     if (wxConfigBase* config = wxConfigBase::Get(false))
         config->Flush();
     m_auiManager.UnInit();
+    delete m_fileHistory;
+    m_fileHistory = nullptr;
 }
 
 bool QzGuiFrame::IsGeometryAcceptable(long width, long height, long x, long y)
@@ -192,6 +205,10 @@ void QzGuiFrame::SetEnvironment(const qzrt::_eHndl<qzrt::Environment>& environme
 {
     m_environment = environment;
     m_environment.makeUnique();
+    if (m_filesControl != nullptr) {
+        m_filesControl->m_projectManager = &m_projectManager;
+        m_filesControl->m_environment = &m_environment;
+    }
 }
 
 void QzGuiFrame::SetLastDirectory(const wxString& directory)

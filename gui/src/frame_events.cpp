@@ -114,11 +114,6 @@ void QzGuiFrame::NotAvailableYet(const wxString& command)
 
 // ---- Window events ---------------------------------------------------------
 
-void QzGuiFrame::OnClose(wxCloseEvent&)
-{
-    Destroy();
-}
-
 void QzGuiFrame::OnSize(wxSizeEvent&)
 {
     Layout();
@@ -127,6 +122,7 @@ void QzGuiFrame::OnSize(wxSizeEvent&)
 void QzGuiFrame::OnIdle(wxIdleEvent& event)
 {
     OnOutputIdle();
+    ShowCaretPosition();
     event.Skip();
 }
 
@@ -137,11 +133,6 @@ void QzGuiFrame::OnActivateApp(wxActivateEvent&)
 }
 
 void QzGuiFrame::OnRightDown(wxMouseEvent&) {}
-
-void QzGuiFrame::OnExit(wxCommandEvent&)
-{
-    Close(true);
-}
 
 void QzGuiFrame::OnRefreshCommands(wxCommandEvent&)
 {

@@ -15,6 +15,8 @@
 #include <wx/utils.h>
 
 #include "cpp/StdText.hpp"
+#include "dialogs/BatchBuildDlg.hpp"
+#include "dialogs/XrefDlg.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiFrame.hpp"
@@ -136,20 +138,31 @@ void QzGuiFrame::OnVerify(wxCommandEvent&)
         StoreJobRequest(qzrt::InvocationInfo(OptionType::Prover));
 }
 
-// The cross-reference and batch-build dialogs come with the project
-// dialogs; until then their commands say so and start nothing.
 void QzGuiFrame::OnCrossReference(wxCommandEvent&)
 {
     if (!canStartJob(*this) || !SaveFilesBeforeRun())
         return;
-    NotAvailableYet("Cross-reference dialog");
+    if (!QZ_GUI_CHECK("frame_jobs", m_environment.get() != nullptr))
+        return;
+    m_environment.makeUnique();
+    XrefDlgClass dialog(this, &m_projectManager, m_environment.get());
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() == wxID_OK) {
+        m_openXrefFile = true;
+        StoreJobRequest(qzrt::InvocationInfo(OptionType::Xref));
+    }
 }
 
 void QzGuiFrame::OnProjectBatchBuild(wxCommandEvent&)
 {
     if (!canStartJob(*this) || !SaveFilesBeforeRun())
         return;
-    NotAvailableYet("Batch build dialog");
+    // The dialog fills the batch list and makes its first configuration
+    // active when confirmed.
+    BatchBuildDlgClass dialog(this, &m_projectManager);
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() == wxID_OK)
+        StartBatchBuild(dialog.m_buildMode);
 }
 
 void QzGuiFrame::OnStopJob(wxCommandEvent&)
@@ -273,6 +286,17 @@ bool QzGuiFrame::prepCompilerJobs()
     return true;
 }
 
+bool QzGuiFrame::JobGoesOn()
+{
+    if (!m_jobActive)
+        return false;
+    if (m_projectOpen && m_projectManager.isProjectOpen())
+        return true;
+    // The project was closed between two steps of its job.
+    EndJobForProjectClose();
+    return false;
+}
+
 // ---- Children ----------------------------------------------------------------
 
 bool QzGuiFrame::StartJobChild(const std::vector<wxString>& argv, const wxString& folder, const wxString& extraPath,
@@ -325,7 +349,7 @@ void QzGuiFrame::OnChildProcTerminated(wxCommandEvent&)
     if (m_processRunner == nullptr)
         return;
     QZ_GUI_CHECK("frame_jobs", !m_processRunner->IsRunning());
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     int code = m_processRunner->GetExitCode();
     switch (m_jobPhase) {
@@ -444,7 +468,9 @@ void QzGuiFrame::ReportBatchCompletion()
 
 void QzGuiFrame::RecoverOutputFiles(bool recover)
 {
-    if (m_invocation.kind != OptionType::Build || !m_projectManager.isProjectOpen())
+    // The record stays after its project was closed, so files moved aside
+    // for a job that a close ended are still dealt with.
+    if (m_invocation.kind != OptionType::Build || !m_projectManager.project())
         return;
     if (m_projectManager.isOptionActive(OptionId::QZfileBackupDir)
         && m_projectManager.getOptionValue(OptionId::QZfileBackupDir).size() != 0)
@@ -522,7 +548,7 @@ void QzGuiFrame::invokePreOrPostBuildProcess(const wxString& command, const wxSt
 
 void QzGuiFrame::OnStartPostBuild(wxCommandEvent&)
 {
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     if (m_stopRequested) {
         OnJobStopped(recoverOnAbort());
@@ -564,7 +590,7 @@ void QzGuiFrame::ReportJobCompletion(bool ran, int exitCode)
 
 void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
 {
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     if (m_stopRequested) {
         OnJobStopped(recoverOnAbort());
@@ -660,7 +686,7 @@ void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
 
 void QzGuiFrame::OnStartCompiler(wxCommandEvent&)
 {
-    if (!m_jobActive)
+    if (!JobGoesOn())
         return;
     if (m_stopRequested) {
         OnJobStopped(recoverOnAbort());

@@ -7,18 +7,11 @@
 #define QZ_NOT_YET(Event, Name) \
     void QzGuiFrame::Name(Event&) { NotAvailableYet(#Name); }
 
-QZ_NOT_YET(wxTreeEvent, OnFileTreeItemActivated)
-QZ_NOT_YET(wxCommandEvent, OnConfigurationChoice)
-QZ_NOT_YET(wxCommandEvent, OnRecentProject)
 QZ_NOT_YET(CopyDataEvent, OnOpenFileAtLocation)
 QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
 QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
-QZ_NOT_YET(CopyDataEvent, OnStartupProject)
 
 QZ_NOT_YET(wxCommandEvent, OnFileNewProject)
-QZ_NOT_YET(wxCommandEvent, OnFileOpenProject)
-QZ_NOT_YET(wxCommandEvent, OnFileSaveProject)
-QZ_NOT_YET(wxCommandEvent, OnFileSaveProjectAs)
 QZ_NOT_YET(wxCommandEvent, OnFileOpen)
 QZ_NOT_YET(wxCommandEvent, OnFileSave)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveAs)
@@ -39,10 +32,7 @@ QZ_NOT_YET(wxCommandEvent, OnNextBookmark)
 QZ_NOT_YET(wxCommandEvent, OnPreviousBookmark)
 QZ_NOT_YET(wxCommandEvent, OnClearBookmarks)
 
-QZ_NOT_YET(wxCommandEvent, OnProjectRemoveFiles)
 QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
-QZ_NOT_YET(wxCommandEvent, OnProjectConfigurations)
-QZ_NOT_YET(wxCommandEvent, OnProjectSettings)
 
 
 QZ_NOT_YET(wxCommandEvent, OnOptionsEditor)
@@ -60,21 +50,19 @@ QZ_NOT_YET(wxCommandEvent, OnHelpLanguageReference)
 QZ_NOT_YET(wxCommandEvent, OnHelpJqxReference)
 QZ_NOT_YET(wxCommandEvent, OnAbout)
 
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupEdit)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupBuild)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupCopyPath)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupProperties)
-
-void QzGuiFrame::AddFileToProject(const wxString&)
-{
-    NotAvailableYet("AddFileToProject");
-}
 
 void QzGuiFrame::CreateAndAddSourceFile(const wxString&)
 {
     NotAvailableYet("CreateAndAddSourceFile");
+}
+
+bool QzGuiFrame::EditFiles(const wxArrayString&)
+{
+    NotAvailableYet("EditFiles");
+    return true;
 }

@@ -2,7 +2,10 @@
 // files and settings, file permissions and the job's temporary files.
 #include <chrono>
 
+#include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/fileconf.h>
+#include <wx/stc/stc.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -10,9 +13,9 @@
 #include <wx/utils.h>
 
 #include "cpp/StdText.hpp"
-#include "editor/Edit.hpp"
 #include "gui/DialogSeams.hpp"
 #include "gui/EditorNotebook.hpp"
+#include "gui/FileHistory.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiFrame.hpp"
@@ -88,4 +91,469 @@ wxString QzGuiFrame::CreateTempFileName(const wxString& prefix)
     if (!name.empty())
         m_tempFiles.push_back(name);
     return name;
+}
+
+// ---- Opening, saving and closing projects -----------------------------------
+
+namespace {
+
+const wchar_t kProjectExtension[] = L".qzp";
+
+wxString fromSeq(const qzrt::_eSeq<wchar_t>& text)
+{
+    return wxString(stdWide(text));
+}
+
+qzrt::_eSeq<wchar_t> toSeq(const wxString& text)
+{
+    return runtimeString(text.ToStdWstring());
+}
+
+wxString projectWildcard()
+{
+    return wxString(GetAppTitle()) + " project files (*.qzp)|*.qzp";
+}
+
+}  // namespace
+
+qzrt::Environment& QzGuiFrame::UniqueEnvironment()
+{
+    if (!m_environment)
+        m_environment = qzrt::_eHndl<qzrt::Environment>(new qzrt::Environment(L"qzgui"));
+    m_environment.makeUnique();
+    return *m_environment;
+}
+
+bool QzGuiFrame::IsExistingDirectory(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    qzrt::FileError::_eEnum err = qzrt::FileError::success;
+    qzrt::_eHndl<qzrt::FileStats> stats = qzrt::FileStats::ofPath(UniqueEnvironment(), toSeq(path), err);
+    return qzrt::statResultOf(stats.get()) == qzrt::StatResult::Directory;
+}
+
+int QzGuiFrame::OpenProjectFile(const wxString& path)
+{
+    if (m_projectManager.isProjectOpen()) {
+        int closed = CloseProject();
+        if (closed == 1) {
+            wxMessageBox("Unable to close current project!", GetAppTitle(), wxICON_EXCLAMATION, this);
+            return 1;
+        }
+        if (closed != 0)
+            return closed;
+    }
+    if (m_fileHistory != nullptr && m_config != nullptr)
+        m_fileHistory->Load(*m_config);
+
+    qzrt::Environment& environment = UniqueEnvironment();
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    m_projectManager.openProject(toSeq(path), environment, result);
+    // A warning leaves the project open in the manager: it counts as opened.
+    if (qzrt::isErrorResult(result) || !m_projectManager.isProjectOpen()) {
+        wxString message;
+        if (!qzrt::FilePath::exists(environment, toSeq(path)))
+            message = "Project file '%s' not found";
+        else if (result == qzrt::PmResult::FileNotDeserializable)
+            message = "Project file '%s' was created with a newer, incompatible version of this "
+                      "product, and cannot be opened!";
+        else
+            message = "Project file '%s' is either corrupted or is not a valid project file!";
+        wxMessageBox(wxString::Format(message, path), GetAppTitle(), wxICON_EXCLAMATION, this);
+        return 1;
+    }
+    SetTitle(path + " - " + m_baseTitle);
+    EnableSettingsCommands(true);
+    ReadProjectFile();
+    if (m_fileHistory != nullptr && m_config != nullptr)
+        m_fileHistory->Save(*m_config);
+    m_projectOpen = true;
+    ValidateProjectSettings();
+    return 0;
+}
+
+void QzGuiFrame::ReadProjectFile()
+{
+    SetStatusMessage("Reading project file...");
+    QZ_GUI_CHECK("frame_project", m_projectManager.isProjectOpen());
+    m_projectManager.normaliseOptions();
+    if (m_filesControl != nullptr) {
+        m_filesControl->Freeze();
+        const qzrt::_eSeq<qzrt::_eSeq<wchar_t>> files = m_projectManager.getProjectFileNames();
+        for (int i = 0; i < files.size(); ++i)
+            m_filesControl->AddFileNode(fromSeq(files.at(i)), true);
+        // Each folder sorted once instead of after every insertion.
+        m_filesControl->SortAllFolders();
+        m_filesControl->ExpandAllAndSelectProject();
+        m_filesControl->Thaw();
+        m_filesControl->SetFocus();
+    }
+    ReSyncConfigurationListBox();
+    if (m_fileHistory != nullptr)
+        m_fileHistory->AddFileToHistory(fromSeq(m_projectManager.getProjectFilePath()));
+}
+
+void QzGuiFrame::FinishJobStoppedByClose()
+{
+    // The job's own ending (moved files, batch), then the window is idle
+    // and the temporary files are gone.
+    EndJobForProjectClose();
+    SetJobRunning(false);
+}
+
+int QzGuiFrame::CloseProject()
+{
+    if (m_projectManager.isProjectOpen()) {
+        if (m_editorNotebook != nullptr && !m_editorNotebook->CloseAll())
+            return 2;
+        SetStatusMessage("Checking exit conditions...");
+        if (m_processRunner != nullptr && m_processRunner->IsRunning()) {
+            if (!m_processRunner->Kill()) {
+                SetStatusMessage("The tool is currently running and could not be terminated - "
+                                 "please wait until it terminates by itself");
+                return 1;
+            }
+            // Whatever the killed child still delivers is dropped by its
+            // serial number; a later child is not affected.
+            m_processRunner->WaitUntilReaped(std::chrono::seconds(2));
+            m_stoppedByClose = m_processRunner->GetSerial();
+            FinishJobStoppedByClose();
+        }
+        if (m_projectManager.isProjectChanged()) {
+            int answer = wxMessageBox(
+                "Project file has not been saved since last change. Do you wish to save it "
+                "before closing the project?",
+                GetAppTitle(), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+            if (answer == wxYES) {
+                qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+                m_projectManager.saveProject(UniqueEnvironment(), result);
+                if (qzrt::isErrorResult(result)) {
+                    SetStatusMessage("Failed to save project!");
+                    wxMessageBox("Unable to write the project!", GetAppTitle(), wxICON_EXCLAMATION,
+                                 this);
+                    SetStatusMessage("Failed to close project!");
+                    return 1;
+                }
+            } else if (answer != wxNO) {
+                // Cancel, Escape or the close box keep the project.
+                SetJobRunning(false);
+                return 2;
+            }
+        }
+        SetStatusMessage("Closing project...");
+        m_projectManager.closeProject();
+        if (m_filesControl != nullptr)
+            m_filesControl->Clear();
+        if (auto* choice = wxDynamicCast(FindWindow(IdConfigurationChoice), wxChoice))
+            choice->Clear();
+        if (!m_resultsCleared)
+            ClearResults();
+        EnableSettingsCommands(false);
+        SetTitle(m_baseTitle);
+        SetStatusMessage("Closed project OK!");
+    }
+    m_projectOpen = false;
+    return 0;
+}
+
+void QzGuiFrame::OnFileSaveProject(wxCommandEvent&)
+{
+    SetJobRunning(true);
+    SetStatusMessage("Saving project file...");
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    m_projectManager.saveProject(UniqueEnvironment(), result);
+    if (qzrt::isErrorResult(result)) {
+        SetStatusMessage("Failed to save project!");
+        wxMessageBox("Unable to write the project file", GetAppTitle(), wxICON_EXCLAMATION, this);
+    } else {
+        SetStatusMessage("Project saved OK!");
+    }
+    SetJobRunning(false);
+}
+
+bool QzGuiFrame::SaveProjectAs()
+{
+    wxString name, extension;
+    wxFileName::SplitPath(fromSeq(m_projectManager.getProjectFilePath()), nullptr, &name, &extension);
+    wxString defaultName = extension.empty() ? name : name + "." + extension;
+
+    SetJobRunning(true);
+    SetStatusMessage("Choose name to save project file as...");
+    if (!IsExistingDirectory(g_lastProjectDirectory))
+        g_lastProjectDirectory.clear();
+    qzgui::FileChooserRequest request;
+    request.parent = this;
+    request.message = "Save project as";
+    request.defaultDir = g_lastProjectDirectory;
+    request.defaultFile = defaultName;
+    request.wildcard = projectWildcard();
+    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    wxArrayString chosen = qzgui::ChooseFiles(request);
+
+    bool saved = false;
+    if (!chosen.empty()) {
+        if (m_fileHistory != nullptr && m_config != nullptr)
+            m_fileHistory->Load(*m_config);
+        wxString path = chosen[0];
+        bool extended = path.length() <= 3 || !path.EndsWith(kProjectExtension);
+        if (extended)
+            path += kProjectExtension;
+        // The chooser asked about the name as typed, not about the longer one.
+        if (!extended || ConfirmFileOverwrite(path, UniqueEnvironment(), this)) {
+            SetStatusMessage("Saving project file under new name...");
+            qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+            m_projectManager.saveProjectAs(toSeq(path), UniqueEnvironment(), result);
+            if (qzrt::isErrorResult(result)) {
+                SetStatusMessage("Failed to save project!");
+                wxMessageBox(wxString::Format("Unable to write the project file as '%s'!", path),
+                             GetAppTitle(), wxICON_EXCLAMATION, this);
+            } else {
+                SetStatusMessage("Project saved OK!");
+                SetTitle(path + " - " + m_baseTitle);
+                if (m_fileHistory != nullptr && m_config != nullptr) {
+                    m_fileHistory->AddFileToHistory(fromSeq(m_projectManager.getProjectFilePath()));
+                    m_fileHistory->Save(*m_config);
+                }
+                saved = true;
+            }
+        }
+    }
+    SetJobRunning(false);
+    return saved;
+}
+
+void QzGuiFrame::OnFileSaveProjectAs(wxCommandEvent&)
+{
+    SaveProjectAs();
+}
+
+void QzGuiFrame::OnFileOpenProject(wxCommandEvent&)
+{
+    SetJobRunning(true);
+    SetStatusMessage("Choose project file...");
+    if (!IsExistingDirectory(g_lastProjectDirectory))
+        g_lastProjectDirectory.clear();
+    qzgui::FileChooserRequest request;
+    request.parent = this;
+    request.message = "Open project";
+    request.defaultDir = g_lastProjectDirectory;
+    request.wildcard = projectWildcard();
+    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    wxArrayString chosen = qzgui::ChooseFiles(request);
+    if (!chosen.empty() && OpenProjectFile(chosen[0]) == 0)
+        SetLastDirectory(wxFileName(chosen[0]).GetPath());
+    SetJobRunning(false);
+}
+
+void QzGuiFrame::OnRecentProject(wxCommandEvent& event)
+{
+    if (m_fileHistory == nullptr)
+        return;
+    size_t index = size_t(event.GetId() - wxID_FILE1);
+    if (index >= m_fileHistory->GetCount())
+        return;
+    wxString path = m_fileHistory->GetHistoryFile(index);
+    if (m_jobRunning) {
+        int answer = wxMessageBox(wxString("Cannot open another project while ") + GetAppTitle()
+                                      + " is processing a job. Do you wish to stop the job and open "
+                                        "the selected project now?",
+                                  GetAppTitle(), wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES)
+            return;
+        int closed = CloseProject();
+        if (closed == 1) {
+            SetStatusMessage("Failed to properly close current project.");
+            return;
+        }
+        if (closed != 0)
+            return;
+        SetStatusMessage("Current project closed OK. Opening selected project...");
+    }
+    SetJobRunning(true);
+    int opened = OpenProjectFile(path);
+    if (opened == 0) {
+        SetLastDirectory(fromSeq(m_projectManager.projectDirectory()));
+    } else if (opened == 1) {
+        bool remove = true;
+        if (qzrt::FilePath::exists(UniqueEnvironment(), toSeq(path)))
+            remove = wxMessageBox("Do you wish to remove this file from the list of recently-used "
+                                  "projects?",
+                                  GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)
+                     == wxYES;
+        if (remove) {
+            // The list was loaded again while opening: find the entry anew.
+            for (size_t i = 0; i < m_fileHistory->GetCount(); ++i) {
+                if (m_fileHistory->GetHistoryFile(i) == path) {
+                    m_fileHistory->RemoveFileFromHistory(i);
+                    break;
+                }
+            }
+            if (m_config != nullptr)
+                m_fileHistory->Save(*m_config);
+        }
+    }
+    SetJobRunning(false);
+}
+
+void QzGuiFrame::OnStartupProject(CopyDataEvent& event)
+{
+    Update();
+    SetJobRunning(true);
+    if (OpenProjectFile(event.GetText()) == 0)
+        SetLastDirectory(fromSeq(m_projectManager.projectDirectory()));
+    SetJobRunning(false);
+}
+
+// ---- Configurations ---------------------------------------------------------
+
+void QzGuiFrame::OnConfigurationChoice(wxCommandEvent& event)
+{
+    m_projectManager.setActiveConfig(toSeq(event.GetString()));
+    UpdateMenusAndToolbars();
+}
+
+void QzGuiFrame::ReSyncConfigurationListBox()
+{
+    auto* choice = wxDynamicCast(FindWindow(IdConfigurationChoice), wxChoice);
+    if (choice == nullptr)
+        return;
+    choice->Clear();
+    const qzrt::_eSeq<qzrt::_eSeq<wchar_t>> names = m_projectManager.getRegisteredConfigs();
+    for (int i = 0; i < names.size(); ++i)
+        choice->Append(fromSeq(names.at(i)));
+    QZ_GUI_CHECK("frame_project", names.size() > 0);
+    choice->SetStringSelection(fromSeq(m_projectManager.getActiveConfigName()));
+}
+
+void QzGuiFrame::ValidateProjectSettings()
+{
+    SetStatusMessage("Validating project settings...");
+    const qzrt::_eSeq<wchar_t> active = m_projectManager.getActiveConfigName();
+    const qzrt::_eSeq<qzrt::_eSeq<wchar_t>> names = m_projectManager.getRegisteredConfigs();
+    for (int i = 0; i < names.size(); ++i) {
+        const qzrt::_eSeq<wchar_t> name = names.at(i);
+        m_projectManager.setActiveConfig(name);
+        auto* dialog = new SettingsDlgClass(this, -1, "Project settings", wxString());
+        if (!dialog->ValidateProject(m_projectManager, &UniqueEnvironment()))
+            wxMessageBox(wxString::Format("WARNING: The project settings for configuration '%s' "
+                                          "contain\ninvalid data, please correct them to avoid "
+                                          "possible build problems",
+                                          fromSeq(name)),
+                         GetAppTitle(), wxICON_EXCLAMATION, this);
+        dialog->Destroy();
+    }
+    m_projectManager.setActiveConfig(active);
+    SetStatusMessage("Ready");
+}
+
+void QzGuiFrame::OnProjectConfigurations(wxCommandEvent&)
+{
+    UniqueEnvironment();
+    auto* dialog = new ConfigsDlgClass(this, &m_projectManager, m_environment);
+    dialog->CentreOnParent(wxBOTH);
+    int answer = dialog->ShowModal();
+    if (dialog->m_changed)
+        ReSyncConfigurationListBox();
+    if (answer == wxID_OK) {
+        if (auto* choice = wxDynamicCast(FindWindow(IdConfigurationChoice), wxChoice))
+            choice->SetStringSelection(fromSeq(m_projectManager.getActiveConfigName()));
+        if (dialog->m_copied)
+            ShowProjectSettings();
+    }
+    UpdateMenusAndToolbars();
+    dialog->Destroy();
+}
+
+void QzGuiFrame::OnProjectSettings(wxCommandEvent&)
+{
+    ShowProjectSettings();
+}
+
+void QzGuiFrame::ShowProjectSettings()
+{
+    auto* dialog = new SettingsDlgClass(this, -1, "Project settings",
+                                        fromSeq(m_projectManager.getActiveConfigName()));
+    dialog->CentreOnParent(wxBOTH);
+    int answer = dialog->ShowModalWithProject(m_projectManager, &UniqueEnvironment());
+    bool rebuild = false;
+    if (answer == wxID_OK && dialog->m_settingsChanged) {
+        m_projectManager.setLastChangeTime(UniqueEnvironment());
+        if (dialog->m_criticalChanged && !m_projectManager.isJqxProject() && m_filesControl != nullptr
+            && m_filesControl->HasFiles())
+            rebuild = wxMessageBox("Critical settings have changed that may affect all files. Would "
+                                   "you like to re-build the entire project?",
+                                   GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)
+                      == wxYES;
+    }
+    UpdateMenusAndToolbars();
+    dialog->Destroy();
+    if (rebuild)
+        StartReBuildAll();
+}
+
+// ---- Shut-down and window events ---------------------------------------------
+
+wxString FormatLineColumn(long line, long column)
+{
+    return wxString::Format(wxGetTranslation("Line %ld  Col %ld"), line, column);
+}
+
+void QzGuiFrame::ShowCaretPosition()
+{
+    if (GetStatusBar() == nullptr)
+        return;
+    // The current page of the notebook is the current editor.
+    wxStyledTextCtrl* edit = nullptr;
+    if (m_editorNotebook != nullptr && m_editorNotebook->GetPageCount() > 0)
+        edit = dynamic_cast<wxStyledTextCtrl*>(m_editorNotebook->GetCurrentPage());
+    wxString text;
+    if (edit != nullptr) {
+        int position = edit->GetCurrentPos();
+        text = FormatLineColumn(long(edit->LineFromPosition(position)) + 1,
+                                long(edit->GetColumn(position)) + 1);
+    }
+    if (GetStatusBar()->GetStatusText(2) != text)
+        SetStatusText(text, 2);
+}
+
+void QzGuiFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_processRunner != nullptr && m_processRunner->IsRunning() && event.CanVeto()) {
+        int answer = wxMessageBox(wxString("The ") + GetAppTitle()
+                                      + " compiler/verifier is currently running and will be "
+                                        "terminated if you close the project. Are you sure you wish "
+                                        "to do this?",
+                                  GetAppTitle(), wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) {
+            event.Veto();
+            return;
+        }
+    }
+    if (m_processRunner != nullptr && m_processRunner->IsRunning())
+        m_processRunner->Kill();
+    int closed = CloseProject();
+    if (closed != 0 && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    if (closed == 0) {
+        wxSize size = GetSize();
+        wxPoint position = GetPosition();
+        if (IsGeometryAcceptable(size.x, size.y, position.x, position.y)) {
+            WriteConfigLong(SettingsKey::GuiWidth, size.x);
+            WriteConfigLong(SettingsKey::GuiHeight, size.y);
+            WriteConfigLong(SettingsKey::GuiXpos, position.x);
+            WriteConfigLong(SettingsKey::GuiYpos, position.y);
+            WriteConfigString(SettingsKey::GuiPerspective, m_auiManager.SavePerspective());
+        }
+    }
+    event.Skip();
+}
+
+void QzGuiFrame::OnExit(wxCommandEvent&)
+{
+    // A close that the questions may cancel: Cancel keeps the program and
+    // the project open.
+    Close(false);
 }

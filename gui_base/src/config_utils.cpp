@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/utils.h>
 
 #include "gui_base/GuiAssert.hpp"
@@ -76,6 +77,20 @@ struct Change {
     wxMemoryBuffer bytes;
 };
 
+// Collects what a stream writes (the memory stream of the library grows
+// its buffer in small steps).
+class ByteSink : public wxOutputStream {
+public:
+    std::string bytes;
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        bytes.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+};
+
 }  // namespace
 
 // The settings object installed by the main window: a wxFileConfig over the
@@ -103,7 +118,12 @@ public:
 
     // wxConfigBase: paths and enumeration.
     void SetPath(const wxString& path) override { m_file->SetPath(path); }
-    const wxString& GetPath() const override { return m_file->GetPath(); }
+    // A copy of its own: a reload replaces the object whose path this was.
+    const wxString& GetPath() const override
+    {
+        m_path = m_file->GetPath();
+        return m_path;
+    }
     bool GetFirstGroup(wxString& name, long& cookie) const override
     {
         refresh();
@@ -348,12 +368,9 @@ private:
             wxLogError("The settings file \"%s\" cannot be read; settings are not saved.", m_localFile);
             return false;
         }
-        wxMemoryOutputStream out;
+        ByteSink out;
         m_file->Save(out, wxConvUTF8);
-        const size_t length = out.GetLength();
-        std::vector<char> bytes(length);
-        if (length > 0)
-            out.CopyTo(bytes.data(), length);
+        const std::string& bytes = out.bytes;
         const qzrt::ReplaceResult result =
             qzrt::replaceFile(m_localFile.ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& target) {
                 std::FILE* stream = target->handle.file;
@@ -389,6 +406,7 @@ private:
     const wxString m_globalFile;
     const wxString m_lockFile;
     std::unique_ptr<wxFileConfig> m_file;
+    mutable wxString m_path;
     FileStatus m_status;           // of the local file at the last load or write
     std::vector<Change> m_pending;  // changes not yet on disk, oldest first
     int m_depth = 0;               // nesting of write units

@@ -8,12 +8,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <functional>
@@ -115,6 +117,38 @@ inline void RunInside(const wxString& title, std::function<void(wxDialog&)> step
     });
 }
 
+// Runs `step` inside the real modal loop of the next dialog titled `title`
+// once `ready` holds, checked from a timer of the loop: work that turns the
+// event loop itself (a notice that yields) cannot run `step` half-way.  After
+// ten seconds the test fails and the dialog is cancelled.
+inline void RunInsideWhen(const wxString& title, std::function<bool(wxDialog&)> ready,
+                          std::function<void(wxDialog&)> step)
+{
+    qztest::ExpectDialog(title, [ready, step](wxDialog& dialog) {
+        auto* timer = new wxTimer();
+        auto done = std::make_shared<bool>(false);
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
+        timer->Bind(wxEVT_TIMER, [timer, done, deadline, &dialog, ready, step](wxTimerEvent&) {
+            if (*done)
+                return;
+            const bool late = wxGetLocalTimeMillis() > deadline;
+            if (!late && !ready(dialog))
+                return;
+            *done = true;
+            timer->Stop();
+            wxTheApp->CallAfter([timer] { delete timer; });
+            if (late) {
+                ADD_FAILURE() << "the dialog never became ready";
+                dialog.EndModal(wxID_CANCEL);
+            } else {
+                step(dialog);
+            }
+        });
+        timer->Start(20);
+        return static_cast<int>(wxID_NONE);
+    });
+}
+
 inline void Click(wxWindow& window, int id)
 {
     wxWindow* button = window.FindWindow(id);
@@ -178,6 +212,8 @@ public:
     {
         qzgui::SetFileChooserHook([this](const qzgui::FileChooserRequest& request) {
             requests.push_back(request);
+            if (onRequest)
+                onRequest(request);
             wxArrayString paths;
             if (answers.empty())
                 ADD_FAILURE() << "unexpected chooser: " << request.message;
@@ -198,6 +234,7 @@ public:
 
     std::vector<wxString> answers;
     std::vector<qzgui::FileChooserRequest> requests;
+    std::function<void(const qzgui::FileChooserRequest&)> onRequest;
 };
 
 }  // namespace projdlgtest

@@ -14,7 +14,10 @@
 #include <wx/combobox.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/sstream.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -84,8 +87,14 @@ protected:
         m_frame = new wxFrame(nullptr, wxID_ANY, "main");
         wxTheApp->SetTopWindow(m_frame);
         m_frame->Show();
+        wxStringInputStream settings("[Compilers/2]\nDisplayName=two\n[Compilers/10]\nDisplayName=ten\n");
+        delete wxConfigBase::Set(new wxFileConfig(settings));
     }
-    void TearDown() override { wxFileName::Rmdir(m_dir, wxPATH_RMDIR_RECURSIVE); }
+    void TearDown() override
+    {
+        delete wxConfigBase::Set(nullptr);
+        wxFileName::Rmdir(m_dir, wxPATH_RMDIR_RECURSIVE);
+    }
 
     void open(bool jqx)
     {
@@ -163,7 +172,7 @@ TEST_F(SettingsDialog, PagesFitTheProjectKindAndTheTitleNamesTheConfiguration)
     // The build page is gone, so its switched-on empty command is neither
     // checked nor written.
     EXPECT_EQ(dialog->ShowModalWithProject(c, &m_env), wxID_OK);
-    EXPECT_EQ(pageTitles(*dialog), (std::vector<wxString>{"Error reporting", "Verification", "Miscellaneous"}));
+    EXPECT_EQ(pageTitles(*dialog), (std::vector<wxString>{"Error reporting", "C/C++ compiler", "Verification", "Miscellaneous"}));
     EXPECT_TRUE(c == before);
     dialog->Destroy();
 }
@@ -379,6 +388,96 @@ TEST_F(SettingsDialog, LimitsShowNoneForNoLimitAndKeepTypedDigits)
               "Setting '12x' (in field 'Time limit#1' of the 'Validation' tab) is invalid. The\ndata must either be "
               "'None' or a numeric entry!");
     EXPECT_TRUE(m_pm == before);
+    TearDownDialog();
+}
+
+TEST_F(SettingsDialog, CompilerIsNamedByItsNumberAndUnknownNumbersAreKept)
+{
+    open(true);
+    struct {
+        const char* stored;
+        wxString shown;
+        const char* written;
+    } rows[] = {{"10", "ten", "10"}, {"7", "", "7"}, {"gcc", "", "gcc"}, {"2", "two", "2"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        set(OptionId::CCompilerIndex, r.stored);
+        set(OptionId::MisraCheckType, "9");
+        set(OptionId::IncludeDirs, "\n/a\n\n/b\n");
+        wxString shown = "<unset>";
+        int misra = -1;
+        EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                      auto* choice = control<wxChoice>(d, ID_PP_COMPILER);
+                      EXPECT_EQ(choice->GetCount(), 2u);
+                      shown = choice->GetStringSelection();
+                      misra = control<wxRadioBox>(d, ID_PP_MISRA)->GetSelection();
+                      EXPECT_EQ(control<wxListBox>(d, ID_PP_INCLUDE_LIST)->GetCount(), 2u);
+                      click(d, wxID_OK);
+                  }),
+                  wxID_OK);
+        EXPECT_EQ(shown, r.shown);
+        EXPECT_EQ(misra, 2);
+        EXPECT_EQ(value(OptionId::CCompilerIndex), r.written);
+        EXPECT_EQ(value(OptionId::MisraCheckType), "2");
+        EXPECT_EQ(value(OptionId::IncludeDirs), "/a\n/b");
+        TearDownDialog();
+    }
+}
+
+TEST_F(SettingsDialog, IncludeFoldersAreEditedInPlace)
+{
+    open(true);
+    auto entries = [](wxWindow& d) {
+        auto* list = control<wxListBox>(d, ID_PP_INCLUDE_LIST);
+        wxString all;
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            all += (i ? "|" : "") + list->GetString(i);
+        return all;
+    };
+    EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                  wxWindow& page = pageOf(d, "C/C++ compiler");
+                  auto* list = control<wxListBox>(d, ID_PP_INCLUDE_LIST);
+                  // Nothing to remove or move in an empty list.
+                  click(page, ID_PP_REMOVE);
+                  click(page, ID_PP_UP);
+                  click(page, ID_PP_DOWN);
+                  qztest::AnswerNextChooser(wxArrayString(1, "/a"));
+                  click(page, ID_PP_ADD);
+                  qztest::AnswerNextChooser(wxArrayString(1, "/c"));
+                  click(page, ID_PP_ADD);
+                  list->SetSelection(0);
+                  qztest::AnswerNextChooser(wxArrayString(1, "/b"));
+                  click(page, ID_PP_ADD);
+                  EXPECT_EQ(entries(d), "/a|/b|/c");
+                  const wxString refused = "/opt/a;b";
+                  qztest::AnswerNextChooser(wxArrayString(1, &refused));
+                  qztest::ExpectDialog("Invalid folder", wxID_OK);
+                  click(page, ID_PP_ADD);
+                  EXPECT_EQ(qztest::SeenDialogs().back().message,
+                            "Folder '/opt/a;b' contains the ';' character and cannot be used as an include folder");
+                  list->SetSelection(0);
+                  click(page, ID_PP_UP);
+                  EXPECT_EQ(entries(d), "/a|/b|/c");
+                  list->SetSelection(2);
+                  click(page, ID_PP_DOWN);
+                  EXPECT_EQ(entries(d), "/a|/b|/c");
+                  list->SetSelection(1);
+                  click(page, ID_PP_UP);
+                  EXPECT_EQ(entries(d), "/b|/a|/c");
+                  EXPECT_EQ(list->GetSelection(), 0);
+                  click(page, ID_PP_DOWN);
+                  EXPECT_EQ(entries(d), "/a|/b|/c");
+                  qztest::ExpectDialog("remove this include folder", wxID_CANCEL);
+                  click(page, ID_PP_REMOVE);
+                  EXPECT_EQ(entries(d), "/a|/b|/c");
+                  list->SetSelection(1);
+                  qztest::ExpectDialog("remove this include folder", wxID_OK);
+                  click(page, ID_PP_REMOVE);
+                  EXPECT_EQ(entries(d), "/a|/c");
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(value(OptionId::IncludeDirs), "/a\n/c");
     TearDownDialog();
 }
 

@@ -1,20 +1,38 @@
-// The main window's project commands and the services it offers the editor
-// and the dialogs.
+// The main window's project commands: open, read into the panes, close, save,
+// save as, recent projects, start-up, configurations, shut-down, and the
+// services it offers the editor, the dialogs and the model layer.
 #include <sys/stat.h>
 
-#include <fstream>
-
+#include <wx/choice.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 
-#include "GuiHarness.hpp"
-#include "frame_support.hpp"
+#include "dialogs/MessageDialogs.hpp"
 #include "gui/DialogSeams.hpp"
+#include "gui/ProcessRunner.hpp"
+#include "gui/QzGuiApp.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/GuiUtils.hpp"
+#include "model/GuiServices.hpp"
+#include "os/SafeReplace.hpp"
+#include "project_support.hpp"
+#include "runner_support.hpp"
 
 namespace {
 
-TEST_F(FrameTest, TheWindowIsTheInstalledServicesWhileItLives)
+using qztest::ExpectDialog;
+using qztest::SeenDialogs;
+
+wxChoice* configChoice(QzGuiFrame* frame)
 {
-    QzGuiFrame* frame = makeFrame();
+    return wxDynamicCast(frame->FindWindow(IdConfigurationChoice), wxChoice);
+}
+
+// ---- Services -----------------------------------------------------------------
+
+TEST_F(ProjectTest, TheWindowIsTheInstalledServicesWhileItLives)
+{
+    QzGuiFrame* frame = projectFrame();
     FrameServices* services = GetFrameServices();
     ASSERT_EQ(services, static_cast<FrameServices*>(frame));
     EXPECT_EQ(services->GetFrameWindow(), frame);
@@ -25,47 +43,57 @@ TEST_F(FrameTest, TheWindowIsTheInstalledServicesWhileItLives)
     EXPECT_TRUE(services->m_batchTargets.empty());
     EXPECT_FALSE(services->m_batchRebuildAll);
     EXPECT_FALSE(services->m_batchPostBuildAlways);
-
     services->SetSourceDirectory("/tmp/src");
     EXPECT_EQ(frame->m_sourceDirectory, "/tmp/src");
-    services->SetJobRunning(true);
-    EXPECT_TRUE(frame->m_jobRunning);
-    services->SetJobRunning(false);
+
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_root + "/b.qz", m_root + "/a.qz"})), 0);
+    std::vector<wxString> names = services->GetProjectFileNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], m_root + "/a.qz");
+    EXPECT_GT(services->GetSourceTabWidth(), 0);
 
     frame->Destroy();
     qztest::Flush();
     EXPECT_EQ(GetFrameServices(), nullptr);
 }
 
-TEST_F(FrameTest, TemporaryFilesAreRecordedAndRemovedWhenTheJobEnds)
+TEST_F(ProjectTest, HeaderSearchFoldersOfACProject)
 {
-    QzGuiFrame* frame = makeFrame();
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("c.qzp", {}, true)), 0);
+    bool changed = false;
+    frame->m_projectManager.setOptionString(qzrt::OptionId::IncludeDirs, qzrt::OptionType::All,
+                                            seq("/inc/one\n\n/inc/two"), nullptr, changed);
+    ASSERT_EQ(str(frame->m_projectManager.getIncludeDirs()), "/inc/one\n\n/inc/two");
+    frame->m_compilerDefinition.IncludeDirs = {"/usr/include"};
+    std::vector<wxString> expected = {"/inc/one", "", "/inc/two", "/usr/include"};
+    EXPECT_EQ(frame->GetHeaderSearchDirs(), expected);
+}
+
+TEST_F(ProjectTest, TemporaryFilesAreRecordedAndRemovedWhenTheJobEnds)
+{
+    QzGuiFrame* frame = projectFrame();
     frame->SetJobRunning(true);
     wxString name = frame->CreateTempFileName(m_root + "/tvfiles_");
     ASSERT_FALSE(name.empty());
     EXPECT_TRUE(name.StartsWith(m_root + "/tvfiles_"));
-    EXPECT_TRUE(wxFileExists(name));
     struct stat info {};
     ASSERT_EQ(stat(name.utf8_string().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(frame->m_tempFiles.size(), 1u);
-
     EXPECT_EQ(frame->CreateTempFileName(m_root + "/missing/tvfiles_"), "");
     EXPECT_EQ(frame->m_tempFiles.size(), 1u) << "a failed name is not recorded";
-
     frame->SetJobRunning(false);
     EXPECT_FALSE(wxFileExists(name));
     EXPECT_TRUE(frame->m_tempFiles.empty());
 }
 
-TEST_F(FrameTest, FileWritePermissionIsTakenAndGivenBack)
+TEST_F(ProjectTest, FileWritePermissionIsTakenAndGivenBack)
 {
-    QzGuiFrame* frame = makeFrame();
-    frame->SetEnvironment(qzrt::_eHndl<qzrt::Environment>(new qzrt::Environment(L"qzgui")));
+    QzGuiFrame* frame = projectFrame();
     wxString file = m_root + "/a.qz";
     std::ofstream(file.utf8_string()) << "x";
     struct stat info {};
-
     EXPECT_TRUE(frame->SetFileWritable(file, true));
     ASSERT_EQ(stat(file.utf8_string().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0222, 0u);
@@ -73,6 +101,437 @@ TEST_F(FrameTest, FileWritePermissionIsTakenAndGivenBack)
     ASSERT_EQ(stat(file.utf8_string().c_str(), &info), 0);
     EXPECT_NE(info.st_mode & 0200, 0u);
     EXPECT_FALSE(frame->SetFileWritable(m_root + "/none.qz", false));
+}
+
+TEST_F(ProjectTest, ModelLayerQuestionsAndMessages)
+{
+    QzGuiFrame* frame = projectFrame();
+    wxGetApp().m_frame = frame;
+    qzrt::GuiServices* before = qzrt::installGuiServices(&GetModelGuiServices());
+    using Choice = qzrt::DialogButtonChoice;
+    struct Case {
+        int pressed;  // the button id, or 0 for the close box
+        Choice::_eEnum expected;
+    } cases[] = {{6004, Choice::IdIgnore}, {6005, Choice::IdIgnoreAll}, {6006, Choice::IdAbort}, {0, Choice::IdAbort}};
+    for (const Case& c : cases) {
+        ExpectDialog("Project Manager Alert", [&](wxDialog& dialog) {
+            auto* three = dynamic_cast<ThreeButtonDialog*>(&dialog);
+            EXPECT_NE(three, nullptr);
+            EXPECT_EQ(dialog.GetTitle(), "Project Manager Alert");
+            if (three != nullptr && c.pressed != 0) {
+                wxCommandEvent click(wxEVT_BUTTON, c.pressed);
+                three->FindWindow(c.pressed)->GetEventHandler()->ProcessEvent(click);
+            }
+            return wxID_CANCEL;
+        });
+        Choice::_eEnum result = Choice::IdOk;
+        qzrt::AskStopBuildOrIgnore(seq("backup failed"), result);
+        EXPECT_EQ(result, c.expected) << c.pressed;
+    }
+    for (auto [answer, expected] : {std::pair{wxID_YES, Choice::IdRetry}, std::pair{wxID_NO, Choice::IdCancel}}) {
+        ExpectDialog("force the date", answer);
+        Choice::_eEnum result = Choice::IdOk;
+        qzrt::AskYesNoAlert(seq("force the date?"), result);
+        EXPECT_EQ(result, expected);
+    }
+    ExpectDialog("plain alert", wxID_OK);
+    Choice::_eEnum result = Choice::IdAbort;
+    qzrt::ShowAlert(seq("plain alert"), result);
+    EXPECT_EQ(result, Choice::IdOk);
+    EXPECT_EQ(SeenDialogs().back().title, "Project Manager Alert");
+
+    bool ran = false;
+    frame->CallAfter([&] { ran = true; });
+    bool yielded = false;
+    qzrt::YieldToGui(yielded);
+    EXPECT_TRUE(yielded);
+    EXPECT_TRUE(ran) << "a queued event runs during the yield";
+
+    qzrt::_eSeq<wchar_t> name;
+    qzrt::MakeTempFileName(seq(m_root + "/tvfiles_"), name);
+    EXPECT_TRUE(str(name).StartsWith(m_root + "/tvfiles_"));
+    EXPECT_EQ(frame->m_tempFiles.size(), 1u);
+    qzrt::MakeTempFileName(seq(m_root + "/none/tvfiles_"), name);
+    EXPECT_EQ(str(name), "");
+    EXPECT_EQ(frame->m_tempFiles.size(), 1u);
+    qzrt::installGuiServices(before);
+    wxGetApp().m_frame = nullptr;
+}
+
+// ---- Opening ------------------------------------------------------------------
+
+TEST_F(ProjectTest, OpeningReportsEachKindOfFailure)
+{
+    wxString good = makeProject("good.qzp", {m_root + "/src/a.qz"});
+    std::ofstream((m_root + "/corrupt.qzp").utf8_string()) << "This is not a project file.\n";
+    {
+        std::string bytes = contents(good);
+        ASSERT_GT(bytes.size(), 12u);
+        ASSERT_EQ(bytes[11], 2);
+        bytes[11] = 3;
+        std::ofstream((m_root + "/newer.qzp").utf8_string(), std::ios::binary) << bytes;
+    }
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"missing.qzp", "Project file '%s' not found"},
+        {"corrupt.qzp", "Project file '%s' is either corrupted or is not a valid project file!"},
+        {"newer.qzp", "Project file '%s' was created with a newer, incompatible version of this product, "
+                      "and cannot be opened!"},
+    };
+    QzGuiFrame* frame = projectFrame();
+    for (const Case& c : cases) {
+        wxString path = m_root + "/" + c.file;
+        ExpectDialog(path, wxID_OK);
+        EXPECT_EQ(frame->OpenProjectFile(path), 1) << c.file;
+        EXPECT_EQ(SeenDialogs().back().message, wxString::Format(c.message, path));
+        EXPECT_FALSE(frame->m_projectOpen);
+        EXPECT_EQ(frame->GetTitle(), "Tolvan Tessivar");
+    }
+
+    EXPECT_EQ(frame->OpenProjectFile(good), 0);
+    EXPECT_TRUE(frame->m_projectOpen);
+    EXPECT_EQ(frame->GetTitle(), good + " - Tolvan Tessivar");
+    std::vector<wxString> tree = {"Project directory", "  src", "    a.qz"};
+    EXPECT_EQ(treeLabels(*frame->m_filesControl), tree);
+    ASSERT_EQ(configChoice(frame)->GetCount(), 1u);
+    EXPECT_EQ(configChoice(frame)->GetStringSelection(), str(frame->m_projectManager.getActiveConfigName()));
+    ASSERT_GE(frame->m_fileHistory->GetCount(), 1u);
+    EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), good);
+    EXPECT_EQ(GetMostRecentProject(), good) << "the list is saved to the settings";
+    EXPECT_EQ(status(frame), "Ready");
+}
+
+TEST_F(ProjectTest, OpeningAnotherProjectAsksAboutUnsavedChanges)
+{
+    wxString first = makeProject("first.qzp");
+    wxString second = makeProject("second.qzp");
+    struct Case {
+        int answer;
+        int result;
+        bool saved;
+    } cases[] = {{wxID_YES, 0, true}, {wxID_NO, 0, false}, {wxID_CANCEL, 2, false}};
+    for (const Case& c : cases) {
+        makeProject("first.qzp");
+        QzGuiFrame* frame = projectFrame();
+        ASSERT_EQ(frame->OpenProjectFile(first), 0);
+        frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+        ExpectDialog("has not been saved since last change", c.answer);
+        EXPECT_EQ(frame->OpenProjectFile(second), c.result) << c.answer;
+        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), c.result == 0 ? second : first);
+        EXPECT_TRUE(frame->m_projectOpen);
+        qzrt::ProjectManager check;
+        qzrt::PmResult::_eEnum r = qzrt::PmResult::Success;
+        check.openProject(seq(first), *m_env, r);
+        EXPECT_EQ(check.getProjectFileNames().size(), c.saved ? 1 : 0) << c.answer;
+        frame->m_projectManager.closeProject();
+        frame->Destroy();
+        qztest::Flush();
+    }
+}
+
+TEST_F(ProjectTest, AFailedSaveStopsTheClose)
+{
+    wxString first = makeProject("first.qzp");
+    wxString second = makeProject("second.qzp");
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(first), 0);
+    frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+    ExpectDialog("has not been saved since last change", wxID_YES);
+    ExpectDialog("Unable to write the project!", wxID_OK);
+    ExpectDialog("Unable to close current project!", wxID_OK);
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::open);
+    EXPECT_EQ(frame->OpenProjectFile(second), 1);
+    qzrt::FileFaults::clear();
+    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), first);
+    EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+    frame->m_projectManager.closeProject();
+}
+
+// ---- Saving -------------------------------------------------------------------
+
+TEST_F(ProjectTest, SaveAsAddsTheExtensionAndAsksBeforeReplacingTheLongerName)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"abc", "abc.qzp"}, {"abc.QZP", "abc.QZP.qzp"}, {"x", "x.qzp"}};
+    for (const Case& c : cases) {
+        answerChooser({m_root + "/" + c.typed});
+        EXPECT_TRUE(frame->SaveProjectAs()) << c.typed;
+        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/" + c.stored);
+        EXPECT_TRUE(wxFileExists(m_root + "/" + c.stored));
+        EXPECT_EQ(frame->GetTitle(), m_root + "/" + c.stored + " - Tolvan Tessivar");
+        EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), m_root + "/" + c.stored);
+    }
+    // "abc" again: abc.qzp exists now, and No writes nothing.
+    std::ofstream((m_root + "/abc.qzp").utf8_string()) << "keep";
+    answerChooser({m_root + "/abc"});
+    ExpectDialog("already exists and will be overwritten", wxID_NO);
+    EXPECT_FALSE(frame->SaveProjectAs());
+    EXPECT_EQ(contents(m_root + "/abc.qzp"), "keep");
+    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/x.qzp");
+    // Cancelled chooser.
+    answerChooser({});
+    EXPECT_FALSE(frame->SaveProjectAs());
+    EXPECT_EQ(status(frame), "Ready");
+}
+
+TEST_F(ProjectTest, SaveProjectEndsReadyAndReportsFailure)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+    command(frame, IdSaveProject);
+    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+    EXPECT_EQ(status(frame), "Ready");
+    frame->m_projectManager.addFileToProject(seq(m_root + "/y.qz"));
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::rename);
+    ExpectDialog("Unable to write the project file", wxID_OK);
+    command(frame, IdSaveProject);
+    qzrt::FileFaults::clear();
+    EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+    frame->m_projectManager.closeProject();
+}
+
+// ---- Recent projects, start-up and remembered folders ---------------------------
+
+TEST_F(ProjectTest, RecentProjectsThatCannotBeOpened)
+{
+    wxString gone = makeProject("gone.qzp");
+    wxString corrupt = makeProject("corrupt.qzp");
+    wxString good = makeProject("good.qzp");
+    QzGuiFrame* frame = projectFrame();
+    for (const wxString& path : {gone, corrupt, good})
+        frame->m_fileHistory->AddFileToHistory(path);
+    frame->m_fileHistory->Save(*frame->m_config);
+    wxRemoveFile(gone);
+    std::ofstream((corrupt).utf8_string()) << "garbage";
+    auto entries = [&] {
+        std::vector<wxString> list;
+        for (size_t i = 0; i < frame->m_fileHistory->GetCount(); ++i)
+            list.push_back(frame->m_fileHistory->GetHistoryFile(i));
+        return list;
+    };
+    // Newest first: good, corrupt, gone.
+    ExpectDialog("not found", wxID_OK);
+    command(frame, wxID_FILE3);
+    EXPECT_EQ(entries(), (std::vector<wxString>{good, corrupt})) << "a deleted entry goes without a question";
+
+    ExpectDialog("is either corrupted", wxID_OK);
+    ExpectDialog("remove this file from the list", wxID_NO);
+    command(frame, wxID_FILE2);
+    EXPECT_EQ(entries().size(), 2u);
+    ExpectDialog("is either corrupted", wxID_OK);
+    ExpectDialog("remove this file from the list", wxID_YES);
+    command(frame, wxID_FILE2);
+    EXPECT_EQ(entries(), (std::vector<wxString>{good}));
+    wxFileConfig stored("", "", frame->m_config == nullptr ? "" : m_home + "/.tolvan/tessivar6.conf");
+    EXPECT_FALSE(frame->m_config->HasEntry("/Recent File List/File2"));
+
+    command(frame, wxID_FILE1);
+    EXPECT_TRUE(frame->m_projectOpen);
+    EXPECT_EQ(g_lastProjectDirectory, m_root);
+    EXPECT_FALSE(frame->m_jobRunning);
+
+    // During a job the question comes first; No keeps the job.
+    frame->SetJobRunning(true);
+    ExpectDialog("is processing a job", wxID_NO);
+    command(frame, wxID_FILE1);
+    EXPECT_TRUE(frame->m_jobRunning);
+    EXPECT_TRUE(frame->m_projectOpen);
+    frame->SetJobRunning(false);
+}
+
+TEST_F(ProjectTest, StartUpProjectOpensOnceTheLoopRuns)
+{
+    wxString path = makeProject("start.qzp");
+    QzGuiFrame* frame = projectFrame();
+    frame->ProcessStartupOptions(path, false);
+    EXPECT_FALSE(frame->m_projectOpen) << "queued, not opened at once";
+    qztest::RunUntil([&] { return frame->m_projectOpen; });
+    EXPECT_EQ(g_lastProjectDirectory, m_root);
+    EXPECT_EQ(frame->m_sourceDirectory, m_root);
+    EXPECT_FALSE(frame->m_jobRunning);
+}
+
+TEST_F(ProjectTest, AutoOpenWithAnEmptyListOpensNothing)
+{
+    writeLocal("[Settings]\nAutoOpenLastProject=1\n");
+    QzGuiFrame* frame = projectFrame();
+    frame->ProcessStartupOptions("", false);
+    qztest::Flush();
+    EXPECT_FALSE(frame->m_projectOpen);
+}
+
+TEST_F(ProjectTest, OpenMovesBothRememberedFoldersSaveAsNeither)
+{
+    wxMkdir(m_root + "/one");
+    wxMkdir(m_root + "/two");
+    wxString path = makeProject("one/p.qzp");
+    QzGuiFrame* frame = projectFrame();
+    g_lastProjectDirectory.clear();
+    answerChooser({path});
+    command(frame, IdOpenProject);
+    EXPECT_TRUE(frame->m_projectOpen);
+    EXPECT_EQ(g_lastProjectDirectory, m_root + "/one");
+    EXPECT_EQ(frame->m_sourceDirectory, m_root + "/one");
+    answerChooser({m_root + "/two/q.qzp"});
+    EXPECT_TRUE(frame->SaveProjectAs());
+    EXPECT_EQ(g_lastProjectDirectory, m_root + "/one");
+    EXPECT_EQ(frame->m_sourceDirectory, m_root + "/one");
+    g_lastProjectDirectory.clear();
+}
+
+// ---- Configurations -----------------------------------------------------------
+
+TEST_F(ProjectTest, ChoosingAConfigurationKeepsSaveDisabled)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    qzrt::_eSeq<wchar_t> first = frame->m_projectManager.getActiveConfigName();
+    frame->m_projectManager.copyConfig(first, seq("Second"));
+    frame->m_projectManager.saveProject(*m_env, *std::make_unique<qzrt::PmResult::_eEnum>());
+    frame->ReSyncConfigurationListBox();
+    ASSERT_EQ(configChoice(frame)->GetCount(), 2u);
+    frame->UpdateMenusAndToolbars();
+    ASSERT_FALSE(frame->m_projectManager.isProjectChanged());
+    configChoice(frame)->SetStringSelection("Second");
+    wxCommandEvent choose(wxEVT_CHOICE, IdConfigurationChoice);
+    choose.SetString("Second");
+    choose.SetEventObject(configChoice(frame));
+    frame->ProcessWindowEvent(choose);
+    EXPECT_EQ(str(frame->m_projectManager.getActiveConfigName()), "Second");
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(IdSaveProject));
+}
+
+TEST_F(ProjectTest, ConfigurationAndSettingsCommandsFollowTheDialogsFlags)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_root + "/a.qz"})), 0);
+    wxString first = str(frame->m_projectManager.getActiveConfigName());
+    // A rename and then Close: the choice is refreshed all the same.
+    ExpectDialog("Configuration manager", [&](wxDialog& dialog) {
+        auto& configs = dynamic_cast<ConfigsDlgClass&>(dialog);
+        frame->m_projectManager.renameConfig(seq(first), seq("Renamed"));
+        configs.m_changed = true;
+        return wxID_CANCEL;
+    });
+    command(frame, IdConfigurations);
+    ASSERT_EQ(configChoice(frame)->GetCount(), 1u);
+    EXPECT_EQ(configChoice(frame)->GetString(0), "Renamed");
+    // A copy confirmed with Select opens the settings at once.
+    ExpectDialog("Configuration manager", [&](wxDialog& dialog) {
+        auto& configs = dynamic_cast<ConfigsDlgClass&>(dialog);
+        frame->m_projectManager.copyConfig(seq("Renamed"), seq("Copy"));
+        frame->m_projectManager.setActiveConfig(seq("Copy"));
+        configs.m_changed = configs.m_copied = true;
+        return wxID_OK;
+    });
+    ExpectDialog("Project settings", wxID_CANCEL);
+    command(frame, IdConfigurations);
+    EXPECT_EQ(configChoice(frame)->GetStringSelection(), "Copy");
+    // Only a critical change in a Zorvane project with files offers the
+    // re-build; No starts nothing.
+    auto accept = [](bool critical) {
+        return [critical](wxDialog& dialog) {
+            auto& settings = dynamic_cast<SettingsDlgClass&>(dialog);
+            settings.m_settingsChanged = true;
+            settings.m_criticalChanged = critical;
+            return static_cast<int>(wxID_OK);
+        };
+    };
+    ExpectDialog("Project settings", accept(true));
+    ExpectDialog("re-build the entire project", wxID_NO);
+    command(frame, IdSettings);
+    ExpectDialog("Project settings", accept(false));
+    command(frame, IdSettings);
+    EXPECT_FALSE(frame->m_jobRunning);
+    frame->m_projectManager.closeProject();
+}
+
+// ---- Shut-down ------------------------------------------------------------------
+
+TEST_F(ProjectTest, ExitWithCancelKeepsTheProgramAndWritesNothing)
+{
+    QzGuiFrame* frame = projectFrame();
+    frame->SetSize(20, 30, 640, 480);
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+    ExpectDialog("has not been saved since last change", wxID_CANCEL);
+    command(frame, IdExit);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_TRUE(frame->m_projectOpen);
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 0);
+    frame->m_projectManager.closeProject();
+}
+
+TEST_F(ProjectTest, GeometryIsStoredOnlyWhenAcceptable)
+{
+    struct Case {
+        int x, y, width, height;
+        bool stored;
+    } cases[] = {{0, 10, 640, 480, false}, {10, 701, 640, 480, false}, {-900, 10, 1000, 480, true}};
+    for (const Case& c : cases) {
+        writeLocal("[Settings]\nGuiWidth=777\n");
+        QzGuiFrame* frame = projectFrame();
+        frame->SetSize(c.x, c.y, c.width, c.height);
+        qztest::Flush();
+        wxPoint position = frame->GetPosition();
+        if (position != wxPoint(c.x, c.y))
+            GTEST_SKIP() << "the display moved the window to " << position.x << "," << position.y;
+        EXPECT_TRUE(frame->Close(false));
+        qztest::Flush();
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), c.stored ? c.width : 777) << c.x << "," << c.y;
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiXpos, 0), c.stored ? c.x : 0);
+    }
+}
+
+TEST_F(ProjectTest, IdleClearsTheCaretFieldWithoutAnEditor)
+{
+    QzGuiFrame* frame = projectFrame();
+    frame->SetStatusText("Line 3  Col 4", 2);
+    frame->ShowCaretPosition();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "");
+    EXPECT_EQ(FormatLineColumn(1, 1), "Line 1  Col 1");
+}
+
+class CloseDuringJobTest : public ProjectTest {
+protected:
+    qzgui_test::StandInScript m_script;
+};
+
+TEST_F(CloseDuringJobTest, ClosingAsksFirstAndKillingLeavesTheNextJobAlone)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    frame->SetJobRunning(true);
+    wxString temp = frame->CreateTempFileName(m_root + "/tvfiles_");
+    ASSERT_TRUE(frame->m_processRunner->Start({QZ_STANDIN}, m_script.Dir(), m_script.Environment("ready\n")));
+
+    ExpectDialog("is currently running and will be terminated", wxID_NO);
+    EXPECT_FALSE(frame->Close(false));
+    EXPECT_TRUE(frame->m_processRunner->IsRunning());
+    EXPECT_TRUE(frame->m_jobRunning);
+
+    frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+    ExpectDialog("is currently running and will be terminated", wxID_YES);
+    ExpectDialog("has not been saved since last change", wxID_CANCEL);
+    EXPECT_FALSE(frame->Close(false)) << "Cancel at the save question keeps the window";
+    EXPECT_NE(frame->m_stoppedByClose, 0u);
+    EXPECT_FALSE(frame->m_jobRunning);
+    EXPECT_FALSE(wxFileExists(temp)) << "the killed job's temporary file is gone";
+    qztest::RunUntil([&] { return !frame->m_processRunner->IsRunning(); });
+
+    // The next child's output arrives.
+    frame->ClearResults();
+    ASSERT_TRUE(frame->m_processRunner->Start({QZ_STANDIN}, m_script.Dir(), m_script.Environment("line next\n")));
+    qztest::RunUntil([&] { return frame->m_results->GetValue().Contains("next"); });
+    qztest::RunUntil([&] { return !frame->m_processRunner->IsRunning(); });
+    frame->m_projectManager.closeProject();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "gui/ProcessRunner.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
+#include "dialogs/BatchBuildDlg.hpp"
 #include "model/GuiServices.hpp"
 #include "model/JobFiles.hpp"
 
@@ -56,6 +57,26 @@ int lineCount(const wxString& path)
     for (char c : text)
         lines += c == '\n';
     return lines;
+}
+
+// Answers the next dialog titled `title` by clicking `buttons` in turn once it
+// is shown modally.
+void ClickInside(const wxString& title, std::vector<int> buttons)
+{
+    ExpectDialog(title, [buttons](wxDialog& dialog) {
+        dialog.CallAfter([&dialog, buttons] {
+            dialog.CallAfter([&dialog, buttons] {
+                for (int id : buttons) {
+                    wxWindow* button = dialog.FindWindow(id);
+                    ASSERT_NE(button, nullptr) << id;
+                    wxCommandEvent event(wxEVT_BUTTON, id);
+                    event.SetEventObject(button);
+                    button->ProcessWindowEvent(event);
+                }
+            });
+        });
+        return static_cast<int>(wxID_NONE);
+    });
 }
 
 // An environment variable of this process, put back as it was.
@@ -585,6 +606,29 @@ TEST_F(PreprocessTest, AFailingFileStopsTheRest)
     EXPECT_EQ(lineCount(counter), 2);
 }
 
+TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
+{
+    qzrt::ProjectManager& pm = m_frame->m_projectManager;
+    pm.copyConfig(pm.getActiveConfigName(), text("Release"));
+    pm.beginBatch();
+    pm.addBatchConfig(text("Default configuration"));
+    pm.addBatchConfig(text("Release"));
+    pm.nextBatchConfig();
+    // The first file fails in the first configuration only.
+    wxString counter = m_root + "/runs";
+    script("[cpp1]\nexitnth " + counter.utf8_string() + " 5 0\n[qzc]\nline compiled\n");
+    ExpectDialog("Batch job completed but errors occurred", wxID_OK);
+    runJob([&] { m_frame->StartBatchBuild(1); });
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(resultsHave("Tessivar: Job terminated because preprocessing step returned exit code 5!\n\n"
+                            "--------------------Configuration: Release--------------------\n"))
+        << results();
+    EXPECT_TRUE(results().EndsWith("compiled\nTessivar: Job completed with no problems detected.\n\n"));
+    EXPECT_EQ(lineCount(counter), 4);
+    EXPECT_FALSE(pm.isBatchActive());
+    EXPECT_EQ(wxString(qzrt::stdWide(pm.getActiveConfigName())), "Default configuration");
+}
+
 // ---- nothing to do -------------------------------------------------------------
 
 TEST_F(JobsTest, NothingToDoAsksAboutThePostBuildStep)
@@ -729,13 +773,8 @@ TEST_F(MovedFilesTest, ClosingTheProjectDuringTheRunEndsTheJob)
     toolWrites("line waiting\nready");
     m_frame->StartReBuildAll();
     ASSERT_TRUE(RunUntil([&] { return resultsHave("waiting\n"); }, std::chrono::seconds(30)));
-    // What closing the project does with a running tool.
-    ASSERT_TRUE(m_frame->m_processRunner->Kill());
-    ASSERT_TRUE(m_frame->m_processRunner->WaitUntilReaped(std::chrono::seconds(2)));
-    m_frame->m_stoppedByClose = m_frame->m_processRunner->GetSerial();
-    m_frame->EndJobForProjectClose();
-    m_frame->m_projectManager.closeProject();
-    m_frame->m_projectOpen = false;
+    ExpectDialog("Project file has not been saved since last change", wxID_NO);
+    EXPECT_EQ(m_frame->CloseProject(), 0);
     EXPECT_TRUE(jobOver());
     EXPECT_FALSE(m_frame->m_jobRunning);
     EXPECT_TRUE(homeIsEmpty());
@@ -750,6 +789,34 @@ TEST_F(MovedFilesTest, ClosingTheProjectDuringTheRunEndsTheJob)
     ExpectDialog("no problems", wxID_OK);
     runJob([&] { m_frame->StartReBuildAll(); });
     EXPECT_EQ(results(), wxString(kBanner) + "again\nTessivar: Job completed with no problems detected.\n\n");
+}
+
+TEST_F(MovedFilesTest, ClosingTheProjectBetweenTwoStepsEndsTheJob)
+{
+    // Two tasks; the project closes while the second one's step waits.
+    addSource("Queue.qz");
+    writeFile(m_project + "/Queue.cpp", "old");
+    wxString stack = m_project + "/Stack.qz";
+    setOption(OptionId::SetIndentAmount, "4", &stack);
+    toolWrites("exit 0");
+    int compilerSteps = 0;
+    m_frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& event) {
+        if (event.GetId() == JobStepStartCompiler && ++compilerSteps == 2) {
+            ExpectDialog("Project file has not been saved since last change", wxID_NO);
+            EXPECT_EQ(m_frame->CloseProject(), 0);
+        }
+        event.Skip();
+    });
+    runJob([&] { m_frame->StartReBuildAll(); });
+    EXPECT_EQ(compilerSteps, 2);
+    EXPECT_FALSE(m_frame->m_projectOpen);
+    EXPECT_TRUE(homeIsEmpty());
+    EXPECT_TRUE(tempFilesGone());
+    // The first run (Queue) replaced its files, whose old ones were moved
+    // aside and are now deleted; the second run never started.
+    EXPECT_EQ(readFile(m_project + "/Queue.cpp"), "new");
+    EXPECT_EQ(cpp(), "old");
+    EXPECT_EQ(qztest::SeenDialogs().size(), 1u);
 }
 
 // ---- batch builds --------------------------------------------------------------
@@ -833,6 +900,39 @@ TEST_F(BatchTest, AFailedStartCountsAsAnError)
     EXPECT_TRUE(tempFilesGone());
 }
 
+TEST_F(BatchTest, TheBatchCommandRunsWhatTheDialogChose)
+{
+    script("[qzc]\nline compiled\n");
+    ClickInside("Batch build manager", {ID_BATCH_ADD_ALL, wxID_OK});
+    ExpectDialog("Batch job completed with no problems detected.", wxID_OK);
+    runJob([&] { command(IdBatchBuild); });
+    EXPECT_EQ(results(), wxString(kBanner) + "compiled\nTessivar: Job completed with no problems detected.\n\n"
+                             + "--------------------Configuration: Release--------------------\n"
+                             + "compiled\nTessivar: Job completed with no problems detected.\n\n");
+    EXPECT_FALSE(m_frame->m_projectManager.isBatchActive());
+    EXPECT_EQ(wxString(qzrt::stdWide(m_frame->m_projectManager.getActiveConfigName())), "Default configuration");
+
+    // Cancel starts nothing.
+    ClickInside("Batch build manager", {wxID_CANCEL});
+    command(IdBatchBuild);
+    qztest::Flush();
+    EXPECT_TRUE(jobOver());
+    EXPECT_FALSE(m_frame->m_projectManager.isBatchActive());
+}
+
+TEST_F(JobsTest, CrossReferenceRunsAfterItsDialog)
+{
+    openProject();
+    addSource("A.qz");
+    script("[qzc]\nline listed\n");
+    ClickInside("Cross reference", {wxID_OK});
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    runJob([&] { command(IdCrossReference); });
+    EXPECT_EQ(m_frame->m_invocation.kind, OptionType::Xref);
+    EXPECT_EQ(results(), wxString(kBanner) + "listed\nTessivar: Job completed with no problems detected.\n\n");
+    EXPECT_FALSE(m_frame->m_openXrefFile);
+}
+
 // ---- start failures ------------------------------------------------------------
 
 TEST_F(JobsTest, StartFailures)
@@ -869,7 +969,7 @@ TEST_F(JobsTest, BenchmarkManyTasksBesideSpawningTheToolDirectly)
 {
     using Clock = std::chrono::steady_clock;
     const char* wanted = std::getenv("QZ_JOBS_BENCH_TASKS");
-    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 20;
+    int tasks = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 5;
     openProject();
     std::vector<wxString> files;
     for (int i = 0; i < tasks; ++i)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/timer.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -119,6 +120,31 @@ TEST_F(EditorRun, ShellModeKeepsHostileNamesWholeAndReportsTheExitStatus)
     wxSetEnv("EXIT_WITH", "3");
     EXPECT_FALSE(GotoLocationInExternalEditor("/a/x.c", 1, 1, message));
     EXPECT_EQ(message, "INFORMATION: Editor launcher reported failure!");
+}
+
+// The shell-mode editor is waited for with the event loop turning: here the
+// editor only ends once a timer of this program has fired.
+TEST_F(EditorRun, ShellModeWaitsWithTheEventLoopTurning)
+{
+    const wxString release = m_root + "/release";
+    const wxString editor = m_root + "/blocking-editor";
+    // Gives up after about ten seconds with status 7, so a stuck loop fails
+    // the test instead of hanging it.
+    std::ofstream(editor.utf8_string()) << "#!/bin/sh\nn=0\nwhile [ ! -e '" << release.utf8_string()
+                                        << "' ]; do n=$((n+1)); [ $n -gt 200 ] && exit 7; sleep 0.05; done\nexit 0\n";
+    chmod(editor.utf8_str(), 0700);
+    WriteConfigString(SettingsKey::EditorPath, editor);
+    WriteConfigBool(SettingsKey::RunEditorAsShellProgram, true);
+    bool fired = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        fired = true;
+        std::ofstream(release.utf8_string()) << "go";
+    });
+    timer.StartOnce(100);
+    wxString message;
+    EXPECT_TRUE(OpenFilesInExternalEditor(files({"/a/x.c"}), message)) << message;
+    EXPECT_TRUE(fired);
 }
 
 TEST_F(EditorRun, MessagesAndTheGotoFallback)

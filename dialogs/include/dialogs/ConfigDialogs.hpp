@@ -1,9 +1,16 @@
 // The modal dialogs that edit the per-user settings: job priority, build
-// management, miscellaneous settings and the editor choice.  Each reads the
+// management, miscellaneous settings, the editor choice and the C/C++
+// compilers (with the definition and preprocessor-command dialogs under it).  Each reads the
 // settings store when it is shown (TransferDataToWindow) and, when accepted,
 // writes all of its values as one batch of the store; Cancel writes nothing.
 // The main window creates each with itself as parent, centres it, shows it
-// modally and destroys it.  GUI thread only.
+// modally and destroys it:
+//   ConfigEditorDlgClass(frame, wxID_ANY, "Select a text editor to use with " + GetAppTitle(), &pm, env)
+//   ConfigPriorityDlgClass(frame)            ("Priority management")
+//   ConfigBuildMngmntDlgClass(frame)         ("Build management")
+//   ConfigCompilersDlgClass(frame, wxID_ANY, "C/C++ compilers", env)
+//   ConfigMiscDlgClass(frame, wxID_ANY, "Miscellaneous settings", &pm, env)
+// GUI thread only.
 #pragma once
 
 #include <vector>

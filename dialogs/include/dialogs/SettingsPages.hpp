@@ -2,13 +2,18 @@
 // active configuration's options; the ids name their controls.
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
+
+#include "gui_base/CompilerDefinitions.hpp"
 
 #include "dialogs/SettingsDlg.hpp"
 
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxListBox;
 class wxRadioBox;
 class wxRadioButton;
 class wxTextCtrl;
@@ -61,6 +66,16 @@ enum SettingsControlId {
     ID_VAL_UNPROVEN_SPECIFIED_DIR = 10060,
     ID_VAL_UNPROVEN_DIR = 10061,
     ID_VAL_UNPROVEN_BROWSE = 10062,
+    // "C/C++ compiler"
+    ID_PP_COMPILER = 10460,
+    ID_PP_MISRA,
+    ID_PP_INCLUDE_LIST,
+    ID_PP_ADD,
+    ID_PP_REMOVE,
+    ID_PP_UP,
+    ID_PP_DOWN,
+    ID_PP_DEFINITIONS,
+    ID_PP_EXTRA_OPTIONS,
 };
 
 // "Build": the commands run before and after a build (Zorvane projects).
@@ -176,4 +191,33 @@ private:
     wxRadioBox* m_proofDetail;
     wxRadioBox* m_unprovenFormat;
     wxRadioBox* m_unprovenDetail;
+};
+
+// "C/C++ compiler": the compiler, MISRA checking, include folders and the
+// preprocessor's symbols and options (C-verifier projects).
+class SettingsPreprocessorDlgClass : public SettingsNotebookPage {
+public:
+    explicit SettingsPreprocessorDlgClass(wxWindow* notebook);
+
+    bool AppliesToProjectKind(bool isJqxProject) override { return isJqxProject; }
+    bool TransferDataToWindow() override;
+    void WriteOptions() override;
+
+    void OnAddIncludeDir(wxCommandEvent& event);
+    void OnRemoveIncludeDir(wxCommandEvent& event);
+    void OnMoveIncludeDirUp(wxCommandEvent& event);
+    void OnMoveIncludeDirDown(wxCommandEvent& event);
+
+    std::vector<CompilerDefinition> m_compilers;
+    std::vector<wxString> m_includeDirs;
+    wxString m_definitions;
+    wxString m_extraOptions;
+
+private:
+    // Refills the list from m_includeDirs and selects `selection`.
+    void Refill(int selection);
+
+    wxChoice* m_compiler;
+    wxRadioBox* m_misra;
+    wxListBox* m_list;
 };

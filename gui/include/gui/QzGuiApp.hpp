@@ -11,6 +11,9 @@
 
 class QzGuiFrame;
 class wxCmdLineParser;
+namespace qzrt {
+class GuiServices;
+}
 
 class QzGuiApp : public wxApp {
 public:
@@ -19,6 +22,7 @@ public:
 
     bool OnInit() override;
     int OnRun() override;
+    int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
@@ -48,3 +52,6 @@ wxAppConsole* CreateQzGuiApp();
 QzGuiApp& wxGetApp();
 // The main window, or null before start-up created it.
 QzGuiFrame* GetMainFrame();
+// The GUI's services to the model layer (questions, messages, yielding and
+// the job's temporary files), installed while the application runs.
+qzrt::GuiServices& GetModelGuiServices();

@@ -116,6 +116,9 @@ public:
     void RecoverOutputFiles(bool recover);
     static void SetFolderVariable(const wxString& name, const wxString& value);
     bool prepCompilerJobs();
+    // A job step may go on: a job is under way and its project still open
+    // (a job whose project went between two steps is ended here).
+    bool JobGoesOn();
     void invokePreOrPostBuildProcess(const wxString& command, const wxString& label);
     void RunPreprocessor();
     // The one ending of every job: moved files recovered or removed, busy
@@ -140,8 +143,6 @@ public:
     // (a failed start, preprocessing, a signal, a stop).
     bool m_batchJobFailed = false;
     bool m_openXrefFile = false;
-    bool m_batchRebuildAll = false;
-    bool m_batchPostBuildAlways = false;
     int m_trackingId = -1;
     wxString m_preprocessedExt;
     wxString m_extraPath;

@@ -1,0 +1,469 @@
+#include "dialogs/ImportXmlDlg.hpp"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valgen.h>
+
+#include "dialog_support.hpp"
+#include "dialogs/MessageDialogs.hpp"
+#include "dialogs/Validators.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/Events.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
+#include "gui_base/UiSeams.hpp"
+#include "model/ProjectManager.hpp"
+#include "os/OsLib.hpp"
+#include "umlimport/XMLImporter.hpp"
+
+using qzgui::dialogs::ToRuntime;
+using qzgui::dialogs::ToWx;
+
+namespace {
+
+const wxChar* const kXmlFileSetting = wxS("XMLfile");
+
+}  // namespace
+
+// ---- NewProjectFileBase -----------------------------------------------------
+
+NewProjectFileBase::NewProjectFileBase(wxWindow* parent, const wxString& title, long style,
+                                       qzrt::ProjectManager* projectManager,
+                                       const qzrt::_eHndl<qzrt::Environment>& environment)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style),
+      m_projectManager(projectManager), m_environment(environment), m_environmentObject(environment.get())
+{
+}
+
+bool NewProjectFileBase::CheckNewFile()
+{
+    wxWindow* nameField = GetFileNameControl();
+    const wxString name = static_cast<wxTextCtrl*>(nameField)->GetValue();
+    if (name.empty()) {
+        wxMessageBox(wxS("You must enter a name for the new file!"), GetAppTitle(), wxICON_EXCLAMATION, this);
+        nameField->SetFocus();
+        return false;
+    }
+    const wxString path = GetNewFilePath();
+    if (!m_projectManager->isNewProjectFile(ToRuntime(path))) {
+        wxMessageBox(wxString::Format(wxS("File '%s' already exists in the project, please choose another name!"),
+                                      name),
+                     GetAppTitle(), wxICON_EXCLAMATION, this);
+        nameField->SetFocus();
+        return false;
+    }
+    if (!ConfirmFileOverwrite(path, *m_environment, this)) {
+        nameField->SetFocus();
+        return false;
+    }
+    return true;
+}
+
+// ---- Layout -------------------------------------------------------------------
+
+wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* input = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("Input settings"));
+    top->Add(input, 0, wxEXPAND | wxALL, 5);
+    wxWindow* inputBox = input->GetStaticBox();
+    input->Add(new wxStaticText(inputBox, wxID_STATIC, wxS("XML input file - please browse to it...")), 0,
+               wxALL, 5);
+    auto* inputRow = new wxFlexGridSizer(2, 0, 0);
+    inputRow->AddGrowableCol(0);
+    inputRow->AddGrowableRow(0);
+    input->Add(inputRow, 0, wxEXPAND | wxALL, 5);
+    inputRow->Add(new wxTextCtrl(inputBox, ID_IMPORT_INPUT_FILE, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_READONLY),
+                  0, wxEXPAND | wxRIGHT, 5);
+    inputRow->Add(new wxButton(inputBox, ID_IMPORT_BROWSE_INPUT, wxS("Browse...")), 0, wxALIGN_CENTER, 0);
+
+    auto* selection = new wxStaticBoxSizer(wxHORIZONTAL, parent, wxS("Import selection"));
+    top->Add(selection, 0, wxEXPAND | wxALL, 5);
+    wxWindow* selectionBox = selection->GetStaticBox();
+    selection->Add(new wxListBox(selectionBox, ID_IMPORT_CLASS_LIST, wxDefaultPosition, wxSize(170, 100), 0,
+                                 nullptr, wxLB_EXTENDED),
+                   1, wxEXPAND | wxALL, 5);
+    auto* choice = new wxBoxSizer(wxVERTICAL);
+    selection->Add(choice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    choice->Add(new wxRadioButton(selectionBox, ID_IMPORT_SELECTED, wxS("Import selected classes only"),
+                                  wxDefaultPosition, wxDefaultSize, wxRB_GROUP),
+                0, wxALL, 5);
+    choice->Add(new wxRadioButton(selectionBox, ID_IMPORT_ALL, wxS("Import ALL classes")), 0, wxALL, 5);
+    choice->Add(20, 40, 0, wxALL, 5);
+
+    auto* output = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("Output settings"));
+    top->Add(output, 0, wxEXPAND | wxALL, 5);
+    wxWindow* outputBox = output->GetStaticBox();
+    output->Add(new wxStaticText(outputBox, wxID_STATIC,
+                                 wxS("Zorvane output directory - enter the path or browse to it...")),
+                0, wxALL, 5);
+    auto* outputRow = new wxFlexGridSizer(2, 0, 0);
+    outputRow->AddGrowableCol(0);
+    outputRow->AddGrowableRow(0);
+    output->Add(outputRow, 0, wxEXPAND | wxALL, 5);
+    outputRow->Add(new wxTextCtrl(outputBox, ID_IMPORT_OUTPUT_DIR, wxEmptyString), 0,
+                   wxEXPAND | wxRIGHT, 5);
+    outputRow->Add(new wxButton(outputBox, ID_IMPORT_BROWSE_OUTPUT, wxS("Browse...")), 0, wxALIGN_CENTER, 0);
+    auto* file = new wxFlexGridSizer(1, 0, 0);
+    file->AddGrowableCol(0);
+    output->Add(file, 0, wxEXPAND | wxALL, 5);
+    file->Add(new wxStaticText(outputBox, wxID_STATIC, wxS("Common filename:")), 0, wxALL, 5);
+    file->Add(new wxTextCtrl(outputBox, ID_IMPORT_COMMON_NAME, wxEmptyString, wxDefaultPosition, wxSize(90, 24)),
+              0, wxEXPAND | wxALL, 5);
+    file->Add(new wxCheckBox(outputBox, ID_IMPORT_SEPARATE_FILES,
+                             wxS("Create separate file for each class description")),
+              0, wxALL, 5);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+    auto* ok = new wxButton(parent, wxID_OK, wxS("OK"));
+    ok->SetDefault();
+    buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
+    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+
+    if (setSizer) {
+        parent->SetSizer(top);
+        if (callFit)
+            top->SetSizeHints(parent);
+    }
+    return top;
+}
+
+// ---- ImportXMLDlgClass --------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(ImportXMLDlgClass, NewProjectFileBase)
+    EVT_BUTTON(ID_IMPORT_BROWSE_INPUT, ImportXMLDlgClass::OnBrowseInputFile)
+    EVT_RADIOBUTTON(ID_IMPORT_SELECTED, ImportXMLDlgClass::OnImportSelected)
+    EVT_RADIOBUTTON(ID_IMPORT_ALL, ImportXMLDlgClass::OnImportAll)
+    EVT_BUTTON(ID_IMPORT_BROWSE_OUTPUT, ImportXMLDlgClass::OnBrowseOutputDir)
+    EVT_CHECKBOX(ID_IMPORT_SEPARATE_FILES, ImportXMLDlgClass::OnSeparateFiles)
+    EVT_JOB_STEP(JobStepUmlImportDialog, ImportXMLDlgClass::OnSelectInputFile)
+    EVT_BUTTON(wxID_OK, ImportXMLDlgClass::OnOK)
+    EVT_CLOSE(ImportXMLDlgClass::OnClose)
+wxEND_EVENT_TABLE()
+
+ImportXMLDlgClass::ImportXMLDlgClass(wxWindow* parent, ImportSession* callerSession,
+                                     qzrt::ProjectManager* projectManager,
+                                     const qzrt::_eHndl<qzrt::Environment>& environment)
+    : NewProjectFileBase(parent, wxS("Import UML ..."), wxDEFAULT_DIALOG_STYLE, projectManager, environment),
+      m_callerSession(callerSession), m_session(callerSession != nullptr ? *callerSession : ImportSession())
+{
+    CreateImportXMLControls(this, true, true);
+    FindWindow(ID_IMPORT_ALL)->SetValidator(wxGenericValidator(&m_importAll));
+    FindWindow(ID_IMPORT_OUTPUT_DIR)
+        ->SetValidator(PathValidator(&m_outputDir, PATH_OUTPUT_DIRECTORY, &m_projectManager, &m_environmentObject,
+                                     wxString(), nullptr));
+    FindWindow(ID_IMPORT_COMMON_NAME)->SetValidator(wxGenericValidator(&m_commonFileName));
+    FindWindow(ID_IMPORT_SEPARATE_FILES)->SetValidator(wxGenericValidator(&m_separateFiles));
+    FindWindow(ID_IMPORT_CLASS_LIST)->SetValidator(wxGenericValidator(&m_selections));
+    FindWindow(ID_IMPORT_INPUT_FILE)
+        ->SetValidator(PathValidator(&m_xmlFile, PATH_EXISTING_FILE, &m_projectManager, &m_environmentObject,
+                                     wxString(), nullptr));
+    FindWindow(ID_IMPORT_INPUT_FILE)->SetFocus();
+}
+
+ImportXMLDlgClass::~ImportXMLDlgClass()
+{
+    DiscardOwnSession();
+}
+
+void ImportXMLDlgClass::EnableWindow(int id, bool enable)
+{
+    FindWindow(id)->Enable(enable);
+}
+
+void ImportXMLDlgClass::DiscardOwnSession()
+{
+    if (m_callerSession == nullptr || m_session != *m_callerSession)
+        m_session.reset();
+}
+
+bool ImportXMLDlgClass::TransferDataToWindow()
+{
+    m_xmlFile = ReadConfigString(kXmlFileSetting, L"");
+    const auto settings = m_projectManager->getSessionData();
+    m_importAll = settings->importAllClasses;
+    m_outputDir = ToWx(settings->xmlInputPath);
+    m_commonFileName = ToWx(settings->outputFileName);
+    m_separateFiles = settings->oneFilePerClass;
+    if (!NewProjectFileBase::TransferDataToWindow())
+        return false;
+
+    // A radio button cannot be switched off on every platform: only the one
+    // that is to be on is set.
+    static_cast<wxRadioButton*>(FindWindow(m_importAll ? ID_IMPORT_ALL : ID_IMPORT_SELECTED))->SetValue(true);
+    EnableWindow(ID_IMPORT_COMMON_NAME, !m_separateFiles);
+    EnableWindow(ID_IMPORT_CLASS_LIST, !m_importAll);
+
+    if (!m_session) {
+        RequestInputFile();
+        return true;
+    }
+    if (m_session->checkValidity(ToRuntime(m_xmlFile)) == qzrt::ValidityStatus::Valid) {
+        ReadClassNamesFromParser();
+        return true;
+    }
+    if (wxMessageBox(wxS("The current XML file could not be validated against the current XML data (this maybe "
+                         "because\nthe XML file has been changed). Do you wish to re-parse the XML input file?"),
+                     GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)
+        != wxYES) {
+        ReadClassNamesFromParser();
+        return true;
+    }
+    if (ParseXMIFile(m_xmlFile)) {
+        ReadClassNamesFromParser();
+        return true;
+    }
+    wxMessageBox(wxS("Failed to re-parse the current input file. Please\nchoose a different file..."), GetAppTitle(),
+                 wxICON_EXCLAMATION, this);
+    RequestInputFile();
+    return true;
+}
+
+void ImportXMLDlgClass::RequestInputFile()
+{
+    EnableWindow(wxID_OK, false);
+    EnableWindow(ID_IMPORT_CLASS_LIST, false);
+    EnableWindow(ID_IMPORT_SELECTED, false);
+    EnableWindow(ID_IMPORT_ALL, false);
+    PostJobStep(this, JobStepUmlImportDialog);
+}
+
+void ImportXMLDlgClass::OnSelectInputFile(wxCommandEvent&)
+{
+    // Queued while the dialog was shown; it may have ended since.
+    if (!IsModal())
+        return;
+    m_xmlFile = ReadConfigString(kXmlFileSetting, L"");
+    SelectAndParseInputFile();
+    m_xmlFile = static_cast<wxTextCtrl*>(FindWindow(ID_IMPORT_INPUT_FILE))->GetValue();
+}
+
+void ImportXMLDlgClass::SelectAndParseInputFile()
+{
+    auto* inputField = static_cast<wxTextCtrl*>(FindWindow(ID_IMPORT_INPUT_FILE));
+    for (;;) {
+        wxString folder = GetDirPathNoSlash(wxPathOnly(inputField->GetValue()));
+        if (GetPathKind(m_environmentObject, folder) != 2)
+            folder.clear();
+
+        // The chooser opens on the filter of the last file's extension.
+        wxString extension = wxS("xmi");
+        if (!m_xmlFile.empty()) {
+            const wxString last = m_xmlFile.AfterLast('.');
+            extension = m_xmlFile.Find('.') != wxNOT_FOUND && (last.IsSameAs(wxS("xmi"), false)
+                                                                || last.IsSameAs(wxS("xml"), false))
+                            ? last
+                            : wxString(wxS("*"));
+        }
+        const wxString patterns[] = {wxS("*.xmi"), wxS("*.xml"), wxS("*.*")};
+        int filterIndex = 0;
+        for (int i = 0; i < 3; ++i)
+            if (patterns[i].Contains(extension)) {
+                filterIndex = i;
+                break;
+            }
+
+        qzgui::FileChooserRequest request;
+        request.parent = this;
+        request.message = wxS("Select XML input file");
+        request.defaultDir = folder;
+        request.defaultFile = m_xmlFile;
+        request.wildcard = wxS("XMI files (*.xmi)|*.xmi|XML files(*.xml)|*.xml|All files|*.*");
+        request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+        request.filterIndex = filterIndex;
+        const wxArrayString chosen = qzgui::ChooseFiles(request);
+        if (chosen.empty() || chosen[0].empty()) {
+            DiscardSessionAndCancel();
+            return;
+        }
+
+        inputField->SetValue(chosen[0]);
+        if (ParseXMIFile(chosen[0])) {
+            ReadClassNamesFromParser();
+            EnableWindow(wxID_OK, true);
+            EnableWindow(ID_IMPORT_ALL, true);
+            EnableWindow(ID_IMPORT_SELECTED, true);
+            EnableWindow(ID_IMPORT_CLASS_LIST,
+                         static_cast<wxRadioButton*>(FindWindow(ID_IMPORT_SELECTED))->GetValue());
+            return;
+        }
+        if (wxMessageBox(wxS("Failed to extract XMI data from the specified file. Do you wish to see the actual "
+                             "parser error message?"),
+                         GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)
+                == wxYES
+            && m_session && m_session->getErrors().size() != 0)
+            wxMessageBox(ToWx(m_session->worstErrorText()), wxS("XML Parser Error Information"),
+                         wxOK | wxICON_INFORMATION, this);
+    }
+}
+
+bool ImportXMLDlgClass::ParseXMIFile(const wxString& path)
+{
+    DiscardOwnSession();
+    m_session = std::make_shared<qzuml::XMLImporter>(m_environment);
+
+    const wxChar* title = GetAppTitle();
+    auto* notice = new ModelessMessageDlg(this, wxS("Parsing XMI input file ..."), title != nullptr ? title : L"",
+                                          wxICON_INFORMATION);
+    notice->Show();
+    bool ok = false;
+    m_session->importFile(ToRuntime(path), qzrt::_eSeq<wchar_t>(), ok);
+    notice->Show(false);
+    // Not Destroy(): that hides the notice once more, and hiding lets pending
+    // events run, among them the deletion Destroy() has just queued.
+    delete notice;
+    return ok;
+}
+
+void ImportXMLDlgClass::ReadClassNamesFromParser()
+{
+    if (!QZ_GUI_CHECK("import_xml_dialog", m_session != nullptr))
+        return;
+    auto* list = static_cast<wxListBox*>(FindWindow(ID_IMPORT_CLASS_LIST));
+    list->Clear();
+    // Only a session whose import succeeded has a class list.
+    if (!m_session->importedFile)
+        return;
+    const auto names = m_session->getClassNames();
+    wxArrayString entries;
+    entries.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        entries.push_back(ToWx(names.at(i)));
+    list->Append(entries);
+    if (!list->IsEmpty())
+        list->SetSelection(0);
+}
+
+wxArrayString ImportXMLDlgClass::GetClassNames(bool selectedOnly) const
+{
+    const auto* list = static_cast<wxListBox*>(FindWindow(ID_IMPORT_CLASS_LIST));
+    wxArrayString names;
+    if (selectedOnly) {
+        for (int index : m_selections)
+            if (index >= 0 && static_cast<unsigned>(index) < list->GetCount())
+                names.push_back(list->GetString(index));
+    } else {
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            names.push_back(list->GetString(i));
+    }
+    return names;
+}
+
+wxString ImportXMLDlgClass::GetOutputFolder() const
+{
+    wxString folder;
+    if (!ResolveDialogPath(PATH_OUTPUT_DIRECTORY, m_outputDir, m_projectManager, *m_environment, folder))
+        return wxString();
+    return AppendPathSeparator(folder);
+}
+
+wxString ImportXMLDlgClass::GetNewFilePath()
+{
+    const wxString folder = GetOutputFolder();
+    if (folder.empty())
+        return wxString();
+    return ToWx(qzuml::XMLImporter::generatedFilePath(ToRuntime(folder), ToRuntime(m_commonFileName),
+                                                      *m_environment));
+}
+
+wxWindow* ImportXMLDlgClass::GetFileNameControl()
+{
+    return FindWindow(ID_IMPORT_COMMON_NAME);
+}
+
+bool ImportXMLDlgClass::TransferDataFromWindow()
+{
+    if (!NewProjectFileBase::TransferDataFromWindow())
+        return false;
+    WriteConfigString(kXmlFileSetting, m_xmlFile);
+    if (!m_separateFiles && !CheckNewFile())
+        return false;
+    auto& settings = m_projectManager->sessionDataSlot();
+    settings.makeUnique();
+    settings->importAllClasses = m_importAll;
+    settings->xmlInputPath = ToRuntime(m_outputDir);
+    settings->outputFileName = ToRuntime(m_commonFileName);
+    settings->oneFilePerClass = m_separateFiles;
+    return true;
+}
+
+void ImportXMLDlgClass::OnBrowseInputFile(wxCommandEvent&)
+{
+    SelectAndParseInputFile();
+}
+
+void ImportXMLDlgClass::OnImportSelected(wxCommandEvent&)
+{
+    EnableWindow(ID_IMPORT_CLASS_LIST, true);
+}
+
+void ImportXMLDlgClass::OnImportAll(wxCommandEvent&)
+{
+    EnableWindow(ID_IMPORT_CLASS_LIST, false);
+}
+
+void ImportXMLDlgClass::OnSeparateFiles(wxCommandEvent& event)
+{
+    EnableWindow(ID_IMPORT_COMMON_NAME, !event.IsChecked());
+}
+
+void ImportXMLDlgClass::OnBrowseOutputDir(wxCommandEvent&)
+{
+    auto* field = static_cast<wxTextCtrl*>(FindWindow(ID_IMPORT_OUTPUT_DIR));
+    // The chooser starts where the typed text points: relative text is read
+    // from the project folder, as the validator and the generation read it.
+    wxString folder;
+    if (!ResolveDialogPath(PATH_OUTPUT_DIRECTORY, field->GetValue(), m_projectManager, *m_environment, folder))
+        folder.clear();
+    folder = GetDirPathNoSlash(folder);
+    if (GetPathKind(m_environmentObject, folder) != 2)
+        folder.clear();
+    const wxString chosen =
+        qzgui::ChooseDirectory(this, wxS("Select the directory where the new file(s) will be created."), folder,
+                               wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
+    if (!chosen.empty())
+        field->SetValue(chosen);
+}
+
+void ImportXMLDlgClass::OnOK(wxCommandEvent& event)
+{
+    if (m_session && m_callerSession != nullptr && m_session != *m_callerSession) {
+        *m_callerSession = m_session;
+        m_session.reset();
+    }
+    // The dialog's own OK handling validates, transfers and ends it.
+    event.Skip();
+}
+
+void ImportXMLDlgClass::OnClose(wxCloseEvent& event)
+{
+    DiscardOwnSession();
+    event.Skip();
+}
+
+void ImportXMLDlgClass::DiscardSessionAndCancel()
+{
+    DiscardOwnSession();
+    EndModal(wxID_CANCEL);
+}
+
+void ImportXMLDlgClass::EndModal(int retCode)
+{
+    if (retCode != wxID_OK)
+        DiscardOwnSession();
+    NewProjectFileBase::EndModal(retCode);
+}

@@ -1,0 +1,18 @@
+// The recent-projects list of the "File" menu, kept in the per-user settings
+// as "/Recent File List/File1" (the newest) to "File<max>".  GUI thread only.
+#pragma once
+
+#include <wx/filehistory.h>
+
+class FileHistory : public wxFileHistory {
+public:
+    FileHistory(size_t maxFiles, wxWindowID idBase);
+
+    // Puts the path first; an entry of exactly the same text moves there.
+    void AddFileToHistory(const wxString& file) override;
+    // Merges the stored entries into the list (stored entry 1 ends first).
+    void Load(const wxConfigBase& config) override;
+    // Writes the list and deletes the stored entries beyond its end; the
+    // store is not flushed.
+    void Save(wxConfigBase& config) override;
+};

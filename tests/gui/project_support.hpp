@@ -1,0 +1,99 @@
+// Project files for the tests of the main window's project commands: made
+// with the project manager itself, opened in a frame that has an environment.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/toplevel.h>
+
+#include "GuiHarness.hpp"
+#include "cpp/StdText.hpp"
+#include "frame_support.hpp"
+#include "gui/FileHistory.hpp"
+#include "gui/FilesControl.hpp"
+#include "model/ProjectUtilities.hpp"
+
+// Sends the menu command `id` to the frame.
+inline void command(QzGuiFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+}
+
+// The next file chooser answers these paths (none: cancelled).
+inline void answerChooser(const std::vector<wxString>& paths)
+{
+    wxArrayString answer;
+    for (const wxString& path : paths)
+        answer.Add(path);
+    qztest::AnswerNextChooser(answer);
+}
+
+class ProjectTest : public FrameTest {
+protected:
+    // The windows go before the home folder does: a frame writes its
+    // settings when it is destroyed.
+    void TearDown() override
+    {
+        std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+        for (wxWindow* window : windows)
+            window->Destroy();
+        qztest::Flush();
+        FrameTest::TearDown();
+    }
+
+    static qzrt::_eSeq<wchar_t> seq(const wxString& text) { return qzrt::runtimeString(text.ToStdWstring()); }
+    static wxString str(const qzrt::_eSeq<wchar_t>& text) { return wxString(qzrt::stdWide(text)); }
+
+    // A project file `name` in the test folder holding `files`.
+    wxString makeProject(const wxString& name, const std::vector<wxString>& files = {}, bool jqx = false)
+    {
+        wxString path = m_root + "/" + name;
+        qzrt::ProjectManager pm;
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+        pm.newProject(seq(path), jqx, *m_env, result);
+        EXPECT_FALSE(qzrt::isErrorResult(result)) << path;
+        for (const wxString& file : files)
+            pm.addFileToProject(seq(file));
+        pm.saveProject(*m_env, result);
+        EXPECT_FALSE(qzrt::isErrorResult(result)) << path;
+        return path;
+    }
+    QzGuiFrame* projectFrame()
+    {
+        QzGuiFrame* frame = makeFrame();
+        frame->SetEnvironment(m_env);
+        return frame;
+    }
+    static std::string contents(const wxString& path)
+    {
+        std::ifstream in(path.utf8_string(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The labels of the tree, depth first, indented by two blanks a level.
+    static std::vector<wxString> treeLabels(FilesControl& tree)
+    {
+        std::vector<wxString> labels;
+        if (tree.GetRootItem().IsOk())
+            collect(tree, tree.GetRootItem(), "", labels);
+        return labels;
+    }
+
+    qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"qzgui")};
+
+private:
+    static void collect(FilesControl& tree, const wxTreeItemId& parent, const wxString& indent,
+                        std::vector<wxString>& labels)
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
+             item = tree.GetNextChild(parent, cookie)) {
+            labels.push_back(indent + tree.GetItemText(item));
+            collect(tree, item, indent + "  ", labels);
+        }
+    }
+};
