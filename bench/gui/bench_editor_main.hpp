@@ -1,0 +1,66 @@
+// The main of the editor benchmarks: starts the layers and the toolkit (they
+// need a display), runs the benchmarks and shuts the toolkit down.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/log.h>
+#include <wx/memconf.h>
+#include <wx/init.h>
+
+#include "cpp/Startup.hpp"
+#include "editor/Startup.hpp"
+#include "gui_base/Startup.hpp"
+#include "model/Startup.hpp"
+#include "os/Startup.hpp"
+#include "regex/Startup.hpp"
+#include "storage/Startup.hpp"
+#include "umlimport/Startup.hpp"
+#include "xml/Startup.hpp"
+
+namespace editorbench {
+
+// The smoke run (QZ_BENCH_SMOKE set) works on small data.
+inline bool smoke() { return std::getenv("QZ_BENCH_SMOKE") != nullptr; }
+
+inline int run(int argc, char** argv) {
+    qzrt::startRuntime();
+    qzrt::startOsLib();
+    qzrt::startStorage();
+    qzrt::startRegex();
+    qzrt::startModel();
+    qzrt::startXml();
+    qzuml::startUmlImport();
+    qzgui::startGuiBase();
+    qzgui::startEditor();
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+        return 1;
+    }
+    // Settings in memory; messages go to standard error, never to a box.
+    delete wxConfigBase::Set(new wxMemoryConfig);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Give back what the engine put into the primary selection and the
+    // clipboard, so that leaving does not wait for a clipboard manager.
+    for (const bool primary : {true, false}) {
+        wxTheClipboard->UsePrimarySelection(primary);
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
+
+}  // namespace editorbench
