@@ -11,7 +11,6 @@ QZ_NOT_YET(CopyDataEvent, OnOpenFileAtLocation)
 QZ_NOT_YET(CopyDataEvent, OnShowHtmlDocument)
 QZ_NOT_YET(CopyDataEvent, OnClearAnnotationAt)
 
-QZ_NOT_YET(wxCommandEvent, OnFileNewProject)
 QZ_NOT_YET(wxCommandEvent, OnFileOpen)
 QZ_NOT_YET(wxCommandEvent, OnFileSave)
 QZ_NOT_YET(wxCommandEvent, OnFileSaveAs)
@@ -32,7 +31,6 @@ QZ_NOT_YET(wxCommandEvent, OnNextBookmark)
 QZ_NOT_YET(wxCommandEvent, OnPreviousBookmark)
 QZ_NOT_YET(wxCommandEvent, OnClearBookmarks)
 
-QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
 
 
 QZ_NOT_YET(wxCommandEvent, OnOptionsEditor)
@@ -55,11 +53,6 @@ QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)
-
-void QzGuiFrame::CreateAndAddSourceFile(const wxString&)
-{
-    NotAvailableYet("CreateAndAddSourceFile");
-}
 
 bool QzGuiFrame::EditFiles(const wxArrayString&)
 {
