@@ -165,11 +165,21 @@ ModelessMessageDlg::ModelessMessageDlg(wxWindow* parent, const wxString& message
 bool ModelessMessageDlg::Show(bool show)
 {
     bool changed = wxDialog::Show(show);
-    // A plain wxYield asserts when called inside another yield.
+    m_shown = show;
+    if (m_destroying)
+        return changed;
+    // The events handled here may destroy this dialog: nothing of it is
+    // touched after the yield.  A plain wxYield asserts when called inside
+    // another yield.
     if (wxTheApp != nullptr)
         wxTheApp->Yield(true);
-    m_shown = show;
     return changed;
+}
+
+bool ModelessMessageDlg::Destroy()
+{
+    m_destroying = true;
+    return wxDialog::Destroy();
 }
 
 void ModelessMessageDlg::OnOk(wxCommandEvent&)

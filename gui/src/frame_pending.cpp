@@ -7,17 +7,8 @@
 #define QZ_NOT_YET(Event, Name) \
     void QzGuiFrame::Name(Event&) { NotAvailableYet(#Name); }
 
-QZ_NOT_YET(wxCommandEvent, OnFileNewProject)
-
-QZ_NOT_YET(wxCommandEvent, OnProjectImportXML)
-
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupBuild)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)
-
-void QzGuiFrame::CreateAndAddSourceFile(const wxString&)
-{
-    NotAvailableYet("CreateAndAddSourceFile");
-}

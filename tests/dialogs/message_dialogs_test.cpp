@@ -188,4 +188,31 @@ TEST(ModelessMessageDlg, ShowInsideAYieldDoesNotAssert)
     EXPECT_FALSE(notice.IsShown());
 }
 
+// Destroy() hides the window after queuing it for deletion; the hide must not
+// let the pending deletion run while the notice is still in use.  Another
+// top-level window stays shown so that Destroy() really hides the notice.
+TEST(ModelessMessageDlg, DestroyOfAShownOrHiddenNoticeIsSafe)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    frame->Show();
+    for (bool hideFirst : {false, true}) {
+        SCOPED_TRACE(hideFirst ? "Show(false) then Destroy()" : "Destroy() while shown");
+        bool gone = false;
+        auto* notice = new ModelessMessageDlg(frame, "Parsing XMI input file ...", "c",
+                                              wxICON_INFORMATION);
+        notice->Bind(wxEVT_DESTROY, [&gone](wxWindowDestroyEvent& event) {
+            gone = true;
+            event.Skip();
+        });
+        notice->Show(true);
+        if (hideFirst)
+            notice->Show(false);
+        EXPECT_TRUE(notice->Destroy());
+        EXPECT_FALSE(gone);
+        EXPECT_TRUE(qztest::RunUntil([&] { return gone; }));
+    }
+    frame->Destroy();
+    qztest::Flush();
+}
+
 }  // namespace

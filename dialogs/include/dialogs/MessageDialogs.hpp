@@ -48,7 +48,14 @@ public:
 
     // Shows or hides the dialog, then lets the GUI handle its pending events
     // once, so that the notice is drawn before the caller's work goes on.
+    // Once Destroy() has been called it only hides: handling events then could
+    // run the pending deletion of this very window.
     bool Show(bool show = true) override;
+
+    // Queues the dialog for deletion at the next idle time and hides it
+    // without handling events, so the caller may go on using the pointer until
+    // it returns to the event loop.
+    bool Destroy() override;
 
     bool IsNoticeShown() const { return m_shown; }
     long GetStyleFlags() const { return m_style; }
@@ -68,6 +75,7 @@ private:
     void OnClose(wxCloseEvent& event);
 
     bool m_shown = false;
+    bool m_destroying = false;
     long m_style;
     int m_pressedId = wxID_NONE;
 };

@@ -2,6 +2,7 @@
 // handlers and the enabling of commands by state.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/aui/aui.h>
@@ -27,6 +28,9 @@ class FileHistory;
 struct FrameOutputState;
 namespace qzgui {
 class ProcessRunner;
+}
+namespace qzuml {
+class XMLImporter;
 }
 
 // Which project kinds and C-verifier commands are offered; read from the
@@ -366,6 +370,8 @@ public:
     // The project commands that ask the user for a file when the name is empty.
     void AddFileToProject(const wxString& fileName);
     void CreateAndAddSourceFile(const wxString& fileName);
+    // The UML import session, kept from one import to the next.
+    std::shared_ptr<qzuml::XMLImporter> m_importSession;
 
 private:
     void CreateToolbars();

@@ -1,0 +1,257 @@
+// The main window's commands that create files: a new project, a new source
+// file from the templates and Zorvane sources imported from a UML model.
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "cpp/StdText.hpp"
+#include "dialogs/ImportXmlDlg.hpp"
+#include "dialogs/MessageDialogs.hpp"
+#include "dialogs/NewFileDlg.hpp"
+#include "dialogs/NewProjectDlg.hpp"
+#include "gui/FileHistory.hpp"
+#include "gui/FilesControl.hpp"
+#include "gui/QzGuiFrame.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
+#include "gui_base/UiSeams.hpp"
+#include "model/ProjectUtilities.hpp"
+#include "umlimport/XMLImporter.hpp"
+
+namespace {
+
+qzrt::_eSeq<wchar_t> seq(const wxString& text)
+{
+    return qzrt::runtimeString(text.ToStdWstring());
+}
+
+wxString text(const qzrt::_eSeq<wchar_t>& value)
+{
+    return wxString(qzrt::stdWide(value));
+}
+
+// The frame is busy from construction to destruction, whichever way the
+// command is left.
+class BusyScope {
+public:
+    explicit BusyScope(QzGuiFrame& frame) : m_frame(frame) { m_frame.SetJobRunning(true); }
+    ~BusyScope() { m_frame.SetJobRunning(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    QzGuiFrame& m_frame;
+};
+
+// The folder part of a chosen path, as the chooser's directory.
+wxString FolderOf(const wxString& path)
+{
+    return wxFileName(path).GetPath();
+}
+
+}  // namespace
+
+void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
+{
+    bool jqx = g_supportJqxProjects;
+    if (g_supportJqxProjects && g_supportQzProjects) {
+        NewProjectDialogClass kindDialog(this);
+        kindDialog.Centre(wxBOTH);
+        if (kindDialog.ShowModal() != wxID_OK)
+            return;
+        jqx = kindDialog.m_isJqxProject;
+    }
+    const wxString wildcard = wxString(GetAppTitle()) + " project files (*.qzp)|*.qzp";
+
+    BusyScope busy(*this);
+    SetStatusMessage("Choose project file...");
+    if (GetPathKind(m_environment.get(), g_lastProjectDirectory) != 2)
+        g_lastProjectDirectory.clear();
+
+    qzgui::FileChooserRequest request;
+    request.parent = this;
+    request.message = "New Project";
+    request.defaultDir = g_lastProjectDirectory;
+    request.wildcard = wildcard;
+    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    const wxArrayString chosen = qzgui::ChooseFiles(request);
+    if (chosen.empty())
+        return;
+
+    if (m_fileHistory != nullptr && m_config != nullptr)
+        m_fileHistory->Load(*m_config);
+
+    wxString path = chosen[0];
+    if (path.length() <= 3 || !path.EndsWith(".qzp")) {
+        // The chooser asked about the name without the extension only.
+        path += ".qzp";
+        if (!ConfirmFileOverwrite(path, UniqueEnvironment(), this))
+            return;
+    }
+
+    if (m_projectManager.isProjectOpen()) {
+        const int closed = CloseProject();
+        if (closed == 1) {
+            wxLogError("Unable to close current project!");
+            return;
+        }
+        if (closed != 0)
+            return;
+    }
+
+    SetStatusMessage("Creating new project file...");
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    m_projectManager.newProject(seq(path), jqx, UniqueEnvironment(), result);
+    if (!qzrt::isErrorResult(result) && m_projectManager.isProjectOpen()) {
+        m_projectOpen = true;
+        SetTitle(path + " - " + m_baseTitle);
+        EnableSettingsCommands(true);
+        ReadProjectFile();
+        if (m_fileHistory != nullptr && m_config != nullptr)
+            m_fileHistory->Save(*m_config);
+        SetLastDirectory(FolderOf(path));
+    } else {
+        wxMessageBox(wxString::Format("Unable to write project file '%s'!", path), GetAppTitle(),
+                     wxICON_EXCLAMATION, this);
+    }
+}
+
+void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
+{
+    BusyScope busy(*this);
+    SetStatusMessage("Create new source file...");
+    // Without a project there is nothing to add the file to.
+    if (!QZ_GUI_CHECK("frame_create", m_projectManager.isProjectOpen()))
+        return;
+
+    NewFileDlgClass fileDialog(this);
+    if (fileDialog.ShowModal() != wxID_OK)
+        return;
+
+    if (startFolder.empty()) {
+        if (GetPathKind(m_environment.get(), m_sourceDirectory) != 2)
+            m_sourceDirectory.clear();
+    } else {
+        m_sourceDirectory = startFolder;
+    }
+
+    qzgui::FileChooserRequest request;
+    request.parent = this;
+    request.message = "Save new source file";
+    request.defaultDir = m_sourceDirectory;
+    request.wildcard = GetSourceFileWildcard(false);
+    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    for (;;) {
+        const wxArrayString chosen = qzgui::ChooseFiles(request);
+        if (chosen.empty())
+            return;
+        const wxString path = chosen[0];
+        if (!m_projectManager.isNewProjectFile(seq(path))) {
+            wxMessageBox(wxString::Format("File '%s' is already in the project! Please choose a different "
+                                          "filename.",
+                                          path),
+                         GetAppTitle(), wxICON_EXCLAMATION, this);
+            continue;
+        }
+        bool ok = false;
+        m_projectManager.createSourceFile(seq(path), seq(fileDialog.m_author),
+                                          fileDialog.m_contents != NewFileDlgClass::NoSkeleton,
+                                          fileDialog.m_contents == NewFileDlgClass::EntryPoint, UniqueEnvironment(),
+                                          ok);
+        if (ok) {
+            SetStatusMessage("New file creation succeeded!");
+            if (m_filesControl != nullptr) {
+                m_filesControl->ClearSelection();
+                m_filesControl->AddFile(path);
+            }
+            SetLastDirectory(FolderOf(path));
+            if (fileDialog.m_openInEditor) {
+                wxArrayString files;
+                files.Add(path);
+                if (!EditFiles(files))
+                    wxMessageBox("The file has been created and added to the project, but the editor could not "
+                                 "be started",
+                                 GetAppTitle(), wxICON_EXCLAMATION, this);
+            }
+        } else {
+            SetStatusMessage("File creation failed!");
+            wxMessageBox(wxString::Format("New file '%s' could not be created", path), GetAppTitle(),
+                         wxICON_EXCLAMATION, this);
+        }
+        return;
+    }
+}
+
+void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
+{
+    BusyScope busy(*this);
+    // The dialog resolves the output folder against the open project.
+    if (!QZ_GUI_CHECK("frame_create", m_projectManager.isProjectOpen()))
+        return;
+
+    ImportXMLDlgClass importDialog(this, &m_importSession, &m_projectManager, m_environment);
+    importDialog.Centre(wxBOTH);
+    if (importDialog.ShowModal() != wxID_OK || !m_importSession)
+        return;
+
+    SetStatusMessage("Importing from XML input file...");
+    qzrt::Environment& environment = UniqueEnvironment();
+    const wxString folder = importDialog.GetOutputFolder();
+    const qzrt::_eSeq<wchar_t> directory = seq(folder);
+    const wxArrayString classes = importDialog.GetClassNames(!importDialog.m_importAll);
+    // The session stays alive across the dialog's next hand-over.
+    const ImportSession session = m_importSession;
+    wxArrayString generated;
+
+    if (!importDialog.m_separateFiles) {
+        qzuml::TagSet names;
+        for (const wxString& name : classes)
+            names.insert(seq(name));
+        ModelessMessageDlg notice(this, wxString::Format("Generating file '%s' ...", importDialog.m_commonFileName),
+                                  GetAppTitle(), wxICON_INFORMATION);
+        notice.Show(true);
+        bool ok = false;
+        session->generateCombinedFile(directory, seq(importDialog.m_commonFileName), names, ok);
+        notice.Show(false);
+        if (ok)
+            generated.Add(text(qzuml::XMLImporter::generatedFilePath(directory, seq(importDialog.m_commonFileName),
+                                                                     environment)));
+        else
+            wxMessageBox(wxString::Format("Failed to generate file '%s' for class definitions of all classes "
+                                          "described in XML file!",
+                                          importDialog.m_commonFileName),
+                         GetAppTitle(), wxICON_EXCLAMATION, this);
+    } else {
+        for (const wxString& name : classes) {
+            const wxString path = text(qzuml::XMLImporter::generatedFilePath(directory, seq(name), environment));
+            if (path.empty()) {
+                // A class name that cannot name a file in the folder.
+                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!", name),
+                             GetAppTitle(), wxICON_EXCLAMATION, this);
+                continue;
+            }
+            if (!ConfirmFileOverwrite(path, environment, this)) {
+                wxMessageBox(wxString::Format("Skipped creation of file '%s'", path), "UML importer",
+                             wxICON_INFORMATION, this);
+                continue;
+            }
+            ModelessMessageDlg notice(this, wxString::Format("Generating file '%s' ...", path), GetAppTitle(),
+                                      wxICON_INFORMATION);
+            notice.Show(true);
+            bool ok = false;
+            session->generateClassFile(directory, seq(name), ok);
+            notice.Show(false);
+            if (ok)
+                generated.Add(path);
+            else
+                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!", name),
+                             GetAppTitle(), wxICON_EXCLAMATION, this);
+        }
+    }
+
+    AddFiles(generated);
+    m_sourceDirectory = RemoveTrailingPathSeparator(wxPathOnly(ReadConfigString("XMLfile", L"")));
+}

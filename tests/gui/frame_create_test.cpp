@@ -1,0 +1,339 @@
+// The main window's commands that create files: New project, Create file
+// and Import UML, run through the real frame with its choosers and dialogs
+// answered by the test.
+#include <sys/stat.h>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "project_support.hpp"
+
+#include "dialogs/ImportXmlDlg.hpp"
+#include "dialogs/NewFileDlg.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/GuiUtils.hpp"
+#include "umlimport/XMLImporter.hpp"
+
+namespace {
+
+const char kModel[] =
+    "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/><XMI.content>"
+    "<UML:Model xmi.id='M' name='Shop'><UML:Namespace.ownedElement>"
+    "<UML:Class xmi.id='C1' name='Order'><UML:Classifier.feature><UML:Attribute xmi.id='A1' name='total'/>"
+    "</UML:Classifier.feature></UML:Class>"
+    "<UML:Class xmi.id='C2' name='Customer'/>"
+    "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
+
+class CreateTest : public ProjectTest {
+protected:
+    // A frame with the project `name` open (made first when missing).
+    QzGuiFrame* openFrame(const wxString& name = "p.qzp")
+    {
+        wxString path = m_root + "/" + name;
+        if (!wxFileExists(path))
+            path = makeProject(name);
+        QzGuiFrame* frame = projectFrame();
+        EXPECT_EQ(frame->OpenProjectFile(path), 0);
+        return frame;
+    }
+    static void write(const wxString& path, const std::string& bytes)
+    {
+        std::ofstream(path.utf8_string(), std::ios::binary) << bytes;
+    }
+};
+
+// ---- New project -------------------------------------------------------------
+
+TEST_F(CreateTest, NewProjectAppendsTheExtensionAndOpensTheProject)
+{
+    struct Case {
+        const char* chosen;
+        const char* created;
+    };
+    for (const Case& c : {Case{"abc", "abc.qzp"}, Case{"abc.QZP", "abc.QZP.qzp"}, Case{"d.qzp", "d.qzp"},
+                          Case{"q", "q.qzp"}}) {
+        SCOPED_TRACE(c.chosen);
+        QzGuiFrame* frame = projectFrame();
+        answerChooser({m_root + "/" + c.chosen});
+        command(frame, IdNewProject);
+        const wxString created = m_root + "/" + c.created;
+        EXPECT_TRUE(wxFileExists(created));
+        EXPECT_TRUE(frame->m_projectOpen);
+        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), created);
+        EXPECT_EQ(frame->GetTitle(), created + " - Tolvan Tessivar");
+        EXPECT_FALSE(frame->IsJobRunning());
+        ASSERT_NE(frame->m_fileHistory, nullptr);
+        ASSERT_GT(frame->m_fileHistory->GetCount(), 0u);
+        EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), created);
+        EXPECT_EQ(g_lastProjectDirectory, m_root);
+        frame->Destroy();
+        qztest::Flush();
+    }
+    EXPECT_TRUE(qztest::SeenDialogs().empty());
+}
+
+TEST_F(CreateTest, AnAppendedExtensionThatNamesAnExistingProjectIsAskedAbout)
+{
+    const wxString existing = makeProject("abc.qzp", {m_root + "/keep.qz"});
+    const std::string before = contents(existing);
+    QzGuiFrame* frame = openFrame("old.qzp");
+    const wxString old = str(frame->m_projectManager.getProjectFilePath());
+    for (int answer : {wxID_NO, wxID_CANCEL}) {
+        answerChooser({m_root + "/abc"});
+        qztest::ExpectDialog("already exists and will be overwritten", answer);
+        command(frame, IdNewProject);
+        EXPECT_EQ(contents(existing), before);
+        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), old);
+        EXPECT_FALSE(frame->IsJobRunning());
+    }
+    answerChooser({m_root + "/abc"});
+    qztest::ExpectDialog("already exists and will be overwritten", wxID_YES);
+    command(frame, IdNewProject);
+    EXPECT_NE(contents(existing), before);
+    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), existing);
+    EXPECT_TRUE(frame->GetProjectFileNames().empty());
+    EXPECT_FALSE(frame->IsJobRunning());
+}
+
+TEST_F(CreateTest, NewProjectEndsQuietlyWhenCancelledAndReportsAFailedWrite)
+{
+    QzGuiFrame* frame = openFrame();
+    // The chooser cancelled.
+    answerChooser({});
+    command(frame, IdNewProject);
+    EXPECT_TRUE(frame->m_projectManager.isProjectOpen());
+    EXPECT_FALSE(frame->IsJobRunning());
+    // A changed project and Cancel at the save question.
+    frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+    ASSERT_TRUE(frame->m_projectManager.isProjectChanged());
+    answerChooser({m_root + "/fresh.qzp"});
+    qztest::ExpectDialog("Do you wish to save it", wxID_CANCEL);
+    command(frame, IdNewProject);
+    EXPECT_FALSE(wxFileExists(m_root + "/fresh.qzp"));
+    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/p.qzp");
+    EXPECT_FALSE(frame->IsJobRunning());
+    EXPECT_EQ(qztest::SeenDialogs().size(), 1u);
+    // A project file that cannot be written.
+    const wxString bad = m_root + "/missing/dir/n.qzp";
+    answerChooser({bad});
+    qztest::ExpectDialog("Do you wish to save it", wxID_NO);
+    qztest::ExpectDialog("Unable to write project file '" + bad + "'!", wxID_OK);
+    command(frame, IdNewProject);
+    EXPECT_FALSE(frame->m_projectManager.isProjectOpen());
+    EXPECT_FALSE(frame->IsJobRunning());
+}
+
+TEST_F(CreateTest, BothProjectKindsAskForTheKindFirst)
+{
+    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
+    QzGuiFrame* frame = projectFrame();
+    qztest::ExpectDialog("Select project type", wxID_CANCEL);
+    command(frame, IdNewProject);
+    EXPECT_FALSE(frame->m_projectManager.isProjectOpen());
+    EXPECT_FALSE(frame->IsJobRunning());
+}
+
+// ---- New source file ---------------------------------------------------------
+
+TEST_F(CreateTest, NewSourceFileIsWrittenAddedAndSelected)
+{
+    WriteConfigBool("FileCreateAutoOpen", false);
+    QzGuiFrame* frame = openFrame();
+    const wxString held = m_root + "/held.qz";
+    frame->AddFiles(wxArrayString(1, &held));
+    const wxString fresh = m_root + "/fresh.qz";
+    qztest::ExpectDialog("Create new source file", wxID_OK);
+    answerChooser({held});
+    qztest::ExpectDialog("File '" + held + "' is already in the project! Please choose a different filename.",
+                         wxID_OK);
+    answerChooser({fresh});
+    command(frame, IdCreateFile);
+    EXPECT_TRUE(wxFileExists(fresh));
+    EXPECT_FALSE(frame->m_projectManager.isNewProjectFile(seq(fresh)));
+    const wxArrayString selected = frame->m_filesControl->GetSelectedFiles();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], fresh);
+    EXPECT_EQ(frame->GetSourceDirectory(), m_root);
+    EXPECT_FALSE(frame->IsJobRunning());
+}
+
+TEST_F(CreateTest, AFailedWriteIsReportedAndTheProjectUnchanged)
+{
+    WriteConfigBool("FileCreateAutoOpen", false);
+    QzGuiFrame* frame = openFrame();
+    const wxString bad = m_root + "/missing/new.qz";
+    qztest::ExpectDialog("Create new source file", wxID_OK);
+    answerChooser({bad});
+    qztest::ExpectDialog("New file '" + bad + "' could not be created", wxID_OK);
+    command(frame, IdCreateFile);
+    EXPECT_TRUE(frame->m_projectManager.isNewProjectFile(seq(bad)));
+    EXPECT_TRUE(frame->GetProjectFileNames().empty());
+    EXPECT_FALSE(frame->IsJobRunning());
+}
+
+TEST_F(CreateTest, ThePopupFolderStaysAfterACancelledChooserAndACancelledDialogChangesNothing)
+{
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/src");
+    frame->SetSourceDirectory(m_root);
+    qztest::ExpectDialog("Create new source file", wxID_CANCEL);
+    frame->CreateAndAddSourceFile(m_root + "/src");
+    EXPECT_EQ(frame->GetSourceDirectory(), m_root);
+    qztest::ExpectDialog("Create new source file", wxID_OK);
+    answerChooser({});
+    frame->CreateAndAddSourceFile(m_root + "/src");
+    EXPECT_EQ(frame->GetSourceDirectory(), m_root + "/src");
+    EXPECT_FALSE(frame->IsJobRunning());
+}
+
+TEST_F(CreateTest, WithoutAProjectTheCommandsReportAndEnd)
+{
+    QzGuiFrame* frame = projectFrame();
+    command(frame, IdCreateFile);
+    command(frame, IdImportUml);
+    EXPECT_TRUE(qztest::SeenDialogs().empty());
+    EXPECT_TRUE(qztest::WasLogged("Assertion failed in file frame_create", wxLOG_Error));
+    EXPECT_FALSE(frame->IsJobRunning());
+    qztest::ClearLog();
+}
+
+// ---- Import UML --------------------------------------------------------------
+
+class ImportTest : public CreateTest {
+protected:
+    void SetUp() override
+    {
+        CreateTest::SetUp();
+        m_xmi = m_root + "/model/shop.xmi";
+        wxMkdir(m_root + "/model");
+        write(m_xmi, kModel);
+    }
+
+    // Runs Import UML with the output folder text, all classes, one file
+    // per class or one named `common`.  The XMI file is chosen when the
+    // frame holds no session yet.
+    void import(QzGuiFrame* frame, const wxString& output, bool perClass, const wxString& common = "all")
+    {
+        WriteConfigString("XMLfile", m_xmi);
+        if (!frame->m_importSession)
+            answerChooser({m_xmi});
+        // Once the model is parsed and listed (parsing shows a notice that
+        // turns the event loop, so the step waits for a timer tick).
+        qztest::ExpectDialog("Import UML ...", [=](wxDialog& dialog) {
+            auto* timer = new wxTimer();
+            auto done = std::make_shared<bool>(false);
+            const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
+            timer->Bind(wxEVT_TIMER, [=, &dialog](wxTimerEvent&) {
+                if (*done)
+                    return;
+                auto* list = static_cast<wxListBox*>(dialog.FindWindow(ID_IMPORT_CLASS_LIST));
+                const bool late = wxGetLocalTimeMillis() > deadline;
+                if (!late && (!dialog.FindWindow(wxID_OK)->IsEnabled() || list->GetCount() == 0))
+                    return;
+                *done = true;
+                timer->Stop();
+                wxTheApp->CallAfter([timer] { delete timer; });
+                if (late) {
+                    ADD_FAILURE() << "the import dialog never became ready";
+                    dialog.EndModal(wxID_CANCEL);
+                    return;
+                }
+                static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_OUTPUT_DIR))->SetValue(output);
+                static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_COMMON_NAME))->SetValue(common);
+                static_cast<wxRadioButton*>(dialog.FindWindow(ID_IMPORT_ALL))->SetValue(true);
+                static_cast<wxCheckBox*>(dialog.FindWindow(ID_IMPORT_SEPARATE_FILES))->SetValue(perClass);
+                wxWindow* ok = dialog.FindWindow(wxID_OK);
+                wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+                click.SetEventObject(ok);
+                ok->GetEventHandler()->ProcessEvent(click);
+            });
+            timer->Start(20);
+            return static_cast<int>(wxID_NONE);
+        });
+        command(frame, IdImportUml);
+        EXPECT_FALSE(frame->IsJobRunning());
+    }
+    static bool noticeLeft()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window->GetLabel() == "Tolvan Tessivar" && dynamic_cast<wxDialog*>(window) != nullptr)
+                return true;
+        return false;
+    }
+
+    wxString m_xmi;
+};
+
+TEST_F(ImportTest, OneFilePerClassIsGeneratedAndAdded)
+{
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/out");
+    import(frame, m_root + "/out", true);
+    for (const char* name : {"Customer", "Order"}) {
+        const wxString path = m_root + "/out/" + name + ".qz";
+        EXPECT_TRUE(wxFileExists(path)) << name;
+        EXPECT_FALSE(frame->m_projectManager.isNewProjectFile(seq(path))) << name;
+    }
+    EXPECT_EQ(frame->GetSourceDirectory(), m_root + "/model");
+    EXPECT_FALSE(noticeLeft());
+    ASSERT_TRUE(frame->m_importSession);
+    // The second import reuses the session: no chooser; the files are
+    // there now, so each is asked about, and one already in the project is
+    // reported by the adding.
+    const ImportSession first = frame->m_importSession;
+    qztest::ExpectDialog("'" + m_root + "/out/Customer.qz' already exists", wxID_YES);
+    qztest::ExpectDialog("'" + m_root + "/out/Order.qz' already exists", wxID_NO);
+    qztest::ExpectDialog("Skipped creation of file '" + m_root + "/out/Order.qz'", wxID_OK);
+    qztest::ExpectDialog("Not adding '" + m_root + "/out/Customer.qz' since it is already in the project!",
+                         wxID_OK);
+    import(frame, m_root + "/out", true);
+    EXPECT_EQ(frame->m_importSession, first);
+    EXPECT_EQ(frame->GetProjectFileNames().size(), 2u);
+}
+
+TEST_F(ImportTest, AReadOnlyClassFileIsSkippedAndTheOthersMade)
+{
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/out");
+    const wxString order = m_root + "/out/Order.qz";
+    write(order, "keep");
+    chmod(order.utf8_string().c_str(), 0444);
+    qztest::ExpectDialog("A read-only file by the name '" + order + "'", wxID_OK);
+    qztest::ExpectDialog("Skipped creation of file '" + order + "'", wxID_OK);
+    import(frame, m_root + "/out", true);
+    EXPECT_EQ(contents(order), "keep");
+    EXPECT_TRUE(wxFileExists(m_root + "/out/Customer.qz"));
+    EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{m_root + "/out/Customer.qz"});
+    const auto& seen = qztest::SeenDialogs();
+    auto skipped = std::find_if(seen.begin(), seen.end(),
+                                [](const qztest::SeenDialog& d) { return d.message.StartsWith("Skipped"); });
+    ASSERT_NE(skipped, seen.end());
+    EXPECT_EQ(skipped->title, "UML importer");
+}
+
+TEST_F(ImportTest, ARelativeFolderIsTheProjectsAndTheCommonFileIsNotAskedAbout)
+{
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/gen");
+    const wxString workingBefore = wxGetCwd();
+    wxSetWorkingDirectory(m_root + "/model");
+    import(frame, "gen", true);
+    EXPECT_TRUE(wxFileExists(m_root + "/gen/Order.qz"));
+    EXPECT_FALSE(wxFileExists(m_root + "/model/gen/Order.qz"));
+    // One common file: the question about replacing it is the dialog's.
+    write(m_root + "/gen/all.qz", "old");
+    qztest::ExpectDialog("'" + m_root + "/gen/all.qz' already exists", wxID_YES);
+    import(frame, "gen", false, "all");
+    wxSetWorkingDirectory(workingBefore);
+    EXPECT_NE(contents(m_root + "/gen/all.qz"), "old");
+    EXPECT_FALSE(frame->m_projectManager.isNewProjectFile(seq(m_root + "/gen/all.qz")));
+    EXPECT_FALSE(noticeLeft());
+}
+
+}  // namespace
