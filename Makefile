@@ -19,14 +19,15 @@ export CCACHE_BASEDIR := $(CURDIR)
 
 # Debian packages the build and the tests need: the compilers and build tools,
 # GoogleTest (its CMake package also names GoogleMock's libraries) and Google
-# Benchmark, clang with its sanitizer runtimes for the fuzz targets,
+# Benchmark, clang with its sanitizer runtimes for the fuzz targets, lld
+# (links the test programs in about half the time),
 # pkg-config for the optional comparisons with Debian's libraries, python3
 # for the test that reruns the XML table generator, wxWidgets 3.2 for GTK3
 # (the GUI), and the virtual X server the GUI tests run on (xvfb; xauth for
 # those who run the program under xvfb-run).
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev libglib2.0-dev \
-            clang-14 libclang-rt-14-dev \
+            clang-14 libclang-rt-14-dev lld \
             python3 \
             libwxgtk3.2-dev xvfb xauth
 

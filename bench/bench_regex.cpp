@@ -15,21 +15,11 @@
 // PCRE2 is loaded at run time (libpcre2-32); without it, or without its
 // header at build time, only the engine runs.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-
-#if __has_include(<pcre2.h>)
-#define PCRE2_CODE_UNIT_WIDTH 32
-#include <pcre2.h>
-#define QZ_BENCH_PCRE2 1
-#else
-#define QZ_BENCH_PCRE2 0
-#endif
 
 #include <string>
 #include <vector>
 
-#include "../tests/regex/pcre_translate.hpp"
-#include "../tests/regex/regex_lines.hpp"
+#include "bench_pcre.hpp"
 #include "bench_util.hpp"
 #include "regex/Regex.hpp"
 #include "cpp/Startup.hpp"
@@ -42,11 +32,10 @@ namespace {
 using namespace qzrt;
 using benchutil::Clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kLines = 5000;
-#else
-constexpr int kLines = 100000;
-#endif
+using benchpcre::kLines;
+using benchpcre::Line;
+using benchpcre::makeLine;
+using benchpcre::outputLines;
 constexpr int kHostileLength = 10000;
 
 // The layers start lowest first, once.
@@ -57,83 +46,21 @@ void startLayers() {
 
 #if QZ_BENCH_PCRE2
 
-// The PCRE2 entry points, looked up in the shared library.
-struct Pcre {
-    decltype(&pcre2_compile_32) compile = nullptr;
-    decltype(&pcre2_jit_compile_32) jitCompile = nullptr;
-    decltype(&pcre2_match_data_create_from_pattern_32) matchData = nullptr;
-    decltype(&pcre2_match_32) match = nullptr;
-    decltype(&pcre2_match_data_free_32) freeMatchData = nullptr;
-    decltype(&pcre2_code_free_32) freeCode = nullptr;
-    bool ok = false;
-
-    static const Pcre& get() {
-        static const Pcre instance;
-        return instance;
-    }
-
-private:
-    Pcre() {
-        void* lib = dlopen("libpcre2-32.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) return;
-        compile = reinterpret_cast<decltype(compile)>(dlsym(lib, "pcre2_compile_32"));
-        jitCompile = reinterpret_cast<decltype(jitCompile)>(dlsym(lib, "pcre2_jit_compile_32"));
-        matchData = reinterpret_cast<decltype(matchData)>(dlsym(lib, "pcre2_match_data_create_from_pattern_32"));
-        match = reinterpret_cast<decltype(match)>(dlsym(lib, "pcre2_match_32"));
-        freeMatchData = reinterpret_cast<decltype(freeMatchData)>(dlsym(lib, "pcre2_match_data_free_32"));
-        freeCode = reinterpret_cast<decltype(freeCode)>(dlsym(lib, "pcre2_code_free_32"));
-        ok = compile && jitCompile && matchData && match && freeMatchData && freeCode;
-    }
-};
+using benchpcre::Pcre;
 
 // One pattern on both sides; `release` frees the PCRE2 side.
 struct Compiled {
     _eHndl<RegularExpression> engine;
-    pcre2_code_32* pcre = nullptr;
-    pcre2_match_data_32* data = nullptr;
+    benchpcre::PcrePattern pcre;
 
-    void release() {
-        const Pcre& p = Pcre::get();
-        if (data != nullptr) p.freeMatchData(data);
-        if (pcre != nullptr) p.freeCode(pcre);
-        data = nullptr;
-        pcre = nullptr;
-    }
+    void release() { pcre.release(); }
 };
 
 Compiled compileBoth(const std::wstring& pattern, bool jit) {
     Compiled c;
     c.engine = compileRegex(_eSeq<wchar_t>::fromLiteral(static_cast<int>(pattern.size()), pattern.data()));
-    const Pcre& p = Pcre::get();
-    if (!p.ok) return c;
-    const std::wstring translated = qztest::toPcre(pattern);
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    c.pcre = p.compile(reinterpret_cast<PCRE2_SPTR32>(translated.data()), translated.size(),
-                       PCRE2_ANCHORED | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
-    if (c.pcre == nullptr) return c;
-    if (jit) p.jitCompile(c.pcre, PCRE2_JIT_COMPLETE);
-    c.data = p.matchData(c.pcre, nullptr);
+    c.pcre.compile(pattern, jit);
     return c;
-}
-
-struct Line {
-    std::wstring flat;
-    _eSeq<wchar_t> text;
-};
-
-Line makeLine(const std::wstring& s) {
-    return Line{s, _eSeq<wchar_t>::fromLiteral(static_cast<int>(s.size()), s.data())};
-}
-
-const std::vector<Line>& outputLines() {
-    static const std::vector<Line> lines = [] {
-        std::vector<Line> out;
-        qztest::OutputLineMaker maker(20261217u);
-        for (int i = 0; i < kLines; ++i) out.push_back(makeLine(maker.line()));
-        return out;
-    }();
-    return lines;
 }
 
 // Times the engine and PCRE2 over the lines with the patterns.
@@ -159,9 +86,8 @@ void runLines(benchmark::State& state, const std::vector<std::size_t>& kinds) {
         t = Clock::now();
         for (const Line& line : lines) {
             for (const Compiled& c : patterns) {
-                if (c.pcre == nullptr) continue;
-                const int rc = p.match(c.pcre, reinterpret_cast<PCRE2_SPTR32>(line.flat.data()), line.flat.size(), 0,
-                                       0, c.data, nullptr);
+                if (!c.pcre.ok()) continue;
+                const int rc = c.pcre.match(line.flat);
                 if (rc > 0) ++pcreMatches;
                 if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT) ++limitErrors;
             }
@@ -197,10 +123,9 @@ void BM_HostileLine(benchmark::State& state) {
         auto t = Clock::now();
         benchmark::DoNotOptimize(c.engine->matchCaptures(line.text));
         engine += benchutil::secondsSince(t);
-        if (!p.ok || c.pcre == nullptr) continue;
+        if (!p.ok || !c.pcre.ok()) continue;
         t = Clock::now();
-        const int rc =
-            p.match(c.pcre, reinterpret_cast<PCRE2_SPTR32>(line.flat.data()), line.flat.size(), 0, 0, c.data, nullptr);
+        const int rc = c.pcre.match(line.flat);
         reference += benchutil::secondsSince(t);
         if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT) ++limitErrors;
     }

@@ -14,30 +14,21 @@
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/ConfigUtils.hpp"
 
-class FrameTest : public testing::Test {
+#include "TempHome.hpp"
+
+class FrameTest : public TempHomeTest {
 protected:
+    FrameTest() : TempHomeTest("qzframe") {}
     void SetUp() override
     {
-        m_root = wxFileName::CreateTempFileName("qzframe");
-        wxRemoveFile(m_root);
-        ASSERT_TRUE(wxMkdir(m_root, 0700));
-        m_home = m_root + "/home";
-        ASSERT_TRUE(wxMkdir(m_home, 0700));
-        m_oldHome = wxGetenv("HOME");
-        wxSetEnv("HOME", m_home);
+        TempHomeTest::SetUp();
+        if (HasFatalFailure()) return;
         SetSystemSettingsFile(m_root + "/system.conf");
     }
     void TearDown() override
     {
         SetSystemSettingsFile(kDefaultGlobalSettingsFile);
-        wxSetEnv("HOME", m_oldHome);
-        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
-    }
-    // The per-user settings file before the frame reads it.
-    void writeLocal(const std::string& text)
-    {
-        wxMkdir(m_home + "/.tolvan", 0700);
-        std::ofstream((m_home + "/.tolvan/tessivar6.conf").utf8_string()) << text;
+        TempHomeTest::TearDown();
     }
     void writeSystem(const std::string& text)
     {
@@ -51,5 +42,4 @@ protected:
     }
     static wxString status(QzGuiFrame* frame) { return frame->GetStatusBar()->GetStatusText(1); }
 
-    wxString m_root, m_home, m_oldHome;
 };

@@ -15,31 +15,17 @@
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
 
+#include "TempHome.hpp"
+
 namespace {
 
-class Compilers : public testing::Test {
+class Compilers : public TempHomeTest {
 protected:
-    void SetUp() override
-    {
-        m_root = wxFileName::CreateTempFileName("qzcompilers");
-        wxRemoveFile(m_root);
-        ASSERT_TRUE(wxMkdir(m_root, 0700));
-        m_home = m_root + "/home";
-        ASSERT_TRUE(wxMkdir(m_home, 0700));
-        m_oldHome = wxGetenv("HOME");
-        wxSetEnv("HOME", m_home);
-    }
+    Compilers() : TempHomeTest("qzcompilers") {}
     void TearDown() override
     {
         delete wxConfigBase::Set(nullptr);
-        wxSetEnv("HOME", m_oldHome);
-        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
-    }
-    wxString localPath() const { return m_home + "/.tolvan/tessivar6.conf"; }
-    void writeLocal(const std::string& text)
-    {
-        wxMkdir(m_home + "/.tolvan", 0700);
-        std::ofstream(localPath().utf8_string()) << text;
+        TempHomeTest::TearDown();
     }
     std::string readLocal() const
     {
@@ -57,8 +43,6 @@ protected:
         config->SetExpandEnvVars(false);
         return config;
     }
-
-    wxString m_root, m_home, m_oldHome;
 };
 
 TEST_F(Compilers, OnlyCanonicalNumberedGroupsAreDefinitionsInTheLibrarysOrder)

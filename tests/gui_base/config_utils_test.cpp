@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
+#include "TempHome.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "os/SafeReplace.hpp"
@@ -33,34 +34,23 @@ std::string readFile(const wxString& path)
     return text.str();
 }
 
-class SettingsStore : public testing::Test {
+class SettingsStore : public TempHomeTest {
 protected:
+    SettingsStore() : TempHomeTest("qzsettings") {}
     void SetUp() override
     {
-        m_root = wxFileName::CreateTempFileName("qzsettings");
-        wxRemoveFile(m_root);
-        ASSERT_TRUE(wxMkdir(m_root, 0700));
-        m_home = m_root + "/home";
-        ASSERT_TRUE(wxMkdir(m_home, 0700));
+        TempHomeTest::SetUp();
         m_global = m_root + "/global.conf";
-        m_oldHome = wxGetenv("HOME");
-        wxSetEnv("HOME", m_home);
     }
     void TearDown() override
     {
         delete wxConfigBase::Set(nullptr);
-        wxSetEnv("HOME", m_oldHome);
-        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
+        TempHomeTest::TearDown();
     }
     void writeGlobal(const std::string& text) { std::ofstream(m_global.utf8_string()) << text; }
-    void writeLocal(const std::string& text)
-    {
-        wxMkdir(m_home + "/.tolvan", 0700);
-        std::ofstream((m_home + "/.tolvan/tessivar6.conf").utf8_string()) << text;
-    }
     void open() { wxConfigBase::Set(CreateSettingsStore(m_global)); }
 
-    wxString m_root, m_home, m_global, m_oldHome;
+    wxString m_global;
 };
 
 TEST_F(SettingsStore, FreshUserReadsDefaultsAndFirstWriteCreatesTheLocalFile)

@@ -10,16 +10,11 @@
 #include "model/ProjectManager.hpp"
 #include "model_support.hpp"
 #include "os_test_util.hpp"
+#include "services_fixture.hpp"
 
 using namespace modeltest;
 
 namespace {
-
-std::vector<std::wstring> list(const _eSeq<_eSeq<wchar_t>>& s) {
-    std::vector<std::wstring> out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(wide(s.at(i)));
-    return out;
-}
 
 JobOptionGroups groupsOf(int n) {
     JobOptionGroups g;
@@ -106,23 +101,13 @@ TEST(CompilerTasksDetailsTest, TaskFileSetOfASelection) {
 
 // ---- the manager's job operations on a project on disk ----
 
-class ManagerJobs : public ostest::TempDirTest, public GuiServices {
+class ManagerJobs : public ServicesTest {
 protected:
     void SetUp() override {
-        ostest::TempDirTest::SetUp();
-        previous = installGuiServices(this);
+        ServicesTest::SetUp();
         ASSERT_EQ(::mkdir(path("p").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir(path("home").c_str(), 0755), 0);
     }
-    void TearDown() override {
-        installGuiServices(previous);
-        ostest::TempDirTest::TearDown();
-    }
-    bool yieldToGui() override { return true; }
-    DialogButtonChoice::_eEnum askStopBuildOrIgnore(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdAbort; }
-    DialogButtonChoice::_eEnum askYesNoAlert(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdCancel; }
-    DialogButtonChoice::_eEnum showAlert(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdOk; }
-    DialogButtonChoice::_eEnum showDebugMessage(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdOk; }
     _eSeq<wchar_t> makeTempFileName(const _eSeq<wchar_t>& prefix) override {
         ::setenv("TMPDIR", dir.c_str(), 1);
         return createPrivateTempFile(prefix, env);
@@ -140,7 +125,6 @@ protected:
     }
 
     Environment& env = testEnvironment();
-    GuiServices* previous = nullptr;
     ProjectManager manager;
 };
 

@@ -12,16 +12,11 @@
 #include "model/ProjectData.hpp"
 #include "model_support.hpp"
 #include "os_test_util.hpp"
+#include "services_fixture.hpp"
 
 using namespace modeltest;
 
 namespace {
-
-std::vector<std::wstring> list(const _eSeq<_eSeq<wchar_t>>& s) {
-    std::vector<std::wstring> out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(wide(s.at(i)));
-    return out;
-}
 
 _eHndl<ProjectData> jqxProject(const wchar_t* includeDirs, const wchar_t* definitions) {
     _eHndl<ProjectData> p(new ProjectData(true));
@@ -72,21 +67,8 @@ TEST(TargetCompiler, FoldersAndDefinitions) {
     EXPECT_EQ(wide(b.text).find(L"-s"), std::wstring::npos);
 }
 
-class ResponseFileCommand : public ostest::TempDirTest, public GuiServices {
+class ResponseFileCommand : public ServicesTest {
 protected:
-    void SetUp() override {
-        ostest::TempDirTest::SetUp();
-        previous = installGuiServices(this);
-    }
-    void TearDown() override {
-        installGuiServices(previous);
-        ostest::TempDirTest::TearDown();
-    }
-    bool yieldToGui() override { return true; }
-    DialogButtonChoice::_eEnum askStopBuildOrIgnore(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdAbort; }
-    DialogButtonChoice::_eEnum askYesNoAlert(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdCancel; }
-    DialogButtonChoice::_eEnum showAlert(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdOk; }
-    DialogButtonChoice::_eEnum showDebugMessage(const _eSeq<wchar_t>&) override { return DialogButtonChoice::IdOk; }
     _eSeq<wchar_t> makeTempFileName(const _eSeq<wchar_t>& prefix) override {
         if (!giveName) return _eSeq<wchar_t>();
         ::setenv("TMPDIR", dir.c_str(), 1);
@@ -107,7 +89,6 @@ protected:
         return responseFileCommand(S(L"/opt/tv/tool"), extra, S(L"-z1 -xf=\"my x.txt\""), taskArguments, names);
     }
 
-    GuiServices* previous = nullptr;
     bool giveName = true;
     bool removeAfterMaking = false;
     std::wstring made;

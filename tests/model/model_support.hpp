@@ -10,6 +10,7 @@
 #include "storage/Storage.hpp"
 #include "model/OptionItem.hpp"
 #include "os/OsLib.hpp"
+#include "memory_streams.hpp"
 #include "text.hpp"
 
 namespace modeltest {
@@ -19,6 +20,13 @@ using qztest::wide;
 
 inline _eSeq<wchar_t> S(const wchar_t* text) { return _eSeq<wchar_t>::fromCString(text); }
 inline _eUnion T(const wchar_t* text) { return boxText(S(text)); }
+
+// A sequence of texts as standard wide strings, for assertions.
+inline std::vector<std::wstring> list(const _eSeq<_eSeq<wchar_t>>& s) {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < s.size(); ++i) out.push_back(wide(s.at(i)));
+    return out;
+}
 
 inline _eHndl<OptionItemData> data(const _eUnion& value, bool active) {
     return _eHndl<OptionItemData>(new OptionItemData(value, active));
@@ -55,22 +63,7 @@ inline std::wstring shape(const OptionItem& item) {
     return out + L"}";
 }
 
-// A byte buffer in memory with streams on it.
-struct Memory {
-    _eByteCell* cell;
-    Memory() : cell(_eByteCell::make(_eBytes())) {}
-    explicit Memory(const _eBytes& bytes) : cell(_eByteCell::make(bytes)) {}
-    ~Memory() { _eByteCell::release(cell); }
-    Memory(const Memory&) = delete;
-    Memory& operator=(const Memory&) = delete;
-    _eHndl<_eOutputStream> output() { return _eHndl<_eOutputStream>(new _eMemOutputStream({cell, 0})); }
-    _eHndl<_eInputStream> input() {
-        cell->value.makeUnique();
-        cell->value->seek(0);
-        return _eHndl<_eInputStream>(new _eMemInputStream({cell, 0}));
-    }
-    _eBytes bytes() const { return cell->value->data(); }
-};
+using qztest::Memory;
 
 // Stores the root with a header; the bytes written.
 inline _eBytes storeRoot(const _eAnyBase& root) {

@@ -10,6 +10,7 @@
 #include "cpp/StdText.hpp"
 #include "cpp/TypeInfo.hpp"
 #include "cpp/Wrappers"
+#include "memory_streams.hpp"
 
 namespace storetest {
 
@@ -108,22 +109,7 @@ using StrBox = _eStorableWrapper<_eSeq<wchar_t>>;
 
 inline _eTypeInfoHndl seqOfChar() { return _eTypeInfoOf<_eSeq<wchar_t>>::get(); }
 
-// A memory buffer with output and input streams on it.
-struct Memory {
-    _eByteCell* cell;
-    explicit Memory(const _eBytes& initial = _eBytes()) : cell(_eByteCell::make(initial)) {}
-    ~Memory() { _eByteCell::release(cell); }
-    Memory(const Memory&) = delete;
-    Memory& operator=(const Memory&) = delete;
-
-    _eHndl<_eOutputStream> output() { return _eHndl<_eOutputStream>(new _eMemOutputStream({cell, 0})); }
-    _eHndl<_eInputStream> input() {
-        cell->value.makeUnique();
-        cell->value->seek(0);
-        return _eHndl<_eInputStream>(new _eMemInputStream({cell, 0}));
-    }
-    _eBytes bytes() const { return cell->value->data(); }
-};
+using qztest::Memory;
 
 // A store stream writing items (no header) to memory.
 struct Writer {

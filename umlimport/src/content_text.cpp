@@ -8,8 +8,6 @@ namespace {
 
 using Text = _eSeq<wchar_t>;
 
-Text lit(const wchar_t* s) { return Text::fromCString(s); }
-
 Text markerStart(bool none) { return lit(none ? L"?[[Missing Element " : L"?[[Duplicate Element "); }
 
 Text quoted(const Text& s) { return lit(L"'").concat(s).concat(lit(L"'")); }
@@ -65,6 +63,8 @@ const Text& modelElementNameTag() {
     static const Text tag = lit(L"UML:ModelElement.name");
     return tag;
 }
+
+Text lit(const wchar_t* s) { return Text::fromCString(s); }
 
 TagSet tagsOf(std::initializer_list<const wchar_t*> texts) {
     TagSet set;

@@ -1,6 +1,7 @@
 // Which associations and generalizations concern a class: the typed ends of
 // an association, the child of a generalization, and the dictionary's
 // filters over them.
+#include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/XMLElements.hpp"
 
@@ -9,8 +10,6 @@ namespace qzuml {
 using namespace qzrt;
 
 namespace {
-
-Text lit(const wchar_t* s) { return Text::fromCString(s); }
 
 const TagPath& endPath() {
     static const TagPath path = [] {

@@ -3,6 +3,7 @@
 // output and sections over children.
 #include <vector>
 
+#include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/TypeNames.hpp"
 #include "umlimport/XMLElements.hpp"
@@ -23,8 +24,6 @@ bool inSet(const TagSet& tags, const Text& tag) {
     const auto found = tags.find(tag);
     return found.first != found.second;
 }
-
-Text lit(const wchar_t* s) { return Text::fromCString(s); }
 
 const Text& typeAttribute() {
     static const Text name = lit(L"type");

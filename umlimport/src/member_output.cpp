@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/MemberOutput.hpp"
 #include "umlimport/TypeNames.hpp"
@@ -11,8 +12,6 @@ namespace qzuml {
 using namespace qzrt;
 
 namespace {
-
-Text lit(const wchar_t* s) { return Text::fromCString(s); }
 
 TokenList tokens(std::initializer_list<Text> words) {
     TokenList list;

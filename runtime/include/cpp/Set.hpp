@@ -28,72 +28,53 @@ const typename _eElementTraits<T>::Stored& _eFirstStored(const _eBaseNode<T>* no
     return static_cast<const _eLeafNode<T>*>(node)->items.items[0];
 }
 
-// One descent from the root of an ordered tree: the position of the first
-// element e for which right(e) is false, where right holds for a prefix of the
-// elements (n when it holds for all).  At each branch the children are told
-// apart by their first elements; the elements before the chosen child are
-// counted by the children's totals.
+// The first position p in [lo, hi) for which right(at(p)) is false, where
+// right holds for a prefix of the positions (hi when it holds for all).
+template <class At, class Right>
+std::int32_t _eFirstFalse(std::int32_t lo, std::int32_t hi, At at, Right& right) {
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (right(at(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// One descent from the root of an ordered tree, for a search that reads the
+// element found: the leaf where the descent ended and the index in it of the
+// first element e for which right(e) is false (the leaf's count when there is
+// none in it), where right holds for a prefix of the elements.  At each
+// branch the children are told apart by their first elements.  When before
+// is given, the elements of the children passed over on the way down are
+// added to it.
+template <class T, class Right>
+const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
+                                   int* before = nullptr) {
+    while (node->level() > 0) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
+        const std::int32_t c = _eFirstFalse(1, b->children.count, first, right) - 1;
+        if (before != nullptr)
+            for (std::int32_t k = 0; k < c; ++k) *before += b->childSize(k);
+        node = b->child(c);
+    }
+    const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
+    const auto item = [leaf](std::int32_t i) -> decltype(auto) { return (leaf->items.items[i]); };
+    index = _eFirstFalse(0, leaf->items.count, item, right);
+    return leaf;
+}
+
+// The position of the first element e for which right(e) is false (n when it
+// holds for all), in one descent as _eBoundLeafIn: the elements before the
+// chosen child are counted by the children's totals.
 template <class T, class Right>
 int _eBoundIn(const _eBaseNode<T>* node, Right right) {
     int base = 0;
-    while (node->level() > 0) {
-        const auto* b = static_cast<const _eBranchNode<T>*>(node);
-        std::int32_t lo = 1;
-        std::int32_t hi = b->children.count;
-        while (lo < hi) {
-            const std::int32_t mid = lo + (hi - lo) / 2;
-            if (right(_eFirstStored(b->child(mid))))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        const std::int32_t c = lo - 1;
-        for (std::int32_t k = 0; k < c; ++k) base += b->childSize(k);
-        node = b->child(c);
-    }
-    const auto& a = static_cast<const _eLeafNode<T>*>(node)->items;
-    std::int32_t lo = 0;
-    std::int32_t hi = a.count;
-    while (lo < hi) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        if (right(a.items[mid]))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return base + lo;
-}
-
-// One descent as _eBoundIn, for a search that reads the element found: the
-// leaf where the descent ended and the index in it of the first element e for
-// which right(e) is false (the leaf's count when there is none in it).
-template <class T, class Right>
-const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index) {
-    while (node->level() > 0) {
-        const auto* b = static_cast<const _eBranchNode<T>*>(node);
-        std::int32_t lo = 1;
-        std::int32_t hi = b->children.count;
-        while (lo < hi) {
-            const std::int32_t mid = lo + (hi - lo) / 2;
-            if (right(_eFirstStored(b->child(mid))))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        node = b->child(lo - 1);
-    }
-    const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
-    std::int32_t lo = 0;
-    std::int32_t hi = leaf->items.count;
-    while (lo < hi) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        if (right(leaf->items.items[mid]))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    index = lo;
-    return leaf;
+    std::int32_t index = 0;
+    _eBoundLeafIn<T>(node, right, index, &base);
+    return base + index;
 }
 
 // The equal range of a key in an ordered tree, in two descents: rank(e) is

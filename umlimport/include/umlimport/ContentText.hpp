@@ -12,6 +12,9 @@ namespace qzuml {
 
 using TagSet = qzrt::_eSet<qzrt::_eSeq<wchar_t>>;
 
+// The text of a C string literal.
+qzrt::_eSeq<wchar_t> lit(const wchar_t* s);
+
 // The set of the given texts; the tables of tags and names are built with it.
 TagSet tagsOf(std::initializer_list<const wchar_t*> texts);
 
