@@ -190,6 +190,7 @@ SettingsDlgClass::SettingsDlgClass(wxWindow* parent, wxWindowID id, const wxStri
     m_notebook->AddPage(new SettingsErrorReportingDlgClass(m_notebook), "Error reporting");
     m_notebook->AddPage(new SettingsPreprocessorDlgClass(m_notebook), "C/C++ compiler");
     m_notebook->AddPage(new SettingsValidationDlgClass(m_notebook), "Verification");
+    m_notebook->AddPage(new SettingsCodeGenDlgClass(m_notebook), "Code generation");
     m_notebook->AddPage(new SettingsBuildDlgClass(m_notebook), "Build");
     m_notebook->AddPage(new SettingsMiscDlgClass(m_notebook), "Miscellaneous");
     top->Add(m_notebook, 0, wxEXPAND | wxALL, 5);

@@ -87,6 +87,59 @@ bool runtimeCheckFlag(const RuntimeChecksTracker& tracker, OptionId::_eEnum opti
     return flag->value;
 }
 
+namespace {
+
+bool isLevelCheck(OptionId::_eEnum id) {
+    return id == OptionId::SetGenClassInvarChks || id == OptionId::SetGenLoopInvarChks;
+}
+
+RuntimeCheckValueMap buildPreset(bool flag, int classLevel, int loopLevel) {
+    const OptionIdSet checks = getRuntimeCheckOptionSet();
+    RuntimeCheckValueMap map;
+    for (int i = 0; i < checks.size(); ++i) {
+        const OptionId::_eEnum id = checks.at(i);
+        if (isLevelCheck(id))
+            map.put(id, _eUnion(new IntBox(id == OptionId::SetGenClassInvarChks ? classLevel : loopLevel)));
+        else
+            map.put(id, _eUnion(new BoolBox(flag)));
+    }
+    return map;
+}
+
+}  // namespace
+
+RuntimeCheckValueMap runtimeChecksPresetNone() {
+    static const RuntimeCheckValueMap preset = buildPreset(false, 0, 0);
+    return preset;
+}
+
+RuntimeCheckValueMap runtimeChecksPresetSome() {
+    static const RuntimeCheckValueMap preset = [] {
+        RuntimeChecksTracker some;
+        some.checkValues = runtimeChecksPresetNone();
+        setRuntimeCheckFlag(some, OptionId::SetGenPreconChks, true);
+        setRuntimeCheckFlag(some, OptionId::SetGenEmbAssertChks, true);
+        setRuntimeCheckFlag(some, OptionId::SetGenAllGuardFalseChks, true);
+        setRuntimeCheckLevel(some, OptionId::SetGenClassInvarChks, 3);
+        return some.checkValues;
+    }();
+    return preset;
+}
+
+RuntimeCheckValueMap runtimeChecksPresetAll() {
+    static const RuntimeCheckValueMap preset = buildPreset(true, 4, 3);
+    return preset;
+}
+
+void completeRuntimeChecks(RuntimeChecksTracker& tracker) {
+    const RuntimeCheckValueMap some = runtimeChecksPresetSome();
+    for (int i = 0; i < some.size(); ++i) {
+        const RuntimeCheckValueMap::Pair p = some.pairAt(i);
+        const auto r = tracker.checkValues.findKey(p.first);
+        if (r.first == r.second) tracker.checkValues.put(p.first, p.second);
+    }
+}
+
 OptionMap trackRuntimeChecks(const RuntimeChecksTracker& tracker) {
     OptionMap result;
     const int n = tracker.checkValues.size();

@@ -21,12 +21,15 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
 #include "dialogs/SettingsDlg.hpp"
 #include "dialogs/SettingsPages.hpp"
+#include "dialogs/SettingsRtcDlg.hpp"
+#include "model/SettingsTrackers.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
 
@@ -153,7 +156,7 @@ TEST_F(SettingsDialog, PagesFitTheProjectKindAndTheTitleNamesTheConfiguration)
     set(OptionId::QZprebuildFile, "keep-me", true);
     EXPECT_EQ(show([](SettingsDlgClass& d) { click(d, wxID_CANCEL); }, "Debug"), wxID_CANCEL);
     EXPECT_EQ(m_dialog->GetTitle(), "Project settings (Debug)");
-    EXPECT_EQ(pageTitles(*m_dialog), (std::vector<wxString>{"Error reporting", "Verification", "Build", "Miscellaneous"}));
+    EXPECT_EQ(pageTitles(*m_dialog), (std::vector<wxString>{"Error reporting", "Verification", "Code generation", "Build", "Miscellaneous"}));
     TearDownDialog();
 
     qzrt::ProjectManager c;
@@ -536,6 +539,310 @@ TEST_F(SettingsDialog, BrowsedCommandsReachTheShellAsOneWord)
     // The job runner hands the command to "/bin/sh -c", as system() does.
     EXPECT_EQ(std::system(command.utf8_string().c_str()), 0);
     EXPECT_TRUE(wxFileName::FileExists(m_dir + "/ran.txt"));
+}
+
+// ---- Code generation ---------------------------------------------------------
+
+TEST_F(SettingsDialog, ReservedWordsLoadOnceAndAddSplitsAndCompacts)
+{
+    open(false);
+    set(OptionId::SetExtraRsvdWord, "alpha; beta;;gamma", true);
+    std::vector<wxString> shown;
+    int selected = -2;
+    EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                  wxWindow& p = page(d, "Code generation");
+                  auto* list = control<wxListBox>(p, ID_CG_RESERVED_LIST);
+                  for (unsigned i = 0; i < list->GetCount(); ++i)
+                      shown.push_back(list->GetString(i));
+                  selected = list->GetSelection();
+                  qztest::ExpectDialog("Extra keyword entry", [](wxDialog& entry) {
+                      static_cast<wxTextEntryDialog&>(entry).SetValue(" a b,c,,d;e");
+                      return static_cast<int>(wxID_OK);
+                  });
+                  click(p, ID_CG_RESERVED_ADD);
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    // Loaded at SetProject and again when shown: still three entries.
+    EXPECT_EQ(shown, (std::vector<wxString>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(value(OptionId::SetExtraRsvdWord), "alpha;beta;gamma;ab;c;d;e");
+    EXPECT_TRUE(m_pm.isOptionActive(OptionId::SetExtraRsvdWord));
+    EXPECT_TRUE(m_dialog->m_criticalChanged);
+    TearDownDialog();
+
+    // Remove keeps a neighbour selected; an emptied list is written empty
+    // and inactive.
+    std::vector<int> selections;
+    EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                  wxWindow& p = page(d, "Code generation");
+                  auto* list = control<wxListBox>(p, ID_CG_RESERVED_LIST);
+                  list->SetSelection(list->GetCount() - 1);
+                  click(p, ID_CG_RESERVED_REMOVE);
+                  selections.push_back(list->GetSelection());
+                  list->SetSelection(0);
+                  click(p, ID_CG_RESERVED_REMOVE);
+                  selections.push_back(list->GetSelection());
+                  while (list->GetCount() > 0) {
+                      list->SetSelection(0);
+                      click(p, ID_CG_RESERVED_REMOVE);
+                  }
+                  selections.push_back(list->GetSelection());
+                  click(p, ID_CG_RESERVED_REMOVE);
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(selections, (std::vector<int>{5, 0, wxNOT_FOUND}));
+    EXPECT_EQ(value(OptionId::SetExtraRsvdWord), "");
+    EXPECT_FALSE(m_pm.isOptionActive(OptionId::SetExtraRsvdWord));
+    TearDownDialog();
+}
+
+TEST_F(SettingsDialog, CodeGenerationKeepsWhatItCannotShow)
+{
+    open(false);
+    struct Row {
+        OptionId::_eEnum id;
+        const char* stored;
+        int control;
+        int shownIndex;
+        const char* written;
+    };
+    const Row rows[] = {
+        {OptionId::SetTargetLanguage, "Ada2012", ID_CG_LANGUAGE, wxNOT_FOUND, "Ada2012"},
+        {OptionId::SetCompMakVerSub, "gcc", ID_CG_COMPILER, wxNOT_FOUND, "gcc"},
+        {OptionId::SetTargetCharSet, "1", ID_CG_CHARSET, wxNOT_FOUND, "1"},
+        {OptionId::SetTargetLanguage, "Ada95", ID_CG_LANGUAGE, 0, "Ada95"},
+        {OptionId::SetCompMakVerSub, "Microsoft", ID_CG_COMPILER, 3, "Microsoft"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        set(row.id, row.stored, row.id != OptionId::SetTargetCharSet);
+        int shown = -2;
+        bool packageEnabled = true;
+        EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                      wxWindow& p = page(d, "Code generation");
+                      shown = control<wxChoice>(p, row.control)->GetSelection();
+                      packageEnabled = p.FindWindow(ID_CG_PACKAGE)->IsEnabled();
+                      click(d, wxID_OK);
+                  }),
+                  wxID_OK);
+        EXPECT_EQ(shown, row.shownIndex);
+        EXPECT_EQ(value(row.id), row.written);
+        if (row.id == OptionId::SetTargetLanguage) {
+            EXPECT_FALSE(packageEnabled);
+        }
+        TearDownDialog();
+    }
+
+    // A layout style other than 1 shows "No newline before brace" and is
+    // written as 2; each group has exactly one checked button.
+    set(OptionId::SetOpLayoutStyle, "3");
+    EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                  wxWindow& p = page(d, "Code generation");
+                  EXPECT_FALSE(control<wxRadioButton>(p, ID_CG_NEWLINE_BRACE)->GetValue());
+                  EXPECT_TRUE(control<wxRadioButton>(p, ID_CG_NO_NEWLINE_BRACE)->GetValue());
+                  EXPECT_NE(control<wxRadioButton>(p, ID_CG_SPECIFIED_DIR)->GetValue(),
+                            control<wxRadioButton>(p, ID_CG_SOURCE_DIR)->GetValue());
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(value(OptionId::SetOpLayoutStyle), "2");
+    TearDownDialog();
+
+    // A specified but empty output folder stops every write.
+    set(OptionId::SetTargetPath, "", true);
+    const qzrt::ProjectManager before = m_pm;
+    qztest::ExpectDialog("Please specify the output directory", wxID_OK);
+    EXPECT_EQ(show([](SettingsDlgClass& d) {
+                  control<wxChoice>(page(d, "Miscellaneous"), ID_MISC_VERBOSITY)->SetSelection(1);
+                  click(d, wxID_OK);
+                  EXPECT_EQ(d.GetNotebook()->GetSelection(), 2);
+                  click(d, wxID_CANCEL);
+              }),
+              wxID_CANCEL);
+    EXPECT_TRUE(m_pm == before);
+    TearDownDialog();
+}
+
+TEST(RuntimeCheckPresets, AreSharedCompleteAndNeverChangedByAHolder)
+{
+    using namespace qzrt;
+    EXPECT_EQ(runtimeChecksPresetAll().rootNode(), runtimeChecksPresetAll().rootNode());
+    RuntimeChecksTracker held;
+    held.checkValues = runtimeChecksPresetAll();
+    setRuntimeCheckFlag(held, OptionId::SetGenPreconChks, false);
+    setRuntimeCheckLevel(held, OptionId::SetGenLoopInvarChks, 1);
+
+    struct Row {
+        OptionId::_eEnum id;
+        int none, some, all;  // levels, or 0/1 for flags
+    };
+    const Row rows[] = {
+        {OptionId::SetGenPreconChks, 0, 1, 1},        {OptionId::SetGenPostconChks, 0, 0, 1},
+        {OptionId::SetGenClassInvarChks, 0, 3, 4},    {OptionId::SetGenEmbAssertChks, 0, 1, 1},
+        {OptionId::SetGenPstAssertChks, 0, 0, 1},     {OptionId::SetGenLoopInvarChks, 0, 0, 3},
+        {OptionId::SetGenRecVariantChks, 0, 0, 1},    {OptionId::SetGenConstrainTypeChks, 0, 0, 1},
+        {OptionId::SetGenAllGuardFalseChks, 0, 1, 1},
+    };
+    RuntimeChecksTracker presets[3];
+    presets[1].checkValues = runtimeChecksPresetSome();  // built first: "None" comes with it
+    presets[0].checkValues = runtimeChecksPresetNone();
+    presets[2].checkValues = runtimeChecksPresetAll();
+    for (RuntimeChecksTracker& preset : presets) {
+        ASSERT_EQ(preset.checkValues.size(), 9);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(static_cast<int>(preset.checkValues.pairAt(i).first), 13 + i);
+    }
+    for (const Row& row : rows) {
+        const int expected[] = {row.none, row.some, row.all};
+        const bool level = row.id == OptionId::SetGenClassInvarChks || row.id == OptionId::SetGenLoopInvarChks;
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(testing::Message() << "option " << static_cast<int>(row.id) << " preset " << p);
+            if (level)
+                EXPECT_EQ(runtimeCheckLevel(presets[p], row.id), expected[p]);
+            else
+                EXPECT_EQ(runtimeCheckFlag(presets[p], row.id), expected[p] != 0);
+        }
+    }
+
+    // An older project's checks get the missing entries from "Some".
+    RuntimeChecksTracker old;
+    old.checkValues.put(OptionId::SetGenPreconChks, _eUnion(new _eBasicTypeWrapper<bool>(false)));
+    completeRuntimeChecks(old);
+    EXPECT_EQ(old.checkValues.size(), 9);
+    EXPECT_FALSE(runtimeCheckFlag(old, OptionId::SetGenPreconChks));
+    EXPECT_TRUE(runtimeCheckFlag(old, OptionId::SetGenAllGuardFalseChks));
+    EXPECT_EQ(runtimeCheckLevel(old, OptionId::SetGenClassInvarChks), 3);
+}
+
+// Runs the runtime checks dialog on `checks`; `step` works it inside its
+// modal loop.
+int runChecksDialog(wxWindow* parent, qzrt::RuntimeChecksTracker& checks, std::function<void(wxDialog&)> step)
+{
+    auto* dialog = new SettingsRtcDlgClass(parent);
+    dialog->m_checkValues = &checks;
+    qztest::ExpectDialog("Runtime checks", [step](wxDialog& d) {
+        d.CallAfter([&d, step] { step(d); });
+        return static_cast<int>(wxID_NONE);
+    });
+    const int result = dialog->ShowModal();
+    dialog->Destroy();
+    return result;
+}
+
+bool ticked(wxWindow& w, int id)
+{
+    if (auto* box = dynamic_cast<wxCheckBox*>(w.FindWindow(id)))
+        return box->GetValue();
+    return dynamic_cast<wxRadioButton*>(w.FindWindow(id))->GetValue();
+}
+
+TEST_F(SettingsDialog, RuntimeChecksDialogShowsAndStoresEachCheck)
+{
+    using qzrt::RuntimeChecksTracker;
+    RuntimeChecksTracker checks;
+    checks.checkValues = qzrt::runtimeChecksPresetSome();
+    std::vector<int> on;
+    EXPECT_EQ(runChecksDialog(m_frame, checks, [&](wxDialog& d) {
+                  for (int id = SettingsRtcDlgClass::ID_PRECON; id <= SettingsRtcDlgClass::ID_CLASS_ALL_METHODS; ++id)
+                      if (ticked(d, id))
+                          on.push_back(id);
+                  // Changes then Cancel: nothing stored.
+                  control<wxCheckBox>(d, SettingsRtcDlgClass::ID_POSTCON)->SetValue(true);
+                  control<wxRadioButton>(d, SettingsRtcDlgClass::ID_LOOP_ALL)->SetValue(true);
+                  click(d, wxID_CANCEL);
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(on, (std::vector<int>{SettingsRtcDlgClass::ID_PRECON, SettingsRtcDlgClass::ID_ALL_GUARD_FALSE,
+                                    SettingsRtcDlgClass::ID_EMB_ASSERT, SettingsRtcDlgClass::ID_LOOP_NONE,
+                                    SettingsRtcDlgClass::ID_CLASS_CONSTRUCTOR_EXIT}));
+    EXPECT_EQ(checks.checkValues.rootNode(), qzrt::runtimeChecksPresetSome().rootNode());
+
+    // Levels without a button of their own show the highest and store it.
+    qzrt::setRuntimeCheckLevel(checks, OptionId::SetGenClassInvarChks, 1);
+    qzrt::setRuntimeCheckLevel(checks, OptionId::SetGenLoopInvarChks, 9);
+    EXPECT_EQ(runChecksDialog(m_frame, checks, [](wxDialog& d) {
+                  EXPECT_TRUE(ticked(d, SettingsRtcDlgClass::ID_CLASS_ALL_METHODS));
+                  EXPECT_TRUE(ticked(d, SettingsRtcDlgClass::ID_LOOP_ALL));
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(qzrt::runtimeCheckLevel(checks, OptionId::SetGenClassInvarChks), 4);
+    EXPECT_EQ(qzrt::runtimeCheckLevel(checks, OptionId::SetGenLoopInvarChks), 3);
+
+    // Each box stores its own check; the preset held before is untouched.
+    const RuntimeChecksTracker before = checks;
+    EXPECT_EQ(runChecksDialog(m_frame, checks, [](wxDialog& d) {
+                  control<wxCheckBox>(d, SettingsRtcDlgClass::ID_CONSTRAIN_TYPE)->SetValue(true);
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    const qzrt::OptionIdSet ids = qzrt::getRuntimeCheckOptionSet();
+    for (int i = 0; i < ids.size(); ++i) {
+        const OptionId::_eEnum id = ids.at(i);
+        if (id == OptionId::SetGenClassInvarChks || id == OptionId::SetGenLoopInvarChks)
+            EXPECT_EQ(qzrt::runtimeCheckLevel(checks, id), qzrt::runtimeCheckLevel(before, id));
+        else
+            EXPECT_EQ(qzrt::runtimeCheckFlag(checks, id),
+                      qzrt::runtimeCheckFlag(before, id) != (id == OptionId::SetGenConstrainTypeChks));
+    }
+    RuntimeChecksTracker some;
+    some.checkValues = qzrt::runtimeChecksPresetSome();
+    EXPECT_FALSE(qzrt::runtimeCheckFlag(some, OptionId::SetGenConstrainTypeChks));
+}
+
+TEST_F(SettingsDialog, RuntimeCheckPresetsAndCustomizeOnThePage)
+{
+    open(false);
+    // A stored preset brings its own values, whatever the checks say.
+    set(OptionId::QZwhichRtChks, "1");
+    set(OptionId::SetGenPostconChks, "1");
+    EXPECT_EQ(show([](SettingsDlgClass& d) {
+                  wxWindow& p = page(d, "Code generation");
+                  EXPECT_TRUE(ticked(p, ID_CG_RTC_SOME));
+                  EXPECT_FALSE(p.FindWindow(ID_CG_RTC_CUSTOM)->IsEnabled());
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(value(OptionId::SetGenPostconChks), "0");
+    EXPECT_TRUE(m_dialog->m_criticalChanged);
+    TearDownDialog();
+
+    // Customize + OK turns the preset into Custom with the values it held.
+    EXPECT_EQ(show([](SettingsDlgClass& d) {
+                  wxWindow& p = page(d, "Code generation");
+                  pick(p, ID_CG_RTC_ALL);
+                  qztest::ExpectDialog("Runtime checks", [](wxDialog& rtc) {
+                      rtc.CallAfter([&rtc] { click(rtc, wxID_OK); });
+                      return static_cast<int>(wxID_NONE);
+                  });
+                  click(p, ID_CG_RTC_CUSTOMIZE);
+                  EXPECT_TRUE(ticked(p, ID_CG_RTC_CUSTOM));
+                  EXPECT_FALSE(ticked(p, ID_CG_RTC_ALL));
+                  EXPECT_TRUE(p.FindWindow(ID_CG_RTC_CUSTOM)->IsEnabled());
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(value(OptionId::QZwhichRtChks), "3");
+    EXPECT_EQ(value(OptionId::SetGenPostconChks), "1");
+    EXPECT_EQ(value(OptionId::SetGenLoopInvarChks), "3");
+    TearDownDialog();
+
+    // Custom loads as stored; "None" then disables it and drops its values.
+    EXPECT_EQ(show([](SettingsDlgClass& d) {
+                  wxWindow& p = page(d, "Code generation");
+                  EXPECT_TRUE(ticked(p, ID_CG_RTC_CUSTOM));
+                  pick(p, ID_CG_RTC_NONE);
+                  EXPECT_FALSE(p.FindWindow(ID_CG_RTC_CUSTOM)->IsEnabled());
+                  EXPECT_FALSE(ticked(p, ID_CG_RTC_CUSTOM));
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(value(OptionId::QZwhichRtChks), "0");
+    EXPECT_EQ(value(OptionId::SetGenPreconChks), "0");
+    EXPECT_EQ(value(OptionId::SetGenClassInvarChks), "0");
+    TearDownDialog();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "gui_base/CompilerDefinitions.hpp"
+#include "model/SettingsTrackers.hpp"
 
 #include "dialogs/SettingsDlg.hpp"
 
@@ -66,6 +67,27 @@ enum SettingsControlId {
     ID_VAL_UNPROVEN_SPECIFIED_DIR = 10060,
     ID_VAL_UNPROVEN_DIR = 10061,
     ID_VAL_UNPROVEN_BROWSE = 10062,
+    // "Code generation"
+    ID_CG_COMPILER = 10063,
+    ID_CG_LANGUAGE = 10064,
+    ID_CG_CHARSET = 10065,
+    ID_CG_INDENT = 10066,
+    ID_CG_LINE_WIDTH = 10067,
+    ID_CG_NEWLINE_BRACE = 10068,
+    ID_CG_NO_NEWLINE_BRACE = 10069,
+    ID_CG_PACKAGE = 10070,
+    ID_CG_RESERVED_LIST = 10071,
+    ID_CG_RESERVED_ADD = 10072,
+    ID_CG_RESERVED_REMOVE = 10073,
+    ID_CG_OUTPUT_DIR = 10074,
+    ID_CG_OUTPUT_BROWSE = 10075,
+    ID_CG_SPECIFIED_DIR = 10076,
+    ID_CG_SOURCE_DIR = 10077,
+    ID_CG_RTC_NONE = 10078,
+    ID_CG_RTC_SOME = 10079,
+    ID_CG_RTC_ALL = 10080,
+    ID_CG_RTC_CUSTOM = 10081,
+    ID_CG_RTC_CUSTOMIZE = 10082,
     // "C/C++ compiler"
     ID_PP_COMPILER = 10460,
     ID_PP_MISRA,
@@ -220,4 +242,53 @@ private:
     wxChoice* m_compiler;
     wxRadioBox* m_misra;
     wxListBox* m_list;
+};
+
+// "Code generation": the target, the layout of the generated text, extra
+// reserved words, the output folder and the runtime checks (Zorvane
+// projects).  Most of its changes affect every file.
+class SettingsCodeGenDlgClass : public SettingsNotebookPage {
+public:
+    enum RtcPreset { RTC_NONE = 0, RTC_SOME = 1, RTC_ALL = 2, RTC_CUSTOM = 3 };
+
+    explicit SettingsCodeGenDlgClass(wxWindow* notebook);
+
+    bool AppliesToProjectKind(bool isJqxProject) override { return !isJqxProject; }
+    bool TransferDataToWindow() override;
+    bool CheckComplete() override;
+    void WriteOptions() override;
+
+    // Enables the package field for the C++, C# and Java targets.
+    void RefreshPackageNameState(int languageIndex);
+
+    void OnRtcNone(wxCommandEvent& event);
+    void OnRtcSome(wxCommandEvent& event);
+    void OnRtcAll(wxCommandEvent& event);
+    void OnRtcCustom(wxCommandEvent& event);
+    void OnCustomizeRtc(wxCommandEvent& event);
+    void OnSpecifiedDirRadio(wxCommandEvent& event);
+    void OnSourceDirRadio(wxCommandEvent& event);
+    void OnAddReservedWord(wxCommandEvent& event);
+    void OnRemoveReservedWord(wxCommandEvent& event);
+    void OnBrowseOutputDir(wxCommandEvent& event);
+    void OnTargetLanguageChanged(wxCommandEvent& event);
+
+    wxString m_indentText;
+    wxString m_lineWidthText;
+    wxString m_packageName;
+    wxString m_outputDir;
+    int m_rtcPreset = RTC_SOME;
+    qzrt::RuntimeChecksTracker m_runtimeChecks;
+
+private:
+    void UsePreset(int preset);
+
+    wxChoice* m_compiler;
+    wxChoice* m_language;
+    wxChoice* m_charSet;
+    wxListBox* m_reservedWordList;
+    // The stored texts, written back when the choice shows no entry.
+    wxString m_storedCompiler;
+    wxString m_storedLanguage;
+    wxString m_storedCharSet;
 };

@@ -62,6 +62,17 @@ void setRuntimeCheckLevel(RuntimeChecksTracker& tracker, OptionId::_eEnum option
 void setRuntimeCheckFlag(RuntimeChecksTracker& tracker, OptionId::_eEnum option, bool flag);
 int runtimeCheckLevel(const RuntimeChecksTracker& tracker, OptionId::_eEnum option);
 bool runtimeCheckFlag(const RuntimeChecksTracker& tracker, OptionId::_eEnum option);
+// The three ready-made selections of the nine run-time checks, built once and
+// shared: a holder changes its copy only through the setters above, which
+// unshare the map first, so a preset never changes.  "Some" holds the
+// defaults of a new project.
+RuntimeCheckValueMap runtimeChecksPresetNone();
+RuntimeCheckValueMap runtimeChecksPresetSome();
+RuntimeCheckValueMap runtimeChecksPresetAll();
+// Adds from the "Some" selection every run-time check the map lacks (older
+// projects store fewer of them).
+void completeRuntimeChecks(RuntimeChecksTracker& tracker);
+
 // One single-configuration Build item per key: the level's decimal text, or
 // "1"/"0" for a flag.
 OptionMap trackRuntimeChecks(const RuntimeChecksTracker& tracker);
