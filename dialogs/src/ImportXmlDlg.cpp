@@ -301,6 +301,9 @@ void ImportXMLDlgClass::SelectAndParseInputFile()
                          static_cast<wxRadioButton*>(FindWindow(ID_IMPORT_SELECTED))->GetValue());
             return;
         }
+        // Ended while the file was read: nothing more to say.
+        if (!IsModal())
+            return;
         if (wxMessageBox(wxS("Failed to extract XMI data from the specified file. Do you wish to see the actual "
                              "parser error message?"),
                          GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)
@@ -314,19 +317,23 @@ void ImportXMLDlgClass::SelectAndParseInputFile()
 bool ImportXMLDlgClass::ParseXMIFile(const wxString& path)
 {
     DiscardOwnSession();
-    m_session = std::make_shared<qzuml::XMLImporter>(m_environment);
+    // The notice lets events run while the file is read: OK must not end the
+    // dialog meanwhile, and whatever ends it must not free the session being
+    // filled.
+    EnableWindow(wxID_OK, false);
+    const std::shared_ptr<qzuml::XMLImporter> session = std::make_shared<qzuml::XMLImporter>(m_environment);
+    m_session = session;
 
     const wxChar* title = GetAppTitle();
     auto* notice = new ModelessMessageDlg(this, wxS("Parsing XMI input file ..."), title != nullptr ? title : L"",
                                           wxICON_INFORMATION);
     notice->Show();
     bool ok = false;
-    m_session->importFile(ToRuntime(path), qzrt::_eSeq<wchar_t>(), ok);
+    session->importFile(ToRuntime(path), qzrt::_eSeq<wchar_t>(), ok);
     notice->Show(false);
-    // Not Destroy(): that hides the notice once more, and hiding lets pending
-    // events run, among them the deletion Destroy() has just queued.
     delete notice;
-    return ok;
+    // The dialog ended (and let its session go) while the file was read.
+    return ok && m_session == session;
 }
 
 void ImportXMLDlgClass::ReadClassNamesFromParser()

@@ -349,6 +349,20 @@ TEST_F(ImportDialog, SessionsEndUpWithTheCallerOrReleased)
         EXPECT_TRUE(parsed.expired());
         EXPECT_EQ(slot, earlier);
     }
+    // Ended while the file is read (the notice lets events run): the read
+    // finishes on a session of its own, which then goes too.
+    {
+        std::weak_ptr<qzuml::XMLImporter> parsed;
+        choosers.answers = {second};
+        EXPECT_EQ(run([&](ImportXMLDlgClass& d) {
+                      d.CallAfter([&d] { d.Close(); });
+                      Click(d, ID_IMPORT_BROWSE_INPUT);
+                      parsed = d.m_session;
+                  }),
+                  wxID_CANCEL);
+        EXPECT_TRUE(parsed.expired());
+        EXPECT_EQ(slot, earlier);
+    }
     // Browse cancelled after a session was ready: the dialog ends cancelled.
     choosers.answers = {""};
     EXPECT_EQ(run([&](ImportXMLDlgClass& d) { Click(d, ID_IMPORT_BROWSE_INPUT); }), wxID_CANCEL);
