@@ -1,5 +1,6 @@
 // The main window's commands that create files: a new project, a new source
-// file from the templates and Zorvane sources imported from a UML model.
+// file from the templates, Zorvane sources imported from a UML model, and the
+// opening of a source's proof or unproven-information output.
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -183,6 +184,38 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
         }
         return;
     }
+}
+
+void QzGuiFrame::OpenRelatedProverOutputFile(bool proof)
+{
+    if (m_filesControl == nullptr)
+        return;
+    const wxArrayString selected = m_filesControl->GetSelectedFiles();
+    QZ_GUI_CHECK("frame_create", selected.size() == 1);
+    if (selected.empty())
+        return;
+    const qzrt::_eUnion output = m_projectManager.getOutputFileName(seq(selected[0]), proof, UniqueEnvironment());
+    if (!QZ_GUI_CHECK("frame_create", static_cast<bool>(output)))
+        return;
+    const wxString path = text(qzrt::unboxText(output.get()));
+    const wxString kind = proof ? "proof" : "unproven";
+    SetStatusMessage(wxString::Format("Opening %s file '%s'...", kind, path));
+    // The extension of the file's own name: a "." in a folder name is not one.
+    const wxString extension = wxFileName(path).GetExt();
+    if (OpenDocumentInViewer(path, extension, true))
+        SetStatusMessage("Ready");
+    else
+        SetStatusMessage(wxString::Format("Unable to open %s file '%s' !", kind, path));
+}
+
+void QzGuiFrame::OnFilesPopupOpenProof(wxCommandEvent&)
+{
+    OpenRelatedProverOutputFile(true);
+}
+
+void QzGuiFrame::OnFilesPopupOpenUnproven(wxCommandEvent&)
+{
+    OpenRelatedProverOutputFile(false);
 }
 
 void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)

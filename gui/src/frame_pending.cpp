@@ -10,5 +10,3 @@
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupBuild)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupCheck)
 QZ_NOT_YET(wxCommandEvent, OnFilesPopupVerify)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenProof)
-QZ_NOT_YET(wxCommandEvent, OnFilesPopupOpenUnproven)

@@ -203,6 +203,20 @@ TEST_F(CreateTest, WithoutAProjectTheCommandsReportAndEnd)
     qztest::ClearLog();
 }
 
+TEST_F(CreateTest, NoProofOutputNameReportsAndOpensNothing)
+{
+    QzGuiFrame* frame = openFrame();
+    const wxString source = m_root + "/a.qz";
+    frame->AddFiles(wxArrayString(1, &source));
+    ASSERT_EQ(frame->m_filesControl->GetSelectedFiles().size(), 1u);
+    frame->SetStatusMessage("before");
+    command(frame, IdFilesPopupOpenProof);
+    EXPECT_TRUE(qztest::WasLogged("Assertion failed in file frame_create", wxLOG_Error));
+    EXPECT_EQ(status(frame), "before");
+    EXPECT_TRUE(qztest::SeenDialogs().empty());
+    qztest::ClearLog();
+}
+
 // ---- Import UML --------------------------------------------------------------
 
 class ImportTest : public CreateTest {

@@ -370,6 +370,9 @@ public:
     // The project commands that ask the user for a file when the name is empty.
     void AddFileToProject(const wxString& fileName);
     void CreateAndAddSourceFile(const wxString& fileName);
+    // Opens the proof (or unproven-information) output of the one selected
+    // source in the desktop's viewer.
+    void OpenRelatedProverOutputFile(bool proof);
     // The UML import session, kept from one import to the next.
     std::shared_ptr<qzuml::XMLImporter> m_importSession;
 
