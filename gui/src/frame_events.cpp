@@ -1,7 +1,6 @@
 // The main window's event table and its handlers for window events.  The
 // commands whose work lives elsewhere have their handlers in the files of
-// that work; until it is there, they say in the status bar that the command
-// is not available yet.
+// that work.
 #include <wx/treectrl.h>
 
 #include "gui/EditorNotebook.hpp"
@@ -106,11 +105,6 @@ wxBEGIN_EVENT_TABLE(QzGuiFrame, wxFrame)
     EVT_MENU(IdFilesPopupCopyPath, QzGuiFrame::OnFilesPopupCopyPath)
     EVT_MENU(IdFilesPopupProperties, QzGuiFrame::OnFilesPopupProperties)
 wxEND_EVENT_TABLE()
-
-void QzGuiFrame::NotAvailableYet(const wxString& command)
-{
-    SetStatusMessage(command + ": not available yet");
-}
 
 // ---- Window events ---------------------------------------------------------
 

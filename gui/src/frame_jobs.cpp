@@ -18,6 +18,7 @@
 #include "dialogs/BatchBuildDlg.hpp"
 #include "dialogs/XrefDlg.hpp"
 #include "gui/EditorNotebook.hpp"
+#include "gui/FilesControl.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -136,6 +137,36 @@ void QzGuiFrame::OnVerify(wxCommandEvent&)
 {
     if (canStartJob(*this) && SaveFilesBeforeRun())
         StoreJobRequest(qzrt::InvocationInfo(OptionType::Prover));
+}
+
+void QzGuiFrame::DoRightClickCompilerAction(qzrt::InvocationInfo request)
+{
+    if (!canStartJob(*this) || !SaveFilesBeforeRun())
+        return;
+    const wxArrayString selected =
+        m_filesControl != nullptr ? m_filesControl->GetSelectedFiles() : wxArrayString();
+    if (selected.empty()) {
+        wxLogError("Internal error: No items selected for right-click action!");
+        return;
+    }
+    for (const wxString& file : selected)
+        request.addFile(modelText(file));
+    StoreJobRequest(request);
+}
+
+void QzGuiFrame::OnFilesPopupBuild(wxCommandEvent&)
+{
+    DoRightClickCompilerAction(qzrt::InvocationInfo(OptionType::Build, true));
+}
+
+void QzGuiFrame::OnFilesPopupCheck(wxCommandEvent&)
+{
+    DoRightClickCompilerAction(qzrt::InvocationInfo(OptionType::Check, true));
+}
+
+void QzGuiFrame::OnFilesPopupVerify(wxCommandEvent&)
+{
+    DoRightClickCompilerAction(qzrt::InvocationInfo(OptionType::Prover));
 }
 
 void QzGuiFrame::OnCrossReference(wxCommandEvent&)
@@ -797,7 +828,12 @@ void QzGuiFrame::CompilerTerminated(int exitCode)
             if (m_invocation.kind == OptionType::Build) {
                 PostJobStep(JobStepStartPostBuild);
             } else {
-                // Opening the cross-reference output comes with the editor.
+                if (m_openXrefFile && ReadConfigBool(SettingsKey::AutoOpenXrefFile, false)) {
+                    const wxString xrefFile = wxText(m_projectManager.getOptionValue(OptionId::SetXrefFile));
+                    if (!EditFiles(wxArrayString(1, &xrefFile)))
+                        wxMessageBox("INFORMATION: The cross-reference succeeded but the editor could not be started!",
+                                     GetAppTitle(), wxOK | wxICON_INFORMATION, this);
+                }
                 m_openXrefFile = false;
                 EnableStopCommand(false);
                 BeepIfEnabled();

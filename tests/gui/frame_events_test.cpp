@@ -111,13 +111,6 @@ TEST_F(FrameTest, ToolsSendTheSameCommandsAsTheirMenuItems)
     EXPECT_EQ(tools, 28);
 }
 
-TEST_F(FrameTest, CommandsThatAreNotThereYetSaySo)
-{
-    QzGuiFrame* frame = makeFrame();
-    frame->NotAvailableYet("OnFileNewProject");
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "OnFileNewProject: not available yet");
-}
-
 TEST_F(FrameTest, ExportUmlAndTheFrameRightClickDoNothing)
 {
     QzGuiFrame* frame = makeFrame();

@@ -15,10 +15,13 @@
 #include <sstream>
 
 #include <wx/dir.h>
+#include <wx/log.h>
 
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
 #include "frame_support.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/FilesControl.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
@@ -931,6 +934,44 @@ TEST_F(JobsTest, CrossReferenceRunsAfterItsDialog)
     EXPECT_EQ(m_frame->m_invocation.kind, OptionType::Xref);
     EXPECT_EQ(results(), wxString(kBanner) + "listed\nTessivar: Job completed with no problems detected.\n\n");
     EXPECT_FALSE(m_frame->m_openXrefFile);
+}
+
+TEST_F(JobsTest, CrossReferenceOutputOpensWhenTheSettingSaysSo)
+{
+    openProject();
+    addSource("A.qz");
+    const wxString xref = m_project + "/xref.txt";
+    writeFile(xref, "A 1\n");
+    WriteConfigBool("AutoOpenXrefFile", true);
+    script("[qzc]\nline listed\n");
+    ClickInside("Cross reference", {wxID_OK});
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    runJob([&] { command(IdCrossReference); });
+    EXPECT_EQ(m_frame->m_editorNotebook->FindPageByFileName(xref), 0);
+    EXPECT_FALSE(m_frame->m_openXrefFile);
+}
+
+TEST_F(JobsTest, TreePopupRunsOnTheSelectedFilesOnly)
+{
+    openProject();
+    addSource("A.qz");
+    const wxString b = m_project + "/B.qz";
+    writeFile(b, "class B\n");
+    m_frame->AddFiles(wxArrayString(1, &b));
+    ASSERT_EQ(m_frame->m_filesControl->GetSelectedFiles(), wxArrayString(1, &b));
+    script("[qzc]\nsources\n");
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    runJob([&] { command(IdFilesPopupCheck); });
+    EXPECT_TRUE(resultsHave("source: " + b)) << results();
+    EXPECT_FALSE(resultsHave("A.qz")) << results();
+
+    // Nothing selected: said in the log, nothing runs.
+    m_frame->m_filesControl->UnselectAll();
+    command(IdFilesPopupVerify);
+    qztest::Flush();
+    EXPECT_TRUE(qztest::WasLogged("Internal error: No items selected for right-click action!", wxLOG_Error));
+    EXPECT_FALSE(m_frame->m_invocationSet);
+    qztest::ClearLog();
 }
 
 // ---- start failures ------------------------------------------------------------

@@ -102,6 +102,8 @@ public:
     void StartBuild();
     void StartReBuildAll();
     void StoreJobRequest(const qzrt::InvocationInfo& request);
+    // Runs `request` on the files selected in the project tree.
+    void DoRightClickCompilerAction(qzrt::InvocationInfo request);
     // After the batch dialog filled the batch list (first configuration
     // active): kind 1 update build, 2 re-build all.
     void StartBatchBuild(int kind);
@@ -363,9 +365,6 @@ public:
     void OnFilesPopupOpenUnproven(wxCommandEvent& event);
     void OnFilesPopupCopyPath(wxCommandEvent& event);
     void OnFilesPopupProperties(wxCommandEvent& event);
-
-    // Commands that are not there yet say so in the status bar.
-    void NotAvailableYet(const wxString& command);
 
     // The project commands that ask the user for a file when the name is empty.
     void AddFileToProject(const wxString& fileName);
