@@ -21,21 +21,11 @@
 
 #include "bench_util.hpp"
 #include "cpp/Any.hpp"
-#include "cpp/Startup.hpp"
-#include "dialogs/Startup.hpp"
-#include "editor/Startup.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
 #include "gui/Startup.hpp"
 #include "gui_base/FrameServices.hpp"
-#include "gui_base/Startup.hpp"
 #include "model/ProjectManager.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -149,17 +139,7 @@ BENCHMARK(BM_ListAllInFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startEditor();
-    qzgui::startDialogs();
-    qzgui::startGui();
+    qzgui::startLayersThroughGui();
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {

@@ -13,15 +13,7 @@
 #include <wx/memconf.h>
 #include <wx/init.h>
 
-#include "cpp/Startup.hpp"
 #include "editor/Startup.hpp"
-#include "gui_base/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 namespace editorbench {
 
@@ -29,15 +21,7 @@ namespace editorbench {
 inline bool smoke() { return std::getenv("QZ_BENCH_SMOKE") != nullptr; }
 
 inline int run(int argc, char** argv) {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startEditor();
+    qzgui::startLayersThroughEditor();
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {

@@ -21,20 +21,12 @@
 
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
-#include "cpp/Startup.hpp"
 #include "dialogs/ImportXmlDlg.hpp"
 #include "dialogs/Startup.hpp"
 #include "gui_base/ConfigUtils.hpp"
-#include "gui_base/Startup.hpp"
 #include "model/ProjectManager.hpp"
-#include "model/Startup.hpp"
 #include "os/OsLib.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
 #include "umlimport/XMLImporter.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -137,15 +129,7 @@ BENCHMARK(BM_ImportDialogOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startDialogs();
+    qzgui::startLayersThroughDialogs();
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {

@@ -11,16 +11,8 @@
 #include <wx/stattext.h>
 
 #include "bench_util.hpp"
-#include "cpp/Startup.hpp"
 #include "dialogs/MessageDialogs.hpp"
 #include "dialogs/Startup.hpp"
-#include "gui_base/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -77,15 +69,7 @@ BENCHMARK(BM_NoticeShowHide)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startDialogs();
+    qzgui::startLayersThroughDialogs();
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
