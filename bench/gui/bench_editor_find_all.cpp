@@ -19,6 +19,7 @@
 #include <wx/memconf.h>
 #include <wx/stc/stc.h>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/Any.hpp"
 #include "gui/EditorNotebook.hpp"
@@ -141,11 +142,7 @@ BENCHMARK(BM_ListAllInFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     qzgui::startLayersThroughGui();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
+    if (!guibench::startToolkit(argc, argv)) return 1;
     // Messages go to the error stream, not to a message box at exit.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     // The editors read their settings (zoom) from an empty store.
@@ -153,7 +150,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     delete wxConfigBase::Set(nullptr);
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <wx/memconf.h>
 #include <wx/init.h>
 
+#include "bench_gui_main.hpp"
 #include "editor/Startup.hpp"
 
 namespace editorbench {
@@ -23,11 +24,7 @@ inline bool smoke() { return std::getenv("QZ_BENCH_SMOKE") != nullptr; }
 inline int run(int argc, char** argv) {
     qzgui::startLayersThroughEditor();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
+    if (!guibench::startToolkit(argc, argv)) return 1;
     // Settings in memory; messages go to standard error, never to a box.
     delete wxConfigBase::Set(new wxMemoryConfig);
     delete wxLog::SetActiveTarget(new wxLogStderr);
@@ -42,8 +39,7 @@ inline int run(int argc, char** argv) {
             wxTheClipboard->Close();
         }
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }
 

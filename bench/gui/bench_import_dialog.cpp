@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
 #include "dialogs/ImportXmlDlg.hpp"
@@ -131,16 +132,12 @@ int main(int argc, char** argv)
 {
     qzgui::startLayersThroughDialogs();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    if (!guibench::startToolkit(argc, argv))
         return 1;
-    }
     delete wxConfigBase::Set(CreateSettingsStore());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete wxConfigBase::Set(nullptr);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "dialogs/MessageDialogs.hpp"
 #include "dialogs/Startup.hpp"
@@ -71,14 +72,10 @@ int main(int argc, char** argv)
 {
     qzgui::startLayersThroughDialogs();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    if (!guibench::startToolkit(argc, argv))
         return 1;
-    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }
