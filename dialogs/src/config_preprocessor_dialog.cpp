@@ -99,6 +99,10 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
 
     auto* groups = new wxBoxSizer(wxHORIZONTAL);
     groups->Add(introGroup(parent, "Preprocessor #include path group", ID_INCLUDE_INTRO, kIncludeIntroField,
+
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::OkCancelRow;
                            ID_INCLUDE_SEP, kIncludeSepField),
                 0, wxALL, 3);
     groups->Add(introGroup(parent, "Preprocessor #defines group", ID_DEFINE_INTRO, kDefineIntroField, ID_DEFINE_SEP,
@@ -118,10 +122,7 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
                 0, wxEXPAND | wxALL, 3);
     column->Add(sample, 0, wxEXPAND | wxALL, 4);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    column->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
 }
 
