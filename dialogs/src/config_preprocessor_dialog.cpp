@@ -14,6 +14,10 @@
 #include "gui_base/PreprocessorCommand.hpp"
 #include "gui_base/UiSeams.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::OkCancelRow;
+
 namespace {
 
 constexpr const char* kExecutableField = "ExecutableFile";
@@ -99,10 +103,6 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
 
     auto* groups = new wxBoxSizer(wxHORIZONTAL);
     groups->Add(introGroup(parent, "Preprocessor #include path group", ID_INCLUDE_INTRO, kIncludeIntroField,
-
-#include "dialog_support.hpp"
-
-using qzgui::dialogs::OkCancelRow;
                            ID_INCLUDE_SEP, kIncludeSepField),
                 0, wxALL, 3);
     groups->Add(introGroup(parent, "Preprocessor #defines group", ID_DEFINE_INTRO, kDefineIntroField, ID_DEFINE_SEP,
