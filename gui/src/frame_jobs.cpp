@@ -286,6 +286,14 @@ bool QzGuiFrame::prepCompilerJobs()
     return true;
 }
 
+bool QzGuiFrame::StoppedByUser()
+{
+    if (!m_stopRequested)
+        return false;
+    OnJobStopped(recoverOnAbort());
+    return true;
+}
+
 bool QzGuiFrame::JobGoesOn()
 {
     if (!m_jobActive)
@@ -489,10 +497,8 @@ void QzGuiFrame::RecoverOutputFiles(bool recover)
 
 void QzGuiFrame::OnPreBuildDone(bool ran, int exitCode)
 {
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     if (!ran || exitCode == 0) {
         m_worstExitCode = -1;
         if (m_projectManager.isJqxProject() && m_compilerDefinition.ExternalPreprocessor)
@@ -550,10 +556,8 @@ void QzGuiFrame::OnStartPostBuild(wxCommandEvent&)
 {
     if (!JobGoesOn())
         return;
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     if (m_projectManager.hasOption(OptionId::QZpostbuildFile)
         && m_projectManager.isOptionActive(OptionId::QZpostbuildFile)) {
         m_jobPhase = 3;
@@ -592,10 +596,8 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
 {
     if (!JobGoesOn())
         return;
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     m_jobPhase = 1;
     std::vector<wxString> includes = optionLines(wxText(m_projectManager.getOptionValue(OptionId::IncludeDirs)));
     std::vector<wxString> definitions =
@@ -638,10 +640,8 @@ void QzGuiFrame::RunPreprocessor()
 
 void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
 {
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     if (ran && exitCode != 0) {
         FinishJob(recoverOnError(), true,
                   wxString::Format("Job terminated because preprocessing step returned exit code %d!", exitCode),
@@ -688,10 +688,8 @@ void QzGuiFrame::OnStartCompiler(wxCommandEvent&)
 {
     if (!JobGoesOn())
         return;
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     m_jobPhase = 2;
     if (!QZ_GUI_CHECK("frame_jobs", m_environment.get() != nullptr && m_projectManager.hasPendingTask())) {
         FinishJob(recoverOnError(), true);
@@ -765,9 +763,7 @@ void QzGuiFrame::CompilerTerminated(int exitCode)
     SetStatusMessage("Post processing...");
     m_environment.makeUnique();
     m_projectManager.restoreGeneratedFileDates(keepUnchanged, exactDates, *m_environment.get());
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
-    } else {
+    if (!StoppedByUser()) {
         int code = exitCode;
         if (code < 0) {
             // A tool killed by a signal finished nothing: an error run.
