@@ -6,35 +6,15 @@
 
 #include <wx/init.h>
 
-#include "cpp/Startup.hpp"
 #include "cpp/ToText.hpp"
-#include "dialogs/Startup.hpp"
-#include "editor/Startup.hpp"
 #include "gui/Startup.hpp"
-#include "gui_base/Startup.hpp"
-#include "model/Startup.hpp"
 #include "os/Entry.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 void CallWxEntry(qzrt::Environment* environment, const qzrt::_eSeq<qzrt::_eSeq<wchar_t>>& arguments,
                  int* exitCode)
 {
     // The layers start lowest first (see cpp/Startup.hpp).
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startEditor();
-    qzgui::startDialogs();
-    qzgui::startGui();
+    qzgui::startLayersThroughGui();
     (void)environment;
 
     // The copies are kept in a list of their own and freed from it: the

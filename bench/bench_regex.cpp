@@ -22,10 +22,7 @@
 #include "bench_pcre.hpp"
 #include "bench_util.hpp"
 #include "regex/Regex.hpp"
-#include "cpp/Startup.hpp"
-#include "os/Startup.hpp"
 #include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
 
 namespace {
 
@@ -40,7 +37,7 @@ constexpr int kHostileLength = 10000;
 
 // The layers start lowest first, once.
 void startLayers() {
-    static const bool started = (startRuntime(), startOsLib(), startStorage(), startRegex(), true);
+    static const bool started = (startLayersThroughRegex(), true);
     (void)started;
 }
 

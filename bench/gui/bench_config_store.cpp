@@ -17,7 +17,6 @@
 #include <wx/utils.h>
 
 #include "bench_util.hpp"
-#include "cpp/Startup.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "os/Startup.hpp"
@@ -144,8 +143,7 @@ BENCHMARK(BM_LoadDefinitions)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
+    qzrt::startLayersThroughOsLib();
     benchmark::Initialize(&argc, argv);
     wxInitializer toolkit;
     if (!toolkit.IsOk())

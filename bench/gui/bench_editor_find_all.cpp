@@ -19,23 +19,14 @@
 #include <wx/memconf.h>
 #include <wx/stc/stc.h>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/Any.hpp"
-#include "cpp/Startup.hpp"
-#include "dialogs/Startup.hpp"
-#include "editor/Startup.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
 #include "gui/Startup.hpp"
 #include "gui_base/FrameServices.hpp"
-#include "gui_base/Startup.hpp"
 #include "model/ProjectManager.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -149,23 +140,9 @@ BENCHMARK(BM_ListAllInFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startEditor();
-    qzgui::startDialogs();
-    qzgui::startGui();
+    qzgui::startLayersThroughGui();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
+    if (!guibench::startToolkit(argc, argv)) return 1;
     // Messages go to the error stream, not to a message box at exit.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     // The editors read their settings (zoom) from an empty store.
@@ -173,7 +150,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     delete wxConfigBase::Set(nullptr);
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }

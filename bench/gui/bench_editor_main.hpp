@@ -13,15 +13,8 @@
 #include <wx/memconf.h>
 #include <wx/init.h>
 
-#include "cpp/Startup.hpp"
+#include "bench_gui_main.hpp"
 #include "editor/Startup.hpp"
-#include "gui_base/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 namespace editorbench {
 
@@ -29,21 +22,9 @@ namespace editorbench {
 inline bool smoke() { return std::getenv("QZ_BENCH_SMOKE") != nullptr; }
 
 inline int run(int argc, char** argv) {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startEditor();
+    qzgui::startLayersThroughEditor();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
+    if (!guibench::startToolkit(argc, argv)) return 1;
     // Settings in memory; messages go to standard error, never to a box.
     delete wxConfigBase::Set(new wxMemoryConfig);
     delete wxLog::SetActiveTarget(new wxLogStderr);
@@ -58,8 +39,7 @@ inline int run(int argc, char** argv) {
             wxTheClipboard->Close();
         }
     }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
 #include "cpp/Startup.hpp"
@@ -161,18 +162,14 @@ int main(int argc, char** argv)
     char home[] = "/tmp/qzbench-home.XXXXXX";
     if (mkdtemp(home) != nullptr)
         setenv("HOME", home, 1);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    if (!guibench::startToolkit(argc, argv))
         return 1;
-    }
     wxInitAllImageHandlers();
     // Messages go to standard error, not to message boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     return 0;
 }

@@ -19,22 +19,15 @@
 #include <memory>
 #include <string>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
-#include "cpp/Startup.hpp"
 #include "dialogs/ImportXmlDlg.hpp"
 #include "dialogs/Startup.hpp"
 #include "gui_base/ConfigUtils.hpp"
-#include "gui_base/Startup.hpp"
 #include "model/ProjectManager.hpp"
-#include "model/Startup.hpp"
 #include "os/OsLib.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
 #include "umlimport/XMLImporter.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -137,26 +130,14 @@ BENCHMARK(BM_ImportDialogOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startDialogs();
+    qzgui::startLayersThroughDialogs();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    if (!guibench::startToolkit(argc, argv))
         return 1;
-    }
     delete wxConfigBase::Set(CreateSettingsStore());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete wxConfigBase::Set(nullptr);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }

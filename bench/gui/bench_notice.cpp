@@ -10,17 +10,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
-#include "cpp/Startup.hpp"
 #include "dialogs/MessageDialogs.hpp"
 #include "dialogs/Startup.hpp"
-#include "gui_base/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -77,24 +70,12 @@ BENCHMARK(BM_NoticeShowHide)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startDialogs();
+    qzgui::startLayersThroughDialogs();
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    if (!guibench::startToolkit(argc, argv))
         return 1;
-    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     return 0;
 }

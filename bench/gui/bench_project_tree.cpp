@@ -13,6 +13,7 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
 #include "cpp/Startup.hpp"
@@ -134,16 +135,12 @@ int main(int argc, char** argv)
     char home[] = "/tmp/qzbench-home.XXXXXX";
     if (mkdtemp(home) != nullptr)
         setenv("HOME", home, 1);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
+    if (!guibench::startToolkit(argc, argv))
         return 1;
-    }
     wxInitAllImageHandlers();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guibench::stopToolkit();
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     return 0;
 }

@@ -18,6 +18,8 @@ using qzgui::dialogs::FindExact;
 using qzgui::dialogs::SelectExact;
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
+using qzgui::dialogs::DefaultCancelRow;
+using qzgui::dialogs::FinishControls;
 
 namespace {
 
@@ -73,19 +75,9 @@ wxSizer* CreateBatchBuildControls(wxWindow* parent, bool callFit, bool setSizer)
     top->Add(new wxCheckBox(parent, ID_BATCH_POST_BUILD, wxS("Run post-build step on each job even if nothing to do")),
              0, wxLEFT | wxBOTTOM, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-    auto* build = new wxButton(parent, wxID_OK, wxS("Build"));
-    build->SetDefault();
-    buttons->Add(build, 0, wxALIGN_CENTER | wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+    top->Add(DefaultCancelRow(parent, wxS("Build")), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }
 
 BatchBuildDlgClass::BatchBuildDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager)

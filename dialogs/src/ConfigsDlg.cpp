@@ -15,6 +15,7 @@
 using qzgui::dialogs::SelectExact;
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
+using qzgui::dialogs::FinishControls;
 
 wxBEGIN_EVENT_TABLE(ConfigsDlgClass, wxDialog)
     EVT_BUTTON(ID_CONFIGS_COPY, ConfigsDlgClass::OnCopy)
@@ -41,12 +42,7 @@ wxSizer* CreateConfigsControls(wxWindow* parent, bool callFit, bool setSizer)
     buttons->Add(new wxButton(parent, wxID_OK, wxS("Select")), 0, wxALIGN_CENTER | wxALL, 5);
     buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Close")), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }
 
 ConfigsDlgClass::ConfigsDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager,

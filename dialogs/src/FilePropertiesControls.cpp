@@ -7,6 +7,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::FinishControls;
+
 wxSizer* CreateFilePropertiesControls(wxWindow* parent, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -49,10 +53,5 @@ wxSizer* CreateFilePropertiesControls(wxWindow* parent, bool callFit, bool setSi
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }

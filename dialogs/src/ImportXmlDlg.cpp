@@ -29,6 +29,8 @@
 
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
+using qzgui::dialogs::DefaultCancelRow;
+using qzgui::dialogs::FinishControls;
 
 namespace {
 
@@ -127,19 +129,9 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
                              wxS("Create separate file for each class description")),
               0, wxALL, 5);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-    auto* ok = new wxButton(parent, wxID_OK, wxS("OK"));
-    ok->SetDefault();
-    buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+    top->Add(DefaultCancelRow(parent, wxS("OK")), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }
 
 // ---- ImportXMLDlgClass --------------------------------------------------------

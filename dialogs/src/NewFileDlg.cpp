@@ -13,6 +13,11 @@
 
 #include "gui_base/ConfigUtils.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::DefaultCancelRow;
+using qzgui::dialogs::FinishControls;
+
 NewFileDlgClass::NewFileDlgClass(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxS("Create new source file"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
@@ -65,17 +70,7 @@ wxSizer* CreateNewFileControls(wxWindow* parent, bool callFit, bool setSizer)
     open->SetValue(true);
     top->Add(open, 0, wxALL, 5);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-    auto* next = new wxButton(parent, wxID_OK, wxS("Next"));
-    next->SetDefault();
-    buttons->Add(next, 0, wxALIGN_CENTER | wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+    top->Add(DefaultCancelRow(parent, wxS("Next")), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }

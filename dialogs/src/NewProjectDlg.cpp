@@ -4,6 +4,11 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::DefaultCancelRow;
+using qzgui::dialogs::FinishControls;
+
 NewProjectDialogClass::NewProjectDialogClass(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxS("Select project type"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
@@ -28,17 +33,7 @@ wxSizer* CreateNewProjectControls(wxWindow* parent, bool callFit, bool setSizer)
                             wxDefaultPosition, wxDefaultSize, 2, choices, 1, wxRA_SPECIFY_COLS),
              0, wxALIGN_CENTER | wxALL, 5);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-    auto* next = new wxButton(parent, wxID_OK, wxS("Next"));
-    next->SetDefault();
-    buttons->Add(next, 0, wxALIGN_CENTER | wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+    top->Add(DefaultCancelRow(parent, wxS("Next")), 0, wxALIGN_CENTER | wxALL, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }

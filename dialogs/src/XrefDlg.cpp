@@ -20,6 +20,8 @@
 
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
+using qzgui::dialogs::DefaultCancelRow;
+using qzgui::dialogs::FinishControls;
 
 wxBEGIN_EVENT_TABLE(XrefDlgClass, wxDialog)
     EVT_BUTTON(ID_XREF_BROWSE, XrefDlgClass::OnBrowse)
@@ -73,19 +75,9 @@ wxSizer* CreateXrefControls(wxWindow* parent, bool callFit, bool setSizer)
     bottom->Add(bottomGrid, 0, wxEXPAND | wxALL, 0);
     bottomGrid->Add(new wxCheckBox(parent, ID_XREF_OPEN, wxS("Open target file when complete")), 0,
                     wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    bottomGrid->Add(buttons, 0, wxALIGN_CENTER, 5);
-    auto* go = new wxButton(parent, wxID_OK, wxS("Go"));
-    go->SetDefault();
-    buttons->Add(go, 0, wxALIGN_CENTER | wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+    bottomGrid->Add(DefaultCancelRow(parent, wxS("Go")), 0, wxALIGN_CENTER, 5);
 
-    if (setSizer) {
-        parent->SetSizer(top, true);
-        if (callFit)
-            top->SetSizeHints(parent);
-    }
-    return top;
+    return FinishControls(parent, top, callFit, setSizer);
 }
 
 XrefDlgClass::XrefDlgClass(wxWindow* parent, qzrt::ProjectManager* projectManager,

@@ -21,20 +21,17 @@
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::AcceptListedFolder;
+using qzgui::dialogs::OkCancelRow;
+
 namespace {
 
 template <class Control>
 Control* child(wxWindow* parent, const char* name)
 {
     return dynamic_cast<Control*>(parent->FindWindow(name));
-}
-
-wxSizer* okCancelRow(wxWindow* parent)
-{
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALL, 5);
-    row->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    return row;
 }
 
 // ---- Compilers list
@@ -121,7 +118,7 @@ ConfigCompilersDlgClass::ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id
     buttons->Add(new wxButton(box, ID_REMOVE, "Remove"), 0, wxALL, 3);
     group->Add(buttons, 0, wxALL, 4);
     column->Add(group, 1, wxEXPAND | wxALL, 5);
-    column->Add(okCancelRow(this), 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(this), 0, wxALIGN_CENTER | wxALL, 5);
     SetSizer(column);
     column->SetSizeHints(this);
     if (auto* cancel = dynamic_cast<wxButton*>(FindWindow(wxID_CANCEL)))
@@ -312,7 +309,7 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
                        wxALL, 2);
     folderGroup->Add(folderButtons, 0, wxALL, 2);
     column->Add(folderGroup, 0, wxEXPAND | wxALL, 5);
-    column->Add(okCancelRow(this), 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(this), 0, wxALIGN_CENTER | wxALL, 5);
     SetSizer(column);
     column->SetSizeHints(this);
 
@@ -442,12 +439,8 @@ void CompilerDefinitionDlgClass::OnAddFolder(wxCommandEvent&)
     if (chosen.empty())
         return;
     // The settings file joins the folders with ";".
-    if (chosen.Contains(";")) {
-        wxMessageBox(wxString::Format("Folder '%s' contains the ';' character and cannot be used as an include folder",
-                                      chosen),
-                     "Invalid folder", wxOK | wxICON_EXCLAMATION, this);
+    if (!AcceptListedFolder(this, chosen))
         return;
-    }
     folders.insert(folders.begin() + static_cast<std::ptrdiff_t>(position), chosen);
     RefreshFolders(-1);
 }

@@ -16,6 +16,10 @@
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::OkCancelRow;
+
 namespace {
 
 // Window names of the controls (tests find them by name).
@@ -49,14 +53,6 @@ wxCheckBox* addCheckBox(wxWindow* parent, wxSizer* sizer, const wxString& label,
                                wxDefaultValidator, name);
     sizer->Add(box, 0, wxALL, 4);
     return box;
-}
-
-wxSizer* okCancelRow(wxWindow* parent)
-{
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALL, 5);
-    row->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    return row;
 }
 
 void finishLayout(wxDialog* dialog, wxSizer* sizer)
@@ -114,7 +110,7 @@ wxSizer* CreateConfigPriorityControls(wxWindow* parent)
     addCheckBox(box, grid, "Cross-referencing", kXrefBox);
     group->Add(grid, 0, wxALL, 4);
     column->Add(group, 0, wxEXPAND | wxALL, 5);
-    column->Add(okCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
 }
 
@@ -168,7 +164,7 @@ wxSizer* CreateConfigBuildMngmntControls(wxWindow* parent)
     column->Add(group, 0, wxEXPAND | wxALL, 5);
     addCheckBox(parent, column, "Retain dates/times on unchanged declaration files", kKeepDateBox);
     addCheckBox(parent, column, "Always offer to perform post-build step", kPrePostBox);
-    column->Add(okCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
 }
 
@@ -236,7 +232,7 @@ wxSizer* CreateConfigMiscControls(wxWindow* parent)
                                 "Example:\na4paper,top=3cm,left=2.5cm,right=2.5cm,bottom=3cm"),
                0, wxALL, 4);
     column->Add(latex, 0, wxEXPAND | wxALL, 5);
-    column->Add(okCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
 }
 

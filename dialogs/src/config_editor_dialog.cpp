@@ -20,6 +20,10 @@
 #include "gui_base/ProgramLookup.hpp"
 #include "gui_base/UiSeams.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::OkCancelRow;
+
 namespace {
 
 constexpr const char* kSelectionBox = "EditorSelection";
@@ -167,10 +171,7 @@ wxSizer* createEditorControls(wxWindow* parent)
                   0, wxALL, 4);
     column->Add(commands, 0, wxEXPAND | wxALL, 5);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    column->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
 }
 

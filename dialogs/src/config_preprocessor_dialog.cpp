@@ -14,6 +14,10 @@
 #include "gui_base/PreprocessorCommand.hpp"
 #include "gui_base/UiSeams.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::OkCancelRow;
+
 namespace {
 
 constexpr const char* kExecutableField = "ExecutableFile";
@@ -118,10 +122,7 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
                 0, wxEXPAND | wxALL, 3);
     column->Add(sample, 0, wxEXPAND | wxALL, 4);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALL, 5);
-    buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    column->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+    column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
 }
 

@@ -1,12 +1,16 @@
 // Small pieces the project dialogs share: runtime texts as toolkit texts and
-// back, and the exact selection of a list entry by its text.  Private to the
-// dialogs layer.
+// back, the exact selection of a list entry by its text, and the common
+// button rows and layout endings.  Private to the dialogs layer.
 #pragma once
 
 #include <wx/ctrlsub.h>
 #include <wx/string.h>
 
 #include "cpp/StdText.hpp"
+
+class wxBoxSizer;
+class wxSizer;
+class wxWindow;
 
 namespace qzgui {
 namespace dialogs {
@@ -31,6 +35,22 @@ inline bool SelectExact(wxItemContainerImmutable& list, const wxString& text)
     list.SetSelection(index);
     return true;
 }
+
+// A row with "OK" and "Cancel" buttons (the toolkit's OK and cancel ids).
+wxBoxSizer* OkCancelRow(wxWindow* parent);
+
+// A row with the default button (OK id) labelled `label` and a "Cancel"
+// button, both centred.
+wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label);
+
+// The common ending of a controls builder: `top` becomes the sizer of
+// `parent` when `setSizer` is set (sizing `parent` to it when `callFit` is
+// set too); returns `top`.
+wxSizer* FinishControls(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer);
+
+// The folder lists are stored joined by ";": a folder whose name holds one is
+// refused with a message box over `parent` (false).
+bool AcceptListedFolder(wxWindow* parent, const wxString& folder);
 
 }  // namespace dialogs
 }  // namespace qzgui

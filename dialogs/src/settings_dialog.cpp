@@ -8,6 +8,10 @@
 #include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::OkCancelRow;
+
 namespace {
 
 qzrt::_eSeq<wchar_t> runtimeText(const wxString& text)
@@ -194,10 +198,7 @@ SettingsDlgClass::SettingsDlgClass(wxWindow* parent, wxWindowID id, const wxStri
     m_notebook->AddPage(new SettingsBuildDlgClass(m_notebook), "Build");
     m_notebook->AddPage(new SettingsMiscDlgClass(m_notebook), "Miscellaneous");
     top->Add(m_notebook, 0, wxEXPAND | wxALL, 5);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALL, 5);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
-    top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+    top->Add(OkCancelRow(this), 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizerAndFit(top);
 }
 

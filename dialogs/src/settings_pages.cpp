@@ -28,6 +28,10 @@
 #include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
 
+#include "dialog_support.hpp"
+
+using qzgui::dialogs::AcceptListedFolder;
+
 using qzrt::OptionId;
 using qzrt::OptionType;
 
@@ -832,12 +836,8 @@ void SettingsPreprocessorDlgClass::OnAddIncludeDir(wxCommandEvent&)
     if (chosen.empty())
         return;
     // The tool receives the include folders joined by ";".
-    if (chosen.Contains(";")) {
-        wxMessageBox(wxString::Format("Folder '%s' contains the ';' character and cannot be used as an include folder",
-                                      chosen),
-                     "Invalid folder", wxOK | wxICON_EXCLAMATION, this);
+    if (!AcceptListedFolder(this, chosen))
         return;
-    }
     m_includeDirs.insert(m_includeDirs.begin() + position, chosen);
     Refill(wxNOT_FOUND);
 }

@@ -317,6 +317,14 @@ bool QzGuiFrame::prepCompilerJobs()
     return true;
 }
 
+bool QzGuiFrame::StoppedByUser()
+{
+    if (!m_stopRequested)
+        return false;
+    OnJobStopped(recoverOnAbort());
+    return true;
+}
+
 bool QzGuiFrame::JobGoesOn()
 {
     if (!m_jobActive)
@@ -520,10 +528,8 @@ void QzGuiFrame::RecoverOutputFiles(bool recover)
 
 void QzGuiFrame::OnPreBuildDone(bool ran, int exitCode)
 {
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     if (!ran || exitCode == 0) {
         m_worstExitCode = -1;
         if (m_projectManager.isJqxProject() && m_compilerDefinition.ExternalPreprocessor)
@@ -581,10 +587,8 @@ void QzGuiFrame::OnStartPostBuild(wxCommandEvent&)
 {
     if (!JobGoesOn())
         return;
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     if (m_projectManager.hasOption(OptionId::QZpostbuildFile)
         && m_projectManager.isOptionActive(OptionId::QZpostbuildFile)) {
         m_jobPhase = 3;
@@ -623,10 +627,8 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
 {
     if (!JobGoesOn())
         return;
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     m_jobPhase = 1;
     std::vector<wxString> includes = optionLines(wxText(m_projectManager.getOptionValue(OptionId::IncludeDirs)));
     std::vector<wxString> definitions =
@@ -669,10 +671,8 @@ void QzGuiFrame::RunPreprocessor()
 
 void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
 {
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     if (ran && exitCode != 0) {
         FinishJob(recoverOnError(), true,
                   wxString::Format("Job terminated because preprocessing step returned exit code %d!", exitCode),
@@ -719,10 +719,8 @@ void QzGuiFrame::OnStartCompiler(wxCommandEvent&)
 {
     if (!JobGoesOn())
         return;
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
+    if (StoppedByUser())
         return;
-    }
     m_jobPhase = 2;
     if (!QZ_GUI_CHECK("frame_jobs", m_environment.get() != nullptr && m_projectManager.hasPendingTask())) {
         FinishJob(recoverOnError(), true);
@@ -796,9 +794,7 @@ void QzGuiFrame::CompilerTerminated(int exitCode)
     SetStatusMessage("Post processing...");
     m_environment.makeUnique();
     m_projectManager.restoreGeneratedFileDates(keepUnchanged, exactDates, *m_environment.get());
-    if (m_stopRequested) {
-        OnJobStopped(recoverOnAbort());
-    } else {
+    if (!StoppedByUser()) {
         int code = exitCode;
         if (code < 0) {
             // A tool killed by a signal finished nothing: an error run.

@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
+#include "TempHome.hpp"
 #include "dialogs/ConfigDialogs.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "model/ProjectManager.hpp"
@@ -48,32 +49,23 @@ bool pressOk(wxDialog& dialog)
     return dialog.Validate() && dialog.TransferDataFromWindow();
 }
 
-class ConfigDialogs : public testing::Test {
+class ConfigDialogs : public TempHomeTest {
 protected:
+    ConfigDialogs() : TempHomeTest("qzconfigdlg") {}
+
     void SetUp() override
     {
-        m_root = wxFileName::CreateTempFileName("qzconfigdlg");
-        wxRemoveFile(m_root);
-        ASSERT_TRUE(wxMkdir(m_root, 0700));
-        m_home = m_root + "/home";
-        ASSERT_TRUE(wxMkdir(m_home, 0700));
-        m_oldHome = wxGetenv("HOME");
-        wxSetEnv("HOME", m_home);
+        TempHomeTest::SetUp();
+        if (HasFatalFailure())
+            return;
         open();
     }
     void TearDown() override
     {
         delete wxConfigBase::Set(nullptr);
-        wxSetEnv("HOME", m_oldHome);
-        wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
+        TempHomeTest::TearDown();
     }
     void open() { delete wxConfigBase::Set(CreateSettingsStore(m_root + "/none.conf")); }
-    wxString localPath() const { return m_home + "/.tolvan/tessivar6.conf"; }
-    void writeLocal(const std::string& text)
-    {
-        wxMkdir(m_home + "/.tolvan", 0700);
-        std::ofstream(localPath().utf8_string()) << text;
-    }
     std::string readLocal() const
     {
         std::ifstream in(localPath().utf8_string());
@@ -91,7 +83,6 @@ protected:
     }
     wxString stored(const wxString& key) const { return disk()->Read("/Settings/" + key, "<none>"); }
 
-    wxString m_root, m_home, m_oldHome;
     qzrt::Environment m_env{L"/usr/bin/qzgui"};
     qzrt::ProjectManager m_pm;
 };

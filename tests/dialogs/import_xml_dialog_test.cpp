@@ -14,6 +14,7 @@
 
 #include "dialogs/ImportXmlDlg.hpp"
 #include "support.hpp"
+#include "ShopModel.hpp"
 #include "umlimport/XMLImporter.hpp"
 
 using namespace projdlgtest;
@@ -22,13 +23,7 @@ namespace {
 
 using Names = std::vector<wxString>;
 
-const char kModel[] =
-    "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/><XMI.content>"
-    "<UML:Model xmi.id='M' name='Shop'><UML:Namespace.ownedElement>"
-    "<UML:Class xmi.id='C1' name='Order'><UML:Classifier.feature><UML:Attribute xmi.id='A1' name='total'/>"
-    "</UML:Classifier.feature></UML:Class>"
-    "<UML:Class xmi.id='C2' name='Customer'/>"
-    "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
+const char* const kModel = kShopModelXmi;
 const char kMalformed[] = "<?xml version='1.0'?><XMI><XMI.content><UML:Model\n";
 
 class ImportDialog : public ProjectDialogTest {

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "project_support.hpp"
+#include "ShopModel.hpp"
 
 #include "dialogs/ImportXmlDlg.hpp"
 #include "dialogs/NewFileDlg.hpp"
@@ -22,13 +23,7 @@
 
 namespace {
 
-const char kModel[] =
-    "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/><XMI.content>"
-    "<UML:Model xmi.id='M' name='Shop'><UML:Namespace.ownedElement>"
-    "<UML:Class xmi.id='C1' name='Order'><UML:Classifier.feature><UML:Attribute xmi.id='A1' name='total'/>"
-    "</UML:Classifier.feature></UML:Class>"
-    "<UML:Class xmi.id='C2' name='Customer'/>"
-    "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
+const char* const kModel = kShopModelXmi;
 
 class CreateTest : public ProjectTest {
 protected:

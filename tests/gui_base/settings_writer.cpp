@@ -9,7 +9,6 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "cpp/Startup.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "os/Startup.hpp"
@@ -18,8 +17,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
-    qzrt::startRuntime();
-    qzrt::startOsLib();
+    qzrt::startLayersThroughOsLib();
     wxInitializer toolkit;
     if (!toolkit.IsOk())
         return 3;

@@ -2,12 +2,10 @@
 // one, lowest first, then runs the tests.
 #include <gtest/gtest.h>
 
-#include "cpp/Startup.hpp"
 #include "os/Startup.hpp"
 
 int main(int argc, char** argv) {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
+    qzrt::startLayersThroughOsLib();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,16 +2,10 @@
 // up to this one, lowest first, then runs the tests.
 #include <gtest/gtest.h>
 
-#include "cpp/Startup.hpp"
-#include "os/Startup.hpp"
 #include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
 
 int main(int argc, char** argv) {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
+    qzrt::startLayersThroughRegex();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

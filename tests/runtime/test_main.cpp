@@ -5,7 +5,7 @@
 #include "cpp/Startup.hpp"
 
 int main(int argc, char** argv) {
-    qzrt::startRuntime();
+    qzrt::startLayersThroughRuntime();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

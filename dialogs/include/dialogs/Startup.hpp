@@ -3,8 +3,16 @@
 // again changes nothing.
 #pragma once
 
+#include "gui_base/Startup.hpp"
+
 namespace qzgui {
 
 void startDialogs();
+
+// The dialogs build on the GUI base, not on the editor, which is not started.
+inline void startLayersThroughDialogs() {
+    startLayersThroughGuiBase();
+    startDialogs();
+}
 
 }  // namespace qzgui

@@ -3,8 +3,15 @@
 // again changes nothing.
 #pragma once
 
+#include "gui_base/Startup.hpp"
+
 namespace qzgui {
 
 void startEditor();
+
+inline void startLayersThroughEditor() {
+    startLayersThroughGuiBase();
+    startEditor();
+}
 
 }  // namespace qzgui

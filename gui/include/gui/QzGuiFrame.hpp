@@ -125,6 +125,9 @@ public:
     // A job step may go on: a job is under way and its project still open
     // (a job whose project went between two steps is ended here).
     bool JobGoesOn();
+    // A stop was asked for: the job ends as stopped by the user and true is
+    // returned.
+    bool StoppedByUser();
     void invokePreOrPostBuildProcess(const wxString& command, const wxString& label);
     void RunPreprocessor();
     // The one ending of every job: moved files recovered or removed, busy

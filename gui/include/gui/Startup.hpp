@@ -3,8 +3,17 @@
 // again changes nothing.
 #pragma once
 
+#include "dialogs/Startup.hpp"
+#include "editor/Startup.hpp"
+
 namespace qzgui {
 
 void startGui();
+
+inline void startLayersThroughGui() {
+    startLayersThroughEditor();
+    startDialogs();
+    startGui();
+}
 
 }  // namespace qzgui

@@ -5,8 +5,15 @@
 // calling it again changes nothing.
 #pragma once
 
+#include "regex/Startup.hpp"
+
 namespace qzrt {
 
 void startModel();
+
+inline void startLayersThroughModel() {
+    startLayersThroughRegex();
+    startModel();
+}
 
 }  // namespace qzrt

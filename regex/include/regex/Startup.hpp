@@ -4,8 +4,15 @@
 // nothing.
 #pragma once
 
+#include "storage/Startup.hpp"
+
 namespace qzrt {
 
 void startRegex();
+
+inline void startLayersThroughRegex() {
+    startLayersThroughStorage();
+    startRegex();
+}
 
 }  // namespace qzrt

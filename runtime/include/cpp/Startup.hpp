@@ -14,6 +14,11 @@
 // surviving the linker.  Each function may be called again and then changes
 // nothing.  A layer's start-up may assume that those of the layers below it
 // have run; it never calls them itself.
+//
+// Next to it, each Startup.hpp has an inline startLayersThrough<Layer>() that
+// starts the layers the layer builds on (those it links), lowest first, and
+// then the layer itself: it calls the one of the layer below and then
+// start<Layer>().  A main calls the one of the top layer it needs.
 #pragma once
 
 namespace qzrt {
@@ -21,5 +26,9 @@ namespace qzrt {
 // Registers the runtime's own modules and installs the basic-type wrappers'
 // object factory.
 void startRuntime();
+
+inline void startLayersThroughRuntime() {
+    startRuntime();
+}
 
 }  // namespace qzrt

@@ -4,8 +4,15 @@
 // changes nothing.
 #pragma once
 
+#include "xml/Startup.hpp"
+
 namespace qzuml {
 
 void startUmlImport();
+
+inline void startLayersThroughUmlImport() {
+    qzrt::startLayersThroughXml();
+    startUmlImport();
+}
 
 }  // namespace qzuml

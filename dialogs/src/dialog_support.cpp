@@ -1,0 +1,49 @@
+#include "dialog_support.hpp"
+
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+namespace qzgui {
+namespace dialogs {
+
+wxBoxSizer* OkCancelRow(wxWindow* parent)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxButton(parent, wxID_OK, "OK"), 0, wxALL, 5);
+    row->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
+    return row;
+}
+
+wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* accept = new wxButton(parent, wxID_OK, label);
+    accept->SetDefault();
+    row->Add(accept, 0, wxALIGN_CENTER | wxALL, 5);
+    row->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
+    return row;
+}
+
+wxSizer* FinishControls(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)
+{
+    if (setSizer) {
+        parent->SetSizer(top);
+        if (callFit)
+            top->SetSizeHints(parent);
+    }
+    return top;
+}
+
+bool AcceptListedFolder(wxWindow* parent, const wxString& folder)
+{
+    if (!folder.Contains(";"))
+        return true;
+    wxMessageBox(wxString::Format("Folder '%s' contains the ';' character and cannot be used as an include folder",
+                                  folder),
+                 "Invalid folder", wxOK | wxICON_EXCLAMATION, parent);
+    return false;
+}
+
+}  // namespace dialogs
+}  // namespace qzgui

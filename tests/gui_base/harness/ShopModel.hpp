@@ -1,0 +1,11 @@
+// A small UML model in XMI 1.2 for tests that import one: the model "Shop"
+// with the classes "Order" (one attribute, "total") and "Customer".
+#pragma once
+
+inline constexpr char kShopModelXmi[] =
+    "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/><XMI.content>"
+    "<UML:Model xmi.id='M' name='Shop'><UML:Namespace.ownedElement>"
+    "<UML:Class xmi.id='C1' name='Order'><UML:Classifier.feature><UML:Attribute xmi.id='A1' name='total'/>"
+    "</UML:Classifier.feature></UML:Class>"
+    "<UML:Class xmi.id='C2' name='Customer'/>"
+    "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
