@@ -24,17 +24,9 @@
 #include <wx/init.h>
 #include <wx/statusbr.h>
 
-#include "cpp/Startup.hpp"
 #include "gui/QzGuiApp.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui/Startup.hpp"
-#include "gui_base/Startup.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
-#include "xml/Startup.hpp"
 
 extern char** environ;
 
@@ -93,15 +85,7 @@ wxAppConsole* makeBare()
 
 int runProbe(const std::string& mode, int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startGui();
+    qzgui::startLayersThroughGui();
     wxApp::SetInitializerFunction(mode == "frame" ? makeProbe : makeBare);
     int childArgc = 1;
     return wxEntry(childArgc, argv) + 0 * argc;

@@ -25,21 +25,13 @@
 #include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
-#include "cpp/Startup.hpp"
 #include "dialogs/ImportXmlDlg.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui/Startup.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
-#include "gui_base/Startup.hpp"
 #include "model/ProjectUtilities.hpp"
-#include "model/Startup.hpp"
-#include "os/Startup.hpp"
-#include "regex/Startup.hpp"
-#include "storage/Startup.hpp"
-#include "umlimport/Startup.hpp"
 #include "umlimport/XMLImporter.hpp"
-#include "xml/Startup.hpp"
 
 namespace {
 
@@ -148,15 +140,7 @@ BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qzrt::startRuntime();
-    qzrt::startOsLib();
-    qzrt::startStorage();
-    qzrt::startRegex();
-    qzrt::startModel();
-    qzrt::startXml();
-    qzuml::startUmlImport();
-    qzgui::startGuiBase();
-    qzgui::startGui();
+    qzgui::startLayersThroughGui();
     benchmark::Initialize(&argc, argv);
     // The main window keeps its settings in a home folder of its own.
     char home[] = "/tmp/qzbench-home.XXXXXX";
