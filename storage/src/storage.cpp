@@ -574,6 +574,34 @@ _eInputStream& _eFillStream::in() {
     return *input;
 }
 
+_eByteData* _eFillStream::memoryBuffer() {
+    _eInputStream* stream = input.get();
+    if (!stream || stream->typeId() != typeid(_eMemInputStream)) return nullptr;
+    // What in() and the stream's own reads do: the stream and its buffer
+    // made unique (neither is copied when nothing else holds it).
+    if (stream->count() > 1) stream = &in();
+    _eByteCell* cell = static_cast<_eMemInputStream*>(stream)->cell();
+    if (!cell) return nullptr;
+    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
+    return cell->value.get();
+}
+
+int _eFillStream::readIntBytes(int n, int& err) {
+    int v = 0;
+    // A memory stream's bytes are read in place; anything else, and the end
+    // of the buffer, go through the stream.
+    if (_eByteData* data = memoryBuffer()) {
+        if (!data->atEnd() && n <= data->size() - data->position()) {
+            v = _eByteSeqOps::intOf(data->unread(), n);
+            data->skip(n);
+            err = 0;
+            return v;
+        }
+    }
+    in().readInt(v, n, err);
+    return v;
+}
+
 void _eFillStream::readHeader(bool& ok) {
     _eLockGuard guard(this);
     in();
@@ -618,8 +646,7 @@ int _eFillStream::readCvCode() {
             return pushedBackCode;
         }
         int err = 0;
-        int code = 0;
-        in().readInt(code, 1, err);
+        const int code = readIntBytes(1, err);
         if (err != 0) raise(exRead, L"reading CV code from storage-stream");
         if (code < 0 || code > CV_LAST) raise(exBadCode, L"reading CV code from storage-stream");
         switch (code) {
@@ -786,8 +813,7 @@ int _eFillStream::readIntPayload(int code, const wchar_t* text) {
         default: raise(exUnexpectedType, L"expected int");
     }
     int err = 0;
-    int v = 0;
-    in().readInt(v, width, err);
+    const int v = readIntBytes(width, err);
     if (err != 0) raise(exRead, text);
     return v;
 }
@@ -936,19 +962,28 @@ _eHndl<_eAnyBase> blankObject(const _eInstblTypeInfo& type) {
 
 _eHndl<_eAnyBase> _eFillStream::blankObjectAt(int position) {
     const _eHndl<_eInstblTypeInfo> type = types.at(position);
-    if (type->typeTableEntry().templateArgCount <= 0) return blankObject(*type);
-    // The search for a generic type's instantiation is the costly part of
-    // making its objects; its outcome holds until a module registers.
+    // Whether the type is generic, and where a generic type's objects come
+    // from (the search for its instantiation is the costly part of making
+    // them), hold until a module registers.
     if (instanceSources.size() <= static_cast<std::size_t>(position)) instanceSources.resize(types.size());
     InstanceSource& source = instanceSources[static_cast<std::size_t>(position)];
     _eModuleRecord* const newest = lastModuleRecord().record();
-    if (source.newest == nullptr || source.newest != newest) {
-        _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
-        matcher.makeUnique();
-        matcher->findInstantiation(*type);
-        if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
-        source = InstanceSource{newest, foundModuleRecord(*matcher), matcher->instantiationIndex};
+    if (source.newest == nullptr || source.newest != newest || source.type.get() != type.get()) {
+        InstanceSource found;
+        found.generic = type->typeTableEntry().templateArgCount > 0;
+        if (found.generic) {
+            _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
+            matcher.makeUnique();
+            matcher->findInstantiation(*type);
+            if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
+            found.module = foundModuleRecord(*matcher);
+            found.entry = matcher->instantiationIndex;
+        }
+        found.newest = newest;
+        found.type = type;
+        source = found;
     }
+    if (!source.generic) return blankObject(*type);
     const _eHndl<_eAny> made = source.module.makeInstance(source.entry);
     if (!made) raiseStreamException(exMissingInstantiation, type->toString());
     return _eHndl<_eAnyBase>(made.get());
