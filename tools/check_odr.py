@@ -22,6 +22,7 @@ may differ between translation units), so it never fails the check.
 Usage: check_odr.py [--functions] FILE... (or @LIST, a file naming one FILE a line)
 """
 
+import mmap
 import struct
 import subprocess
 import sys
@@ -41,53 +42,61 @@ STT_SECTION = 3
 
 
 class Elf:
-    """The parts of a 64-bit little-endian relocatable ELF file the check reads."""
+    """The parts of a 64-bit little-endian relocatable ELF file the check reads:
+    `data` is the mapped file holding it at offset `base`."""
 
-    def __init__(self, data):
-        if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+    def __init__(self, data, base):
+        if data[base:base + 4] != b"\x7fELF" or data[base + 4] != 2 or data[base + 5] != 1:
             raise ValueError("not a 64-bit little-endian ELF file")
         self.data = data
-        shoff, = struct.unpack_from("<Q", data, 0x28)
-        shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x3A)
-        first = self._section_header(shoff, shentsize, 0)
+        self.view = memoryview(data)
+        self.base = base
+        shoff, = struct.unpack_from("<Q", data, base + 0x28)
+        shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, base + 0x3A)
+        if shentsize != 64:
+            raise ValueError("unexpected section header size")
+        first = struct.unpack_from("<IIQQQQIIQQ", data, base + shoff)
         if shnum == 0:
             shnum = first[5]
         if shstrndx == SHN_XINDEX:
             shstrndx = first[6]
-        self.sections = [self._section_header(shoff, shentsize, i) for i in range(shnum)]
-        names = self.sections[shstrndx]
-        self.section_names = [self._string(names, s[0]) for s in self.sections]
-
-    def _section_header(self, shoff, shentsize, index):
         # name, type, flags, addr, offset, size, link, info, addralign, entsize
-        return struct.unpack_from("<IIQQQQIIQQ", self.data, shoff + index * shentsize)
+        self.sections = list(struct.iter_unpack(
+            "<IIQQQQIIQQ", self.view[base + shoff:base + shoff + shnum * 64]))
+        self.shstrndx = shstrndx
 
-    def _string(self, table, offset):
-        start = table[4] + offset
-        end = self.data.index(b"\0", start)
-        return self.data[start:end].decode("utf-8", "replace")
+    def contents(self, section, start=0, size=None):
+        offset = self.base + section[4] + start
+        return self.data[offset:offset + (section[5] if size is None else size)]
+
+    def string(self, table, offset):
+        start = self.base + table[4] + offset
+        return self.data[start:self.data.find(b"\0", start)].decode("utf-8", "replace")
+
+    def section_name(self, index):
+        return self.string(self.sections[self.shstrndx], self.sections[index][0])
 
     def symbols(self):
-        """(name, bind, type, section index, value, size) of every symbol."""
+        """(name offset, bind, type, section index, value, size) of every
+        symbol, and the string table of their names."""
         for index, section in enumerate(self.sections):
             if section[1] != SHT_SYMTAB:
                 continue
-            strings = self.sections[section[6]]
             extended = None
             for other in self.sections:
                 if other[1] == SHT_SYMTAB_SHNDX and other[6] == index:
-                    extended = struct.unpack_from("<%dI" % (other[5] // 4), self.data, other[4])
+                    extended = struct.unpack_from("<%dI" % (other[5] // 4), self.data, self.base + other[4])
             result = []
-            count = section[5] // 24
+            begin = self.base + section[4]
             for i, (name, info, _other, shndx, value, size) in enumerate(
-                    struct.iter_unpack("<IBBHQQ", self.data[section[4]:section[4] + count * 24])):
+                    struct.iter_unpack("<IBBHQQ", self.view[begin:begin + section[5] // 24 * 24])):
                 if shndx == SHN_XINDEX and extended is not None:
                     shndx = extended[i]
-                result.append((self._string(strings, name), info >> 4, info & 0xF, shndx, value, size))
-            return result
-        return []
+                result.append((name, info >> 4, info & 0xF, shndx, value, size))
+            return result, self.sections[section[6]]
+        return [], None
 
-    def relocations(self, symbols, targets):
+    def relocations(self, symbols, strings, targets):
         """Section index -> sorted (offset, symbol name or section, addend),
         for the sections in `targets`."""
         result = defaultdict(list)
@@ -95,11 +104,14 @@ class Elf:
             if section[1] != SHT_RELA or section[7] not in targets:
                 continue
             target = section[7]
+            begin = self.base + section[4]
             for offset, info, addend in struct.iter_unpack(
-                    "<QQq", self.data[section[4]:section[4] + section[5] // 24 * 24]):
+                    "<QQq", self.view[begin:begin + section[5] // 24 * 24]):
                 name, _bind, kind, shndx, _value, _size = symbols[info >> 32]
                 if kind == STT_SECTION:
-                    name = "section " + self.section_names[shndx]
+                    name = "section " + self.section_name(shndx)
+                else:
+                    name = self.string(strings, name)
                 result[target].append((offset, name, addend))
         for entries in result.values():
             entries.sort()
@@ -107,9 +119,10 @@ class Elf:
 
 
 def archive_members(path, data):
-    """(member name, bytes) of a static library, or the file itself."""
-    if not data.startswith(b"!<arch>\n"):
-        yield path, data
+    """(member name, offset) of each member of a static library, or of the
+    file itself."""
+    if not data[:8] == b"!<arch>\n":
+        yield path, 0
         return
     position = 8
     long_names = b""
@@ -117,10 +130,10 @@ def archive_members(path, data):
         header = data[position:position + 60]
         name = header[:16].decode().rstrip()
         size = int(header[48:58].decode().strip())
-        body = data[position + 60:position + 60 + size]
+        body = position + 60
         position += 60 + size + (size & 1)
         if name == "//":
-            long_names = body
+            long_names = data[body:body + size]
             continue
         if name in ("/", "/SYM64/"):
             continue
@@ -162,28 +175,29 @@ def main(argv):
     for path in files:
         try:
             with open(path, "rb") as handle:
-                data = handle.read()
-        except OSError as error:
+                data = mmap.mmap(handle.fileno(), 0, access=mmap.ACCESS_READ)
+        except (OSError, ValueError) as error:
             print("check_odr: cannot read %s (build every target first): %s" % (path, error), file=sys.stderr)
             return 2
-        for member, body in archive_members(path, data):
+        for member, base in archive_members(path, data):
             try:
-                elf = Elf(body)
+                elf = Elf(data, base)
             except (ValueError, struct.error):
                 continue
-            symbols = elf.symbols()
+            symbols, strings = elf.symbols()
             wanted = []
             for name, bind, kind, shndx, value, size in symbols:
                 if bind not in (STB_GLOBAL, STB_WEAK) or shndx == SHN_UNDEF or shndx >= SHN_LORESERVE:
                     continue
                 if functions and bind == STB_WEAK and kind == STT_FUNC:
-                    function_sizes[name][size].append(path)
-                if name.startswith("_ZTV") or name.startswith("_ZTI"):
-                    wanted.append((name, shndx, value, size))
-            relocations = elf.relocations(symbols, {w[1] for w in wanted}) if wanted else {}
+                    function_sizes[elf.string(strings, name)][size].append(path)
+                prefix = elf.data[elf.base + strings[4] + name:elf.base + strings[4] + name + 4]
+                if prefix in (b"_ZTV", b"_ZTI"):
+                    wanted.append((elf.string(strings, name), shndx, value, size))
+            relocations = elf.relocations(symbols, strings, {w[1] for w in wanted}) if wanted else {}
             for name, shndx, value, size in wanted:
                 section = elf.sections[shndx]
-                raw = b"" if section[1] == SHT_NOBITS else elf.data[section[4] + value:section[4] + value + size]
+                raw = b"" if section[1] == SHT_NOBITS else elf.contents(section, value, size)
                 inside = tuple((offset - value, target, addend)
                                for offset, target, addend in relocations.get(shndx, ())
                                if value <= offset < value + size)
