@@ -1,7 +1,7 @@
 // Byte layout of the storage stream's items, and reading them back.
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 class Items : public ::testing::Test {};
 
