@@ -94,7 +94,10 @@ _eBytes _eByteSeqOps::insert(const _eBytes& s, int index, const _eBytes& t) {
 }
 
 void _eByteSeqOps::copyOut(const _eBytes& bytes, unsigned char* out) {
-    for (_eElementCursor<unsigned char> c(bytes.rootNode()); !c.done(); c.next()) *out++ = c.current();
+    detail::forEachLeaf(bytes.rootNode(), [&](const unsigned char* run, std::int32_t n) {
+        std::memcpy(out, run, static_cast<std::size_t>(n));
+        out += n;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +486,7 @@ void _eByteData::writeBytes(const _eBytes& more) {
     _eLockGuard guard(this);
     const int n = more.size();
     unsigned char* room = insertAt(n);
-    for (_eElementCursor<unsigned char> c(more.rootNode()); !c.done(); c.next()) *room++ = c.current();
+    _eByteSeqOps::copyOut(more, room);
 }
 
 // ---------------------------------------------------------------------------

@@ -238,6 +238,8 @@ public:
     void writeChar(wchar_t ch);
     // n characters, as n calls of writeChar write them.
     void writeChars(const wchar_t* chars, int n);
+    // n bytes, as n calls of writeByte write them.
+    void writeBytes(const unsigned char* bytes, int n);
     void writeBool(bool value);
     void writeInt(int value);
     void writeCount(int count);
@@ -348,6 +350,9 @@ public:
     // n characters into chars, as n calls of readChar read them; `done`
     // counts those read, also when a failure raises.
     void readChars(wchar_t* chars, int n, int& done);
+    // n bytes into bytes, as n calls of readByte read them; `done` counts
+    // those read, also when a failure raises.
+    void readBytes(unsigned char* bytes, int n, int& done);
     bool readBool();
     int readInt();
     _eBytes readLong();
