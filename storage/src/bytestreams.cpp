@@ -467,6 +467,14 @@ void _eByteData::writeByte(unsigned char byte) {
 
 void _eByteData::writeRaw(const unsigned char* data, int n) {
     _eLockGuard guard(this);
+    if (pos == size() && n >= 0 && n <= 8 && n <= 0x7FFFFFFF - size()) {
+        // A few bytes at the end, as most items are.
+        for (int i = 0; i < n; ++i) block.push_back(data[i]);
+        pos += n;
+        endFlag = false;
+        sequenceCurrent = false;
+        return;
+    }
     unsigned char* room = insertAt(n);
     if (n > 0) std::memcpy(room, data, static_cast<std::size_t>(n));
 }
@@ -619,18 +627,21 @@ int _eMemInputStream::readChars(wchar_t* chars, int n, _eUtf8Decoder& decoder, i
     err = 0;
     int done = 0;
     while (done < n) {
-        decoder.reset();
+        // ASCII as it stands (every use of the decoder starts with a reset,
+        // so it need not see these bytes).
         if (p != end && *p < 0x80u) {
-            decoder.feed(*p++);
-        } else {
-            while (!decoder.complete() && p != end) decoder.feed(*p++);
-            if (!decoder.complete()) {
-                // The buffer ran out inside the character.
-                chars[done] = decoder.result();
-                data->runOut();
-                err = FileError::endOfFile;
-                return done;
-            }
+            do chars[done++] = static_cast<wchar_t>(*p++);
+            while (done < n && p != end && *p < 0x80u);
+            continue;
+        }
+        decoder.reset();
+        while (!decoder.complete() && p != end) decoder.feed(*p++);
+        if (!decoder.complete()) {
+            // The buffer ran out inside the character.
+            chars[done] = decoder.result();
+            data->runOut();
+            err = FileError::endOfFile;
+            return done;
         }
         chars[done++] = decoder.result();
     }

@@ -179,6 +179,32 @@ _eOutputStream& _eStoreStream::out() {
     return *output;
 }
 
+_eByteData* _eStoreStream::memoryBuffer() {
+    _eOutputStream* stream = output.get();
+    if (!stream || stream->typeId() != typeid(_eMemOutputStream)) return nullptr;
+    // What out() and the stream's own writes do: the stream and its buffer
+    // made unique (neither is copied when nothing else holds it).
+    if (stream->count() > 1) stream = &out();
+    _eByteCell* cell = static_cast<_eMemOutputStream*>(stream)->cell();
+    if (!cell) return nullptr;
+    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
+    return cell->value.get();
+}
+
+void _eStoreStream::writeIntBytes(int value, int n, int& err) {
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char buf[8];
+        if (n == 1)
+            buf[0] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) & 0xFFu);
+        else
+            _eByteSeqOps::intBytes(value, n, buf);
+        data->writeRaw(buf, n);
+        err = 0;
+        return;
+    }
+    out().writeInt(value, n, err);
+}
+
 void _eStoreStream::check(int err, const wchar_t* text) {
     if (err != 0) raise(exWrite, text);
 }
@@ -186,7 +212,7 @@ void _eStoreStream::check(int err, const wchar_t* text) {
 void _eStoreStream::writeItemCode(int code) {
     _eLockGuard guard(this);
     int err = 0;
-    out().writeInt(code, 1, err);
+    writeIntBytes(code, 1, err);
     check(err, L"writing CV code to storage-stream");
 }
 
@@ -201,7 +227,7 @@ void _eStoreStream::writeRepeatCount(int code, int n) {
     repeatCount = n;
     writeItemCode(CV_REP);
     int err = 0;
-    out().writeInt(n, 2, err);
+    writeIntBytes(n, 2, err);
     check(err, L"writing repeated-item count to storage-stream");
     writeItemCode(code);
 }
@@ -282,8 +308,15 @@ void _eStoreStream::writeBytes(const unsigned char* bytes, int n) {
 }
 
 void _eStoreStream::writeBool(bool value) {
-    writeRunItem(CV_BOOL, L"writing bool to storage-stream",
-                 [&](int& err) { out().writeByte(value ? 1 : 0, err); });
+    writeRunItem(CV_BOOL, L"writing bool to storage-stream", [&](int& err) {
+        const unsigned char b = value ? 1 : 0;
+        if (_eByteData* data = memoryBuffer()) {
+            data->writeRaw(&b, 1);
+            err = 0;
+        } else {
+            out().writeByte(b, err);
+        }
+    });
 }
 
 void _eStoreStream::writeInt(int v) {
@@ -307,7 +340,7 @@ void _eStoreStream::writeInt(int v) {
     }
     writeItemCode(code);
     int err = 0;
-    out().writeInt(v, width, err);
+    writeIntBytes(v, width, err);
     check(err, L"writing int to storage-stream");
 }
 
@@ -574,6 +607,34 @@ _eInputStream& _eFillStream::in() {
     return *input;
 }
 
+_eByteData* _eFillStream::memoryBuffer() {
+    _eInputStream* stream = input.get();
+    if (!stream || stream->typeId() != typeid(_eMemInputStream)) return nullptr;
+    // What in() and the stream's own reads do: the stream and its buffer
+    // made unique (neither is copied when nothing else holds it).
+    if (stream->count() > 1) stream = &in();
+    _eByteCell* cell = static_cast<_eMemInputStream*>(stream)->cell();
+    if (!cell) return nullptr;
+    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
+    return cell->value.get();
+}
+
+int _eFillStream::readIntBytes(int n, int& err) {
+    int v = 0;
+    // A memory stream's bytes are read in place; anything else, and the end
+    // of the buffer, go through the stream.
+    if (_eByteData* data = memoryBuffer()) {
+        if (!data->atEnd() && n <= data->size() - data->position()) {
+            v = _eByteSeqOps::intOf(data->unread(), n);
+            data->skip(n);
+            err = 0;
+            return v;
+        }
+    }
+    in().readInt(v, n, err);
+    return v;
+}
+
 void _eFillStream::readHeader(bool& ok) {
     _eLockGuard guard(this);
     in();
@@ -618,8 +679,7 @@ int _eFillStream::readCvCode() {
             return pushedBackCode;
         }
         int err = 0;
-        int code = 0;
-        in().readInt(code, 1, err);
+        const int code = readIntBytes(1, err);
         if (err != 0) raise(exRead, L"reading CV code from storage-stream");
         if (code < 0 || code > CV_LAST) raise(exBadCode, L"reading CV code from storage-stream");
         switch (code) {
@@ -786,8 +846,7 @@ int _eFillStream::readIntPayload(int code, const wchar_t* text) {
         default: raise(exUnexpectedType, L"expected int");
     }
     int err = 0;
-    int v = 0;
-    in().readInt(v, width, err);
+    const int v = readIntBytes(width, err);
     if (err != 0) raise(exRead, text);
     return v;
 }
@@ -936,19 +995,28 @@ _eHndl<_eAnyBase> blankObject(const _eInstblTypeInfo& type) {
 
 _eHndl<_eAnyBase> _eFillStream::blankObjectAt(int position) {
     const _eHndl<_eInstblTypeInfo> type = types.at(position);
-    if (type->typeTableEntry().templateArgCount <= 0) return blankObject(*type);
-    // The search for a generic type's instantiation is the costly part of
-    // making its objects; its outcome holds until a module registers.
+    // Whether the type is generic, and where a generic type's objects come
+    // from (the search for its instantiation is the costly part of making
+    // them), hold until a module registers.
     if (instanceSources.size() <= static_cast<std::size_t>(position)) instanceSources.resize(types.size());
     InstanceSource& source = instanceSources[static_cast<std::size_t>(position)];
     _eModuleRecord* const newest = lastModuleRecord().record();
-    if (source.newest == nullptr || source.newest != newest) {
-        _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
-        matcher.makeUnique();
-        matcher->findInstantiation(*type);
-        if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
-        source = InstanceSource{newest, foundModuleRecord(*matcher), matcher->instantiationIndex};
+    if (source.newest == nullptr || source.newest != newest || source.type.get() != type.get()) {
+        InstanceSource found;
+        found.generic = type->typeTableEntry().templateArgCount > 0;
+        if (found.generic) {
+            _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
+            matcher.makeUnique();
+            matcher->findInstantiation(*type);
+            if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
+            found.module = foundModuleRecord(*matcher);
+            found.entry = matcher->instantiationIndex;
+        }
+        found.newest = newest;
+        found.type = type;
+        source = found;
     }
+    if (!source.generic) return blankObject(*type);
     const _eHndl<_eAny> made = source.module.makeInstance(source.entry);
     if (!made) raiseStreamException(exMissingInstantiation, type->toString());
     return _eHndl<_eAnyBase>(made.get());

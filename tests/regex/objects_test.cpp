@@ -7,6 +7,7 @@
 #include "regex_fixture.hpp"
 
 using namespace qzrt;
+using namespace qzrt::regex;
 using namespace qztest;
 
 namespace {

@@ -259,4 +259,25 @@ TEST(ByteRuns, ARunOfAnotherKindIsNoByteSequence) {
     EXPECT_EQ(back.size(), 0);
 }
 
+// The memory stream's buffer is read in place; a buffer that something else
+// also holds is copied first, as the stream's own reads do, and the other
+// holder's copy stays where it was.
+TEST(ByteRuns, ReadingInPlaceLeavesASharedBufferAlone) {
+    std::vector<int> flat;
+    Writer w;
+    storeValue(*w.s, someBytes(300, &flat));
+    storeValue(*w.s, str(L"tail"));
+    auto r = reader(w.mem);
+    const _eHndl<_eByteData> held = w.mem.cell->value;  // shares the buffer
+    ASSERT_GT(held->count(), 1);
+    _eBytes back;
+    _eSeq<wchar_t> tail;
+    loadValue(*r, back);
+    loadValue(*r, tail);
+    EXPECT_EQ(bytesOf(back), flat);
+    EXPECT_EQ(text(tail), L"tail");
+    EXPECT_EQ(held->position(), 0);
+    EXPECT_NE(w.mem.cell->value.get(), held.get());
+}
+
 }  // namespace

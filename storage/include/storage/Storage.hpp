@@ -288,6 +288,11 @@ public:
 
 private:
     _eOutputStream& out();
+    // The buffer of a memory output stream, for writing it in place; null
+    // for other streams.
+    _eByteData* memoryBuffer();
+    // value in n bytes (1 to 8) as writeInt of the output stream puts them.
+    void writeIntBytes(int value, int n, int& err);
     void check(int err, const wchar_t* text);
     // One plain item that can stand in a run: its code unless a run covers
     // it, then what `write(err)` puts on the output; a failure raises `text`.
@@ -399,6 +404,8 @@ private:
     // `types`: searched for once, and again only when a module registers.
     struct InstanceSource {
         _eModuleRecord* newest = nullptr;  // the registry's newest at the search; null before
+        _eHndl<_eInstblTypeInfo> type;     // the type the search was for
+        bool generic = false;              // else the type makes its objects itself
         _eModuleRef module;
         std::int32_t entry = 0;
     };
@@ -408,6 +415,11 @@ private:
     _eHndl<_eAnyBase> blankObjectAt(int position);
 
     _eInputStream& in();
+    // The buffer of a memory input stream, for reading it in place; null for
+    // other streams.
+    _eByteData* memoryBuffer();
+    // The next n bytes (1 to 8) as readInt of the input stream gives them.
+    int readIntBytes(int n, int& err);
     int readIntPayload(int code, const wchar_t* text);
     // One plain item: its code must be `code` (else `expected` is raised),
     // then `read(err)` takes its payload; a failure raises `text`.
