@@ -10,7 +10,7 @@
 #include <wx/menu.h>
 
 #include "gui_base/CommandIds.hpp"
-#include "project_support.hpp"
+#include "project_fixture.hpp"
 
 namespace {
 

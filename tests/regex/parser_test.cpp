@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
 using namespace qzrt::regex;
