@@ -12,30 +12,12 @@
 #include "os/Startup.hpp"
 #include "regex/Startup.hpp"
 #include "storage/Startup.hpp"
+#include "../tests/model/option_map_holder.hpp"
 
 using namespace qzrt;
+using qztest::MapHolder;
 
 namespace {
-
-_eModuleRecord holderModuleRecord;
-
-// A root holding one option map, as a project's option maps are held.
-class MapHolder : public _eStorable {
-public:
-    QZRT_CLASS_TYPE_INFO(&holderModuleRecord, 0)
-    QZRT_ROOT_DESCRIPTOR(MapHolder)
-    OptionMap options;
-
-    _eAnyBase* clone() const override { return new MapHolder(*this); }
-    const std::type_info& typeId() const override { return typeid(MapHolder); }
-    bool equals(const _eAnyBase* o) const override { return o == this; }
-    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, staticTypeInfo()); }
-    void storeFields(_eStoreStream& s) const override { storeOptionMap(s, options); }
-    void load(_eFillStream& s) override { loadOptionMap(s, options); }
-};
-
-_eHndl<_eAny> makeHolder(std::int32_t) { return _eHndl<_eAny>(new MapHolder); }
-
 
 void storeAgain(const _eAnyBase& root) {
     _eByteCell* cell = _eByteCell::make();
@@ -68,9 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     startStorage();
     startRegex();
     startModel();
-    static const _eModuleRegistration holders(holderModuleRecord, _eHeapTable(),
+    static const _eModuleRegistration holders(qztest::optionTestModuleRecord, _eHeapTable(),
                                               _eTypeTableOf({_eTypeEntry(L"OptionMapHolder")}), _eInstantiationTable(),
-                                              &makeHolder);
+                                              &qztest::makeOptionTestObject);
     return 0;
 }
 

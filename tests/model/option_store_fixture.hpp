@@ -6,27 +6,9 @@
 #include <functional>
 
 #include "model_fixture.hpp"
+#include "option_map_holder.hpp"
 
 namespace qztest {
-
-inline _eModuleRecord optionTestModuleRecord;
-
-// A root object holding one option map.
-class MapHolder : public _eStorable {
-public:
-    QZRT_CLASS_TYPE_INFO(&optionTestModuleRecord, 0)
-    QZRT_ROOT_DESCRIPTOR(MapHolder)
-    OptionMap options;
-
-    _eAnyBase* clone() const override { return new MapHolder(*this); }
-    const std::type_info& typeId() const override { return typeid(MapHolder); }
-    bool equals(const _eAnyBase* o) const override { return o == this; }
-    void store(_eStoreStream& s) const override { s.writeStorableRef(*this, staticTypeInfo()); }
-    void storeFields(_eStoreStream& s) const override { storeOptionMap(s, options); }
-    void load(_eFillStream& s) override { loadOptionMap(s, options); }
-};
-
-inline _eHndl<_eAny> makeOptionTestObject(std::int32_t) { return _eHndl<_eAny>(new MapHolder); }
 
 inline const _eModuleRegistration optionTestModule(optionTestModuleRecord, _eHeapTable(),
                                                    _eTypeTableOf({_eTypeEntry(L"OptionMapHolder")}),
