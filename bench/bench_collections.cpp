@@ -14,6 +14,9 @@
 //                        absl::btree_map; "ratio" is over std::map and
 //                        "absl_ratio" over absl::btree_map; times per element
 //                        in "rt_ns", "std_ns" and "absl_ns")
+//   SeqRandomRead/n      n reads (`at`) at random positions of a sequence of
+//                        n ints built by appending (std::vector; "ratio"
+//                        over it, times per read)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -268,6 +271,34 @@ void BM_IntMapInsert(benchmark::State& state) {
     reportPerElement(state, n, rt, st, ab);
 }
 BENCHMARK(BM_IntMapInsert)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SeqRandomRead(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<int> sv;
+    _eSeq<int> s;
+    for (int i = 0; i < n; ++i) {
+        s.append(i);
+        sv.push_back(i);
+    }
+    std::mt19937 rng(11);
+    std::vector<int> probe(static_cast<std::size_t>(n));
+    for (int& p : probe) p = static_cast<int>(rng() % static_cast<unsigned>(n));
+    double rt = 0, st = 0;
+    for (auto _ : state) {
+        rt += timed([&] {
+            long sum = 0;
+            for (int p : probe) sum += s.at(p);
+            benchmark::DoNotOptimize(sum);
+        });
+        st += timed([&] {
+            long sum = 0;
+            for (int p : probe) sum += sv.at(static_cast<std::size_t>(p));
+            benchmark::DoNotOptimize(sum);
+        });
+    }
+    reportPerElement(state, n, rt, st, 0);
+}
+BENCHMARK(BM_SeqRandomRead)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "cpp/Encoding.hpp"
 
+#include <cstring>
 #include <vector>
 
 #include "cpp/StreamException.hpp"
@@ -314,12 +315,106 @@ _eSeq<wchar_t> decodeWith(D& d, const _eBytes& bytes) {
     return chars.finish();
 }
 
+// UTF-8 over the whole input, leaf by leaf, straight into the result's
+// leaves: the decoder's putByte, hasChar, reset and endOfInput as the loop
+// above applies them, with the decoder's fields kept in locals.  Starts from
+// the state of start; the input is not empty (an empty one only ends the
+// input, which decodeWith does).
+_eSeq<wchar_t> decodeUtf8Text(const _n_UTF8_Decoder& start, const _eBytes& bytes) {
+    constexpr int kRun = 4096;
+    wchar_t run[kRun];
+    int used = 0;
+    detail::TreeBuilder<wchar_t> out;
+    // A negative count of bytes to come acts as none; a character given
+    // before the first byte is overwritten by it.
+    std::uint32_t current = static_cast<std::uint32_t>(start.current);
+    int pending = start.pending > 0 ? start.pending : 0;
+    bool atStart = start.atStart != 0;
+    auto emit = [&](std::uint32_t c) {
+        run[used++] = static_cast<wchar_t>(c);
+        if (used == kRun) {
+            out.pushRun(run, used);
+            used = 0;
+        }
+    };
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kLow = 0x0101010101010101ull;
+    detail::forEachLeaf(bytes.rootNode(), [&](const unsigned char* p, std::int32_t n) {
+        std::int32_t i = 0;
+        while (i < n) {
+            if (pending == 0) {
+                // ASCII eight bytes at a time while none is high or zero.
+                while (n - i >= 8 && kRun - used >= 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, p + i, 8);
+                    if (((w | ((w - kLow) & ~w)) & kHigh) != 0) break;
+                    for (int k = 0; k < 8; ++k) run[used + k] = static_cast<wchar_t>(p[i + k]);
+                    used += 8;
+                    i += 8;
+                    atStart = false;
+                    if (used == kRun) {
+                        out.pushRun(run, used);
+                        used = 0;
+                    }
+                }
+                if (i == n) break;
+                const unsigned char b = p[i++];
+                if (b <= 0x7F) {
+                    // A zero byte is a character of number zero: none.
+                    if (b != 0) emit(b);
+                    atStart = false;
+                } else if (b >= 0xC0 && b <= 0xDF) {
+                    pending = 1;
+                    current = b & 0x1Fu;
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    pending = 2;
+                    current = b & 0x0Fu;
+                } else if (b >= 0xF0 && b <= 0xF7) {
+                    pending = 3;
+                    current = b & 0x07u;
+                } else {
+                    emit(0xFFFD);
+                    atStart = false;
+                }
+                continue;
+            }
+            const unsigned char b = p[i];
+            if (b >= 0x80 && b <= 0xBF) {
+                ++i;
+                current = (current << 6) | (b & 0x3Fu);
+                if (--pending == 0) {
+                    if (atStart) {
+                        if (current == 0xFEFF) current = 0;
+                        atStart = false;
+                    }
+                    if (current > 0x10FFFFu) current = 0xFFFD;
+                    if (current != 0) emit(current);
+                }
+            } else {
+                // The sequence is broken: it yields U+FFFD, and b is decoded
+                // anew (i stays).
+                pending = 0;
+                emit(0xFFFD);
+                atStart = false;
+            }
+        }
+    });
+    if (pending > 0) emit(0xFFFD);
+    out.pushRun(run, used);
+    _eNodeHndl<wchar_t> built = out.finish();
+    return built ? _eSeq<wchar_t>(std::move(built)) : _eSeq<wchar_t>();
+}
+
 }  // namespace
 
 _eSeq<wchar_t> decodeAll(const _eHndl<CharDecoder>& decoder, const _eBytes& bytes) {
     _eHndl<CharDecoder> copy = privateCopy(decoder);
     CharDecoder& d = *copy;
-    if (d.typeId() == typeid(_n_UTF8_Decoder)) return decodeWith(static_cast<_n_UTF8_Decoder&>(d), bytes);
+    if (d.typeId() == typeid(_n_UTF8_Decoder)) {
+        const auto& utf8 = static_cast<const _n_UTF8_Decoder&>(d);
+        if (bytes.size() > 0) return decodeUtf8Text(utf8, bytes);
+        return decodeWith(static_cast<_n_UTF8_Decoder&>(d), bytes);
+    }
     if (d.typeId() == typeid(_n_DefaultDecoder)) return decodeWith(static_cast<_n_DefaultDecoder&>(d), bytes);
     return decodeWith(d, bytes);
 }

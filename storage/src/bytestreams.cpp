@@ -94,7 +94,10 @@ _eBytes _eByteSeqOps::insert(const _eBytes& s, int index, const _eBytes& t) {
 }
 
 void _eByteSeqOps::copyOut(const _eBytes& bytes, unsigned char* out) {
-    for (_eElementCursor<unsigned char> c(bytes.rootNode()); !c.done(); c.next()) *out++ = c.current();
+    detail::forEachLeaf(bytes.rootNode(), [&](const unsigned char* run, std::int32_t n) {
+        std::memcpy(out, run, static_cast<std::size_t>(n));
+        out += n;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +486,7 @@ void _eByteData::writeBytes(const _eBytes& more) {
     _eLockGuard guard(this);
     const int n = more.size();
     unsigned char* room = insertAt(n);
-    for (_eElementCursor<unsigned char> c(more.rootNode()); !c.done(); c.next()) *room++ = c.current();
+    _eByteSeqOps::copyOut(more, room);
 }
 
 // ---------------------------------------------------------------------------
@@ -616,18 +619,21 @@ int _eMemInputStream::readChars(wchar_t* chars, int n, _eUtf8Decoder& decoder, i
     err = 0;
     int done = 0;
     while (done < n) {
-        decoder.reset();
+        // ASCII as it stands (every use of the decoder starts with a reset,
+        // so it need not see these bytes).
         if (p != end && *p < 0x80u) {
-            decoder.feed(*p++);
-        } else {
-            while (!decoder.complete() && p != end) decoder.feed(*p++);
-            if (!decoder.complete()) {
-                // The buffer ran out inside the character.
-                chars[done] = decoder.result();
-                data->runOut();
-                err = FileError::endOfFile;
-                return done;
-            }
+            do chars[done++] = static_cast<wchar_t>(*p++);
+            while (done < n && p != end && *p < 0x80u);
+            continue;
+        }
+        decoder.reset();
+        while (!decoder.complete() && p != end) decoder.feed(*p++);
+        if (!decoder.complete()) {
+            // The buffer ran out inside the character.
+            chars[done] = decoder.result();
+            data->runOut();
+            err = FileError::endOfFile;
+            return done;
         }
         chars[done++] = decoder.result();
     }

@@ -2,7 +2,9 @@
 // the entries that store and load a root object.
 #include "storage/Storage.hpp"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "cpp/StdText.hpp"
 #include "cpp/ToText.hpp"
@@ -252,6 +254,29 @@ void _eStoreStream::writeChars(const wchar_t* chars, int n) {
         int err = 0;
         out().writeChars(chars + i, covered, encoder, err);
         check(err, L"writing char to storage-stream");
+        i += covered;
+    }
+}
+
+void _eStoreStream::writeBytes(const unsigned char* bytes, int n) {
+    _eLockGuard guard(this);
+    int i = 0;
+    while (i < n) {
+        // Outside a run (the byte carries its code), and on streams other
+        // than memory ones, byte by byte.
+        if (repeatCount == 0 || !output || output->typeId() != typeid(_eMemOutputStream)) {
+            writeByte(bytes[i++]);
+            continue;
+        }
+        _eByteData* data = static_cast<_eMemOutputStream&>(out()).uniqueBuffer();
+        if (!data) {
+            // A closed stream: the first byte fails as writeByte fails.
+            writeByte(bytes[i]);
+            continue;
+        }
+        const int covered = repeatCount < n - i ? repeatCount : n - i;
+        data->writeRaw(bytes + i, covered);
+        repeatCount -= covered;
         i += covered;
     }
 }
@@ -549,6 +574,34 @@ _eInputStream& _eFillStream::in() {
     return *input;
 }
 
+_eByteData* _eFillStream::memoryBuffer() {
+    _eInputStream* stream = input.get();
+    if (!stream || stream->typeId() != typeid(_eMemInputStream)) return nullptr;
+    // What in() and the stream's own reads do: the stream and its buffer
+    // made unique (neither is copied when nothing else holds it).
+    if (stream->count() > 1) stream = &in();
+    _eByteCell* cell = static_cast<_eMemInputStream*>(stream)->cell();
+    if (!cell) return nullptr;
+    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
+    return cell->value.get();
+}
+
+int _eFillStream::readIntBytes(int n, int& err) {
+    int v = 0;
+    // A memory stream's bytes are read in place; anything else, and the end
+    // of the buffer, go through the stream.
+    if (_eByteData* data = memoryBuffer()) {
+        if (!data->atEnd() && n <= data->size() - data->position()) {
+            v = _eByteSeqOps::intOf(data->unread(), n);
+            data->skip(n);
+            err = 0;
+            return v;
+        }
+    }
+    in().readInt(v, n, err);
+    return v;
+}
+
 void _eFillStream::readHeader(bool& ok) {
     _eLockGuard guard(this);
     in();
@@ -593,8 +646,7 @@ int _eFillStream::readCvCode() {
             return pushedBackCode;
         }
         int err = 0;
-        int code = 0;
-        in().readInt(code, 1, err);
+        const int code = readIntBytes(1, err);
         if (err != 0) raise(exRead, L"reading CV code from storage-stream");
         if (code < 0 || code > CV_LAST) raise(exBadCode, L"reading CV code from storage-stream");
         switch (code) {
@@ -714,6 +766,31 @@ void _eFillStream::readChars(wchar_t* chars, int n, int& done) {
     }
 }
 
+void _eFillStream::readBytes(unsigned char* bytes, int n, int& done) {
+    _eLockGuard guard(this);
+    done = 0;
+    while (done < n) {
+        _eByteData* data = nullptr;
+        if (repeatCount != 0 && repeatCode == CV_BYTE && input && input->typeId() == typeid(_eMemInputStream))
+            data = static_cast<_eMemInputStream&>(in()).uniqueBuffer();
+        // Outside a run of bytes, on streams other than memory ones and
+        // after a read past the end, byte by byte; so too the byte that finds
+        // the buffer ended inside a run.
+        if (!data || data->atEnd() || data->position() == data->size()) {
+            bytes[done] = readByte();
+            ++done;
+            continue;
+        }
+        const int left = data->size() - data->position();
+        int covered = repeatCount < n - done ? repeatCount : n - done;
+        if (covered > left) covered = left;
+        std::memcpy(bytes + done, data->unread(), static_cast<std::size_t>(covered));
+        data->skip(covered);
+        repeatCount -= covered;
+        done += covered;
+    }
+}
+
 bool _eFillStream::readBool() {
     _eLockGuard guard(this);
     const int code = itemCode(*this);
@@ -736,8 +813,7 @@ int _eFillStream::readIntPayload(int code, const wchar_t* text) {
         default: raise(exUnexpectedType, L"expected int");
     }
     int err = 0;
-    int v = 0;
-    in().readInt(v, width, err);
+    const int v = readIntBytes(width, err);
     if (err != 0) raise(exRead, text);
     return v;
 }
@@ -886,19 +962,28 @@ _eHndl<_eAnyBase> blankObject(const _eInstblTypeInfo& type) {
 
 _eHndl<_eAnyBase> _eFillStream::blankObjectAt(int position) {
     const _eHndl<_eInstblTypeInfo> type = types.at(position);
-    if (type->typeTableEntry().templateArgCount <= 0) return blankObject(*type);
-    // The search for a generic type's instantiation is the costly part of
-    // making its objects; its outcome holds until a module registers.
+    // Whether the type is generic, and where a generic type's objects come
+    // from (the search for its instantiation is the costly part of making
+    // them), hold until a module registers.
     if (instanceSources.size() <= static_cast<std::size_t>(position)) instanceSources.resize(types.size());
     InstanceSource& source = instanceSources[static_cast<std::size_t>(position)];
     _eModuleRecord* const newest = lastModuleRecord().record();
-    if (source.newest == nullptr || source.newest != newest) {
-        _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
-        matcher.makeUnique();
-        matcher->findInstantiation(*type);
-        if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
-        source = InstanceSource{newest, foundModuleRecord(*matcher), matcher->instantiationIndex};
+    if (source.newest == nullptr || source.newest != newest || source.type.get() != type.get()) {
+        InstanceSource found;
+        found.generic = type->typeTableEntry().templateArgCount > 0;
+        if (found.generic) {
+            _eHndl<_eTemplateTypeMatcher> matcher = templateTypeMatcher();
+            matcher.makeUnique();
+            matcher->findInstantiation(*type);
+            if (!matcher->found) raiseStreamException(exMissingInstantiation, type->toString());
+            found.module = foundModuleRecord(*matcher);
+            found.entry = matcher->instantiationIndex;
+        }
+        found.newest = newest;
+        found.type = type;
+        source = found;
     }
+    if (!source.generic) return blankObject(*type);
     const _eHndl<_eAny> made = source.module.makeInstance(source.entry);
     if (!made) raiseStreamException(exMissingInstantiation, type->toString());
     return _eHndl<_eAnyBase>(made.get());
@@ -1093,12 +1178,50 @@ void loadChars(_eFillStream& s, _eSeq<wchar_t>& text) {
     }
 }
 
+// Bytes as storeRun writes them and loadRun reads them, a run at a time.
+void storeBytes(_eStoreStream& s, const _eBytes& bytes) {
+    _eLockGuard guard(&s);
+    const _eBytes copy(bytes);
+    const int n = copy.size();
+    s.writeCount(n);
+    if (n == 0) return;
+    std::vector<unsigned char> flat(static_cast<std::size_t>(n));
+    _eByteSeqOps::copyOut(copy, flat.data());
+    for (int i = 0; i < n;) {
+        const int chunk = n - i < 0xFFFF ? n - i : 0xFFFF;
+        s.writeRepeatCount(CV_BYTE, chunk);
+        s.writeBytes(flat.data() + i, chunk);
+        i += chunk;
+    }
+}
+
+constexpr int byteBlock = 4096;
+
+void loadBytes(_eFillStream& s, _eBytes& bytes) {
+    _eLockGuard guard(&s);
+    const int n = s.readCollection();
+    unsigned char block[byteBlock];
+    for (int i = 0; i < n;) {
+        const int m = n - i < byteBlock ? n - i : byteBlock;
+        int done = 0;
+        try {
+            s.readBytes(block, m, done);
+        } catch (...) {
+            // What was read before the failure stays appended.
+            if (done > 0) bytes.appendSeq(_eBytes(done, block));
+            throw;
+        }
+        bytes.appendSeq(_eBytes(m, block));
+        i += m;
+    }
+}
+
 }  // namespace
 
 void storeValue(_eStoreStream& s, const _eSeq<wchar_t>& text) { storeChars(s, text); }
 void loadValue(_eFillStream& s, _eSeq<wchar_t>& text) { loadChars(s, text); }
-void storeValue(_eStoreStream& s, const _eBytes& bytes) { storeRun(s, bytes, CV_BYTE); }
-void loadValue(_eFillStream& s, _eBytes& bytes) { loadRun(s, bytes); }
+void storeValue(_eStoreStream& s, const _eBytes& bytes) { storeBytes(s, bytes); }
+void loadValue(_eFillStream& s, _eBytes& bytes) { loadBytes(s, bytes); }
 
 void storeValue(_eStoreStream& s, const _eSeq<_eSeq<wchar_t>>& list) {
     _eLockGuard guard(&s);

@@ -2,6 +2,8 @@
 // decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -244,4 +246,120 @@ TEST(EncodingTest, WholeTextMatchesEncodeForEveryEncoder) {
         EXPECT_TRUE(qztest::checkTree(got.rootNode()));
     }
     EXPECT_TRUE(encodeAll(encoderFor(str(L"utf8")), _eSeq<wchar_t>()).sameRoot(_eBytes()));
+}
+
+namespace {
+
+// The characters the decoder's own operations give for bytes, fed one at a
+// time through the decoder interface on a copy of start: the reference for
+// the whole-text decoding.
+std::wstring decodeByteByByte(const _eHndl<CharDecoder>& start, const std::vector<unsigned char>& bytes) {
+    _eHndl<CharDecoder> d(static_cast<CharDecoder*>(start->clone()));
+    std::wstring out;
+    auto take = [&] {
+        if (d->hasChar()) {
+            out.push_back(static_cast<wchar_t>(d->getChar()));
+            d->reset();
+        }
+    };
+    for (unsigned char b : bytes) {
+        d->putByte(b);
+        if (d->byteHeldBack()) {
+            take();
+            d->reset();
+            d->putByte(b);
+        }
+        take();
+    }
+    d->endOfInput();
+    take();
+    return out;
+}
+
+// bytes as a sequence whose leaves hold at most `piece` bytes each, so that
+// sequences run across leaf boundaries.
+_eBytes bytesInPieces(const std::vector<unsigned char>& v, int piece) {
+    _eBytes out;
+    for (std::size_t at = 0; at < v.size(); at += static_cast<std::size_t>(piece)) {
+        const int n = static_cast<int>(std::min(v.size() - at, static_cast<std::size_t>(piece)));
+        out.appendSeq(_eBytes(n, v.data() + at));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The whole-text UTF-8 decoding gives exactly the characters of the decoder's
+// byte-by-byte operations: malformed and broken sequences, overlong forms,
+// surrogates, codes past U+10FFFF, byte-order marks, zero bytes and input cut
+// off at the end; from a fresh decoder and from one in the middle of a
+// sequence; and with sequences running across leaves.
+TEST(EncodingTest, WholeTextDecodingMatchesTheDecoder) {
+    using Bytes = std::vector<unsigned char>;
+    const Bytes edges[] = {
+        {},
+        {0x41},
+        {0x00},
+        {0x00, 0x00, 0x41},
+        {0xEF, 0xBB, 0xBF},
+        {0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0x41},
+        {0x00, 0xEF, 0xBB, 0xBF},
+        {0xC0, 0x80},                                // overlong zero: no character
+        {0xC0, 0x80, 0xEF, 0xBB, 0xBF},              // ... and the mark after it still counts as first
+        {0xC1, 0xBF, 0xE0, 0x80, 0xAF, 0xF0, 0x80, 0x80, 0xAF},  // overlong forms kept
+        {0xF0, 0x8F, 0xBB, 0xBF, 0x41},              // overlong byte-order mark at the start
+        {0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF},        // surrogates
+        {0xF4, 0x8F, 0xBF, 0xBF, 0xF4, 0x90, 0x80, 0x80, 0xF7, 0xBF, 0xBF, 0xBF},
+        {0xF8, 0x88, 0x80, 0x80, 0x80, 0xFC, 0xFE, 0xFF},
+        {0x80, 0xBF, 0x41},
+        {0xC3},
+        {0xE2, 0x82},
+        {0xF0, 0x9F, 0x98},
+        {0xC3, 0x41, 0xE2, 0x41, 0xF0, 0x9F, 0x41},
+        {0xE2, 0x82, 0xC3, 0xA9, 0xF0, 0xE2, 0x82, 0xAC},
+        {0xE2, 0x00, 0x41, 0xF0, 0x9F, 0x98, 0x7F},
+        {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0x7A},
+        {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0xEF, 0xBB, 0xBF},  // a mark after a run of ASCII is kept
+        {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x00, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0xC3},
+    };
+    _eHndl<CharDecoder> midSequence(new _n_UTF8_Decoder());
+    feedAll(midSequence.get(), bytesOf({0xE2, 0x82}));
+    _eHndl<CharDecoder> pastStart(new _n_UTF8_Decoder());
+    feedAll(pastStart.get(), bytesOf({0x41}));  // a character given and not taken, start passed
+    const _eHndl<CharDecoder> starts[] = {utf8Decoder(), midSequence, pastStart};
+    for (const auto& start : starts) {
+        for (const Bytes& bytes : edges) {
+            SCOPED_TRACE(testing::Message() << wide(bytesToString(bytesOf(bytes))));
+            EXPECT_EQ(wide(decodeAll(start, bytesOf(bytes))), decodeByteByByte(start, bytes));
+        }
+    }
+    EXPECT_EQ(wide(decodeAll(pastStart, _eBytes())), L"A");
+    EXPECT_EQ(wide(decodeAll(midSequence, bytesOf({0xAC, 0x41}))), L"\u20ACA");
+
+    // Random mixtures of the same edge pieces and ASCII runs, in leaves of
+    // varying size; the result tree is well formed.
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 60; ++round) {
+        Bytes bytes;
+        const int pieces = 1 + static_cast<int>(next() % 400);
+        for (int k = 0; k < pieces; ++k) {
+            if (next() % 3 == 0) {
+                const Bytes& e = edges[next() % (sizeof edges / sizeof edges[0])];
+                bytes.insert(bytes.end(), e.begin(), e.end());
+            } else {
+                const int n = static_cast<int>(next() % 40);
+                for (int j = 0; j < n; ++j) bytes.push_back(static_cast<unsigned char>(0x20 + next() % 0x5F));
+            }
+        }
+        const _eBytes seq = bytesInPieces(bytes, 1 + static_cast<int>(next() % 37));
+        const _eSeq<wchar_t> got = decodeAll(utf8Decoder(), seq);
+        // Compared whole, so that a failure does not print the long texts.
+        EXPECT_TRUE(wide(got) == decodeByteByByte(utf8Decoder(), bytes)) << "round " << round;
+        EXPECT_TRUE(qztest::checkTree(got.rootNode()));
+        EXPECT_TRUE(wide(decodeAll(midSequence, seq)) == decodeByteByByte(midSequence, bytes)) << "round " << round;
+    }
 }

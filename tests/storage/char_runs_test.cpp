@@ -156,4 +156,128 @@ TEST(CharRuns, SingleByteCharactersBeforeVersionTwo) {
     EXPECT_EQ(text(back), L"a\u00E9b");
 }
 
+// ---- Byte sequences ----------------------------------------------------------------
+
+// n bytes of every value, as a sequence joined from pieces of uneven length.
+_eBytes someBytes(int n, std::vector<int>* flat = nullptr) {
+    std::vector<unsigned char> v;
+    for (int i = 0; i < n; ++i) v.push_back(static_cast<unsigned char>((i * 7 + i / 5) & 0xFF));
+    if (flat) flat->assign(v.begin(), v.end());
+    _eBytes out;
+    for (int at = 0, piece = 1; at < n; at += piece, piece = piece % 45 + 7)
+        out.appendSeq(_eBytes(piece < n - at ? piece : n - at, v.data() + at));
+    return out;
+}
+
+// The bytes the item-by-item writes give: the count, runs of at most 65535
+// bytes (a single byte carries its own code).
+std::vector<int> byteLayoutItemByItem(const std::vector<int>& flat) {
+    Writer w;
+    const int n = static_cast<int>(flat.size());
+    w.s->writeCount(n);
+    for (int i = 0; i < n;) {
+        const int chunk = n - i < 0xFFFF ? n - i : 0xFFFF;
+        w.s->writeRepeatCount(CV_BYTE, chunk);
+        for (int k = 0; k < chunk; ++k) w.s->writeByte(static_cast<unsigned char>(flat[static_cast<std::size_t>(i + k)]));
+        i += chunk;
+    }
+    return w.bytes();
+}
+
+TEST(ByteRuns, LayoutAcrossRunAndBlockBoundaries) {
+    {
+        Writer w;
+        storeValue(*w.s, bytesFrom({0x61, 0x00, 0xFF}));
+        EXPECT_EQ(w.bytes(), (std::vector<int>{CV_COLLECTION, CV_INT_1, 3, CV_REP, 0, 3, CV_BYTE, 0x61, 0x00, 0xFF}));
+    }
+    for (int n : {0, 1, 2, 3, 4095, 4096, 4097, 65535, 65536, 65537, 70000}) {
+        std::vector<int> flat;
+        const _eBytes bytes = someBytes(n, &flat);
+        Writer w;
+        storeValue(*w.s, bytes);
+        EXPECT_EQ(w.bytes(), byteLayoutItemByItem(flat)) << n;
+        EXPECT_EQ(w.s->repeatCount, 0) << n;
+        auto r = reader(w.mem);
+        _eBytes back = bytesFrom({1, 2});
+        loadValue(*r, back);
+        EXPECT_EQ(bytesOf(back), cat({1, 2}, flat)) << n;
+        EXPECT_EQ(r->repeatCount, 0) << n;
+    }
+}
+
+TEST(ByteRuns, WriteBytesOutsideARunCarryTheirCodes) {
+    const unsigned char b[] = {10, 20, 30, 40, 50};
+    Writer w;
+    w.s->writeRepeatCount(CV_BYTE, 2);  // the run covers the first two only
+    w.s->writeBytes(b, 5);
+    EXPECT_EQ(w.bytes(), (std::vector<int>{CV_REP, 0, 2, CV_BYTE, 10, 20, CV_BYTE, 30, CV_BYTE, 40, CV_BYTE, 50}));
+    EXPECT_EQ(w.s->repeatCount, 0);
+
+    auto r = reader(w.mem);
+    unsigned char back[5] = {};
+    int done = -1;
+    r->readBytes(back, 5, done);
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(std::vector<unsigned char>(back, back + 5), std::vector<unsigned char>(b, b + 5));
+}
+
+// A stream cut inside a run fails where item-by-item reading fails, with the
+// same bytes read and the same part of the run left.
+TEST(ByteRuns, TruncatedRunFailsAsItemByItemReading) {
+    std::vector<int> flat;
+    Writer w;
+    storeValue(*w.s, someBytes(9000, &flat));
+    const std::vector<int> all = w.bytes();
+    for (std::size_t cut : {all.size() - 1, all.size() - 4000, all.size() - 8999, std::size_t{9}}) {
+        const std::vector<int> part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut));
+        Memory fast(bytesFrom(part));
+        auto r = reader(fast);
+        _eBytes back;
+        const auto e = streamError([&] { loadValue(*r, back); });
+        EXPECT_EQ(e.first, exRead) << cut;
+        EXPECT_EQ(e.second, L"reading byte from storage-stream") << cut;
+
+        Memory slow(bytesFrom(part));
+        auto q = reader(slow);
+        std::vector<int> expected;
+        const auto f = streamError([&] {
+            const int n = q->readCollection();
+            for (int i = 0; i < n; ++i) expected.push_back(q->readByte());
+        });
+        EXPECT_EQ(f, e) << cut;
+        EXPECT_EQ(bytesOf(back), expected) << cut;
+        EXPECT_EQ(r->repeatCount, q->repeatCount) << cut;
+    }
+}
+
+TEST(ByteRuns, ARunOfAnotherKindIsNoByteSequence) {
+    Memory m(bytesFrom({CV_COLLECTION, CV_INT_1, 2, CV_REP, 0, 2, CV_CHAR, 0x61, 0x62}));
+    auto r = reader(m);
+    _eBytes back;
+    EXPECT_EQ(streamError([&] { loadValue(*r, back); }),
+              std::make_pair(static_cast<int>(exUnexpectedType), std::wstring(L"expected byte")));
+    EXPECT_EQ(back.size(), 0);
+}
+
+// The memory stream's buffer is read in place; a buffer that something else
+// also holds is copied first, as the stream's own reads do, and the other
+// holder's copy stays where it was.
+TEST(ByteRuns, ReadingInPlaceLeavesASharedBufferAlone) {
+    std::vector<int> flat;
+    Writer w;
+    storeValue(*w.s, someBytes(300, &flat));
+    storeValue(*w.s, str(L"tail"));
+    auto r = reader(w.mem);
+    const _eHndl<_eByteData> held = w.mem.cell->value;  // shares the buffer
+    ASSERT_GT(held->count(), 1);
+    _eBytes back;
+    _eSeq<wchar_t> tail;
+    loadValue(*r, back);
+    loadValue(*r, tail);
+    EXPECT_EQ(bytesOf(back), flat);
+    EXPECT_EQ(text(tail), L"tail");
+    EXPECT_EQ(held->position(), 0);
+    EXPECT_NE(w.mem.cell->value.get(), held.get());
+}
+
 }  // namespace

@@ -8,7 +8,8 @@
 //     when capacity > 0, and zero bytes in every slot from count on;
 //   - a branch has level >= 1, at most 16 children, count <= capacity, null
 //     slots from count on, non-null children whose level is its level - 1,
-//     and a total equal to the sum of its children's counts;
+//     beside each child that child's count, and a total equal to the sum of
+//     its children's counts;
 //   - no node is locked (negative reference count) and every node below the
 //     root is held (reference count >= 1).
 // With `allowEmptyChildren` false (the default), a non-root node holding no
@@ -121,6 +122,10 @@ bool checkNode(const qzrt::_eBaseNode<T>* node, bool isRoot, const TreeCheckOpti
             return false;
         }
         if (!checkNode(ch, false, opt, sub, why)) return false;
+        if (c.sizeAt(k) != ch->count()) {
+            why << sub << ": count " << c.sizeAt(k) << " kept beside the child, which holds " << ch->count();
+            return false;
+        }
         sum += ch->count();
     }
     if (sum != branch->total) {

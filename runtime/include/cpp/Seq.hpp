@@ -50,19 +50,18 @@ template <class K, class V> class _eMap;
 
 // The stored element at position i (0 <= i < count) of the tree under node,
 // borrowed: nothing is copied and no count changes.  Each level passes the
-// children before the one that holds the position by their element counts.
+// children before the one that holds the position by the counts kept beside
+// them; only the nodes on the path are visited.
 template <class T>
 const typename _eElementTraits<T>::Stored& _eStoredAt(const _eBaseNode<T>* node, std::int32_t i) {
     assert(i >= 0 && i < node->count());
     for (std::int32_t level = node->level(); level > 0; --level) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
+        const std::int32_t* sizes = b->children.sizes();
         std::int32_t c = 0;
-        if (level == 1) {
-            for (std::int32_t k; i >= (k = static_cast<const _eLeafNode<T>*>(b->child(c))->items.count); ++c) i -= k;
-        } else {
-            for (std::int32_t k; i >= (k = static_cast<const _eBranchNode<T>*>(b->child(c))->total); ++c) i -= k;
-        }
+        for (std::int32_t k; i >= (k = sizes[c]); ++c) i -= k;
         assert(c < b->childCount());
+        assert(sizes[c] == b->child(c)->count());
         node = b->child(c);
     }
     return static_cast<const _eLeafNode<T>*>(node)->items.items[i];

@@ -56,8 +56,10 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
         const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
         const std::int32_t c = _eFirstFalse(1, b->children.count, first, right) - 1;
-        if (before != nullptr)
-            for (std::int32_t k = 0; k < c; ++k) *before += b->childSize(k);
+        if (before != nullptr) {
+            const std::int32_t* sizes = b->children.sizes();
+            for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
+        }
         node = b->child(c);
     }
     const auto* leaf = static_cast<const _eLeafNode<T>*>(node);

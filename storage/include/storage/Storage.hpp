@@ -238,6 +238,8 @@ public:
     void writeChar(wchar_t ch);
     // n characters, as n calls of writeChar write them.
     void writeChars(const wchar_t* chars, int n);
+    // n bytes, as n calls of writeByte write them.
+    void writeBytes(const unsigned char* bytes, int n);
     void writeBool(bool value);
     void writeInt(int value);
     void writeCount(int count);
@@ -348,6 +350,9 @@ public:
     // n characters into chars, as n calls of readChar read them; `done`
     // counts those read, also when a failure raises.
     void readChars(wchar_t* chars, int n, int& done);
+    // n bytes into bytes, as n calls of readByte read them; `done` counts
+    // those read, also when a failure raises.
+    void readBytes(unsigned char* bytes, int n, int& done);
     bool readBool();
     int readInt();
     _eBytes readLong();
@@ -394,6 +399,8 @@ private:
     // `types`: searched for once, and again only when a module registers.
     struct InstanceSource {
         _eModuleRecord* newest = nullptr;  // the registry's newest at the search; null before
+        _eHndl<_eInstblTypeInfo> type;     // the type the search was for
+        bool generic = false;              // else the type makes its objects itself
         _eModuleRef module;
         std::int32_t entry = 0;
     };
@@ -403,6 +410,11 @@ private:
     _eHndl<_eAnyBase> blankObjectAt(int position);
 
     _eInputStream& in();
+    // The buffer of a memory input stream, for reading it in place; null for
+    // other streams.
+    _eByteData* memoryBuffer();
+    // The next n bytes (1 to 8) as readInt of the input stream gives them.
+    int readIntBytes(int n, int& err);
     int readIntPayload(int code, const wchar_t* text);
     // One plain item: its code must be `code` (else `expected` is raised),
     // then `read(err)` takes its payload; a failure raises `text`.

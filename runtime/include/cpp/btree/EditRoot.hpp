@@ -45,6 +45,7 @@ bool appendAtRightEdge(_eBaseNode<T>* root, const T& x) {
     for (node = root; node->level() > 0;) {
         auto* b = static_cast<_eBranchNode<T>*>(node);
         ++b->total;
+        ++b->children.sizes()[b->children.count - 1];
         node = b->children.items[b->children.count - 1];
     }
     return true;
@@ -91,6 +92,7 @@ void _eRootInsert(_eNodeHndl<T>& root, std::int32_t i, const T& x) {
         // One level more: the old root and the node it handed back.
         _eBranchNode<T>* b = static_cast<_eBranchNode<T>*>(top.get());
         b->total = root->count() + split->count();
+        b->children.resync(0);  // the old root, which grew
         b->children.appendOwned(split.detach());
         root = std::move(top);
     }

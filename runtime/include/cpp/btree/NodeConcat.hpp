@@ -38,7 +38,6 @@ struct _eConcatOps {
     using Branch = _eBranchNode<T>;
     using Handle = _eNodeHndl<T>;
     using BranchHndl = _eHndl<Branch>;
-    using ChildTraits = typename Branch::Children::Traits;
 
     // Element counts are added and subtracted without signed overflow.
     static std::int32_t plus(std::int32_t a, std::int32_t b) noexcept {
@@ -88,8 +87,7 @@ struct _eConcatOps {
     // Puts every child of `from` after the children of `into` (shared, one
     // reference more each) and adds its total.
     static void appendChildren(Branch* into, const Branch* from) {
-        into->children.insertRange(static_cast<std::uint32_t>(from->children.count), from->children.items,
-                                   into->children.count, 0, from->children.count);
+        into->children.insertRange(from->children, into->children.count, 0, from->children.count);
         into->total = plus(into->total, from->total);
     }
 };
@@ -141,7 +139,7 @@ typename _eBranchNode<T>::Handle _eBranchNode<T>::prependLower(_eBranchNode* hig
     if (joinedLevel == h - 1) {
         // The join kept the first child's height: it takes that child's place.
         typename Ops::BranchHndl copy = Ops::copyOf(higher);
-        Ops::ChildTraits::store(copy->children.items[0], joined.get());
+        copy->children.replace(0, joined.get());
         copy->total = Ops::plus(copy->total, lower->count());
         return Ops::toNode(copy);
     }
@@ -201,7 +199,7 @@ typename _eBranchNode<T>::Handle _eBranchNode<T>::concat(_eBaseNode<T>* right) {
     if (joinedLevel == height - 1) {
         // The last child kept its height: the join takes its place.
         typename Ops::BranchHndl copy = Ops::copyOf(this);
-        Ops::ChildTraits::store(copy->children.items[k - 1], joined.get());
+        copy->children.replace(k - 1, joined.get());
         copy->total = Ops::plus(copy->total, right->count());
         return Ops::toNode(copy);
     }

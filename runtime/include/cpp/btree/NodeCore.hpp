@@ -149,6 +149,7 @@ void _eBranchNode<T>::appendInPlace(const T& x, Handle& split) {
     _eMakeUniqueSlot(children.items[n - 1]);
     Handle sub;
     child(n - 1)->appendInPlace(x, sub);
+    children.resync(n - 1);
     if (!sub) {
         split = nullptr;
         ++total;
@@ -185,6 +186,7 @@ void _eBranchNode<T>::appendLeaf(_eLeafNode<T>* leaf, Handle& split) {
     _eMakeUniqueSlot(children.items[n - 1]);
     Handle sub;
     static_cast<_eBranchNode*>(child(n - 1))->appendLeaf(leaf, sub);
+    children.resync(n - 1);
     if (!sub) {
         total += leaf->count();
         split = nullptr;

@@ -74,6 +74,12 @@ void insertOwned(_eNodeArray<E>& a, std::int32_t index,
     ++a.count;
 }
 
+// The same for a branch's children: the child's count goes beside it.
+template <class T>
+void insertOwned(_eChildArray<T>& a, std::int32_t index, _eBaseNode<T>* owned) noexcept {
+    a.insertOwned(index, owned);
+}
+
 }  // namespace detail
 
 // Exchanges two stored elements as raw bytes: no reference changes hands.
@@ -287,6 +293,7 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
 
     // Nothing below can fail.
     total += target->count() - before;
+    children.resync(k);
     if (!s) {
         split = nullptr;
         return;
@@ -332,6 +339,7 @@ void _eBranchNode<T>::removeRange(std::int32_t start, std::int32_t n) {
         // Inside one child, which keeps at least one element.
         _eMakeUniqueSlot(children.items[a.child]);
         child(a.child)->removeRange(a.offset, n);
+        children.resync(a.child);
         total -= n;
         return;
     }
@@ -341,13 +349,17 @@ void _eBranchNode<T>::removeRange(std::int32_t start, std::int32_t n) {
     std::int32_t last;  // where the child holding the end of the range stands now
     if (a.offset > 0) {
         child(a.child)->truncate(a.offset);
+        children.resync(a.child);
         children.removeRange(a.child + 1, b.child - a.child - 1);
         last = a.child + 1;
     } else {
         children.removeRange(a.child, b.child - a.child);
         last = a.child;
     }
-    if (b.offset > 0) child(last)->dropFirst(b.offset);
+    if (b.offset > 0) {
+        child(last)->dropFirst(b.offset);
+        children.resync(last);
+    }
     total -= n;
 }
 
@@ -361,6 +373,7 @@ void _eBranchNode<T>::truncate(std::int32_t n) {
         // leaves this branch as it was.
         _eMakeUniqueSlot(children.items[l.child]);
         child(l.child)->truncate(l.offset);
+        children.resync(l.child);
         children.removeRange(l.child + 1, children.count - l.child - 1);
     } else {
         children.removeRange(l.child, children.count - l.child);
@@ -377,7 +390,10 @@ void _eBranchNode<T>::dropFirst(std::int32_t n) {
     // The path to the cut is made unique before the first child is released.
     if (l.offset > 0) detail::unshareCut<T>(this, n);
     children.removeRange(0, l.child);
-    if (l.offset > 0) child(0)->dropFirst(l.offset);
+    if (l.offset > 0) {
+        child(0)->dropFirst(l.offset);
+        children.resync(0);
+    }
     total -= n;
 }
 
@@ -459,7 +475,7 @@ _eNodePair<T> _eBranchNode<T>::appendSplit(const T& x) {
         Handle h(this);
         h.makeUnique();
         _eBranchNode* b = static_cast<_eBranchNode*>(h.get());
-        Children::Traits::store(b->children.items[n - 1], p.first.get());
+        b->children.replace(n - 1, p.first.get());
         ++b->total;
         return _eNodePair<T>(h, Handle());
     }

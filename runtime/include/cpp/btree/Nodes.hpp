@@ -31,6 +31,7 @@
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/Except.hpp"
+#include "cpp/btree/ChildArray.hpp"
 #include "cpp/btree/Elements.hpp"
 #include "cpp/btree/NodeArray.hpp"
 
@@ -189,7 +190,7 @@ public:
     using typename _eBaseNode<T>::Traits;
     using typename _eBaseNode<T>::Stored;
     using typename _eBaseNode<T>::Handle;
-    using Children = _eNodeArray<_eBaseNode<T>*>;
+    using Children = _eChildArray<T>;
 
     // A branch over one child: level = child's level + 1, room for 16.
     explicit _eBranchNode(_eBaseNode<T>* child);
@@ -234,17 +235,15 @@ public:
 
     _eBaseNode<T>* child(std::int32_t c) const noexcept { return children.items[c]; }
     std::int32_t childCount() const noexcept { return children.count; }
-    // count() of child c, read from its field: the children of a level-1
-    // branch are leaves, those of a higher one branches.
+    // count() of child c, kept beside the child (the child is not visited).
     std::int32_t childSize(std::int32_t c) const noexcept {
-        const _eBaseNode<T>* n = children.items[c];
-        assert(n->level() == height - 1);
-        return height == 1 ? static_cast<const _eLeafNode<T>*>(n)->items.count
-                           : static_cast<const _eBranchNode*>(n)->total;
+        assert(children.items[c]->level() == height - 1);
+        assert(children.sizeAt(c) == children.items[c]->count());
+        return children.sizeAt(c);
     }
 
     std::int32_t height;    // 1 when the children are leaves
-    Children children;      // counted references
+    Children children;      // counted references, each with its count
     std::int32_t total;     // elements in the subtree
 
     // The clone: same level and total, the same children each with one more

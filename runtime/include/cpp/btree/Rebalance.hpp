@@ -58,9 +58,16 @@ void moveSlots(_eNodeArray<E>& to, std::int32_t toIndex, _eNodeArray<E>& from, s
     std::memset(static_cast<void*>(from.items + from.count), 0, static_cast<std::uint32_t>(n) * w);
 }
 
+// The same for the children of a branch, which take their counts along.
+template <class T>
+void moveSlots(_eChildArray<T>& to, std::int32_t toIndex, _eChildArray<T>& from, std::int32_t fromIndex,
+               std::int32_t n) noexcept {
+    to.moveFrom(toIndex, from, fromIndex, n);
+}
+
 // Makes room for `want` slots in an array (a larger block when needed).
-template <class E>
-void ensureRoom(_eNodeArray<E>& a, std::int32_t want) {
+template <class A>
+void ensureRoom(A& a, std::int32_t want) {
     if (want > a.capacity) a.reserve(static_cast<std::uint32_t>(want));
 }
 
@@ -88,6 +95,7 @@ bool mergeOrShare(_eBranchNode<T>* p, std::int32_t j) {
             ensureRoom(a, sum);
             moveSlots(a, a.count, b, 0, b.count);
             p->children.removeRange(j + 1, 1);
+            p->children.resync(j);
             return true;
         }
         const std::int32_t left = (sum + 1) / 2;
@@ -98,6 +106,8 @@ bool mergeOrShare(_eBranchNode<T>* p, std::int32_t j) {
             ensureRoom(b, sum - left);
             moveSlots(b, 0, a, left, a.count - left);
         }
+        p->children.resync(j);
+        p->children.resync(j + 1);
         return false;
     }
     auto* bl = static_cast<_eBranchNode<T>*>(p->child(j));
@@ -111,6 +121,7 @@ bool mergeOrShare(_eBranchNode<T>* p, std::int32_t j) {
         br->total = 0;
         moveSlots(a, a.count, b, 0, b.count);
         p->children.removeRange(j + 1, 1);
+        p->children.resync(j);
         return true;
     }
     const std::int32_t left = (sum + 1) / 2;
@@ -127,6 +138,8 @@ bool mergeOrShare(_eBranchNode<T>* p, std::int32_t j) {
         bl->total -= moved;
         br->total += moved;
     }
+    p->children.resync(j);
+    p->children.resync(j + 1);
     return false;
 }
 

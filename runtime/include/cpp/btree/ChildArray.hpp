@@ -1,0 +1,249 @@
+// The child array of a B-tree branch: counted child references, each with
+// the element count of its subtree beside it.
+//
+// A positional descent reads the counts here instead of visiting every child
+// before the one it wants.  One block holds both: `capacity` child slots, then
+// `capacity` counts.  Child slots from `count` up to `capacity` hold null.
+//
+// The count of a child is taken when the child joins the array (append,
+// insert, a copied range) and moves with it (removal, moves between arrays).
+// A child that changes in place afterwards (an insertion, a removal or an
+// append below it) leaves its count stale until the branch that holds it calls
+// `resync` (or `setSize`); every in-place operation of the branches does so
+// for the children it changed before it returns.
+//
+// Growth, references and failure behaviour are those of _eNodeArray: the
+// capacity is 4, 8, then multiples of 16; copies take references (a locked
+// child is cloned), and an operation that fails leaves the array as it was.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "cpp/Alloc.hpp"
+#include "cpp/btree/Elements.hpp"
+
+namespace qzrt {
+
+template <class T> class _eBaseNode;
+
+template <class T>
+class _eChildArray {
+public:
+    using Node = _eBaseNode<T>;
+    using Traits = _eElementTraits<Node*>;
+    using Stored = Node*;
+
+    // Capacity for n wanted children: 4, 8, then multiples of 16.
+    static constexpr std::uint32_t growth(std::uint32_t n) noexcept {
+        if (n <= 4u) return 4u;
+        if (n <= 8u) return 8u;
+        return (n + 15u) & ~15u;
+    }
+
+    _eChildArray() noexcept = default;
+    // Room for k children, none held.
+    explicit _eChildArray(std::uint32_t k) : capacity(static_cast<std::int32_t>(k)), items(allocate(k)) {}
+    // The same children, each with one reference more, and their counts; room
+    // by the growth rule (none when there are no children).
+    _eChildArray(const _eChildArray& other) {
+        const std::uint32_t n = static_cast<std::uint32_t>(other.count);
+        if (n == 0) return;
+        const std::uint32_t c = growth(n);
+        Stored* block = allocate(c);
+        std::uint32_t done = 0;
+        try {
+            for (; done < n; ++done) Traits::copyIn(block[done], other.items[done]);
+        } catch (...) {
+            for (std::uint32_t k = 0; k < done; ++k) Traits::release(block[k]);
+            _eDeallocate(block, blockBytes(c));
+            throw;
+        }
+        std::memcpy(sizesOf(block, c), other.sizes(), n * sizeof(std::int32_t));
+        items = block;
+        capacity = static_cast<std::int32_t>(c);
+        count = static_cast<std::int32_t>(n);
+    }
+    _eChildArray& operator=(const _eChildArray&) = delete;
+    ~_eChildArray() {
+        for (std::int32_t k = 0; k < count; ++k) Traits::release(items[k]);
+        freeItems();
+    }
+
+    Stored& operator[](std::int32_t i) noexcept { return items[i]; }
+    Stored const& operator[](std::int32_t i) const noexcept { return items[i]; }
+
+    // The element counts of the children, one per slot.
+    std::int32_t* sizes() noexcept { return sizesOf(items, static_cast<std::uint32_t>(capacity)); }
+    const std::int32_t* sizes() const noexcept { return sizesOf(items, static_cast<std::uint32_t>(capacity)); }
+    std::int32_t sizeAt(std::int32_t c) const noexcept { return sizes()[c]; }
+    void setSize(std::int32_t c, std::int32_t n) noexcept { sizes()[c] = n; }
+    // Takes child c's count again from the child itself.
+    void resync(std::int32_t c) noexcept { sizes()[c] = items[c]->count(); }
+
+    // Moves the children into a new block of growth(n) slots.  Called only to
+    // grow; asks for the block before anything changes.
+    void reserve(std::uint32_t n) {
+        const std::uint32_t c = growth(n);
+        Stored* block = allocate(c);
+        if (items) {
+            const std::uint32_t k = static_cast<std::uint32_t>(count);
+            std::memcpy(static_cast<void*>(block), items, k * sizeof(Stored));
+            std::memcpy(sizesOf(block, c), sizes(), k * sizeof(std::int32_t));
+            _eDeallocate(items, blockBytes(static_cast<std::uint32_t>(capacity)));
+        }
+        items = block;
+        capacity = static_cast<std::int32_t>(c);
+    }
+
+    // A new reference to x after the last child.  The reference is taken
+    // before the array grows, so a failure of either leaves it as it was.
+    void append(Node* x) {
+        Stored fresh = nullptr;
+        Traits::copyIn(fresh, x);
+        if (count == capacity) {
+            try {
+                reserve(static_cast<std::uint32_t>(count) + 1u);
+            } catch (...) {
+                Traits::release(fresh);
+                throw;
+            }
+        }
+        items[count] = fresh;
+        sizes()[count] = fresh->count();
+        ++count;
+    }
+
+    // Takes over a reference the caller owns, after the last child; the
+    // array must have room.
+    void appendOwned(Node* owned) noexcept {
+        assert(count < capacity);
+        items[count] = owned;
+        sizes()[count] = owned->count();
+        ++count;
+    }
+
+    // Takes over a reference the caller owns at index (0 to count); the
+    // children from index on move up.  The array must have room.
+    void insertOwned(std::int32_t index, Node* owned) noexcept {
+        assert(count < capacity && index >= 0 && index <= count);
+        shiftUp(index, 1u);
+        items[index] = owned;
+        sizes()[index] = owned->count();
+        ++count;
+    }
+
+    // Puts a new reference to x in slot c in place of the child there, which
+    // loses its reference; the count is x's.
+    void replace(std::int32_t c, Node* x) {
+        Traits::store(items[c], x);
+        sizes()[c] = items[c]->count();
+    }
+
+    // New references to children [from, from + n) of source, with their
+    // counts, at index `at`; the children from `at` on move up by n.  When a
+    // reference cannot be taken, those taken are given back and the array
+    // holds its children of entry.
+    void insertRange(const _eChildArray& source, std::int32_t at, std::int32_t from, std::int32_t n) {
+        if (n <= 0) return;
+        assert(at >= 0 && at <= count && &source != this);
+        assert(from >= 0 && from + n <= source.count);
+        const std::uint32_t un = static_cast<std::uint32_t>(n);
+        const std::uint32_t want = static_cast<std::uint32_t>(count) + un;
+        if (want > static_cast<std::uint32_t>(capacity)) reserve(want);
+        shiftUp(at, un);
+        std::int32_t done = 0;
+        try {
+            for (; done < n; ++done) Traits::copyIn(items[at + done], source.items[from + done]);
+        } catch (...) {
+            for (std::int32_t k = 0; k < done; ++k) Traits::release(items[at + k]);
+            shiftDown(at, un);
+            throw;
+        }
+        std::memcpy(sizes() + at, source.sizes() + from, un * sizeof(std::int32_t));
+        count += n;
+    }
+
+    // Releases children start .. start + n - 1 in increasing order and moves
+    // the rest down; the freed slots at the end become null.
+    void removeRange(std::int32_t start, std::int32_t n) noexcept {
+        if (n <= 0) return;
+        assert(start >= 0 && start + n <= count);
+        for (std::int32_t k = start; k < start + n; ++k) Traits::release(items[k]);
+        const std::uint32_t tail = static_cast<std::uint32_t>(count - start - n);
+        if (tail) {
+            std::memmove(static_cast<void*>(items + start), items + start + n, tail * sizeof(Stored));
+            std::memmove(sizes() + start, sizes() + start + n, tail * sizeof(std::int32_t));
+        }
+        count -= n;
+        std::memset(static_cast<void*>(items + count), 0, static_cast<std::uint32_t>(n) * sizeof(Stored));
+    }
+
+    // Moves n children with their counts from `from` (starting at fromIndex)
+    // into this array at toIndex; the references change hands.  This array
+    // must have room; the slots left behind in `from` are closed up.
+    void moveFrom(std::int32_t toIndex, _eChildArray& from, std::int32_t fromIndex, std::int32_t n) noexcept {
+        if (n <= 0) return;
+        assert(count + n <= capacity && &from != this);
+        const std::uint32_t un = static_cast<std::uint32_t>(n);
+        shiftUp(toIndex, un);
+        std::memcpy(static_cast<void*>(items + toIndex), from.items + fromIndex, un * sizeof(Stored));
+        std::memcpy(sizes() + toIndex, from.sizes() + fromIndex, un * sizeof(std::int32_t));
+        count += n;
+        const std::uint32_t fromTail = static_cast<std::uint32_t>(from.count - fromIndex - n);
+        if (fromTail) {
+            std::memmove(static_cast<void*>(from.items + fromIndex), from.items + fromIndex + n,
+                         fromTail * sizeof(Stored));
+            std::memmove(from.sizes() + fromIndex, from.sizes() + fromIndex + n, fromTail * sizeof(std::int32_t));
+        }
+        from.count -= n;
+        std::memset(static_cast<void*>(from.items + from.count), 0, un * sizeof(Stored));
+    }
+
+    // Gives the block back without touching the children; the array is left
+    // empty and without a block.
+    void freeItems() noexcept {
+        if (items) _eDeallocate(items, blockBytes(static_cast<std::uint32_t>(capacity)));
+        items = nullptr;
+        capacity = 0;
+        count = 0;
+    }
+
+    std::int32_t capacity = 0;
+    std::int32_t count = 0;
+    Stored* items = nullptr;
+
+private:
+    static std::uint32_t blockBytes(std::uint32_t slots) noexcept {
+        return slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t));
+    }
+    static std::int32_t* sizesOf(Stored* block, std::uint32_t slots) noexcept {
+        return reinterpret_cast<std::int32_t*>(block + slots);
+    }
+    static Stored* allocate(std::uint32_t n) {
+        return n ? static_cast<Stored*>(_eAllocate(blockBytes(n))) : nullptr;
+    }
+
+    // Opens n slots at index (count unchanged; room must be there); the
+    // opened child slots are null.
+    void shiftUp(std::int32_t index, std::uint32_t n) noexcept {
+        const std::uint32_t tail = static_cast<std::uint32_t>(count - index);
+        if (tail) {
+            std::memmove(static_cast<void*>(items + index + n), items + index, tail * sizeof(Stored));
+            std::memmove(sizes() + index + n, sizes() + index, tail * sizeof(std::int32_t));
+        }
+        std::memset(static_cast<void*>(items + index), 0, n * sizeof(Stored));
+    }
+    // Undoes shiftUp (count not yet raised).
+    void shiftDown(std::int32_t index, std::uint32_t n) noexcept {
+        const std::uint32_t tail = static_cast<std::uint32_t>(count - index);
+        if (tail) {
+            std::memmove(static_cast<void*>(items + index), items + index + n, tail * sizeof(Stored));
+            std::memmove(sizes() + index, sizes() + index + n, tail * sizeof(std::int32_t));
+        }
+        std::memset(static_cast<void*>(items + count), 0, n * sizeof(Stored));
+    }
+};
+
+}  // namespace qzrt
