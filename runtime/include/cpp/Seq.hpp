@@ -674,8 +674,8 @@ struct _eNaturalOrder<_eSeq<T>> {
 
 // The node classes of the element types that the runtime and the layers above
 // it use most, with the classes that every collection of such a type uses (the
-// element array, the node handle, the concatenation steps, the cursor and the
-// common base), are instantiated once: the runtime's in its library
+// element and child arrays, the node handle, the concatenation steps, the
+// cursor and the common base), are instantiated once: the runtime's in its library
 // (instances.cpp), a layer's own element types in that layer's library.  The
 // header that completes an element type declares them `extern` with
 // QZRT_NODE_INSTANCES(extern, T); one source of the layer instantiates them
@@ -686,6 +686,7 @@ class _eInstblTypeInfo;
     prefix template class _eLeafNode<T>; \
     prefix template class _eBranchNode<T>; \
     prefix template class _eNodeArray<T>; \
+    prefix template class _eChildArray<T>; \
     prefix template class _eHndl<_eBaseNode<T>>; \
     prefix template struct _eConcatOps<T>; \
     prefix template class _eElementCursor<T>; \
