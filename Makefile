@@ -69,8 +69,8 @@ run: build
 # time.  Each part also runs alone and installs what it needs first.  The GUI
 # tests run in the first part, all on one virtual display that CTest starts
 # for them; screenshots they take land in $(BUILD)/artifacts.  The fuzz part
-# builds no GUI code.  The pooled part links with the default linker: with
-# lld two of its benchmark programs crash in the regular-expression parser.
+# builds no GUI code.  The pooled part names QZ_LLD=ON so that a build dir
+# configured without lld before links with it again.
 test: deps test-asan test-pool test-fuzz
 
 test-asan: deps
@@ -79,7 +79,7 @@ test-asan: deps
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE bench
 
 test-pool: deps
-	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_DEBUG_INFO) -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF -DQZ_LLD=OFF)
+	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_DEBUG_INFO) -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF -DQZ_LLD=ON)
 	cmake --build $(BUILD)/pool -j $(JOBS) --target qz_pool
 	cd $(BUILD)/pool && ctest --output-on-failure -j $(JOBS) -L "pooled|bench"
 
@@ -90,7 +90,7 @@ test-fuzz: deps
 	cd $(BUILD)/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 bench: deps
-	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF -DQZ_LLD=OFF)
+	$(call configure,$(BUILD)/pool,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=OFF -DQZ_ALLOC_PASSTHROUGH=OFF -DQZ_LLD=ON)
 	cmake --build $(BUILD)/pool -j $(JOBS) --target qz_pool
 	for b in $(BUILD)/pool/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 

@@ -20,6 +20,7 @@
 #include "reference_walker.hpp"
 
 using namespace qzrt;
+using namespace qzrt::regex;
 
 namespace {
 

@@ -2,8 +2,9 @@
 // "/Settings/" write (lock, status check, crash-safe replacement of the
 // file) beside GLib's GKeyFile setting the same key and saving the file, and
 // loading the compiler definitions beside GKeyFile loading the file and
-// reading the same fields.  Runs in a temporary home folder of its own; needs
-// no display.
+// reading the same fields; the load also reports a bare wxFileConfig reading
+// the file, which the store is built on.  Runs in a temporary home folder of
+// its own; needs no display.
 #include <stdlib.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <wx/config.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -102,6 +104,7 @@ void BM_LoadDefinitions(benchmark::State& state)
 {
     double ours = 0;
     double reference = 0;
+    double parse = 0;
     size_t checksum = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
@@ -130,12 +133,25 @@ void BM_LoadDefinitions(benchmark::State& state)
         g_strfreev(names);
         g_key_file_free(keys);
         reference += secondsSince(start);
+
+        // What the store cannot do without: the toolkit's settings file
+        // object reading the same files, nothing looked up.
+        start = Clock::now();
+        {
+            wxFileConfig bare(wxString(), wxString(), wxString::FromUTF8(g_ours), wxString::FromUTF8(g_global),
+                              wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
+            bare.DisableAutoSave();
+            checksum += bare.GetNumberOfGroups(false);
+        }
+        parse += secondsSince(start);
     }
     benchmark::DoNotOptimize(checksum);
     const double n = static_cast<double>(state.iterations());
     state.counters["store_us"] = n > 0 ? 1e6 * ours / n : 0;
     state.counters["gkeyfile_us"] = n > 0 ? 1e6 * reference / n : 0;
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+    state.counters["wxfileconfig_us"] = n > 0 ? 1e6 * parse / n : 0;
+    state.counters["wxfileconfig_ratio"] = reference > 0 ? parse / reference : 0;
 }
 BENCHMARK(BM_LoadDefinitions)->Unit(benchmark::kMicrosecond);
 

@@ -171,6 +171,10 @@ Edit::Edit(wxWindow* parent) {
     SetLayoutCache(wxSTC_CACHE_PAGE);
     SetBufferedDraw(true);
     SetCaretLineVisible(true);
+    // Only changes of the text reach the handlers below: colouring and
+    // folding (a notification per line) change neither the text nor its
+    // modified state.
+    SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
 
     Bind(wxEVT_STC_STYLENEEDED, &Edit::OnStyleNeeded, this);
     Bind(wxEVT_STC_MARGINCLICK, &Edit::OnMarginClick, this);

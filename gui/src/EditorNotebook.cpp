@@ -144,7 +144,10 @@ void EditorNotebook::ShowEditorPane(bool show) {
     wxAuiManager* manager = wxAuiManager::GetManager(GetParent());
     if (manager == nullptr) return;
     wxAuiPaneInfo& pane = manager->GetPane(this);
-    if (!pane.IsOk()) return;
+    // A pane already in that state leaves the layout as it is: no new
+    // layout and repaint of the whole window (each ended compiler run of a
+    // job checks the files and hides the pane of an empty notebook).
+    if (!pane.IsOk() || pane.IsShown() == show) return;
     pane.Show(show);
     manager->Update();
 }

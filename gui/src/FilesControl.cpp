@@ -46,6 +46,21 @@ FileData* FilesControl::GetFileData(const wxTreeItemId& item) const
     return data;
 }
 
+namespace {
+
+// An absolute path that normalising leaves as it is.
+bool IsPlainPath(const wxString& path)
+{
+    if (path.empty() || path[0] != '/' || path.Last() == '/')
+        return false;
+    if (path.find_first_of("~$\\") != wxString::npos)
+        return false;
+    return path.find("//") == wxString::npos && path.find("/./") == wxString::npos
+           && path.find("/../") == wxString::npos && !path.EndsWith("/.") && !path.EndsWith("/..");
+}
+
+}  // namespace
+
 bool FilesControl::IsInProjectDirectory(const wxString& path, wxFileName& relative) const
 {
     if (!m_projectNode.IsOk())
@@ -53,8 +68,17 @@ bool FilesControl::IsInProjectDirectory(const wxString& path, wxFileName& relati
     FileData* project = GetFileData(m_projectNode);
     if (project == nullptr)
         return false;
+    // The common case, a plain path below the project folder, is cut
+    // directly; anything the general computation would rewrite (".", "..",
+    // empty parts, "~", "$" references) goes through it.
+    const wxString& base = project->m_path;
+    if (base.length() > 1 && base[0] == '/' && path.length() > base.length() + 1 && path.StartsWith(base)
+        && path[base.length()] == '/' && IsPlainPath(base) && IsPlainPath(path)) {
+        relative.Assign(path.Mid(base.length() + 1), wxPATH_UNIX);
+        return true;
+    }
     relative.Assign(path);
-    if (!relative.MakeRelativeTo(project->m_path))
+    if (!relative.MakeRelativeTo(base))
         return false;
     const wxArrayString& dirs = relative.GetDirs();
     return dirs.empty() || dirs[0] != "..";

@@ -105,31 +105,38 @@ bool ReadCompilerDefinition(int index, CompilerDefinition& definition, wxConfigB
     definition.index = index;
     if (!config)
         return false;
-    const wxString group = groupPath(index);
+    // The fields are read by their names within the group: one change of
+    // path for the definition instead of two per field.
+    const wxString oldPath = config->GetPath();
+    config->SetPath(groupPath(index));
     wxString displayName;
-    if (!config->Read(group + "DisplayName", &displayName))
-        return false;
-    const CompilerDefinition fresh;
-    definition.DisplayName = displayName;
-    for (const LongField& f : kLongFields)
-        config->Read(group + f.name, &(definition.*f.field), fresh.*f.field);
-    long external = 0;
-    config->Read(group + "ExternalPreprocessor", &external, 0L);
-    definition.ExternalPreprocessor = external != 0;
-    definition.IncludeDirs.clear();
-    SplitString(definition.IncludeDirs, config->Read(group + "IncludeDirs", wxString()), ';');
-    wxString definitions = config->Read(group + "Definitions", wxString());
-    definitions.Replace(";", "\n");
-    definition.Definitions = definitions;
-    for (const TextField& f : kTextFields)
-        definition.*f.field = config->Read(group + f.name, fresh.*f.field);
-    return true;
+    const bool found = config->Read("DisplayName", &displayName);
+    if (found) {
+        const CompilerDefinition fresh;
+        definition.DisplayName = displayName;
+        for (const LongField& f : kLongFields)
+            config->Read(f.name, &(definition.*f.field), fresh.*f.field);
+        long external = 0;
+        config->Read("ExternalPreprocessor", &external, 0L);
+        definition.ExternalPreprocessor = external != 0;
+        definition.IncludeDirs.clear();
+        SplitString(definition.IncludeDirs, config->Read("IncludeDirs", wxString()), ';');
+        wxString definitions = config->Read("Definitions", wxString());
+        definitions.Replace(";", "\n");
+        definition.Definitions = definitions;
+        for (const TextField& f : kTextFields)
+            definition.*f.field = config->Read(f.name, fresh.*f.field);
+    }
+    config->SetPath(oldPath);
+    return found;
 }
 
 std::vector<CompilerDefinition> LoadCompilerDefinitions()
 {
     std::vector<CompilerDefinition> result;
     wxConfigBase* config = GetConfig();
+    // Every definition from one version of the file, checked once.
+    SettingsReadSnapshot snapshot(config);
     if (!config || !config->HasGroup(kCompilersGroup))
         return result;
     const wxString oldPath = config->GetPath();

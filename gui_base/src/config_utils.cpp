@@ -195,6 +195,19 @@ public:
         return change(c);
     }
 
+    // The scoped read unit: one check of the file at its start.
+    void beginSnapshot()
+    {
+        if (m_snapshotDepth == 0)
+            refresh();
+        ++m_snapshotDepth;
+    }
+    void endSnapshot()
+    {
+        if (m_snapshotDepth > 0)
+            --m_snapshotDepth;
+    }
+
     // The scoped write unit.
     void beginUnit()
     {
@@ -273,7 +286,7 @@ private:
     // Reads of a store outside a unit follow the file on disk.
     void refresh() const
     {
-        if (m_depth == 0 && statusOf(m_localFile) != m_status)
+        if (m_depth == 0 && m_snapshotDepth == 0 && statusOf(m_localFile) != m_status)
             const_cast<SharedSettingsStore*>(this)->reload();
     }
 
@@ -410,6 +423,7 @@ private:
     FileStatus m_status;           // of the local file at the last load or write
     std::vector<Change> m_pending;  // changes not yet on disk, oldest first
     int m_depth = 0;               // nesting of write units
+    int m_snapshotDepth = 0;       // nesting of read units
     int m_lockFd = -1;
 };
 
@@ -438,6 +452,18 @@ bool SettingsWriteBatch::Commit()
     else
         m_result = m_config != nullptr && m_config->Flush(false);
     return m_result;
+}
+
+SettingsReadSnapshot::SettingsReadSnapshot(wxConfigBase* config) : m_config(config)
+{
+    if (auto* store = dynamic_cast<SharedSettingsStore*>(m_config))
+        store->beginSnapshot();
+}
+
+SettingsReadSnapshot::~SettingsReadSnapshot()
+{
+    if (auto* store = dynamic_cast<SharedSettingsStore*>(m_config))
+        store->endSnapshot();
 }
 
 wxString GetSettingsFolder()

@@ -16,6 +16,8 @@
 
 namespace qzrt {
 
+using regex::RegExElement;
+
 namespace {
 
 std::uint64_t& stepCounter() noexcept {

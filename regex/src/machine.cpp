@@ -11,6 +11,11 @@
 
 namespace qzrt {
 
+using regex::ChoiceElement;
+using regex::GroupedElement;
+using regex::PlainElement;
+using regex::RepeatedElement;
+
 namespace {
 
 _eFrom<MatchType> emptyMatcher() { return _eFrom<MatchType>(MatchEmpty::shared()); }

@@ -8,6 +8,12 @@
 
 namespace qzrt {
 
+using regex::ChoiceElement;
+using regex::GroupedElement;
+using regex::PlainElement;
+using regex::RegExElement;
+using regex::RepeatedElement;
+
 bool PossiblyEscapedChar::isUnescapedOneOf(const _eSeq<wchar_t>& set) const {
     return !escaped && set.contains(character);
 }

@@ -330,76 +330,111 @@ _eSeq<wchar_t> decodeUtf8Text(const _n_UTF8_Decoder& start, const _eBytes& bytes
     std::uint32_t current = static_cast<std::uint32_t>(start.current);
     int pending = start.pending > 0 ? start.pending : 0;
     bool atStart = start.atStart != 0;
-    auto emit = [&](std::uint32_t c) {
-        run[used++] = static_cast<wchar_t>(c);
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kLow = 0x0101010101010101ull;
+    // One piece of the input (of at most kPiece bytes; the state carries
+    // over to the next piece).
+    constexpr std::int32_t kPiece = 1024;
+    auto decodePiece = [&](const unsigned char* p, std::int32_t n) {
+        // Each byte gives at most one character, and a sequence broken in
+        // this piece one more: n + 1 characters at most.
+        if (kRun - used < n + 1) {
+            out.pushRun(run, used);
+            used = 0;
+        }
+        wchar_t* o = run + used;
+        // A complete character c: a leading byte-order mark is dropped, a
+        // code past U+10FFFF becomes U+FFFD, and zero gives none.
+        auto complete = [&](std::uint32_t c) {
+            if (atStart) {
+                if (c == 0xFEFF) c = 0;
+                atStart = false;
+            }
+            if (c > 0x10FFFFu) c = 0xFFFD;
+            if (c != 0) *o++ = static_cast<wchar_t>(c);
+        };
+        auto isTail = [](unsigned char t) { return (t & 0xC0u) == 0x80u; };
+        std::int32_t i = 0;
+        for (;;) {
+            // A sequence begun (here or in an earlier piece): its bytes one by
+            // one.  A byte that cannot continue it makes it U+FFFD and is
+            // decoded anew.
+            while (pending > 0 && i < n) {
+                const unsigned char t = p[i];
+                if (!isTail(t)) {
+                    pending = 0;
+                    *o++ = 0xFFFD;
+                    atStart = false;
+                    break;
+                }
+                current = (current << 6) | (t & 0x3Fu);
+                ++i;
+                if (--pending == 0) complete(current);
+            }
+            if (i >= n) break;
+            const unsigned char b = p[i];
+            if (b < 0x80u) {
+                // ASCII, eight bytes at a time while none is high or zero.
+                while (n - i >= 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, p + i, 8);
+                    if (((w | ((w - kLow) & ~w)) & kHigh) != 0) break;
+                    for (int k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(p[i + k]);
+                    o += 8;
+                    i += 8;
+                }
+                if (i < n && p[i] < 0x80u) {
+                    if (p[i] != 0) *o++ = static_cast<wchar_t>(p[i]);
+                    ++i;
+                }
+                atStart = false;
+                continue;
+            }
+            // Whole sequences within the piece at once.
+            if (b >= 0xC0u && b <= 0xDFu) {
+                if (n - i >= 2 && isTail(p[i + 1])) {
+                    complete(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu));
+                    i += 2;
+                    continue;
+                }
+                pending = 1;
+                current = b & 0x1Fu;
+            } else if (b >= 0xE0u && b <= 0xEFu) {
+                if (n - i >= 3 && isTail(p[i + 1]) && isTail(p[i + 2])) {
+                    complete(((b & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu));
+                    i += 3;
+                    continue;
+                }
+                pending = 2;
+                current = b & 0x0Fu;
+            } else if (b >= 0xF0u && b <= 0xF7u) {
+                if (n - i >= 4 && isTail(p[i + 1]) && isTail(p[i + 2]) && isTail(p[i + 3])) {
+                    complete(((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                             (p[i + 3] & 0x3Fu));
+                    i += 4;
+                    continue;
+                }
+                pending = 3;
+                current = b & 0x07u;
+            } else {
+                // A stray continuation byte or no UTF-8 byte at all.
+                *o++ = 0xFFFD;
+                atStart = false;
+            }
+            ++i;
+        }
+        used = static_cast<int>(o - run);
+    };
+    detail::forEachLeaf(bytes.rootNode(), [&](const unsigned char* p, std::int32_t n) {
+        for (std::int32_t at = 0; at < n; at += kPiece) decodePiece(p + at, n - at < kPiece ? n - at : kPiece);
+    });
+    if (pending > 0) {
         if (used == kRun) {
             out.pushRun(run, used);
             used = 0;
         }
-    };
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    constexpr std::uint64_t kLow = 0x0101010101010101ull;
-    detail::forEachLeaf(bytes.rootNode(), [&](const unsigned char* p, std::int32_t n) {
-        std::int32_t i = 0;
-        while (i < n) {
-            if (pending == 0) {
-                // ASCII eight bytes at a time while none is high or zero.
-                while (n - i >= 8 && kRun - used >= 8) {
-                    std::uint64_t w;
-                    std::memcpy(&w, p + i, 8);
-                    if (((w | ((w - kLow) & ~w)) & kHigh) != 0) break;
-                    for (int k = 0; k < 8; ++k) run[used + k] = static_cast<wchar_t>(p[i + k]);
-                    used += 8;
-                    i += 8;
-                    atStart = false;
-                    if (used == kRun) {
-                        out.pushRun(run, used);
-                        used = 0;
-                    }
-                }
-                if (i == n) break;
-                const unsigned char b = p[i++];
-                if (b <= 0x7F) {
-                    // A zero byte is a character of number zero: none.
-                    if (b != 0) emit(b);
-                    atStart = false;
-                } else if (b >= 0xC0 && b <= 0xDF) {
-                    pending = 1;
-                    current = b & 0x1Fu;
-                } else if (b >= 0xE0 && b <= 0xEF) {
-                    pending = 2;
-                    current = b & 0x0Fu;
-                } else if (b >= 0xF0 && b <= 0xF7) {
-                    pending = 3;
-                    current = b & 0x07u;
-                } else {
-                    emit(0xFFFD);
-                    atStart = false;
-                }
-                continue;
-            }
-            const unsigned char b = p[i];
-            if (b >= 0x80 && b <= 0xBF) {
-                ++i;
-                current = (current << 6) | (b & 0x3Fu);
-                if (--pending == 0) {
-                    if (atStart) {
-                        if (current == 0xFEFF) current = 0;
-                        atStart = false;
-                    }
-                    if (current > 0x10FFFFu) current = 0xFFFD;
-                    if (current != 0) emit(current);
-                }
-            } else {
-                // The sequence is broken: it yields U+FFFD, and b is decoded
-                // anew (i stays).
-                pending = 0;
-                emit(0xFFFD);
-                atStart = false;
-            }
-        }
-    });
-    if (pending > 0) emit(0xFFFD);
+        run[used++] = 0xFFFD;
+    }
     out.pushRun(run, used);
     _eNodeHndl<wchar_t> built = out.finish();
     return built ? _eSeq<wchar_t>(std::move(built)) : _eSeq<wchar_t>();

@@ -467,6 +467,14 @@ void _eByteData::writeByte(unsigned char byte) {
 
 void _eByteData::writeRaw(const unsigned char* data, int n) {
     _eLockGuard guard(this);
+    if (pos == size() && n >= 0 && n <= 8 && n <= 0x7FFFFFFF - size()) {
+        // A few bytes at the end, as most items are.
+        for (int i = 0; i < n; ++i) block.push_back(data[i]);
+        pos += n;
+        endFlag = false;
+        sequenceCurrent = false;
+        return;
+    }
     unsigned char* room = insertAt(n);
     if (n > 0) std::memcpy(room, data, static_cast<std::size_t>(n));
 }

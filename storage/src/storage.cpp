@@ -179,6 +179,32 @@ _eOutputStream& _eStoreStream::out() {
     return *output;
 }
 
+_eByteData* _eStoreStream::memoryBuffer() {
+    _eOutputStream* stream = output.get();
+    if (!stream || stream->typeId() != typeid(_eMemOutputStream)) return nullptr;
+    // What out() and the stream's own writes do: the stream and its buffer
+    // made unique (neither is copied when nothing else holds it).
+    if (stream->count() > 1) stream = &out();
+    _eByteCell* cell = static_cast<_eMemOutputStream*>(stream)->cell();
+    if (!cell) return nullptr;
+    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
+    return cell->value.get();
+}
+
+void _eStoreStream::writeIntBytes(int value, int n, int& err) {
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char buf[8];
+        if (n == 1)
+            buf[0] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) & 0xFFu);
+        else
+            _eByteSeqOps::intBytes(value, n, buf);
+        data->writeRaw(buf, n);
+        err = 0;
+        return;
+    }
+    out().writeInt(value, n, err);
+}
+
 void _eStoreStream::check(int err, const wchar_t* text) {
     if (err != 0) raise(exWrite, text);
 }
@@ -186,7 +212,7 @@ void _eStoreStream::check(int err, const wchar_t* text) {
 void _eStoreStream::writeItemCode(int code) {
     _eLockGuard guard(this);
     int err = 0;
-    out().writeInt(code, 1, err);
+    writeIntBytes(code, 1, err);
     check(err, L"writing CV code to storage-stream");
 }
 
@@ -201,7 +227,7 @@ void _eStoreStream::writeRepeatCount(int code, int n) {
     repeatCount = n;
     writeItemCode(CV_REP);
     int err = 0;
-    out().writeInt(n, 2, err);
+    writeIntBytes(n, 2, err);
     check(err, L"writing repeated-item count to storage-stream");
     writeItemCode(code);
 }
@@ -282,8 +308,15 @@ void _eStoreStream::writeBytes(const unsigned char* bytes, int n) {
 }
 
 void _eStoreStream::writeBool(bool value) {
-    writeRunItem(CV_BOOL, L"writing bool to storage-stream",
-                 [&](int& err) { out().writeByte(value ? 1 : 0, err); });
+    writeRunItem(CV_BOOL, L"writing bool to storage-stream", [&](int& err) {
+        const unsigned char b = value ? 1 : 0;
+        if (_eByteData* data = memoryBuffer()) {
+            data->writeRaw(&b, 1);
+            err = 0;
+        } else {
+            out().writeByte(b, err);
+        }
+    });
 }
 
 void _eStoreStream::writeInt(int v) {
@@ -307,7 +340,7 @@ void _eStoreStream::writeInt(int v) {
     }
     writeItemCode(code);
     int err = 0;
-    out().writeInt(v, width, err);
+    writeIntBytes(v, width, err);
     check(err, L"writing int to storage-stream");
 }
 

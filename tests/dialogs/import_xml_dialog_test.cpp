@@ -1,7 +1,7 @@
 // The Import UML dialog through its real modal loop: choosing and parsing an
 // XMI file, the class list, the checks on OK, the output folder, and who
 // holds which import session afterwards.
-#include "project_dialogs_support.hpp"
+#include "project_dialogs_fixture.hpp"
 
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -17,7 +17,7 @@
 #include "ShopModel.hpp"
 #include "umlimport/XMLImporter.hpp"
 
-using namespace projdlgtest;
+using namespace qztest;
 
 namespace {
 

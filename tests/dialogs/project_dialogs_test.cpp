@@ -1,7 +1,7 @@
 // The configuration manager, the new project and new source file dialogs,
 // the batch build manager and the cross-reference dialog, each run through
 // its real modal loop with a script inside it.
-#include "project_dialogs_support.hpp"
+#include "project_dialogs_fixture.hpp"
 
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -17,7 +17,7 @@
 #include "dialogs/XrefDlg.hpp"
 #include "gui_base/GuiUtils.hpp"
 
-using namespace projdlgtest;
+using namespace qztest;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "GuiHarness.hpp"
 #include "editor/Edit.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
 

@@ -11,7 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "project_support.hpp"
+#include "project_fixture.hpp"
 #include "ShopModel.hpp"
 
 #include "dialogs/ImportXmlDlg.hpp"

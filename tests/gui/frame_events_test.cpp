@@ -3,7 +3,7 @@
 #include <wx/menu.h>
 
 #include "GuiHarness.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui_base/CommandIds.hpp"
 

@@ -15,8 +15,8 @@
 #include "gui_base/GuiUtils.hpp"
 #include "model/GuiServices.hpp"
 #include "os/SafeReplace.hpp"
-#include "project_support.hpp"
-#include "runner_support.hpp"
+#include "project_fixture.hpp"
+#include "runner_fixture.hpp"
 
 namespace {
 
@@ -501,7 +501,7 @@ TEST_F(ProjectTest, IdleClearsTheCaretFieldWithoutAnEditor)
 
 class CloseDuringJobTest : public ProjectTest {
 protected:
-    qzgui_test::StandInScript m_script;
+    qztest::StandInScript m_script;
 };
 
 TEST_F(CloseDuringJobTest, ClosingAsksFirstAndKillingLeavesTheNextJobAlone)

@@ -19,7 +19,7 @@
 
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/ProcessRunner.hpp"

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "runner_support.hpp"
+#include "runner_fixture.hpp"
 
 using namespace std::chrono_literals;
 using qzgui::ProcessRunner;
-using qzgui_test::CollectingSink;
-using qzgui_test::SinkEvent;
-using qzgui_test::StandInScript;
+using qztest::CollectingSink;
+using qztest::SinkEvent;
+using qztest::StandInScript;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <wx/menu.h>
 
 #include "gui_base/CommandIds.hpp"
-#include "project_support.hpp"
+#include "project_fixture.hpp"
 
 namespace {
 
@@ -122,6 +122,31 @@ TEST_F(TreeTest, FoldersAreBuiltSortedAndRemovedWithTheirLastFile)
     tree.Clear();
     EXPECT_FALSE(tree.HasFiles());
     EXPECT_FALSE(tree.m_projectNode.IsOk());
+}
+
+// Where a path lies against the project folder, as the general relative-path
+// computation of the toolkit gives it, for plain paths and for the forms it
+// rewrites.
+TEST_F(TreeTest, PathsArePlacedAsTheToolkitMakesThemRelative)
+{
+    QzGuiFrame* frame = openWith({"a/x.qz"});
+    FilesControl& tree = *frame->m_filesControl;
+    const wxString base = m_root;
+    const wxString cases[] = {base + "/x.qz",      base + "/a/b/c.d.qz", base + "/a/./x.qz", base + "/a/../y.qz",
+                              base + "//a/x.qz",   base + "/a/",         base + "/.hidden",  base + "x/y.qz",
+                              base + "/~/x.qz",    base + "/$HOME/x.qz", "/elsewhere/z.qz",  base,
+                              base + "/../up.qz",  base + "/a b/ü.qz"};
+    for (const wxString& path : cases) {
+        wxFileName expected(path);
+        bool inside = expected.MakeRelativeTo(base);
+        inside = inside && (expected.GetDirs().empty() || expected.GetDirs()[0] != "..");
+        wxFileName got;
+        ASSERT_EQ(tree.IsInProjectDirectory(path, got), inside) << path;
+        if (!inside)
+            continue;
+        EXPECT_EQ(got.GetDirs(), expected.GetDirs()) << path;
+        EXPECT_EQ(got.GetFullName(), expected.GetFullName()) << path;
+    }
 }
 
 TEST_F(TreeTest, AFileNamedLikeAFolderIsNotTakenForIt)

@@ -14,9 +14,9 @@
 #include <cstdlib>
 
 #include "GuiHarness.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/ProcessRunner.hpp"
-#include "runner_support.hpp"
+#include "runner_fixture.hpp"
 
 using Clock = std::chrono::steady_clock;
 using qztest::RunUntil;
@@ -62,17 +62,17 @@ TEST_F(FrameTest, ResultsWindowThroughput)
 {
     const long lines = benchLines();
     const std::string script = "mix " + std::to_string(lines) + "\n";
-    qzgui_test::StandInScript standIn;
+    qztest::StandInScript standIn;
 
     // The same text, collected once for the floor.
     std::string text;
     {
-        qzgui_test::CollectingSink sink;
+        qztest::CollectingSink sink;
         qzgui::ProcessRunner runner(sink);
         sink.Attach(runner);
         ASSERT_TRUE(runner.Start({QZ_STANDIN}, standIn.Dir(), standIn.Environment(script)));
         ASSERT_TRUE(sink.WaitForEnds(1, std::chrono::minutes(5)));
-        for (const qzgui_test::SinkEvent& e : sink.Events())
+        for (const qztest::SinkEvent& e : sink.Events())
             text += e.bytes;
     }
 

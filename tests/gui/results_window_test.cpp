@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "GuiHarness.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/OutputBox.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/Events.hpp"
-#include "runner_support.hpp"
+#include "runner_fixture.hpp"
 
 using qzgui::ProcessRunner;
 using qztest::RunUntil;
@@ -72,7 +72,7 @@ protected:
         qztest::Flush();
     }
 
-    qzgui_test::StandInScript m_script;
+    qztest::StandInScript m_script;
     QzGuiFrame* m_frame = nullptr;
     int m_childEnds = 0;
     std::vector<CopyDataEvent> m_requests;

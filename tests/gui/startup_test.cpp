@@ -11,7 +11,7 @@
 
 #include "GuiHarness.hpp"
 #include "cpp/Except.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/QzGuiApp.hpp"
 
 namespace {

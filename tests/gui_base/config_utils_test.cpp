@@ -195,6 +195,53 @@ TEST_F(SettingsStore, ABatchWritesOnceAndKeepsOtherKeys)
     EXPECT_TRUE(wxFileExists(m_home + "/.tolvan/tessivar6.lock"));
 }
 
+// A read unit sees one version of the file: another instance's write shows
+// only after it ends; its own writes show at once.  Compiler definitions are
+// read that way.
+TEST_F(SettingsStore, AReadSnapshotSeesOneVersionOfTheFile)
+{
+    open();
+    std::unique_ptr<wxConfigBase> other(CreateSettingsStore(m_global));
+    ASSERT_TRUE(other->Write("/Settings/GuiWidth", 10L));
+    {
+        SettingsReadSnapshot outer(GetConfig());
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 10) << "checked at the start";
+        ASSERT_TRUE(other->Write("/Settings/GuiWidth", 20L));
+        {
+            SettingsReadSnapshot inner(GetConfig());
+            EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 10);
+        }
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 10) << "the inner unit ended, not the outer";
+        // A write inside reloads first, as always, and keeps the other's change.
+        ASSERT_TRUE(WriteConfigLong(SettingsKey::GuiHeight, 30));
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 20);
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 30);
+        ASSERT_TRUE(other->Write("/Settings/GuiWidth", 40L));
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 20);
+    }
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 40) << "after the unit reads follow the file";
+
+    // A definition the other instance wrote is seen at the unit's start
+    // check, every field of it.
+    CompilerDefinition first;
+    first.DisplayName = "first";
+    first.IntBits = 16;
+    wxConfigBase* installed = wxConfigBase::Set(other.get());
+    ASSERT_TRUE(AllocCompilerIndex(first));
+    wxConfigBase::Set(installed);
+    const std::vector<CompilerDefinition> read = LoadCompilerDefinitions();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].DisplayName, "first");
+    EXPECT_EQ(read[0].IntBits, 16);
+    EXPECT_EQ(GetConfig()->GetPath(), "") << "the path is given back";
+    // A missing group reads as not found and leaves the path as it was.
+    GetConfig()->SetPath("/Settings");
+    CompilerDefinition missing;
+    EXPECT_FALSE(ReadCompilerDefinition(first.index + 7, missing, GetConfig()));
+    EXPECT_EQ(GetConfig()->GetPath(), "/Settings");
+    GetConfig()->SetPath("/");
+}
+
 extern "C" char** environ;
 
 // Two processes write at once, each through its own store: no write is lost

@@ -8,11 +8,11 @@
 #include "model/CompilerTasksDetails.hpp"
 #include "model/GuiServices.hpp"
 #include "model/ProjectManager.hpp"
-#include "model_support.hpp"
-#include "os_test_util.hpp"
+#include "model_fixture.hpp"
+#include "os_fixture.hpp"
 #include "services_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST_F(ManagerJobs, CVerifierJobRunsOnPreprocessedNamesButPreprocessesTheSources
     const std::wstring last = wide(arguments.at(arguments.size() - 1));
     ASSERT_EQ(last.rfind(L"-@=", 0), 0u);
     const std::string responseFile(last.begin() + 3, last.end());
-    EXPECT_EQ(ostest::readText(responseFile), std::string(path("p/a.i") + "\n" + path("p/b.i") + "\n"));
+    EXPECT_EQ(qztest::readText(responseFile), std::string(path("p/a.i") + "\n" + path("p/b.i") + "\n"));
 
     manager.nextTask();
     EXPECT_FALSE(manager.hasPendingTask());
@@ -170,23 +170,23 @@ TEST_F(ManagerJobs, CVerifierJobRunsOnPreprocessedNamesButPreprocessesTheSources
 TEST_F(ManagerJobs, BuildJobMovesGeneratedFilesAsideAndRecoversThem) {
     ::setenv("HOME", path("home").c_str(), 1);
     open(false);
-    ostest::writeAll(path("p/Stack.qz"), "class Stack\n");
+    qztest::writeAll(path("p/Stack.qz"), "class Stack\n");
     manager.addFileToProject(P("p/Stack.qz"));
     bool changed = false;
     manager.setOptionStringActive(OptionId::SetTargetPath, OptionType::Build, S(L"Generated"), true, nullptr, changed);
     ASSERT_EQ(::mkdir(path("p/Generated").c_str(), 0755), 0);
-    ostest::writeAll(path("p/Generated/Stack.cpp"), "old");
+    qztest::writeAll(path("p/Generated/Stack.cpp"), "old");
     prepare(InvocationInfo(OptionType::Build, true));
     ASSERT_TRUE(manager.hasPendingTask());
     bool ok = false;
     manager.backupGeneratedFiles(env, ok);
     EXPECT_TRUE(ok);
     EXPECT_FALSE(::access(path("p/Generated/Stack.cpp").c_str(), F_OK) == 0);
-    ostest::writeAll(path("p/Generated/Stack.cpp"), "new");
+    qztest::writeAll(path("p/Generated/Stack.cpp"), "new");
     manager.restoreGeneratedFileDates(true, true, env);
     manager.recoverOutputFiles(env, true, ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(ostest::readText(path("p/Generated/Stack.cpp")), "old");
+    EXPECT_EQ(qztest::readText(path("p/Generated/Stack.cpp")), "old");
     manager.recoverOutputFiles(env, false, ok);  // nothing recorded any more
     EXPECT_TRUE(ok);
 }

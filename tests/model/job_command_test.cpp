@@ -10,11 +10,11 @@
 #include "model/JobCommand.hpp"
 #include "model/JobFiles.hpp"
 #include "model/ProjectData.hpp"
-#include "model_support.hpp"
-#include "os_test_util.hpp"
+#include "model_fixture.hpp"
+#include "os_fixture.hpp"
 #include "services_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(ResponseFileCommand, CommandNamesTheWrittenResponseFile) {
     EXPECT_EQ(wide(c.text), L"/opt/tv/tool -z1 -xf=\"my x.txt\" -@=\"" + made + L"\"");
     EXPECT_EQ(list(c.arguments),
               (std::vector<std::wstring>{L"/opt/tv/tool", L"-z1", L"-xf=my x.txt", L"-@=" + made}));
-    EXPECT_EQ(ostest::readText(std::string(made.begin(), made.end())), "/p/a.qz\n\"/p/b c.qz\"\n");
+    EXPECT_EQ(qztest::readText(std::string(made.begin(), made.end())), "/p/a.qz\n\"/p/b c.qz\"\n");
 
     const JobCommand withExtra = run(targetCompilerArguments(exampleCompiler(), *jqxProject(L"", L"")));
     EXPECT_EQ(wide(withExtra.text).rfind(L"/opt/tv/tool -ll=C99 -ld=0 -lcs -lwu -ls(", 0), 0u);

@@ -10,10 +10,10 @@
 #include "model/GuiServices.hpp"
 #include "model/JobFiles.hpp"
 #include "model/ProjectData.hpp"
-#include "model_support.hpp"
-#include "os_test_util.hpp"
+#include "model_fixture.hpp"
+#include "os_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 
@@ -43,10 +43,10 @@ public:
 constexpr std::time_t kSourceTime = 1700000000;
 constexpr std::time_t kOldTime = 1600000000;
 
-class JobFilesTest : public ostest::TempDirTest {
+class JobFilesTest : public qztest::TempDirTest {
 protected:
     void SetUp() override {
-        ostest::TempDirTest::SetUp();
+        qztest::TempDirTest::SetUp();
         for (const char* d : {"p", "p/src", "p/Generated", "home", "bak", "elsewhere"})
             ASSERT_EQ(::mkdir(path(d).c_str(), 0755), 0);
         previous = installGuiServices(&services);
@@ -56,12 +56,12 @@ protected:
     }
     void TearDown() override {
         installGuiServices(previous);
-        ostest::TempDirTest::TearDown();
+        qztest::TempDirTest::TearDown();
     }
 
     _eSeq<wchar_t> P(const std::string& name) { return S(wpath(name).c_str()); }
     void write(const std::string& name, const std::string& content, std::time_t when) {
-        ostest::writeAll(path(name), content);
+        qztest::writeAll(path(name), content);
         ASSERT_EQ(FilePath::setTimes(env, P(name), at(when), at(when)), FileError::success);
     }
     static _eHndl<Time> at(std::time_t t) {
@@ -173,8 +173,8 @@ TEST_F(JobFilesTest, FilesMatchIgnoresOnlyCommentLinesBothSidesHave) {
         {"x", "x\n", false},
     };
     for (const Case& c : cases) {
-        ostest::writeAll(path("a"), c.a);
-        ostest::writeAll(path("b"), c.b);
+        qztest::writeAll(path("a"), c.a);
+        qztest::writeAll(path("b"), c.b);
         EXPECT_EQ(filesMatch(P("a"), P("b"), env), c.match) << c.a << "|" << c.b;
     }
     EXPECT_FALSE(filesMatch(P("a"), P("missing"), env));
@@ -186,7 +186,7 @@ TEST_F(JobFilesTest, StopBuildOnSecondSuffixEndsTheBackup) {
     for (const char* g : {"p/Generated/A.cpp", "p/Generated/A_0.hpp", "p/Generated/A_1.hpp", "p/Generated/B.cpp"})
         write(g, "old", kOldTime);
     ASSERT_EQ(::mkdir(path("bak/A_0.hpp").c_str(), 0755), 0);  // a folder in the way: the move fails
-    ostest::writeAll(path("bak/A_0.hpp/keep"), "k");
+    qztest::writeAll(path("bak/A_0.hpp/keep"), "k");
     const auto p = project(L"C++", L"Generated", wpath("bak"), {"p/src/A.qz", "p/src/B.qz"});
     services.answers = {DialogButtonChoice::IdAbort};
     EXPECT_FALSE(backup(*p));
@@ -217,7 +217,7 @@ TEST_F(JobFilesTest, BackupFolderEqualToGeneratedFolderDeletesNothing) {
     const auto p = project(L"C++", L"Generated", wpath("p/Generated"), {"p/src/A.qz"});
     EXPECT_TRUE(backup(*p));
     EXPECT_EQ(services.questions.size(), 1u);  // ignored
-    EXPECT_EQ(ostest::readText(path("p/Generated/A.cpp")), "precious");
+    EXPECT_EQ(qztest::readText(path("p/Generated/A.cpp")), "precious");
 }
 
 TEST_F(JobFilesTest, HomeFilesSurviveAndEqualBaseNamesAreKeptApart) {
@@ -238,9 +238,9 @@ TEST_F(JobFilesTest, HomeFilesSurviveAndEqualBaseNamesAreKeptApart) {
     write("p/a/Stack.cpp", "new a", kSourceTime);
     write("p/b/Stack.cpp", "new b", kSourceTime);
     EXPECT_TRUE(visitRecordedFiles(record, true, p.get(), env));
-    EXPECT_EQ(ostest::readText(path("p/a/Stack.cpp")), "old a");
-    EXPECT_EQ(ostest::readText(path("p/b/Stack.cpp")), "old b");
-    EXPECT_EQ(ostest::readText(path("home/Stack.cpp")), "mine");
+    EXPECT_EQ(qztest::readText(path("p/a/Stack.cpp")), "old a");
+    EXPECT_EQ(qztest::readText(path("p/b/Stack.cpp")), "old b");
+    EXPECT_EQ(qztest::readText(path("home/Stack.cpp")), "mine");
     EXPECT_EQ(record.moves.size(), 0);
     EXPECT_EQ(record.privateFolder.size(), 0);  // the empty folder is gone
     EXPECT_NE(::access(std::string(folder.begin(), folder.end()).c_str(), F_OK), 0);
@@ -249,7 +249,7 @@ TEST_F(JobFilesTest, HomeFilesSurviveAndEqualBaseNamesAreKeptApart) {
     ASSERT_TRUE(backup(*p));
     EXPECT_TRUE(visitRecordedFiles(record, false, p.get(), env));
     EXPECT_FALSE(exists("p/a/Stack.cpp"));  // the tool would have made new ones
-    EXPECT_EQ(ostest::readText(path("home/Stack.cpp")), "mine");
+    EXPECT_EQ(qztest::readText(path("home/Stack.cpp")), "mine");
     EXPECT_TRUE(visitRecordedFiles(record, false, p.get(), env));  // empty record
 }
 
@@ -261,7 +261,7 @@ TEST_F(JobFilesTest, ProjectFilesAreNeverMovedOrDated) {
     EXPECT_TRUE(movedFrom().empty());
     restore(*p);
     EXPECT_EQ(mtime("p/src/A.cpp"), kOldTime);
-    EXPECT_EQ(ostest::readText(path("p/src/A.cpp")), "hand-written");
+    EXPECT_EQ(qztest::readText(path("p/src/A.cpp")), "hand-written");
 }
 
 TEST_F(JobFilesTest, FailingPairMidWalkLeavesTheOthersHandled) {
@@ -271,8 +271,8 @@ TEST_F(JobFilesTest, FailingPairMidWalkLeavesTheOthersHandled) {
     record.moves.append(MovedFile(P("two"), P("two.moved")));  // nothing there any more
     record.moves.append(MovedFile(P("three"), P("three.moved")));
     EXPECT_FALSE(visitRecordedFiles(record, true, nullptr, env));
-    EXPECT_EQ(ostest::readText(path("one")), "1");
-    EXPECT_EQ(ostest::readText(path("three")), "3");
+    EXPECT_EQ(qztest::readText(path("one")), "1");
+    EXPECT_EQ(qztest::readText(path("three")), "3");
     EXPECT_EQ(record.moves.size(), 0);
 }
 
@@ -308,16 +308,16 @@ TEST_F(JobFilesTest, ResponseFileIsPrivateAndListsTheNames) {
     _eSeq<_eSeq<wchar_t>> names;
     for (const wchar_t* n : {L"/p/a.qz", L"/p/my dir/b.qz", L"/p/\u00e9.qz"}) names.append(S(n));
     ASSERT_TRUE(writeFileList(name, names));
-    EXPECT_EQ(ostest::readText(file), "/p/a.qz\n\"/p/my dir/b.qz\"\n/p/\xc3\xa9.qz\n");
+    EXPECT_EQ(qztest::readText(file), "/p/a.qz\n\"/p/my dir/b.qz\"\n/p/\xc3\xa9.qz\n");
 }
 
 TEST_F(JobFilesTest, ResponseFileRefusesWhatItCannotWriteFaithfully) {
-    ostest::writeAll(path("list"), "stale");
+    qztest::writeAll(path("list"), "stale");
     _eSeq<_eSeq<wchar_t>> bad;
     bad.append(S(L"/p/a.qz"));
     bad.append(S(L"/p/two\nlines.qz"));
     EXPECT_FALSE(writeFileList(P("list"), bad));
-    EXPECT_EQ(ostest::readText(path("list")), "stale");  // refused before the file was touched
+    EXPECT_EQ(qztest::readText(path("list")), "stale");  // refused before the file was touched
 
     _eSeq<_eSeq<wchar_t>> good;
     good.append(S(L"/p/a.qz"));
@@ -325,7 +325,7 @@ TEST_F(JobFilesTest, ResponseFileRefusesWhatItCannotWriteFaithfully) {
     EXPECT_FALSE(exists("absent"));
     ASSERT_EQ(::symlink(path("list").c_str(), path("link").c_str()), 0);
     EXPECT_FALSE(writeFileList(P("link"), good));  // never through a link
-    EXPECT_EQ(ostest::readText(path("list")), "stale");
+    EXPECT_EQ(qztest::readText(path("list")), "stale");
 }
 
 TEST_F(JobFilesTest, SuffixesByTargetLanguage) {

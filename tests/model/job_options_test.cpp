@@ -8,10 +8,10 @@
 #include "model/InvocationInfo.hpp"
 #include "model/JobOptions.hpp"
 #include "model/ProjectData.hpp"
-#include "model_support.hpp"
-#include "os_test_util.hpp"
+#include "model_fixture.hpp"
+#include "os_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 
@@ -160,13 +160,13 @@ TEST(JobFiles, ReplaceExtension) {
 
 // ---- out-of-date files and groups on disk ----
 
-class JobFilesOnDisk : public ostest::TempDirTest {
+class JobFilesOnDisk : public qztest::TempDirTest {
 protected:
     Environment& env = testEnvironment();
     _eSeq<wchar_t> projectDir() { return S(wpath("").c_str()); }
     _eSeq<wchar_t> file(const std::string& name) { return S(wpath(name).c_str()); }
     void touch(const std::string& name, std::time_t when) {
-        ostest::writeAll(path(name), "x");
+        qztest::writeAll(path(name), "x");
         ASSERT_EQ(FilePath::setTimes(env, file(name), _eHndl<Time>(timeAt(when)), _eHndl<Time>(timeAt(when))),
                   FileError::success);
     }
@@ -342,7 +342,7 @@ TEST_F(JobFilesOnDisk, OutputFileExists) {
     const auto p = projectWith({{OptionId::SetProofStyle, single(OptionType::Prover, T(L"html"))},
                                 {OptionId::SetValidationOpDetail, single(OptionType::Prover, T(L"2"))}});
     EXPECT_FALSE(p->outputFileExists(file("q.qz"), true, projectDir(), env));
-    ostest::writeAll(path("q_proof.html"), "x");
+    qztest::writeAll(path("q_proof.html"), "x");
     EXPECT_TRUE(p->outputFileExists(file("q.qz"), true, projectDir(), env));
     EXPECT_FALSE(p->outputFileExists(file("q.qz"), false, projectDir(), env));
 }

@@ -2,9 +2,9 @@
 // tables and the objects the storage stream makes for each stored name.
 #include "class_record.hpp"
 #include "model/ProjectData.hpp"
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Option values: text forms, equality, the per-configuration operations,
 // copy-on-write, keyed access to option maps and the settings trackers.
 #include "model/SettingsTrackers.hpp"
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

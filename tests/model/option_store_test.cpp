@@ -1,10 +1,10 @@
 // Options in storage streams, hostile streams, and the conversion of path
 // values between absolute and project-relative form.
-#include "option_store_forge.hpp"
+#include "option_store_fixture.hpp"
 #include "stream_error.hpp"
 #include "support.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The switch table, the command-line argument of an option, the default
 // table, the named default texts and the option sets.
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Configurations of a project, the upgrade of older projects and the
 // values the settings pages read.
-#include "project_support.hpp"
+#include "project_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The project record: new projects, equality, accessors and the debug text.
-#include "project_support.hpp"
+#include "project_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The project file set: its operations, questions about absent names and
 // its debug text.
 #include "model/ProjectFileSet.hpp"
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

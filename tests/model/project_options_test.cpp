@@ -2,9 +2,9 @@
 // splitting of option texts into words.
 #include <climits>
 
-#include "project_support.hpp"
+#include "project_fixture.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "option_store_forge.hpp"
-#include "project_support.hpp"
+#include "option_store_fixture.hpp"
+#include "project_fixture.hpp"
 #include "support.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

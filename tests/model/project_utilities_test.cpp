@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 #include "model/ProjectUtilities.hpp"
 #include "stream_error.hpp"
 
-using namespace modeltest;
+using namespace qztest;
 
 namespace {
 

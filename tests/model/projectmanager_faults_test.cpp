@@ -16,10 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "projectmanager_support.hpp"
+#include "projectmanager_fixture.hpp"
 
-using namespace modeltest;
-using ostest::widen;
+using namespace qztest;
+using qztest::widen;
 
 namespace {
 
@@ -59,7 +59,7 @@ protected:
         ASSERT_EQ(r, PmResult::Success);
         // A change waiting to be saved.
         pm.addFileToProject(R(dir + "/b.qz"));
-        old = ostest::readAll(path("p.qzp"));
+        old = qztest::readAll(path("p.qzp"));
     }
 
     ProjectManager pm;
@@ -73,7 +73,7 @@ TEST_F(ManagerFaults, EveryFailedStepOfASaveKeepsTheOldFile) {
         pm.saveProject(env, r);
         EXPECT_FALSE(FileFaults::armed()) << f.name;
         EXPECT_EQ(r, expectedResult(f)) << f.name;
-        EXPECT_EQ(ostest::readAll(path("p.qzp")), old) << f.name;
+        EXPECT_EQ(qztest::readAll(path("p.qzp")), old) << f.name;
         EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp"})) << f.name;
         EXPECT_TRUE(pm.isProjectChanged()) << f.name;
         EXPECT_FALSE(pm.projectFileChangedOnDisk(env)) << f.name;
@@ -92,7 +92,7 @@ TEST_F(ManagerFaults, EveryFailedStepOfASaveKeepsTheOldFile) {
     pm.saveProject(env, r);
     EXPECT_EQ(r, PmResult::Success);
     EXPECT_FALSE(pm.isProjectChanged());
-    EXPECT_NE(ostest::readAll(path("p.qzp")), old);
+    EXPECT_NE(qztest::readAll(path("p.qzp")), old);
 }
 
 TEST_F(ManagerFaults, AFailedFolderSyncIsNoSuccessfulSave) {
@@ -120,8 +120,8 @@ TEST_F(ManagerFaults, EveryFailedStepOfANewSourceFileKeepsTheOldOne) {
     PmResult::_eEnum r = PmResult::FileWriteError;
     pm.saveProject(env, r);
     ASSERT_EQ(r, PmResult::Success);
-    ostest::writeAll(path("c.qz"), "the user's own text\n");
-    const auto before = ostest::readAll(path("c.qz"));
+    qztest::writeAll(path("c.qz"), "the user's own text\n");
+    const auto before = qztest::readAll(path("c.qz"));
     const auto file = R(path("c.qz"));
     for (const Fault& f : kFaults) {
         if (f.write > 1) continue;  // the text goes out in one write
@@ -130,7 +130,7 @@ TEST_F(ManagerFaults, EveryFailedStepOfANewSourceFileKeepsTheOldOne) {
         pm.createSourceFile(file, S(L"Ann"), true, false, env, ok);
         EXPECT_FALSE(FileFaults::armed()) << f.name;
         EXPECT_FALSE(ok) << f.name;
-        EXPECT_EQ(ostest::readAll(path("c.qz")), before) << f.name;
+        EXPECT_EQ(qztest::readAll(path("c.qz")), before) << f.name;
         EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "c.qz"})) << f.name;
         EXPECT_TRUE(pm.isNewProjectFile(file)) << f.name;
         EXPECT_FALSE(pm.isProjectChanged()) << f.name;
@@ -148,9 +148,9 @@ TEST_F(ManagerFaults, AFileTheUserMayNotWriteIsRefusedBeforeWriting) {
     // own permission stands in the way.
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(path("p.qzp").c_str(), 0444), 0);
-    ostest::writeAll(path("c.qz"), "keep me\n");
+    qztest::writeAll(path("c.qz"), "keep me\n");
     ASSERT_EQ(::chmod(path("c.qz").c_str(), 0444), 0);
-    const auto source = ostest::readAll(path("c.qz"));
+    const auto source = qztest::readAll(path("c.qz"));
     EXPECT_UNPRIVILEGED(
         [&]() -> int {
             PmResult::_eEnum r = PmResult::Success;
@@ -163,8 +163,8 @@ TEST_F(ManagerFaults, AFileTheUserMayNotWriteIsRefusedBeforeWriting) {
             return 0;
         },
         0);
-    EXPECT_EQ(ostest::readAll(path("p.qzp")), old);
-    EXPECT_EQ(ostest::readAll(path("c.qz")), source);
+    EXPECT_EQ(qztest::readAll(path("p.qzp")), old);
+    EXPECT_EQ(qztest::readAll(path("c.qz")), source);
     EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "c.qz"}));
 }
 
@@ -188,7 +188,7 @@ TEST_F(ManagerFaults, ASymbolicLinkIsSavedAtItsTarget) {
     struct stat st;
     ASSERT_EQ(::lstat(path("p.qzp").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_NE(ostest::readAll(path("real/p.qzp")), old);
+    EXPECT_NE(qztest::readAll(path("real/p.qzp")), old);
     ProjectManager other;
     other.openProject(R(path("p.qzp")), env, r);
     EXPECT_EQ(r, PmResult::Success);

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "projectmanager_support.hpp"
+#include "projectmanager_fixture.hpp"
 
-using namespace modeltest;
-using ostest::widen;
+using namespace qztest;
+using qztest::widen;
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_F(CreateSourceFile, WritesTheFileAndAddsIt) {
         ASSERT_TRUE(ok) << c.name;
         EXPECT_FALSE(pm.isNewProjectFile(file));
         EXPECT_TRUE(pm.isProjectChanged());
-        const std::string text = ostest::readText(path(c.name));
+        const std::string text = qztest::readText(path(c.name));
         const std::wstring head = wide(ProjectData::newFileHeaderComment(file, S(L"Ann"), c.jqx, c.entry, env));
         // The header up to its time, then the body.
         const std::string marker = c.jqx ? "/* Created: " : "//* Created: ";

@@ -7,18 +7,18 @@
 #include <fcntl.h>
 #include <string>
 
-#include "project_support.hpp"
-#include "projectmanager_support.hpp"
+#include "project_fixture.hpp"
+#include "projectmanager_fixture.hpp"
 
-using namespace modeltest;
-using ostest::widen;
+using namespace qztest;
+using qztest::widen;
 
 namespace {
 
 // The project stored in the file, read without the manager: its paths are
 // the file's own (project-relative).
 _eHndl<ProjectData> storedProject(const std::string& file) {
-    const auto bytes = ostest::readAll(file);
+    const auto bytes = qztest::readAll(file);
     _eBytes b;
     for (unsigned char c : bytes) b.append(c);
     return asProject(loadRoot(b));
@@ -28,7 +28,7 @@ void writeRoot(const std::string& file, const _eAnyBase& root) {
     const _eBytes b = storeRoot(root);
     std::string bytes;
     for (int i = 0; i < b.size(); ++i) bytes.push_back(static_cast<char>(b.at(i)));
-    ostest::writeAll(file, bytes);
+    qztest::writeAll(file, bytes);
 }
 
 TEST(ProjectManagerState, NewManager) {
@@ -188,9 +188,9 @@ TEST_F(ProjectManagerFiles, FailedOpensKeepThePreviousProject) {
         ASSERT_EQ(bytes[10], 0);
         ASSERT_EQ(bytes[11], 2);
         bytes[11] = 3;
-        ostest::writeAll(path("newer.qzp"), bytes);
+        qztest::writeAll(path("newer.qzp"), bytes);
     }
-    ostest::writeAll(path("garbage.qzp"), "This is not a project file at all, not even close.\n");
+    qztest::writeAll(path("garbage.qzp"), "This is not a project file at all, not even close.\n");
     writeRoot(path("fileset.qzp"), ProjectFileSet());
     {
         _eHndl<ProjectData> p(new ProjectData(false));
@@ -203,7 +203,7 @@ TEST_F(ProjectManagerFiles, FailedOpensKeepThePreviousProject) {
         }
         writeRoot(path("twice.qzp"), *p);
     }
-    ostest::writeAll(path("empty.qzp"), "");
+    qztest::writeAll(path("empty.qzp"), "");
 
     const struct {
         const char* file;
@@ -286,7 +286,7 @@ TEST_F(ProjectManagerFiles, ChangedOnDisk) {
     ASSERT_EQ(r, PmResult::Success);
     EXPECT_FALSE(pm.projectFileChangedOnDisk(env));
     // Reading it changes nothing.
-    EXPECT_FALSE(ostest::readAll(path("p.qzp")).empty());
+    EXPECT_FALSE(qztest::readAll(path("p.qzp")).empty());
     ProjectManager reader;
     reader.openProject(R(path("p.qzp")), env, r);
     ASSERT_EQ(r, PmResult::Success);
@@ -304,7 +304,7 @@ TEST_F(ProjectManagerFiles, ChangedOnDisk) {
     EXPECT_FALSE(pm.projectFileChangedOnDisk(env));
 
     // The same size, another modification time.
-    const auto bytes = ostest::readAll(path("p.qzp"));
+    const auto bytes = qztest::readAll(path("p.qzp"));
     struct stat st;
     ASSERT_EQ(::stat(path("p.qzp").c_str(), &st), 0);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -357,7 +357,7 @@ TEST_F(ProjectManagerFiles, OpenReadsTheResolvedPath) {
     ASSERT_EQ(::symlink(path("real/inner").c_str(), path("link").c_str()), 0);
     ProjectManager pm;
     create(pm, "p.qzp", true);
-    ostest::writeAll(path("real/p.qzp"), "not a project");
+    qztest::writeAll(path("real/p.qzp"), "not a project");
     ProjectManager other;
     PmResult::_eEnum r = PmResult::FileWriteError;
     other.openProject(R(path("link/../p.qzp")), env, r);

@@ -7,19 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "model/GuiServices.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
-namespace modeltest {
+namespace qztest {
 
-class ServicesTest : public ostest::TempDirTest, public qzrt::GuiServices {
+class ServicesTest : public qztest::TempDirTest, public qzrt::GuiServices {
 protected:
     void SetUp() override {
-        ostest::TempDirTest::SetUp();
+        qztest::TempDirTest::SetUp();
         previous = qzrt::installGuiServices(this);
     }
     void TearDown() override {
         qzrt::installGuiServices(previous);
-        ostest::TempDirTest::TearDown();
+        qztest::TempDirTest::TearDown();
     }
     bool yieldToGui() override { return true; }
     qzrt::DialogButtonChoice::_eEnum askStopBuildOrIgnore(const qzrt::_eSeq<wchar_t>&) override {
@@ -38,4 +38,4 @@ protected:
     qzrt::GuiServices* previous = nullptr;
 };
 
-}  // namespace modeltest
+}  // namespace qztest

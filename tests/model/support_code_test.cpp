@@ -6,7 +6,7 @@
 #include "model/JobMessages.hpp"
 #include "model/SupportCode.hpp"
 #include "os/OsLib.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 #include "text.hpp"
 
 using namespace qzrt;
@@ -14,7 +14,7 @@ using qztest::wide;
 
 namespace {
 
-class SupportCodeTest : public ostest::TempDirTest {
+class SupportCodeTest : public qztest::TempDirTest {
 protected:
     _eHndl<FileStats> stats(const std::string& name) {
         FileError::_eEnum err = FileError::success;
@@ -24,8 +24,8 @@ protected:
 };
 
 TEST_F(SupportCodeTest, PathsAreClassifiedByStatusAndWriteBit) {
-    ostest::writeAll(path("plain"), "x");
-    ostest::writeAll(path("locked"), "x");
+    qztest::writeAll(path("plain"), "x");
+    qztest::writeAll(path("locked"), "x");
     ASSERT_EQ(::chmod(path("locked").c_str(), 0444), 0);
     ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
     struct Case {

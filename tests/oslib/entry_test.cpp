@@ -7,7 +7,7 @@
 
 #include "os/Heap.hpp"
 #include "os/Entry.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(ProcessEntry, ArgumentsOutsideTheLocaleAreKeptByteForByte) {
     EXPECT_NE(r.out.find("[cut\xe2\x82] 5\n"), std::string::npos) << r.out;
 }
 
-class EntryDirTest : public ostest::TempDirTest {};
+class EntryDirTest : public qztest::TempDirTest {};
 
 TEST_F(EntryDirTest, ProgramDirectoryFromARelativePath) {
     RunResult r = runProbe({"bin/prog", "args"}, dir);

@@ -2,13 +2,13 @@
 #include <cstring>
 
 #include "os/Native.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 using namespace qzrt;
 using namespace qzrt::native;
-using ostest::readAll;
-using ostest::readText;
-using ostest::writeAll;
+using qztest::readAll;
+using qztest::readText;
+using qztest::writeAll;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr ModeBits T = modeBit(FileModeType::text);
 
 using Bytes = std::vector<unsigned char>;
 
-class FileTest : public ostest::TempDirTest {
+class FileTest : public qztest::TempDirTest {
 protected:
     FileHandle open(const std::string& name, ModeBits mode) {
         FileHandle f;

@@ -6,19 +6,19 @@
 #include "cpp/Native.hpp"
 #include "cpp/Profile.hpp"
 #include "os/OsLib.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 using namespace qzrt;
-using ostest::readText;
-using ostest::writeAll;
+using qztest::readText;
+using qztest::writeAll;
 
 namespace {
 
 _eSeq<wchar_t> S(const std::wstring& s) { return runtimeString(s); }
-_eSeq<wchar_t> S(const std::string& s) { return runtimeString(ostest::widen(s)); }
+_eSeq<wchar_t> S(const std::string& s) { return runtimeString(qztest::widen(s)); }
 std::wstring W(const _eSeq<wchar_t>& s) { return stdWide(s); }
 
-class OsLibTest : public ostest::TempDirTest {
+class OsLibTest : public qztest::TempDirTest {
 protected:
     Environment env{L"/opt/t/bin/prog"};
 };
@@ -47,7 +47,7 @@ TEST_F(OsLibTest, CombineAndEqual) {
     EXPECT_FALSE(FilePath::combine(env, S(L""), S(L"/" + std::wstring(254, L'x'))));
     _eHndl<FilePath> rel = FilePath::combine(env, S(L""), S(L"b.qz"));
     ASSERT_TRUE(rel);
-    EXPECT_EQ(W(rel->directory), ostest::widen(dir) + L"/");
+    EXPECT_EQ(W(rel->directory), qztest::widen(dir) + L"/");
 
     FilePath blank;
     EXPECT_EQ(blank.directorySeparator(), L'/');
@@ -88,7 +88,7 @@ TEST_F(OsLibTest, FileOperationsThroughRuntimeStrings) {
     EXPECT_EQ(err, FileError::success);
     _eSeq<wchar_t> cwd;
     ASSERT_TRUE(env.currentDirectory(cwd));
-    EXPECT_EQ(W(cwd), ostest::widen(dir) + L"/d/");
+    EXPECT_EQ(W(cwd), qztest::widen(dir) + L"/d/");
     EXPECT_EQ(FilePath::separatorChar(env), L'/');
 }
 
@@ -268,7 +268,7 @@ TEST_F(OsLibTest, FileRefReadsAndWrites) {
 TEST_F(OsLibTest, EnvironmentAndPlatform) {
     EXPECT_EQ(W(env.programDirectory()), L"/opt/t/bin/");
     Environment relative(L"bin/prog");
-    EXPECT_EQ(W(relative.programDirectory()), ostest::widen(dir) + L"/bin/");
+    EXPECT_EQ(W(relative.programDirectory()), qztest::widen(dir) + L"/bin/");
     Environment tooLong((L"/" + std::wstring(300, L'p')).c_str());
     EXPECT_EQ(W(tooLong.programDirectory()), L"<error>");
     EXPECT_TRUE(env.equals(&relative));

@@ -2,17 +2,17 @@
 #include <cerrno>
 
 #include "os/Native.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 using namespace qzrt;
 using namespace qzrt::native;
-using ostest::readText;
-using ostest::widen;
-using ostest::writeAll;
+using qztest::readText;
+using qztest::widen;
+using qztest::writeAll;
 
 namespace {
 
-class PathTest : public ostest::TempDirTest {
+class PathTest : public qztest::TempDirTest {
 protected:
     bool isDir(const std::string& name) {
         struct stat st;

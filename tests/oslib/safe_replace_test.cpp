@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "os/OsLib.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 using namespace qzrt;
 
@@ -41,7 +41,7 @@ ReplaceWriter partsWriter(Environment& env, std::vector<std::wstring> parts) {
     };
 }
 
-class SafeReplaceTest : public ostest::TempDirTest {
+class SafeReplaceTest : public qztest::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
@@ -73,7 +73,7 @@ protected:
 TEST_F(SafeReplaceTest, NewFileGetsContentAndModeFromUmask) {
     const ReplaceResult r = replaceFile(wpath("new.txt"), partsWriter(env, {L"caf\u00e9 ", L"au lait\n"}));
     ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << r.error;
-    EXPECT_EQ(ostest::readText(path("new.txt")), "caf\xc3\xa9 au lait\n");
+    EXPECT_EQ(qztest::readText(path("new.txt")), "caf\xc3\xa9 au lait\n");
     EXPECT_EQ(modeOf("new.txt"), 0644u);
     EXPECT_EQ(listing(), std::set<std::string>{"new.txt"});
 
@@ -83,7 +83,7 @@ TEST_F(SafeReplaceTest, NewFileGetsContentAndModeFromUmask) {
 }
 
 TEST_F(SafeReplaceTest, ReplacementKeepsPermissionBitsAndOldReaders) {
-    ostest::writeAll(path("f.txt"), kOld);
+    qztest::writeAll(path("f.txt"), kOld);
     ASSERT_EQ(::chmod(path("f.txt").c_str(), 0751), 0);
     // A reader that opened the file earlier goes on reading the old bytes.
     std::FILE* earlier = std::fopen(path("f.txt").c_str(), "rb");
@@ -99,7 +99,7 @@ TEST_F(SafeReplaceTest, ReplacementKeepsPermissionBitsAndOldReaders) {
                                             return err;
                                         });
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(ostest::readText(path("f.txt")), "new");
+    EXPECT_EQ(qztest::readText(path("f.txt")), "new");
     EXPECT_EQ(modeOf("f.txt"), 0751u);
     char buffer[64] = {};
     EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, earlier), kOld.size());
@@ -109,9 +109,9 @@ TEST_F(SafeReplaceTest, ReplacementKeepsPermissionBitsAndOldReaders) {
 }
 
 TEST_F(SafeReplaceTest, RuntimeStringPathRelativeToWorkingDirectory) {
-    ostest::writeAll(path("rel.txt"), kOld);
+    qztest::writeAll(path("rel.txt"), kOld);
     ASSERT_TRUE(replaceFile(env, runtimeString(L"rel.txt"), partsWriter(env, {L"fresh"})).ok());
-    EXPECT_EQ(ostest::readText(path("rel.txt")), "fresh");
+    EXPECT_EQ(qztest::readText(path("rel.txt")), "fresh");
     EXPECT_EQ(listing(), std::set<std::string>{"rel.txt"});
 }
 
@@ -138,7 +138,7 @@ TEST_F(SafeReplaceTest, EachFailedStepLeavesTargetUnchanged) {
         for (const bool existing : {true, false}) {
             SCOPED_TRACE(std::string(c.label) + (existing ? " (existing target)" : " (new target)"));
             ::unlink(path("t.txt").c_str());
-            if (existing) ostest::writeAll(path("t.txt"), kOld);
+            if (existing) qztest::writeAll(path("t.txt"), kOld);
             if (c.failWrite) FileFaults::failWrite(c.failWrite, ENOSPC);
             if (c.failStep != ReplaceStep::none) FileFaults::failStep(c.failStep, ENOSPC);
 
@@ -148,7 +148,7 @@ TEST_F(SafeReplaceTest, EachFailedStepLeavesTargetUnchanged) {
             EXPECT_FALSE(r.targetReplaced());
             EXPECT_FALSE(FileFaults::armed());
             if (existing) {
-                EXPECT_EQ(ostest::readText(path("t.txt")), kOld);
+                EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
                 EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
             } else {
                 EXPECT_TRUE(listing().empty());
@@ -157,22 +157,22 @@ TEST_F(SafeReplaceTest, EachFailedStepLeavesTargetUnchanged) {
     }
     // Each fault fired once: the next replacement works.
     ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"ok"})).ok());
-    EXPECT_EQ(ostest::readText(path("t.txt")), "ok");
+    EXPECT_EQ(qztest::readText(path("t.txt")), "ok");
 }
 
 TEST_F(SafeReplaceTest, FailedFolderSyncReportsReplacedTarget) {
-    ostest::writeAll(path("t.txt"), kOld);
+    qztest::writeAll(path("t.txt"), kOld);
     FileFaults::failStep(ReplaceStep::syncFolder, EIO);
     const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"new"}));
     EXPECT_EQ(r.step, ReplaceStep::syncFolder);
     EXPECT_EQ(r.error, EIO);
     EXPECT_TRUE(r.targetReplaced());
-    EXPECT_EQ(ostest::readText(path("t.txt")), "new");
+    EXPECT_EQ(qztest::readText(path("t.txt")), "new");
     EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
 }
 
 TEST_F(SafeReplaceTest, WriterFailuresWithoutSystemErrorAndMisuse) {
-    ostest::writeAll(path("t.txt"), kOld);
+    qztest::writeAll(path("t.txt"), kOld);
 
     // A character the locale cannot encode: the writer reports it.
     ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"ok ", std::wstring(1, wchar_t(0xD800))}));
@@ -198,14 +198,14 @@ TEST_F(SafeReplaceTest, WriterFailuresWithoutSystemErrorAndMisuse) {
     EXPECT_EQ(r.step, ReplaceStep::close);
     EXPECT_EQ(r.error, EBADF);
 
-    EXPECT_EQ(ostest::readText(path("t.txt")), kOld);
+    EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
 }
 
 TEST_F(SafeReplaceTest, WriteFailureFromTheSystem) {
     // A file-size limit makes write(2) fail with EFBIG part-way through a
     // large content, as a full disk would.
-    ostest::writeAll(path("big.txt"), kOld);
+    qztest::writeAll(path("big.txt"), kOld);
     const std::string p = path("big.txt");
     std::fflush(nullptr);
     const pid_t pid = ::fork();
@@ -213,7 +213,7 @@ TEST_F(SafeReplaceTest, WriteFailureFromTheSystem) {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {4096, 4096};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
-        const ReplaceResult r = replaceFile(ostest::widen(p), partsWriter(env, {std::wstring(100000, L'x')}));
+        const ReplaceResult r = replaceFile(qztest::widen(p), partsWriter(env, {std::wstring(100000, L'x')}));
         if (r.step != ReplaceStep::write && r.step != ReplaceStep::flush) ::_exit(11);
         ::_exit(r.error == EFBIG ? 0 : 12);
     }
@@ -221,20 +221,20 @@ TEST_F(SafeReplaceTest, WriteFailureFromTheSystem) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ostest::readText(p), kOld);
+    EXPECT_EQ(qztest::readText(p), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"big.txt"});
 }
 
 TEST_F(SafeReplaceTest, SymbolicLinksAreReplacedAtTheirTarget) {
     ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
-    ostest::writeAll(path("real/data.txt"), kOld);
+    qztest::writeAll(path("real/data.txt"), kOld);
     ASSERT_EQ(::chmod(path("real/data.txt").c_str(), 0640), 0);
     ASSERT_EQ(::symlink("real/data.txt", path("relative").c_str()), 0);
     ASSERT_EQ(::symlink(path("relative").c_str(), path("chain").c_str()), 0);
     ASSERT_EQ(::symlink("real/missing.txt", path("dangling").c_str()), 0);
 
     ASSERT_TRUE(replaceFile(wpath("chain"), partsWriter(env, {L"through two links"})).ok());
-    EXPECT_EQ(ostest::readText(path("real/data.txt")), "through two links");
+    EXPECT_EQ(qztest::readText(path("real/data.txt")), "through two links");
     EXPECT_EQ(modeOf("real/data.txt"), 0640u);
     struct stat st;
     ASSERT_EQ(::lstat(path("chain").c_str(), &st), 0);
@@ -244,7 +244,7 @@ TEST_F(SafeReplaceTest, SymbolicLinksAreReplacedAtTheirTarget) {
 
     // A link to a missing file creates that file.
     ASSERT_TRUE(replaceFile(wpath("dangling"), partsWriter(env, {L"made"})).ok());
-    EXPECT_EQ(ostest::readText(path("real/missing.txt")), "made");
+    EXPECT_EQ(qztest::readText(path("real/missing.txt")), "made");
     ASSERT_EQ(::lstat(path("dangling").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
@@ -285,7 +285,7 @@ TEST_F(SafeReplaceTest, UnusableTargetsCreateNothing) {
 // Permissions only bind an unprivileged user: these run in a child that gives
 // up root first.
 TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefusedBeforeAnythingIsCreated) {
-    ostest::writeAll(path("ro.txt"), kOld);
+    qztest::writeAll(path("ro.txt"), kOld);
     ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     const std::wstring target = wpath("ro.txt");
@@ -294,13 +294,13 @@ TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefusedBeforeAnythingIsCreated) {
                             return r.step == ReplaceStep::refused && r.error == EACCES ? 0 : 1;
                         }),
                         0);
-    EXPECT_EQ(ostest::readText(path("ro.txt")), kOld);
+    EXPECT_EQ(qztest::readText(path("ro.txt")), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"ro.txt"});
 }
 
 TEST_F(SafeReplaceTest, UnwritableFolderGivesNoTemporary) {
     // The file may be written but no temporary can be made beside it.
-    ostest::writeAll(path("w.txt"), kOld);
+    qztest::writeAll(path("w.txt"), kOld);
     ASSERT_EQ(::chmod(path("w.txt").c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
     const std::wstring target = wpath("w.txt");
@@ -310,7 +310,7 @@ TEST_F(SafeReplaceTest, UnwritableFolderGivesNoTemporary) {
                         }),
                         0);
     ::chmod(dir.c_str(), 0755);
-    EXPECT_EQ(ostest::readText(path("w.txt")), kOld);
+    EXPECT_EQ(qztest::readText(path("w.txt")), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
 }
 
@@ -334,7 +334,7 @@ TEST(FileFaultsTest, ArmingAndClearing) {
 TEST_F(SafeReplaceTest, WriterSeesItsOwnFailedWrite) {
     // A write that fails must reach the writer as a failure, and stdio must
     // not take it for a complete write and go on past the caller's text.
-    ostest::writeAll(path("w.txt"), kOld);
+    qztest::writeAll(path("w.txt"), kOld);
     FileFaults::failWrite(1, ENOSPC);
     FileError::_eEnum seen = FileError::success;
     const ReplaceResult r = replaceFile(wpath("w.txt"), [&](const _eHndl<FileRef>& file) {
@@ -343,6 +343,6 @@ TEST_F(SafeReplaceTest, WriterSeesItsOwnFailedWrite) {
     });
     EXPECT_NE(seen, FileError::success);
     EXPECT_EQ(r.step, ReplaceStep::write);
-    EXPECT_EQ(ostest::readText(path("w.txt")), kOld);
+    EXPECT_EQ(qztest::readText(path("w.txt")), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
 }

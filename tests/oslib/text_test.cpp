@@ -4,7 +4,7 @@
 
 #include "os/Native.hpp"
 #include "os/TextUtils.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 using namespace qzrt;
 using namespace qzrt::native;

@@ -5,11 +5,11 @@
 
 #include "os/Native.hpp"
 #include "os/TextUtils.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 
 using namespace qzrt;
 using namespace qzrt::native;
-using ostest::writeAll;
+using qztest::writeAll;
 
 namespace {
 
@@ -111,11 +111,11 @@ TEST(DateTexts, NamesAgreeWithDate) {
         ASSERT_TRUE(breakDownUtc(s, t));
         const std::wstring ours =
             std::wstring(weekDayName(t.day)) + L" " + monthName(t.month) + L" " + intText(t.date) + L"\n";
-        EXPECT_EQ(ours, ostest::widen(buffer)) << s;
+        EXPECT_EQ(ours, qztest::widen(buffer)) << s;
     }
 }
 
-class StatTest : public ostest::TempDirTest {};
+class StatTest : public qztest::TempDirTest {};
 
 TEST_F(StatTest, DirectoriesAndFiles) {
     ASSERT_EQ(::mkdir(path("d").c_str(), 0755), 0);

@@ -8,17 +8,13 @@
 #include "os/OsEnums.hpp"
 #include "os/OsLib.hpp"
 #include "class_record.hpp"
+#include "text.hpp"
 
 using namespace qzrt;
 
 namespace {
 
-std::wstring text(const _eTypeInfoHndl& t) {
-    const _eSeq<wchar_t> s = t->toString();
-    std::wstring out;
-    for (int i = 0; i < s.size(); ++i) out.push_back(s.at(i));
-    return out;
-}
+std::wstring text(const _eTypeInfoHndl& t) { return qztest::wide(t->toString()); }
 
 TEST(OsTypeInfo, EnumerationsAreClassesOfTheLibraryModule) {
     const struct {

@@ -1,7 +1,7 @@
 // The run's work on hostile lines stays within transitions x (length + 1).
 #include <gtest/gtest.h>
 
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "reference_walker.hpp"
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cpp/Except.hpp"
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -4,9 +4,10 @@
 
 #include "class_record.hpp"
 #include "regex/Startup.hpp"
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
+using namespace qzrt::regex;
 using namespace qztest;
 
 namespace {

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
+using namespace qzrt::regex;
 using namespace qztest;
 
 namespace {

@@ -2,9 +2,9 @@
 // lines match, with the same captures.
 #include <gtest/gtest.h>
 
-#include "pcre_support.hpp"
+#include "pcre_fixture.hpp"
 #include "reference_walker.hpp"
-#include "regex_support.hpp"
+#include "regex_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

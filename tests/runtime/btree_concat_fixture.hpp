@@ -12,11 +12,11 @@
 #include "btree_check.hpp"
 #include "btree_fixture.hpp"
 #include "cpp/Btree_2"
+#include "samples.hpp"
 #include "support.hpp"
 
-namespace concattest {
+namespace qztest {
 
-using qztest::Probe;
 using H = qzrt::_eHndl<Probe>;
 
 // A composite element: a counted member, then a plain one (the same number).
@@ -25,54 +25,29 @@ struct Rec {
     int tag;
 };
 
-}  // namespace concattest
+}  // namespace qztest
 
 namespace qzrt {
 template <>
-struct _eElementTraits<concattest::Rec>
-    : _eRecordElementTraits<concattest::Rec, &concattest::Rec::ref, &concattest::Rec::tag> {};
+struct _eElementTraits<qztest::Rec>
+    : _eRecordElementTraits<qztest::Rec, &qztest::Rec::ref, &qztest::Rec::tag> {};
 }  // namespace qzrt
 
-namespace concattest {
+namespace qztest {
 
-// Making an element from a number and reading the number back from a slot.
-template <class T>
-struct Elem;
-
+// The sample values of the record: the counted member and the plain one
+// carry the same number.
 template <>
-struct Elem<int> {
-    static int make(int v) { return v; }
-    static int value(const int& s) { return s; }
-    static void refs(const int&, std::vector<std::int32_t>&) {}
-};
-
-// Bytes keep the number modulo 256; their arrays grow by 16 at once.
-template <>
-struct Elem<unsigned char> {
-    static unsigned char make(int v) { return static_cast<unsigned char>(v); }
-    static int value(const unsigned char& s) { return s; }
-    static void refs(const unsigned char&, std::vector<std::int32_t>&) {}
-};
-
-template <>
-struct Elem<H> {
-    static H make(int v) { return H(new Probe(v)); }
-    static int value(const qzrt::_eCountedSlot& s) { return static_cast<const Probe*>(s.ref)->value; }
-    static void refs(const qzrt::_eCountedSlot& s, std::vector<std::int32_t>& out) {
-        out.push_back(s.ref ? s.ref->count() : 0);
-    }
-};
-
-template <>
-struct Elem<Rec> {
+struct Sample<Rec> {
     using Stored = qzrt::_eElementTraits<Rec>::Stored;
     static Rec make(int v) { return Rec{H(new Probe(v)), v}; }
-    static int value(const Stored& s) {
+    static int key(const Rec& v) { return v.ref && v.ref->value == v.tag ? v.tag : -1; }
+    static int slotKey(const Stored& s) {
         const int probe = static_cast<const Probe*>(s.first.ref)->value;
         EXPECT_EQ(probe, s.second) << "record members out of step";
         return s.second;
     }
-    static void refs(const Stored& s, std::vector<std::int32_t>& out) {
+    static void slotRefs(const Stored& s, std::vector<std::int32_t>& out) {
         out.push_back(s.first.ref ? s.first.ref->count() : 0);
     }
 };
@@ -81,9 +56,6 @@ template <class T>
 using Node = qzrt::_eBaseNode<T>;
 template <class T>
 using NodeH = qzrt::_eNodeHndl<T>;
-
-using qztest::asBranch;
-using qztest::asLeaf;
 
 // Builds trees whose elements are numbered in the order they are made, so a
 // tree built after another continues its numbering.
@@ -94,7 +66,7 @@ struct Builder {
     NodeH<T> leaf(int n) {
         NodeH<T> h(new qzrt::_eLeafNode<T>());
         auto* l = static_cast<qzrt::_eLeafNode<T>*>(h.get());
-        for (int i = 0; i < n; ++i) l->items.append(qzrt::_eElementTraits<T>::view(Elem<T>::make(next++)));
+        for (int i = 0; i < n; ++i) l->items.append(qzrt::_eElementTraits<T>::view(Sample<T>::make(next++)));
         return h;
     }
     // A branch over the given subtrees (all of one level), in order.
@@ -114,7 +86,7 @@ struct Builder {
 
 template <class T>
 void flattenInto(const Node<T>* n, std::vector<int>& out) {
-    qztest::forEachStored(n, [&](const auto& s) { out.push_back(Elem<T>::value(s)); });
+    qztest::forEachStored(n, [&](const auto& s) { out.push_back(Sample<T>::slotKey(s)); });
 }
 
 template <class T>
@@ -171,8 +143,8 @@ void snapInto(const Node<T>* n, bool withRefs, std::vector<NodeSnap>& out) {
     if (n->level() == 0) {
         const auto& a = asLeaf(n)->items;
         for (std::int32_t i = 0; i < a.count; ++i) {
-            s.values.push_back(Elem<T>::value(a.items[i]));
-            if (withRefs) Elem<T>::refs(a.items[i], s.elemRefs);
+            s.values.push_back(Sample<T>::slotKey(a.items[i]));
+            if (withRefs) Sample<T>::slotRefs(a.items[i], s.elemRefs);
         }
         out.push_back(s);
         return;
@@ -213,4 +185,4 @@ template <class T>
 // Every test ends with no runtime object and no allocator byte left over.
 class ConcatTest : public qztest::LeakCheckedTest {};
 
-}  // namespace concattest
+}  // namespace qztest

@@ -11,7 +11,7 @@
 #include "btree_concat_fixture.hpp"
 
 using namespace qzrt;
-using namespace concattest;
+using namespace qztest;
 
 namespace {
 

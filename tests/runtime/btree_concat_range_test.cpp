@@ -9,7 +9,7 @@
 #include "btree_concat_fixture.hpp"
 
 using namespace qzrt;
-using namespace concattest;
+using namespace qztest;
 
 namespace {
 

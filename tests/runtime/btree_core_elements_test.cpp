@@ -8,7 +8,7 @@
 #include "btree_core_fixture.hpp"
 
 using namespace qzrt;
-using namespace btreetest;
+using namespace qztest;
 
 namespace {
 

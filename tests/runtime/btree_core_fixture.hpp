@@ -9,11 +9,11 @@
 #include "btree_check.hpp"
 #include "btree_fixture.hpp"
 #include "cpp/Btree_2"
+#include "samples.hpp"
 #include "support.hpp"
 
-namespace btreetest {
+namespace qztest {
 
-using qztest::Probe;
 using H = qzrt::_eHndl<Probe>;
 
 // A runtime object that writes its id into a log when it is destroyed.
@@ -63,30 +63,30 @@ struct TPair {
     TH second;
 };
 
-}  // namespace btreetest
+}  // namespace qztest
 
 namespace qzrt {
 template <>
-struct _eElementTraits<btreetest::PlainRec> : _ePlainElementTraits<btreetest::PlainRec> {};
+struct _eElementTraits<qztest::PlainRec> : _ePlainElementTraits<qztest::PlainRec> {};
 template <>
-struct _eElementTraits<btreetest::CPair>
-    : _eRecordElementTraits<btreetest::CPair, &btreetest::CPair::first, &btreetest::CPair::second> {};
+struct _eElementTraits<qztest::CPair>
+    : _eRecordElementTraits<qztest::CPair, &qztest::CPair::first, &qztest::CPair::second> {};
 template <>
-struct _eElementTraits<btreetest::Entry3>
-    : _eRecordElementTraits<btreetest::Entry3, &btreetest::Entry3::name, &btreetest::Entry3::n,
-                            &btreetest::Entry3::list> {};
+struct _eElementTraits<qztest::Entry3>
+    : _eRecordElementTraits<qztest::Entry3, &qztest::Entry3::name, &qztest::Entry3::n,
+                            &qztest::Entry3::list> {};
 template <>
-struct _eElementTraits<btreetest::Inner>
-    : _eRecordElementTraits<btreetest::Inner, &btreetest::Inner::ref, &btreetest::Inner::tag> {};
+struct _eElementTraits<qztest::Inner>
+    : _eRecordElementTraits<qztest::Inner, &qztest::Inner::ref, &qztest::Inner::tag> {};
 template <>
-struct _eElementTraits<btreetest::Nested>
-    : _eRecordElementTraits<btreetest::Nested, &btreetest::Nested::key, &btreetest::Nested::inner> {};
+struct _eElementTraits<qztest::Nested>
+    : _eRecordElementTraits<qztest::Nested, &qztest::Nested::key, &qztest::Nested::inner> {};
 template <>
-struct _eElementTraits<btreetest::TPair>
-    : _eRecordElementTraits<btreetest::TPair, &btreetest::TPair::first, &btreetest::TPair::second> {};
+struct _eElementTraits<qztest::TPair>
+    : _eRecordElementTraits<qztest::TPair, &qztest::TPair::first, &qztest::TPair::second> {};
 }  // namespace qzrt
 
-namespace btreetest {
+namespace qztest {
 
 // Every test ends with no runtime object and no allocator byte left over.
 // The shared empty leaves are kept for the whole process: they are made
@@ -113,8 +113,19 @@ protected:
     }
 };
 
-// Appends x in place at the root, putting a new root over a split-off node as
-// the sequence append does (the old root first).
-using qztest::appendAtRoot;
+// The sample values of the plain and the counted pair records; key gives -1
+// when the members are out of step.
+template <>
+struct Sample<PlainRec> {
+    static PlainRec make(int i) { return PlainRec{i, -i, 3 * i}; }
+    static int key(const PlainRec& v) { return v.b == -v.a && v.c == 3 * v.a ? v.a : -1; }
+};
+template <>
+struct Sample<CPair> {
+    static CPair make(int i) { return CPair{H(new Probe(i)), H(new Probe(-i))}; }
+    static int key(const CPair& v) {
+        return v.first && v.second && v.second->value == -v.first->value ? v.first->value : -1;
+    }
+};
 
-}  // namespace btreetest
+}  // namespace qztest

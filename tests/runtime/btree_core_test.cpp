@@ -10,40 +10,9 @@
 #include "cpp/btree/RootAccess.hpp"
 
 using namespace qzrt;
-using namespace btreetest;
+using namespace qztest;
 
 namespace {
-
-// Values of each stand-in element type made from an int, and the int back.
-template <class T>
-struct Maker;
-template <>
-struct Maker<int> {
-    static int make(int i) { return i * 7 + 1; }
-    static int key(const int& v) { return (v - 1) / 7; }
-};
-template <>
-struct Maker<unsigned char> {
-    static unsigned char make(int i) { return static_cast<unsigned char>(i); }
-    static int key(const unsigned char& v) { return v; }
-};
-template <>
-struct Maker<PlainRec> {
-    static PlainRec make(int i) { return PlainRec{i, -i, 3 * i}; }
-    static int key(const PlainRec& v) { return v.b == -v.a && v.c == 3 * v.a ? v.a : -1; }
-};
-template <>
-struct Maker<H> {
-    static H make(int i) { return H(new Probe(i)); }
-    static int key(const H& v) { return v ? v->value : -1; }
-};
-template <>
-struct Maker<CPair> {
-    static CPair make(int i) { return CPair{H(new Probe(i)), H(new Probe(-i))}; }
-    static int key(const CPair& v) {
-        return v.first && v.second && v.second->value == -v.first->value ? v.first->value : -1;
-    }
-};
 
 template <class T>
 int keyOf(int i) {
@@ -54,7 +23,7 @@ int keyOf(int i) {
 template <class T>
 class NodeKindTest : public NodeTest {
 protected:
-    using M = Maker<T>;
+    using M = Sample<T>;
     using Handle = _eNodeHndl<T>;
 
     Handle build(int n) {

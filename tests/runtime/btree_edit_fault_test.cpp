@@ -10,7 +10,7 @@
 
 #include "btree_edit_fixture.hpp"
 
-using namespace edittest;
+using namespace qztest;
 
 namespace {
 
@@ -97,7 +97,7 @@ TYPED_TEST(EditFaults, InsertionIntoFullSharedTree) {
     using T = TypeParam;
     qztest::LiveObjectCheck live;
     const Root<T> base = TestFixture::fullLevel2();
-    const T x = Gen<T>::make(100000);
+    const T x = sample<T>(100000);
     // Inside a leaf, on a boundary between subtrees, at the front and at the end.
     for (int at : {100, 512, 0, 8000, 8191, 8192}) {
         SCOPED_TRACE(at);
@@ -112,7 +112,7 @@ TYPED_TEST(EditFaults, InsertionNeedingRoomInAClone) {
     qztest::LiveObjectCheck live;
     // A clone of this root has room for exactly its 4 children.
     const Root<T> base = makeLevel1<T>({32, 32, 32, 32});
-    const T x = Gen<T>::make(100000);
+    const T x = sample<T>(100000);
     for (int at : {40, 64, 128}) {
         SCOPED_TRACE(at);
         everyFailure<T>(
@@ -149,7 +149,7 @@ TYPED_TEST(EditFaults, RemovalTruncationDropSwapWrite) {
             r->swap(8000, 10);
         },
         [&](std::vector<T>& v) { std::swap(v[10], v[8000]); });
-    const T y = Gen<T>::make(123456);
+    const T y = sample<T>(123456);
     everyFailure<T>(
         base,
         [&](Root<T>& r) {
@@ -162,7 +162,7 @@ TYPED_TEST(EditFaults, RemovalTruncationDropSwapWrite) {
 TYPED_TEST(EditFaults, CopyingAppend) {
     using T = TypeParam;
     qztest::LiveObjectCheck live;
-    const T x = Gen<T>::make(100000);
+    const T x = sample<T>(100000);
     const Root<T> full = TestFixture::fullLevel2();
     const Root<T> room = makeLevel1<T>({32, 32, 32, 5});
     for (const Root<T>* base : {&full, &room}) {
@@ -178,7 +178,7 @@ TEST(EditFaultsLocked, FullLeafKeepsItsLastElement) {
     qztest::LiveObjectCheck live;
     const Root<Keyed> base = makeLeaf<Keyed>(32);
     const Root<Keyed> level1 = makeLevel1<Keyed>({32, 32});
-    Keyed x = Gen<Keyed>::make(100000);
+    Keyed x = sample<Keyed>(100000);
     x.item->lock();
     for (const Root<Keyed>* b : {&base, &level1}) {
         for (int at : {0, 5, 31, 32}) {

@@ -5,16 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "btree_check.hpp"
 #include "btree_fixture.hpp"
 #include "cpp/Btree_2"
+#include "samples.hpp"
 #include "support.hpp"
 
-namespace edittest {
+namespace qztest {
 
-using qztest::Probe;
 using namespace qzrt;
 
 // ---- stand-in element types ----------------------------------------------
@@ -38,66 +39,54 @@ struct Entry {
     _eHndl<Probe> list;
 };
 
-}  // namespace edittest
+}  // namespace qztest
 
 namespace qzrt {
 template <>
-struct _eElementTraits<edittest::Words>
-    : _eRecordElementTraits<edittest::Words, &edittest::Words::a, &edittest::Words::b> {};
+struct _eElementTraits<qztest::Words>
+    : _eRecordElementTraits<qztest::Words, &qztest::Words::a, &qztest::Words::b> {};
 template <>
-struct _eElementTraits<edittest::Keyed>
-    : _eRecordElementTraits<edittest::Keyed, &edittest::Keyed::key, &edittest::Keyed::item> {};
+struct _eElementTraits<qztest::Keyed>
+    : _eRecordElementTraits<qztest::Keyed, &qztest::Keyed::key, &qztest::Keyed::item> {};
 template <>
-struct _eElementTraits<edittest::Entry>
-    : _eRecordElementTraits<edittest::Entry, &edittest::Entry::name, &edittest::Entry::arity,
-                            &edittest::Entry::list> {};
+struct _eElementTraits<qztest::Entry>
+    : _eRecordElementTraits<qztest::Entry, &qztest::Entry::name, &qztest::Entry::arity,
+                            &qztest::Entry::list> {};
 }  // namespace qzrt
 
-namespace edittest {
+namespace qztest {
 
 using Obj = _eHndl<Probe>;
 
-// Per element type: a value made from a number, and the number back.
-template <class T>
-struct Gen;
-
+// The sample values of the stand-in records.
 template <>
-struct Gen<int> {
-    static int make(int i) { return i; }
-    static int key(const int& v) { return v; }
-};
-template <>
-struct Gen<unsigned char> {
-    static unsigned char make(int i) { return static_cast<unsigned char>(i); }
-    static int key(const unsigned char& v) { return v; }
-};
-template <>
-struct Gen<Words> {
+struct Sample<Words> {
     static Words make(int i) { return Words{i, ~i}; }
     static int key(const Words& v) { return v.a; }
 };
 template <>
-struct Gen<Obj> {
-    // Every 50th value is a null handle.
-    static Obj make(int i) { return i % 50 == 49 ? Obj() : Obj(new Probe(i)); }
-    static int key(const Obj& v) { return v ? v->value : -1; }
-};
-template <>
-struct Gen<Keyed> {
+struct Sample<Keyed> {
     static Keyed make(int i) { return Keyed{i, Obj(new Probe(i))}; }
     static int key(const Keyed& v) { return v.key; }
 };
 template <>
-struct Gen<Entry> {
+struct Sample<Entry> {
     static Entry make(int i) { return Entry{Obj(new Probe(i)), i, i % 3 ? Obj(new Probe(-i)) : Obj()}; }
     static int key(const Entry& v) { return v.arity; }
 };
 
+// The value of these tests made from a number: handles leave every 50th
+// slot null, so the node operations also meet null counted slots.
+template <class T>
+T sample(int i) {
+    if constexpr (std::is_same_v<T, Obj>)
+        return Sample<Obj>::makeOrNull(i);
+    else
+        return Sample<T>::make(i);
+}
+
 template <class T>
 using Root = _eNodeHndl<T>;
-
-using qztest::asBranch;
-using qztest::asLeaf;
 
 // A leaf holding values first .. first + n - 1.
 template <class T>
@@ -106,7 +95,7 @@ Root<T> makeLeaf(int n, int first = 0) {
     leaf.makeUnique();
     for (int i = 0; i < n; ++i) {
         Root<T> split;
-        leaf->appendInPlace(Gen<T>::make(first + i), split);
+        leaf->appendInPlace(sample<T>(first + i), split);
     }
     return leaf;
 }
@@ -135,17 +124,11 @@ Root<T> makeLevel1(const std::vector<int>& sizes, int first = 0) {
     return makeBranch(kids);
 }
 
-// A new root over a node handed back from the root.
-using qztest::growRoot;
-
 // The collection's in-place insertion at the root.
 template <class T>
 void insertAtRoot(Root<T>& root, int index, const T& x) {
     _eRootInsert(root, index, x);
 }
-
-// The in-place append at the root.
-using qztest::appendAtRoot;
 
 // The copying append at the root: the old root is left as its holders see it.
 template <class T>
@@ -183,7 +166,7 @@ std::vector<int> keysOf(const Root<T>& root) {
     std::vector<int> keys;
     for (auto* s : stored) {
         T v = _eElementTraits<T>::copyOut(*s);
-        keys.push_back(Gen<T>::key(v));
+        keys.push_back(Sample<T>::key(v));
     }
     return keys;
 }
@@ -210,8 +193,8 @@ template <class T>
 template <class T>
 std::vector<T> values(int n, int first = 0) {
     std::vector<T> v;
-    for (int i = 0; i < n; ++i) v.push_back(Gen<T>::make(first + i));
+    for (int i = 0; i < n; ++i) v.push_back(sample<T>(first + i));
     return v;
 }
 
-}  // namespace edittest
+}  // namespace qztest

@@ -10,7 +10,7 @@
 
 #include "btree_edit_fixture.hpp"
 
-using namespace edittest;
+using namespace qztest;
 
 namespace {
 
@@ -74,11 +74,11 @@ TYPED_TEST(RandomEdits, AgreeWithVector) {
         if (size > 2500 && op < 50) op += 50;
         if (op < 40) {  // insertion at a random place
             const int at = pick(0, size);
-            const T x = Gen<T>::make(next++);
+            const T x = sample<T>(next++);
             insertAtRoot(root, at, x);
             ref.insert(ref.begin() + at, x);
         } else if (op < 48) {  // append, in place or by copy
-            const T x = Gen<T>::make(next++);
+            const T x = sample<T>(next++);
             if (op < 44 || root->count() == 0 || root->level() == 0)
                 appendAtRoot(root, x);
             else
@@ -104,7 +104,7 @@ TYPED_TEST(RandomEdits, AgreeWithVector) {
             std::swap(ref[i], ref[j]);
         } else if (op < 82 && size > 0) {  // write through an element reference
             const int i = pick(0, size - 1);
-            const T x = Gen<T>::make(next++);
+            const T x = sample<T>(next++);
             root.makeUnique();
             _eElementTraits<T>::store(*root->elementRef(i), _eElementTraits<T>::view(x));
             ref[i] = x;
@@ -164,7 +164,7 @@ TYPED_TEST(RandomEdits, EqualityFollowsShape) {
     // One changed element makes them unequal; writing it back, equal again.
     b.makeUnique();
     const T saved = b->at(350);
-    _eElementTraits<T>::store(*b->elementRef(350), _eElementTraits<T>::view(Gen<T>::make(Gen<T>::key(saved) + 1)));
+    _eElementTraits<T>::store(*b->elementRef(350), _eElementTraits<T>::view(sample<T>(Sample<T>::key(saved) + 1)));
     EXPECT_FALSE(a->equals(b.get()));
     _eElementTraits<T>::store(*b->elementRef(350), _eElementTraits<T>::view(saved));
     EXPECT_TRUE(a->equals(b.get()));

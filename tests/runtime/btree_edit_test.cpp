@@ -9,7 +9,7 @@
 
 #include "btree_edit_fixture.hpp"
 
-using namespace edittest;
+using namespace qztest;
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_P(FullLeafInsert, HandsOneElementBack) {
     const FullLeafCase c = GetParam();
     qztest::LiveObjectCheck live;
     Root<Keyed> leaf = makeLeaf<Keyed>(32);
-    const Keyed x = Gen<Keyed>::make(100);
+    const Keyed x = sample<Keyed>(100);
     Root<Keyed> split = makeLeaf<Keyed>(1, 500);  // released by the call
     leaf->insertInPlace(c.index, x, split);
     EXPECT_EQ(keysOf(leaf), c.leaf);
@@ -348,7 +348,7 @@ TEST(BranchInsert, SplitHandleHeldOnEntryIsReleased) {
     Root<Obj> old = makeLeaf<Obj>(2, 900);
     Root<Obj> split = old;
     old = nullptr;
-    root->insertInPlace(1, Gen<Obj>::make(100), split);
+    root->insertInPlace(1, sample<Obj>(100), split);
     EXPECT_FALSE(split);
     EXPECT_EQ(root->count(), 37);
 }
@@ -593,7 +593,7 @@ TEST(AppendSplit, LeafCases) {
     qztest::LiveObjectCheck live;
     // Shared leaf below 32: a new leaf with x, the old one unchanged.
     Root<Obj> leaf = makeLeaf<Obj>(31);
-    const Obj x = Gen<Obj>::make(100);
+    const Obj x = sample<Obj>(100);
     _eNodePair<Obj> p = leaf->appendSplit(x);
     EXPECT_FALSE(p.second);
     EXPECT_NE(p.first.get(), leaf.get());

@@ -1,9 +1,9 @@
 // Class descriptors and type information of the B-tree node classes.
 #include <gtest/gtest.h>
 
-#include "typeinfo_support.hpp"
+#include "typeinfo_fixture.hpp"
 
-using namespace tistub;
+using namespace qztest;
 
 namespace {
 

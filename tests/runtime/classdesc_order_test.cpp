@@ -1,9 +1,9 @@
 // Class descriptors and the default order of objects by class.
 #include <gtest/gtest.h>
 
-#include "typeinfo_support.hpp"
+#include "typeinfo_fixture.hpp"
 
-using namespace tistub;
+using namespace qztest;
 
 namespace {
 

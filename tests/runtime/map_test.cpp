@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "seq_support.hpp"
+#include "seq_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "typeinfo_support.hpp"
+#include "typeinfo_fixture.hpp"
 
-using namespace tistub;
+using namespace qztest;
 
 namespace {
 

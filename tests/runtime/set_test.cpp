@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "seq_support.hpp"
+#include "seq_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

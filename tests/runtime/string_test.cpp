@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "seq_support.hpp"
+#include "seq_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "seq_support.hpp"
+#include "seq_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -1,7 +1,7 @@
 // Pairs and triples: copying, release order, equality.
 #include <vector>
 
-#include "seq_support.hpp"
+#include "seq_fixture.hpp"
 
 using namespace qzrt;
 using namespace qztest;

@@ -2,25 +2,11 @@
 // described type.
 #include <gtest/gtest.h>
 
-#include "typeinfo_support.hpp"
+#include "typeinfo_fixture.hpp"
 
-using namespace tistub;
+using namespace qztest;
 
 namespace {
-
-_eTypeInfoHndl basic(int code) { return _eInstblTypeInfo::forBasicType(code); }
-
-_eTypeInfoHndl instance(const _eTypeInfoHndl& generic, std::initializer_list<_eTypeInfoHndl> args) {
-    _eSeq<_eTypeInfoHndl> list;
-    for (const auto& a : args) list = _eSeq<_eTypeInfoHndl>::append1(list, a);
-    return _eInstblTypeInfo::instantiate(generic, list);
-}
-
-_eTypeInfoHndl flagged(_eTypeInfoHndl t, bool from, bool ref) {
-    t.makeUnique();
-    t->setFromRef(from, ref);
-    return t;
-}
 
 // The position of a record in the registry.
 int positionOf(const _eModuleRecord* record) {

@@ -2,49 +2,35 @@
 // patterns of classes, enumerations, collections and tuples.
 #include <gtest/gtest.h>
 
-#include "typeinfo_support.hpp"
+#include "typeinfo_fixture.hpp"
 
-using namespace tistub;
+using namespace qztest;
 
 namespace {
 
-_eTypeInfoHndl basic(int code) { return _eInstblTypeInfo::forBasicType(code); }
-
-_eTypeInfoHndl inst(const _eTypeInfoHndl& generic, std::initializer_list<_eTypeInfoHndl> args) {
-    _eSeq<_eTypeInfoHndl> list = _eSeq<_eTypeInfoHndl>::empty();
-    for (const auto& a : args) list = _eSeq<_eTypeInfoHndl>::append1(list, a);
-    return _eInstblTypeInfo::instantiate(generic, list);
-}
-
-_eTypeInfoHndl flagged(_eTypeInfoHndl t, bool from, bool ref) {
-    t.makeUnique();
-    t->setFromRef(from, ref);
-    return t;
-}
-
 TEST(TypeInfoText, Forms) {
-    const _eTypeInfoHndl setOfInt = inst(basic(_eCodeSet), {basic(_eCodeInt)});
+    const _eTypeInfoHndl setOfInt = instance(basic(_eCodeSet), {basic(_eCodeInt)});
     const struct {
         _eTypeInfoHndl t;
         const wchar_t* text;
     } cases[] = {
         {basic(_eCodeChar), L"char"},
         {basic(_eCodeSeq), L"seq"},
-        {inst(basic(_eCodeSeq), {basic(_eCodeChar)}), L"seq of char"},
-        {inst(basic(_eCodeMap), {basic(_eCodeInt), basic(_eCodeChar)}), L"map of (int, char)"},
-        {inst(basic(_eCodeTriple), {basic(_eCodeInt), basic(_eCodeChar), basic(_eCodeReal)}),
+        {instance(basic(_eCodeSeq), {basic(_eCodeChar)}), L"seq of char"},
+        {instance(basic(_eCodeMap), {basic(_eCodeInt), basic(_eCodeChar)}), L"map of (int, char)"},
+        {instance(basic(_eCodeTriple), {basic(_eCodeInt), basic(_eCodeChar), basic(_eCodeReal)}),
          L"triple of (int, char, real)"},
         {flagged(setOfInt, true, true), L"ref from set of int"},
         {flagged(basic(_eCodeInt), true, false), L"from int"},
         {basic(_eCodeUnion), L"(Union)"},
         {flagged(basic(_eCodeUnion), false, true), L"ref (Union)"},
-        {inst(basic(_eCodeSeq), {}), L"seq"},
+        {instance(basic(_eCodeSeq), {}), L"seq"},
         {Circle::staticTypeInfo(), L"Circle"},
-        {inst(basic(_eCodeSeq), {inst(basic(_eCodeSeq), {basic(_eCodeChar)})}), L"seq of seq of char"},
+        {instance(basic(_eCodeSeq), {instance(basic(_eCodeSeq), {basic(_eCodeChar)})}), L"seq of seq of char"},
     };
     for (const auto& c : cases) EXPECT_EQ(W(c.t), c.text);
     // The argument keeps its own flags.
-    EXPECT_EQ(W(inst(basic(_eCodeSeq), {flagged(basic(_eCodeChar), true, false)})), L"seq of from char");
+    EXPECT_EQ(W(instance(basic(_eCodeSeq), {flagged(basic(_eCodeChar), true, false)})), L"seq of from char");
 }
 
 TEST(TypeInfoText, UninstantiableForms) {
@@ -62,9 +48,9 @@ TEST(TypeInfoText, UninstantiableForms) {
 }
 
 TEST(TypeInfoValue, EqualityAndOrder) {
-    const _eTypeInfoHndl a = inst(basic(_eCodeSeq), {basic(_eCodeChar)});
-    const _eTypeInfoHndl b = inst(basic(_eCodeSeq), {basic(_eCodeChar)});
-    const _eTypeInfoHndl c = inst(basic(_eCodeSeq), {basic(_eCodeInt)});
+    const _eTypeInfoHndl a = instance(basic(_eCodeSeq), {basic(_eCodeChar)});
+    const _eTypeInfoHndl b = instance(basic(_eCodeSeq), {basic(_eCodeChar)});
+    const _eTypeInfoHndl c = instance(basic(_eCodeSeq), {basic(_eCodeInt)});
     EXPECT_NE(a.get(), b.get());
     EXPECT_TRUE(a->equals(b.get()));
     EXPECT_FALSE(a->equals(c.get()));
@@ -92,7 +78,7 @@ TEST(TypeInfoValue, EqualityAndOrder) {
     EXPECT_FALSE(flagged(basic(_eCodeChar), false, true)->matchesByName(byName.get()));
     EXPECT_FALSE(basic(_eCodeInt)->matchesByName(byName.get()));
     // Arguments must match one by one, and their number must agree.
-    const _eTypeInfoHndl seqChar = inst(basic(_eCodeSeq), {basic(_eCodeChar)});
+    const _eTypeInfoHndl seqChar = instance(basic(_eCodeSeq), {basic(_eCodeChar)});
     _eSeq<_eHndl<_eUninstblTypeInfo>> args;
     args.append(_eUninstblTypeInfo::fromName(S(L"char"), false, false));
     const _eHndl<_eUninstblTypeInfo> seqGeneric(
@@ -104,11 +90,11 @@ TEST(TypeInfoValue, EqualityAndOrder) {
 
 TEST(TypeInfoValue, InstantiateCopiesOnWrite) {
     const _eTypeInfoHndl generic = basic(_eCodeSeq);
-    const _eTypeInfoHndl s = inst(generic, {basic(_eCodeChar)});
+    const _eTypeInfoHndl s = instance(generic, {basic(_eCodeChar)});
     EXPECT_NE(s.get(), generic.get());
     EXPECT_EQ(generic->arguments.size(), 0);  // the generic is left as it was
     // Instantiating again replaces the arguments instead of adding to them.
-    const _eTypeInfoHndl t = inst(s, {basic(_eCodeInt)});
+    const _eTypeInfoHndl t = instance(s, {basic(_eCodeInt)});
     EXPECT_EQ(W(t), L"seq of int");
     EXPECT_EQ(W(s), L"seq of char");
     EXPECT_EQ(W(_eInstblTypeInfo::withoutArguments(t)), L"seq");
@@ -120,7 +106,7 @@ TEST(TypeInfoValue, InstantiateCopiesOnWrite) {
 TEST(TypeInfoValue, CompletenessGenericityAndRefType) {
     EXPECT_TRUE(basic(_eCodeSeq)->isGeneric());
     EXPECT_FALSE(basic(_eCodeSeq)->isComplete());
-    EXPECT_TRUE(inst(basic(_eCodeSeq), {basic(_eCodeChar)})->isComplete());
+    EXPECT_TRUE(instance(basic(_eCodeSeq), {basic(_eCodeChar)})->isComplete());
     EXPECT_FALSE(basic(_eCodeInt)->isGeneric());
     EXPECT_TRUE(basic(_eCodeInt)->isComplete());
 
@@ -135,7 +121,7 @@ TEST(TypeInfoValue, CompletenessGenericityAndRefType) {
 }
 
 TEST(TypeInfoValue, CloneSharesArguments) {
-    const _eTypeInfoHndl s = inst(basic(_eCodeSeq), {basic(_eCodeChar)});
+    const _eTypeInfoHndl s = instance(basic(_eCodeSeq), {basic(_eCodeChar)});
     const _eHndl<_eAnyBase> c(s->clone());
     EXPECT_TRUE(s->equals(c.get()));
     EXPECT_TRUE(static_cast<_eTypeInfo*>(c.get())->arguments.sameRoot(s->arguments));

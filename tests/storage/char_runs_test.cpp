@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 #include "stream_error.hpp"
 
-using namespace storetest;
+using namespace qztest;
 using qztest::streamError;
 
 namespace {

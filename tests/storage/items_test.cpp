@@ -1,7 +1,9 @@
 // Byte layout of the storage stream's items, and reading them back.
-#include "storage_fixtures.hpp"
+#include <functional>
 
-using namespace storetest;
+#include "storage_fixture.hpp"
+
+using namespace qztest;
 
 class Items : public ::testing::Test {};
 
@@ -295,4 +297,73 @@ TEST_F(Items, PairsAndTriplesAreTheirComponents) {
     loadValue(*r, c);
     EXPECT_EQ(c.first, L'a');
     EXPECT_EQ(bytesOf(c.second), (std::vector<int>{1, 200}));
+}
+
+TEST_F(Items, EntriesWithALayoutOfTheirOwn) {
+    // The end item, a long (eight bytes, most significant first) and a rank.
+    Writer w;
+    w.s->writeEnd();
+    w.s->writeLong(bytesFrom({0x80, 1, 2, 3, 4, 5, 6, 0xFF}));
+    w.s->writeRank(_eRankGreater);
+    w.s->writeRank(_eRankLess);
+    EXPECT_EQ(w.bytes(), cat(cat({0x04, 0x13, 0x80, 1, 2, 3, 4, 5, 6, 0xFF, 0x1A, 0x00, 0x06}, ascii("_eRank")),
+                             {0x0C, 0x10, 0x06, 0x02, 0x0C, 0x10, 0x06, 0x00}));
+    auto r = reader(w.mem);
+    EXPECT_EQ(r->readCvCode(), CV_END);
+    EXPECT_EQ(bytesOf(r->readLong()), (std::vector<int>{0x80, 1, 2, 3, 4, 5, 6, 0xFF}));
+    EXPECT_EQ(r->readRank(), _eRankGreater);
+    EXPECT_EQ(r->readRank(), _eRankLess);
+    EXPECT_EQ(text(r->typeByIndex(6)->typeTableEntry().typeName), L"_eRank");
+
+    // The signature field: its two-byte length, then the signature.
+    EXPECT_EQ(_eStreamHeader::signatureFieldSize(), 10);
+    EXPECT_EQ(_eStreamHeader::signatureFieldSize(),
+              _eStreamHeader::headerSignatureLengthWidth + _eStreamHeader::expectedSignature().size());
+}
+
+TEST_F(Items, ReadingAHandleIntoAVariableReplacesWhatItHeld) {
+    // A string in a union, then a null union.
+    Writer w;
+    storeValue(*w.s, _eHndl<_eAnyBase>(new StrBox(str(L"ab"))));
+    storeValue(*w.s, _eHndl<_eAnyBase>());
+    auto r = reader(w.mem);
+    _eHndl<_eAnyBase> target(new StrBox(str(L"old")));
+    r->readHandleInto(target);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->equals(_eHndl<_eAnyBase>(new StrBox(str(L"ab"))).get()));
+    r->readHandleInto(target);
+    EXPECT_FALSE(target);
+}
+
+TEST_F(Items, EntriesUnderOtherNamesWriteWhatTheirRoutinesWrite) {
+    struct Case {
+        const char* entry;
+        std::function<void(_eStoreStream&)> viaEntry;
+        std::function<void(_eStoreStream&)> viaRoutine;
+    } cases[] = {
+        {"writeCollectionCount", [](_eStoreStream& s) { s.writeCollectionCount(300); },
+         [](_eStoreStream& s) { s.writeCount(300); }},
+        {"writeRepeatCountLocked", [](_eStoreStream& s) { s.writeRepeatCountLocked(CV_INT_0, 3); },
+         [](_eStoreStream& s) { s.writeRepeatCount(CV_INT_0, 3); }},
+        {"writeBoolLocked", [](_eStoreStream& s) { s.writeBoolLocked(true); },
+         [](_eStoreStream& s) { s.writeBool(true); }},
+        {"writeIntLocked", [](_eStoreStream& s) { s.writeIntLocked(-40000); },
+         [](_eStoreStream& s) { s.writeInt(-40000); }},
+    };
+    for (const Case& c : cases) {
+        Writer a;
+        Writer b;
+        c.viaEntry(*a.s);
+        c.viaRoutine(*b.s);
+        EXPECT_FALSE(a.bytes().empty()) << c.entry;
+        EXPECT_EQ(a.bytes(), b.bytes()) << c.entry;
+    }
+
+    // The collection header reads what the count wrote, and refuses other items.
+    Writer w;
+    w.s->writeCollectionCount(300);
+    w.s->writeInt(1);
+    auto r = reader(w.mem);
+    EXPECT_EQ(r->readCollectionHeader(), 300);
+    EXPECT_THROW(r->readCollectionHeader(), _aVromExceptionWrapper);
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 namespace {
 

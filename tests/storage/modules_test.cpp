@@ -2,9 +2,9 @@
 // registered modules and made through the module's factory.
 #include "stream_error.hpp"
 #include "cpp/TypeInfo.hpp"
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 namespace {
 

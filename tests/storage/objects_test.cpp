@@ -1,9 +1,9 @@
 // Equality and identity of the stream objects, heap descriptions, and the lock
 // bracket of the storage entries.
 #include "stream_error.hpp"
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 TEST(StreamObjects, ByteDataEqualityAndClone) {
     _eHndl<_eByteData> a(new _eByteData(bytesFrom({1, 2, 3})));

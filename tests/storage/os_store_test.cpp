@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "cpp/Wrappers"
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 namespace {
 

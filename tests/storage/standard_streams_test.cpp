@@ -13,7 +13,7 @@
 
 #include "storage/ByteStreams.hpp"
 #include "os/OsLib.hpp"
-#include "os_test_util.hpp"
+#include "os_fixture.hpp"
 #include "support.hpp"
 
 using namespace qzrt;
@@ -52,7 +52,7 @@ bool redirect(int fd, const std::string& path, int flags) {
     return ok;
 }
 
-class StandardStreams : public ostest::TempDirTest {};
+class StandardStreams : public qztest::TempDirTest {};
 
 TEST_F(StandardStreams, OneObjectPerStreamSharedByClones) {
     _eHndl<Environment> env(new Environment(L"/tmp/prog"));
@@ -139,13 +139,13 @@ TEST_F(StandardStreams, OutputAndErrorReachTheProcessStreams) {
         return 0;
     });
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(ostest::readText(outPath), "out line \xC3\xA9\nafter\n");
-    EXPECT_EQ(ostest::readText(errPath), "err line\n");
+    EXPECT_EQ(qztest::readText(outPath), "out line \xC3\xA9\nafter\n");
+    EXPECT_EQ(qztest::readText(errPath), "err line\n");
 }
 
 TEST_F(StandardStreams, InputReadsARedirectedFile) {
     const std::string inPath = path("in.bin");
-    ostest::writeAll(inPath, std::string("ab\xC3\xA9\x01\x2C", 6) + "z");
+    qztest::writeAll(inPath, std::string("ab\xC3\xA9\x01\x2C", 6) + "z");
     const int result = inChild([&] {
         if (!redirect(0, inPath, O_RDONLY)) return 10;
         _eHndl<Environment> env(new Environment(L"/tmp/prog"));

@@ -2,9 +2,9 @@
 // shared type informations of the built-in types and the class records of the
 // stream classes.
 #include "class_record.hpp"
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 namespace {
 

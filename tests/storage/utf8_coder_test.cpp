@@ -1,8 +1,8 @@
 // The storage stream's UTF-8 encoder: the runtime's encoder, never writing a
 // surrogate or a code beyond U+10FFFF.
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 TEST(StreamUtf8Encoder, Boundaries) {
     struct Case {

@@ -1,9 +1,9 @@
 // Wrappers written to a memory stream by their store and read back by load.
-#include "storage_fixtures.hpp"
+#include "storage_fixture.hpp"
 
 #include "storage/WrapperStorage.hpp"
 
-using namespace storetest;
+using namespace qztest;
 
 namespace {
 

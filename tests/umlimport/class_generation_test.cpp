@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace gentest;
+using namespace qztest;
 
 const std::string accountAttributes =
     "<UML:Attribute xmi.id=\"a1\" name=\"balance\" visibility=\"public\" type=\"int\"/>\n"

@@ -12,9 +12,9 @@ namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using xmitest::readXmi;
-using xmitest::str;
-using xmitest::txt;
+using qztest::readXmi;
+using qztest::str;
+using qztest::txt;
 
 // "name=id" for each pair of the document's class list, in list order.
 std::vector<std::wstring> listed(const std::string& xml) {

@@ -10,9 +10,9 @@ namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using xmitest::readXmi;
-using xmitest::str;
-using xmitest::txt;
+using qztest::readXmi;
+using qztest::str;
+using qztest::txt;
 
 _eHndl<XMLDictionary> indexOf(const std::string& xml) {
     auto doc = readXmi(xml);

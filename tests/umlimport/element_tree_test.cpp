@@ -12,9 +12,9 @@ namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using xmitest::readXmi;
-using xmitest::str;
-using xmitest::txt;
+using qztest::readXmi;
+using qztest::str;
+using qztest::txt;
 
 const XMLElement& rootOf(const _eHndl<XMLDocument>& doc) { return dynamic_cast<const XMLElement&>(*doc->root); }
 

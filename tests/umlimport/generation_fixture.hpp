@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "session_files.hpp"
+#include "session_fixture.hpp"
 #include "umlimport/XMLImporter.hpp"
 
-namespace gentest {
+namespace qztest {
 
 using namespace qzrt;
 using namespace qzuml;
-using namespace sessiontest;
+using namespace qztest;
 
 // The owned elements, wrapped in a model with the four data types.
 inline std::string model(const std::string& owned) {
@@ -90,4 +90,4 @@ public:
     bool imported = false;
 };
 
-}  // namespace gentest
+}  // namespace qztest

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "session_files.hpp"
+#include "session_fixture.hpp"
 #include "umlimport/XMLImporter.hpp"
 
 namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using namespace sessiontest;
+using namespace qztest;
 
 const char* const minimalModel =
     "<XMI xmi.version=\"1.2\"><XMI.content><UML:Model xmi.id=\"m\" name=\"M\"><UML:Namespace.ownedElement>"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "uml_test_util.hpp"
+#include "uml_fixture.hpp"
 #include "umlimport/ImportOptions.hpp"
 
 using namespace qzrt;
 using namespace qzuml;
-using umltest::layOut;
-using umltest::tokens;
+using qztest::layOut;
+using qztest::tokens;
 
 namespace {
 
@@ -25,12 +25,12 @@ struct LayoutCase {
 };
 
 std::wstring word(std::size_t length, wchar_t c = L'w') { return std::wstring(length, c); }
-std::string narrow(const std::wstring& w) { return umltest::utf8(w); }
+std::string narrow(const std::wstring& w) { return qztest::utf8(w); }
 
 std::string render(const std::vector<std::wstring>& words, const ImportOptions& options = ImportOptions()) {
     TokenList list;
     for (const std::wstring& w : words) list.append(runtimeString(w));
-    return umltest::layOut(ZorvaneElements(list), options).text;
+    return qztest::layOut(ZorvaneElements(list), options).text;
 }
 
 const std::vector<LayoutCase>& layoutCases() {

@@ -11,9 +11,9 @@ namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using xmitest::readXmi;
-using xmitest::str;
-using xmitest::txt;
+using qztest::readXmi;
+using qztest::str;
+using qztest::txt;
 
 std::string end(const std::string& classId) {
     return "<UML:AssociationEnd><UML:AssociationEnd.type><UML:Class xmi.idref='" + classId +

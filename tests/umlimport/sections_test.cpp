@@ -9,14 +9,14 @@
 
 #include "class_record.hpp"
 #include "cpp/TypeInfo.hpp"
-#include "uml_test_util.hpp"
+#include "uml_fixture.hpp"
 #include "umlimport/Modules.hpp"
 #include "umlimport/ReservedWords.hpp"
 #include "umlimport/Startup.hpp"
 
 using namespace qzrt;
 using namespace qzuml;
-using umltest::tokens;
+using qztest::tokens;
 
 namespace {
 

@@ -11,9 +11,9 @@ namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using xmitest::readXmi;
-using xmitest::str;
-using xmitest::txt;
+using qztest::readXmi;
+using qztest::str;
+using qztest::txt;
 
 // A document and its dictionary, and the elements picked out of it by id.
 struct Indexed {

@@ -10,8 +10,8 @@ namespace {
 
 using namespace qzrt;
 using namespace qzuml;
-using xmitest::readXmi;
-using xmitest::str;
+using qztest::readXmi;
+using qztest::str;
 
 TEST(TypeNames, ElementAndTypeNames) {
     struct Case {

@@ -22,14 +22,14 @@
 
 #include "os/OsLib.hpp"
 #include "os/SafeReplace.hpp"
-#include "uml_test_util.hpp"
+#include "uml_fixture.hpp"
 #include "umlimport/ImportOptions.hpp"
 #include "xml/Location.hpp"
 #include "xml/XMLError.hpp"
 
 using namespace qzrt;
 using namespace qzuml;
-using umltest::tokens;
+using qztest::tokens;
 
 namespace {
 
@@ -71,7 +71,7 @@ struct ExpectedError {
 
 std::string describe(const XMLErrorSet& errors) {
     std::string out;
-    for (int i = 0; i < errors.size(); ++i) out += umltest::utf8(stdWide(errors.at(i)->text(false))) + "\n";
+    for (int i = 0; i < errors.size(); ++i) out += qztest::utf8(stdWide(errors.at(i)->text(false))) + "\n";
     return out;
 }
 
@@ -218,7 +218,7 @@ TEST_F(WriterTest, NameOfTheWrittenFile) {
         const std::vector<std::string> got = lines(readFile(path(writtenName)));
         // Line 2 names the target as the caller gave it.
         ASSERT_GE(got.size(), 2u);
-        EXPECT_EQ(got[1], "//* File: '" + umltest::utf8(stdWide(to.fullPath())) + "'");
+        EXPECT_EQ(got[1], "//* File: '" + qztest::utf8(stdWide(to.fullPath())) + "'");
         std::filesystem::remove(path(writtenName));
         EXPECT_TRUE(listing().empty());
     }

@@ -11,7 +11,7 @@
 #include "xml/XMLLex.hpp"
 #include "xml/XMLParser.hpp"
 
-namespace xmitest {
+namespace qztest {
 
 using namespace qzrt;
 using namespace qzuml;
@@ -42,4 +42,4 @@ inline _eHndl<XMLDocument> readXmi(const std::string& bytes, _eSet<_eHndl<XMLErr
     return _eHndl<XMLDocument>(&dynamic_cast<XMLDocument&>(*result));
 }
 
-}  // namespace xmitest
+}  // namespace qztest

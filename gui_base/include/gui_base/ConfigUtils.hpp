@@ -8,7 +8,8 @@
 // tessivar6.lock beside the local file, reloads the file when its inode,
 // size or modification time differ from those recorded at the last load or
 // write, applies the change and replaces the file (temporary file renamed
-// over it).  Reads reload when the status changed (one stat) and never lock.
+// over it).  Reads reload when the status changed (one stat) and never lock;
+// inside a SettingsReadSnapshot the status is checked once, at its start.
 // A change whose write failed is kept and applied again after every reload
 // until a write succeeds.  Callers take the object with GetConfig each time
 // and keep no pointer into it.
@@ -127,6 +128,23 @@ private:
     wxConfigBase* m_config;
     bool m_open = false;
     bool m_result = true;
+};
+
+// A scoped read unit of the settings store: while it lives, reads through
+// the store see the file as it was when the scope began (one status check
+// then, none per read), so that many reads cost one check and see one
+// version of the file.  Writes inside the scope behave as always.  Units
+// nest.  Over a settings object that is not a store (or none) it does
+// nothing.
+class SettingsReadSnapshot {
+public:
+    explicit SettingsReadSnapshot(wxConfigBase* config);
+    ~SettingsReadSnapshot();
+    SettingsReadSnapshot(const SettingsReadSnapshot&) = delete;
+    SettingsReadSnapshot& operator=(const SettingsReadSnapshot&) = delete;
+
+private:
+    wxConfigBase* m_config;
 };
 
 // The installed settings object; null (and a logged assertion) when none is.

@@ -36,7 +36,6 @@
 namespace qzrt {
 
 class StateMachine;
-class RegExElement;
 
 // Equality of two objects of class C: the same object, else a non-null other
 // of exactly the same class whose fields are equal by C::equal.
@@ -344,6 +343,12 @@ public:
 
 // ---- Element tree -------------------------------------------------------------------
 
+// The element classes have a namespace of their own: other layers linked into
+// the same program have classes of the same names (the XML builder's
+// PlainElement), and two classes under one qualified name share their
+// virtual tables, destructors and allocators at link time.
+namespace regex {
+
 class RegExElement : public _eAny {
 public:
     QZRT_CLASS_TYPE_INFO(regexModuleRecord(), 13)
@@ -436,6 +441,10 @@ public:
     _eFrom<RegExElement> element;
 };
 
+}  // namespace regex
+
+using regex::RegexElementSeq;
+
 // ---- Compilation -------------------------------------------------------------------
 
 class PossiblyEscapedChar final : public _eAny {
@@ -463,7 +472,7 @@ bool hasOpenEscape(const _eSeq<wchar_t>& text, int count);
 // A parse result: an element (null on failure) and a token index (after the
 // construct, or where the fault was found).
 struct RegexParseResult {
-    _eFrom<RegExElement> element;
+    _eFrom<regex::RegExElement> element;
     int index;
 };
 struct RegexSequenceResult {
@@ -517,14 +526,14 @@ private:
 
 // A new sequence: `first` followed by `rest`, a leading run of literal
 // strings merged into one.
-RegexElementSeq prependElement(const _eFrom<RegExElement>& first, const RegexElementSeq& rest);
+RegexElementSeq prependElement(const _eFrom<regex::RegExElement>& first, const RegexElementSeq& rest);
 
 class RegularExpression final : public _eAny {
 public:
     QZ_REGEX_VALUE_CLASS(RegularExpression)
     QZRT_CLASS_TYPE_INFO(regexModuleRecord(), 20)
     QZRT_ROOT_DESCRIPTOR(RegularExpression)
-    explicit RegularExpression(const _eFrom<RegExElement>& root);
+    explicit RegularExpression(const _eFrom<regex::RegExElement>& root);
     RegularExpression(const RegularExpression& other) = default;
     _eAnyBase* clone() const override { return new RegularExpression(*this); }
     bool equal(const RegularExpression& other) const;

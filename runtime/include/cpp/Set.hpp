@@ -79,13 +79,24 @@ int _eBoundIn(const _eBaseNode<T>* node, Right right) {
     return base + index;
 }
 
-// The equal range of a key in an ordered tree, in two descents: rank(e) is
-// the order of the key against the stored element e.
+// The equal range of a key in an ordered tree: rank(e) is the order of the
+// key against the stored element e.  One descent finds the start; the range
+// is scanned from there while it stays in the leaf where the descent ended
+// (an absent key ends it at once), and only a range running on past that
+// leaf's end takes a second descent for its end.
 template <class T, class Rank>
 _ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank) {
     using Stored = typename _eElementTraits<T>::Stored;
-    const int lo = _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) == _eRankGreater; });
-    const int hi = lo == node->count() ? lo : _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; });
+    int lo = 0;
+    std::int32_t index = 0;
+    const _eLeafNode<T>* leaf =
+        _eBoundLeafIn<T>(node, [&](const Stored& e) { return rank(e) == _eRankGreater; }, index, &lo);
+    lo += index;
+    if (lo == node->count()) return _ePair<int, int>(lo, lo);
+    const auto& items = leaf->items;
+    for (std::int32_t i = index; i < items.count; ++i)
+        if (rank(items.items[i]) == _eRankLess) return _ePair<int, int>(lo, lo + (i - index));
+    const int hi = _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; });
     return _ePair<int, int>(lo, hi);
 }
 

@@ -288,6 +288,11 @@ public:
 
 private:
     _eOutputStream& out();
+    // The buffer of a memory output stream, for writing it in place; null
+    // for other streams.
+    _eByteData* memoryBuffer();
+    // value in n bytes (1 to 8) as writeInt of the output stream puts them.
+    void writeIntBytes(int value, int n, int& err);
     void check(int err, const wchar_t* text);
     // One plain item that can stand in a run: its code unless a run covers
     // it, then what `write(err)` puts on the output; a failure raises `text`.

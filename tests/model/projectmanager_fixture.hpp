@@ -8,15 +8,15 @@
 
 #include "model/ProjectManager.hpp"
 #include "os/SafeReplace.hpp"
-#include "model_support.hpp"
-#include "os_test_util.hpp"
+#include "model_fixture.hpp"
+#include "os_fixture.hpp"
 
-namespace modeltest {
+namespace qztest {
 
 inline _eSeq<wchar_t> R(const std::string& s) { return runtimeString(std::wstring(s.begin(), s.end())); }
 inline _eSeq<wchar_t> R(const std::wstring& s) { return runtimeString(s); }
 
-class ManagerTest : public ostest::TempDirTest {
+class ManagerTest : public qztest::TempDirTest {
 protected:
     Environment& env = testEnvironment();
 
@@ -45,4 +45,4 @@ protected:
     }
 };
 
-}  // namespace modeltest
+}  // namespace qztest

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model/ProjectData.hpp"
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 
-namespace modeltest {
+namespace qztest {
 
 // A project of three configurations with two files (one with local
 // options) and a record shared by two configurations and two items.
@@ -40,4 +40,4 @@ inline _eHndl<ProjectData> asProject(const _eHndl<_eAnyBase>& h) {
     return _eHndl<ProjectData>(static_cast<ProjectData*>(h.get()));
 }
 
-}  // namespace modeltest
+}  // namespace qztest

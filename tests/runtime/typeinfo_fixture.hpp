@@ -28,7 +28,7 @@
 #include "cpp/TypeInfo.hpp"
 #include "cpp/TypeMatch.hpp"
 
-namespace tistub {
+namespace qztest {
 
 using namespace qzrt;
 
@@ -149,6 +149,24 @@ public:
     int index;
 };
 
+// ---- type informations built by hand --------------------------------------------
+
+inline _eTypeInfoHndl basic(int code) { return _eInstblTypeInfo::forBasicType(code); }
+
+// The instance of a generic type information over the given arguments.
+inline _eTypeInfoHndl instance(const _eTypeInfoHndl& generic, std::initializer_list<_eTypeInfoHndl> args) {
+    _eSeq<_eTypeInfoHndl> list = _eSeq<_eTypeInfoHndl>::empty();
+    for (const auto& a : args) list = _eSeq<_eTypeInfoHndl>::append1(list, a);
+    return _eInstblTypeInfo::instantiate(generic, list);
+}
+
+// A copy of t with the given "from" and "ref" flags.
+inline _eTypeInfoHndl flagged(_eTypeInfoHndl t, bool from, bool ref) {
+    t.makeUnique();
+    t->setFromRef(from, ref);
+    return t;
+}
+
 // ---- module tables -----------------------------------------------------------------
 
 inline _eFrom<_eTemplateArgActual> simpleArg(const wchar_t* name, bool ref = false, bool from = false) {
@@ -200,6 +218,4 @@ inline _eModuleRegistration othersModule(othersRecord, _eHeapTable(),
                                                     inst(L"Box", {}, {simpleArg(L"int")})}),
                                          nullptr, &makeOthersInstance);
 
-using qztest::streamError;
-
-}  // namespace tistub
+}  // namespace qztest

@@ -13,10 +13,9 @@
 #include "memory_streams.hpp"
 #include "text.hpp"
 
-namespace modeltest {
+namespace qztest {
 
 using namespace qzrt;
-using qztest::wide;
 
 inline _eSeq<wchar_t> S(const wchar_t* text) { return _eSeq<wchar_t>::fromCString(text); }
 inline _eUnion T(const wchar_t* text) { return boxText(S(text)); }
@@ -63,8 +62,6 @@ inline std::wstring shape(const OptionItem& item) {
     return out + L"}";
 }
 
-using qztest::Memory;
-
 // Stores the root with a header; the bytes written.
 inline _eBytes storeRoot(const _eAnyBase& root) {
     Memory mem;
@@ -89,4 +86,4 @@ inline Environment& testEnvironment() {
     return *env;
 }
 
-}  // namespace modeltest
+}  // namespace qztest

@@ -12,7 +12,7 @@
 #include "cpp/Wrappers"
 #include "memory_streams.hpp"
 
-namespace storetest {
+namespace qztest {
 
 using namespace qzrt;
 
@@ -109,8 +109,6 @@ using StrBox = _eStorableWrapper<_eSeq<wchar_t>>;
 
 inline _eTypeInfoHndl seqOfChar() { return _eTypeInfoOf<_eSeq<wchar_t>>::get(); }
 
-using qztest::Memory;
-
 // A store stream writing items (no header) to memory.
 struct Writer {
     Memory mem;
@@ -143,4 +141,4 @@ inline const SerialError* asError(const _eHndl<_eAnyBase>& h) {
     return h && h->typeId() == typeid(SerialError) ? static_cast<const SerialError*>(h.get()) : nullptr;
 }
 
-}  // namespace storetest
+}  // namespace qztest

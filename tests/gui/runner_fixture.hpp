@@ -16,7 +16,7 @@
 #include "gui/OutputLines.hpp"
 #include "gui/ProcessRunner.hpp"
 
-namespace qzgui_test {
+namespace qztest {
 
 // What reached the sink, in order: pieces of stream 0/1, and "end" events
 // (stream -1).
@@ -188,4 +188,4 @@ private:
     std::string m_dir;
 };
 
-}  // namespace qzgui_test
+}  // namespace qztest

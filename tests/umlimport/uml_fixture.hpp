@@ -14,7 +14,7 @@
 #include "umlimport/ImportOptions.hpp"
 #include "umlimport/ZorvaneElements.hpp"
 
-namespace umltest {
+namespace qztest {
 
 inline qzuml::TokenList tokens(std::initializer_list<std::wstring> words) {
     qzuml::TokenList list;
@@ -78,4 +78,4 @@ inline std::string layOut(std::initializer_list<std::wstring> words,
     return layOut(qzuml::ZorvaneElements(tokens(words)), options).text;
 }
 
-}  // namespace umltest
+}  // namespace qztest

@@ -16,7 +16,7 @@
 
 #include "os/OsLib.hpp"
 
-namespace sessiontest {
+namespace qztest {
 
 inline qzrt::_eSeq<wchar_t> rt(const std::string& s) {
     qzrt::_eSeq<wchar_t> out;
@@ -100,4 +100,4 @@ inline qzrt::_eHndl<qzrt::Environment> environment() {
     return env;
 }
 
-}  // namespace sessiontest
+}  // namespace qztest

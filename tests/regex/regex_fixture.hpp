@@ -25,8 +25,9 @@ inline std::string narrow(const std::wstring& s) {
 
 // A tree in the notation lit"x", any, start, end, set, seq(...) (a group
 // without capture), cap(...), alt(...), star/plus/opt(...).
-inline std::wstring render(const qzrt::RegExElement* e) {
+inline std::wstring render(const qzrt::regex::RegExElement* e) {
     using namespace qzrt;
+    using namespace qzrt::regex;
     if (e == nullptr) return L"null";
     if (const auto* p = dynamic_cast<const PlainElement*>(e)) {
         switch (p->match->kind()) {
@@ -62,7 +63,7 @@ inline std::wstring parseText(const std::wstring& pattern) {
     using namespace qzrt;
     const _eHndl<RegularExpressionParser> parser(new RegularExpressionParser(rs(pattern)));
     const _eHndl<_eAny> r = parser->parseExpression();
-    if (const auto* e = dynamic_cast<const RegExElement*>(r.get())) return render(e);
+    if (const auto* e = dynamic_cast<const regex::RegExElement*>(r.get())) return render(e);
     if (const auto* w = dynamic_cast<const _eBasicTypeWrapper<int>*>(r.get())) return L"@" + std::to_wstring(w->value);
     return L"?";
 }
@@ -74,11 +75,11 @@ inline std::vector<std::wstring> texts(const qzrt::_eSeq<qzrt::_eSeq<wchar_t>>& 
 }
 
 // The root element of a pattern that parses.
-inline qzrt::_eFrom<qzrt::RegExElement> parseTree(const std::wstring& pattern) {
+inline qzrt::_eFrom<qzrt::regex::RegExElement> parseTree(const std::wstring& pattern) {
     using namespace qzrt;
     const _eHndl<RegularExpressionParser> parser(new RegularExpressionParser(rs(pattern)));
     const _eHndl<_eAny> r = parser->parseExpression();
-    return _eFrom<RegExElement>(dynamic_cast<RegExElement*>(r.get()));
+    return _eFrom<regex::RegExElement>(dynamic_cast<regex::RegExElement*>(r.get()));
 }
 
 }  // namespace qztest

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ostest {
+namespace qztest {
 
 // Each test runs in a new folder under /tmp (short, so the 254-character
 // path limit is easy to reach on purpose), with the UTF-8 locale.
@@ -96,15 +96,15 @@ inline int runUnprivileged(const std::function<int()>& check) {
     return WEXITSTATUS(status);
 }
 
-}  // namespace ostest
+}  // namespace qztest
 
 // Expects `check`, run as an unprivileged user, to give `expected`; skips the
 // test when root cannot become another user here (then permission errors
 // cannot be produced at all).
 #define EXPECT_UNPRIVILEGED(check, expected)                                                  \
     do {                                                                                      \
-        const int unprivilegedResult = ::ostest::runUnprivileged(check);                      \
-        if (unprivilegedResult == ::ostest::kCannotDropPrivileges)                            \
+        const int unprivilegedResult = ::qztest::runUnprivileged(check);                      \
+        if (unprivilegedResult == ::qztest::kCannotDropPrivileges)                            \
             GTEST_SKIP() << "running as root and unable to switch to an unprivileged user";   \
         EXPECT_EQ(unprivilegedResult, expected);                                              \
     } while (0)

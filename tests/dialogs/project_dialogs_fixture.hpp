@@ -31,7 +31,7 @@
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
 
-namespace projdlgtest {
+namespace qztest {
 
 inline qzrt::_eSeq<wchar_t> R(const wxString& text) { return qzrt::runtimeString(text.ToStdWstring()); }
 inline wxString W(const qzrt::_eSeq<wchar_t>& text) { return wxString(qzrt::stdWide(text)); }
@@ -237,4 +237,4 @@ public:
     std::function<void(const qzgui::FileChooserRequest&)> onRequest;
 };
 
-}  // namespace projdlgtest
+}  // namespace qztest

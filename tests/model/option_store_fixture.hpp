@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "model_support.hpp"
+#include "model_fixture.hpp"
 
-namespace modeltest {
+namespace qztest {
 
 inline _eModuleRecord optionTestModuleRecord;
 
@@ -51,4 +51,4 @@ inline _eHndl<Forge> forge(_eTypeInfoHndl (*type)(), std::function<void(_eStoreS
     return _eHndl<Forge>(new Forge(type, std::move(f)));
 }
 
-}  // namespace modeltest
+}  // namespace qztest

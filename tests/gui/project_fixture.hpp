@@ -11,7 +11,7 @@
 
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
-#include "frame_support.hpp"
+#include "frame_fixture.hpp"
 #include "gui/FileHistory.hpp"
 #include "gui/FilesControl.hpp"
 #include "model/ProjectUtilities.hpp"
