@@ -123,6 +123,13 @@ using _eHeapTable = _eSeq<_eHeapTableEntry>;
 using _eTypeTable = _eSeq<_eTypeTableEntry>;
 using _eInstantiationTable = _eSeq<_eInstantiationTableEntry>;
 
+// The node classes of the tables, instantiated once in instances.cpp.
+QZRT_NODE_INSTANCES(extern, _eSeparatorId::_eEnum)
+QZRT_NODE_INSTANCES(extern, _eFrom<_eTemplateArgActual>)
+QZRT_NODE_INSTANCES(extern, _eTypeTableEntry)
+QZRT_NODE_INSTANCES(extern, _eInstantiationTableEntry)
+QZRT_NODE_INSTANCES(extern, _eHeapTableEntry)
+
 // ---- module descriptors and records -------------------------------------------
 
 // What a module declares: its heaps, classes and instantiations.

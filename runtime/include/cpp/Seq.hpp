@@ -673,12 +673,24 @@ struct _eNaturalOrder<_eSeq<T>> {
 };
 
 // The node classes of the element types that the runtime and the layers above
-// it use most are instantiated once, in the runtime library (instances.cpp).
+// it use most, with the classes that every collection of such a type uses (the
+// element and child arrays, the node handle, the concatenation steps, the
+// cursor and the common base), are instantiated once: the runtime's in its library
+// (instances.cpp), a layer's own element types in that layer's library.  The
+// header that completes an element type declares them `extern` with
+// QZRT_NODE_INSTANCES(extern, T); one source of the layer instantiates them
+// with QZRT_NODE_INSTANCES(, T).
 class _eInstblTypeInfo;
 #define QZRT_NODE_INSTANCES(prefix, T) \
     prefix template class _eBaseNode<T>; \
     prefix template class _eLeafNode<T>; \
-    prefix template class _eBranchNode<T>;
+    prefix template class _eBranchNode<T>; \
+    prefix template class _eNodeArray<T>; \
+    prefix template class _eChildArray<T>; \
+    prefix template class _eHndl<_eBaseNode<T>>; \
+    prefix template struct _eConcatOps<T>; \
+    prefix template class _eElementCursor<T>; \
+    prefix template class _eCollection<T>;
 #define QZRT_COMMA ,
 #define QZRT_EACH_NODE_INSTANCE(prefix) \
     QZRT_NODE_INSTANCES(prefix, wchar_t) \

@@ -223,6 +223,10 @@ private:
     _eUninstblTypeInfo(const _eUninstblTypeInfo&) = default;
 };
 
+// The node classes of type argument lists, instantiated once in instances.cpp.
+QZRT_NODE_INSTANCES(extern, _eFrom<_eTypeInfo>)
+QZRT_NODE_INSTANCES(extern, _eHndl<_eUninstblTypeInfo>)
+
 // The getters' names for the three classes of the type-information module.
 _eTypeInfoHndl classTypeInfo_eTypeInfo();
 _eTypeInfoHndl classTypeInfo_eInstblTypeInfo();

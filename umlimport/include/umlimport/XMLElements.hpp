@@ -283,3 +283,12 @@ public:
 };
 
 }  // namespace qzuml
+
+// The node classes of element lists, class lists and the dictionary's
+// relation sets, instantiated once in instances.cpp.
+namespace qzrt {
+QZRT_NODE_INSTANCES(extern, _eFrom<qzuml::XMLElement>)
+QZRT_NODE_INSTANCES(extern, qzuml::ClassEntry)
+QZRT_NODE_INSTANCES(extern, _eHndl<qzuml::FCAssociationElement>)
+QZRT_NODE_INSTANCES(extern, _eHndl<qzuml::FCGeneralizationElement>)
+}  // namespace qzrt

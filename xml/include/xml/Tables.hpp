@@ -85,6 +85,11 @@ using ReduceTable = _eSeq<ReduceTableEntry>;
 using TokenSetTable = _eMap<int, _eSet<int>>;
 using RuleListing = _eSeq<_eSeq<int>>;
 
+// The node classes of the rows, instantiated once in instances.cpp.
+QZRT_NODE_INSTANCES(extern, ActionTableEntry)
+QZRT_NODE_INSTANCES(extern, ActionRow)
+QZRT_NODE_INSTANCES(extern, ReduceTableEntry)
+
 // The entry for `symbol` in row `state` of `table`, or (0, error, 0) when the
 // row has none.  After testing the row's first entry the rest of the row is
 // bisected; the rows must be sorted strictly ascending by symbol.  A state

@@ -56,4 +56,7 @@ public:
 // The module's object factory: an XMLErrorType wrapper holding `fileOpen`.
 _eHndl<_eAny> newXMLErrorTypeWrapper(std::int32_t classIndex);
 
+// The node classes of the error sets, instantiated once in instances.cpp.
+QZRT_NODE_INSTANCES(extern, _eHndl<XMLError>)
+
 }  // namespace qzrt

@@ -489,4 +489,10 @@ public:
     _eHndl<XMLAttributeList> attributeList;
 };
 
+// The node classes of content lists, value parts and attribute maps,
+// instantiated once in instances.cpp.
+QZRT_NODE_INSTANCES(extern, _eFrom<XMLContentItem>)
+QZRT_NODE_INSTANCES(extern, _eFrom<XMLEntityValueElement>)
+QZRT_NODE_INSTANCES(extern, _ePair<_eSeq<wchar_t> QZRT_COMMA _eHndl<XMLAttributeValue>>)
+
 }  // namespace qzrt
