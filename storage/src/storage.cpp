@@ -167,6 +167,20 @@ _eHndl<_eInstblTypeInfo> argumentAt(const _eInstblTypeInfo& type, int i) {
     return _eHndl<_eInstblTypeInfo>(static_cast<_eInstblTypeInfo*>(a.get()));
 }
 
+// The byte buffer of a memory stream, for the item paths that work on it in
+// place; null for any other kind of stream.  What the stream accessor and the
+// stream's own accesses do is done here too: the stream and its buffer are
+// made unique (neither is copied when nothing else holds it).
+template <class Memory, class Stream, class Unique>
+_eByteData* uniqueMemoryBuffer(Stream* stream, Unique unique) {
+    if (!stream || stream->typeId() != typeid(Memory)) return nullptr;
+    if (stream->count() > 1) stream = &unique();
+    _eByteCell* cell = static_cast<Memory*>(stream)->cell();
+    if (!cell) return nullptr;
+    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
+    return cell->value.get();
+}
+
 }  // namespace
 
 _eSeq<wchar_t> _eStoreStream::toString() const {
@@ -180,15 +194,7 @@ _eOutputStream& _eStoreStream::out() {
 }
 
 _eByteData* _eStoreStream::memoryBuffer() {
-    _eOutputStream* stream = output.get();
-    if (!stream || stream->typeId() != typeid(_eMemOutputStream)) return nullptr;
-    // What out() and the stream's own writes do: the stream and its buffer
-    // made unique (neither is copied when nothing else holds it).
-    if (stream->count() > 1) stream = &out();
-    _eByteCell* cell = static_cast<_eMemOutputStream*>(stream)->cell();
-    if (!cell) return nullptr;
-    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
-    return cell->value.get();
+    return uniqueMemoryBuffer<_eMemOutputStream>(output.get(), [this]() -> _eOutputStream& { return out(); });
 }
 
 void _eStoreStream::writeIntBytes(int value, int n, int& err) {
@@ -608,15 +614,7 @@ _eInputStream& _eFillStream::in() {
 }
 
 _eByteData* _eFillStream::memoryBuffer() {
-    _eInputStream* stream = input.get();
-    if (!stream || stream->typeId() != typeid(_eMemInputStream)) return nullptr;
-    // What in() and the stream's own reads do: the stream and its buffer
-    // made unique (neither is copied when nothing else holds it).
-    if (stream->count() > 1) stream = &in();
-    _eByteCell* cell = static_cast<_eMemInputStream*>(stream)->cell();
-    if (!cell) return nullptr;
-    if (cell->value && cell->value->count() > 1) cell->value.makeUnique();
-    return cell->value.get();
+    return uniqueMemoryBuffer<_eMemInputStream>(input.get(), [this]() -> _eInputStream& { return in(); });
 }
 
 int _eFillStream::readIntBytes(int n, int& err) {
