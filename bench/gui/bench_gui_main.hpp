@@ -3,9 +3,14 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 
+#include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace guibench {
 
@@ -24,6 +29,26 @@ inline bool startToolkit(int& argc, char** argv) {
 inline void stopToolkit() {
     wxTheApp->OnExit();
     wxEntryCleanup();
+}
+
+// The main of the benchmarks that open the main window, once the layers have
+// started: the window keeps its settings in a home folder of its own (removed
+// at the end), pictures load, and messages go to standard error, not to
+// message boxes.
+inline int runMainWindowBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    char home[] = "/tmp/qzbench-home.XXXXXX";
+    if (mkdtemp(home) != nullptr)
+        setenv("HOME", home, 1);
+    if (!startToolkit(argc, argv))
+        return 1;
+    wxInitAllImageHandlers();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stopToolkit();
+    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    return 0;
 }
 
 }  // namespace guibench

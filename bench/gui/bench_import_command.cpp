@@ -141,19 +141,5 @@ BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qzgui::startLayersThroughGui();
-    benchmark::Initialize(&argc, argv);
-    // The main window keeps its settings in a home folder of its own.
-    char home[] = "/tmp/qzbench-home.XXXXXX";
-    if (mkdtemp(home) != nullptr)
-        setenv("HOME", home, 1);
-    if (!guibench::startToolkit(argc, argv))
-        return 1;
-    wxInitAllImageHandlers();
-    // Messages go to standard error, not to message boxes.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    guibench::stopToolkit();
-    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
-    return 0;
+    return guibench::runMainWindowBenchmarks(argc, argv);
 }
