@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <functional>
@@ -152,6 +153,11 @@ TEST(ModelessMessageDlg, ButtonsHideItAndRunTheSubclassHooks)
     const int ids[] = {wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO};
     for (int id : ids) {
         notice.Show(true);
+        // As a user would, click once the window is on the screen: a map
+        // notice from the display that arrives after the hide would mark the
+        // hidden window shown again.
+        wxMilliSleep(30);
+        qztest::Flush();
         click(notice, id);
         EXPECT_EQ(notice.PressedId(), id);
         EXPECT_FALSE(notice.IsShown());
