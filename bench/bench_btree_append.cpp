@@ -148,4 +148,4 @@ BENCHMARK_TEMPLATE(BM_ReadByIndex, int, std::vector<int>)->UseManualTime()->Unit
 BENCHMARK_TEMPLATE(BM_ReadByIndex, wchar_t, std::wstring)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersistentAppend)->Apply(benchutil::elementCounts);
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

@@ -112,4 +112,4 @@ BENCHMARK_TEMPLATE(BM_VectorConcat, int)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_TreeConcat, wchar_t)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_VectorConcat, wchar_t)->Apply(sizes);
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

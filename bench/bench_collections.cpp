@@ -487,4 +487,4 @@ BENCHMARK(BM_IntMapBytes)->Apply(benchutil::elementCounts)->Iterations(1)->Unit(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "cpp/Wrappers"
 
 using namespace qzrt;
@@ -130,4 +131,4 @@ BENCHMARK(BM_EncodeUtf8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();
