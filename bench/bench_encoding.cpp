@@ -113,6 +113,10 @@ double iconvEncode() {
 template <double (*Runtime)(), double (*Reference)()>
 void ratioBenchmark(benchmark::State& state) {
     runtimeText();  // the data is made before the timing starts
+    // One untimed run of each side first, so that no side pays for the
+    // process's first growth of its heap.
+    Runtime();
+    Reference();
     double runtime = 0, reference = 0;
     for (auto _ : state) {
         runtime += Runtime();
