@@ -99,6 +99,14 @@ public:
         if (++pos < leaf->items.count) return;
         settle(nullptr);
     }
+    // The current leaf's elements from the current one on: [here(), leafEnd()).
+    const Stored* here() const noexcept { return leaf->items.items + pos; }
+    const Stored* leafEnd() const noexcept { return leaf->items.items + leaf->items.count; }
+    // Moves to p, a place in [here(), leafEnd()]; the end goes on to the next leaf.
+    void moveTo(const Stored* p) {
+        pos = static_cast<std::int32_t>(p - leaf->items.items);
+        if (pos >= leaf->items.count) settle(nullptr);
+    }
 
 private:
     struct Frame {
@@ -198,6 +206,15 @@ public:
             run += k;
             n -= k;
             if (items.count == _eLeafLimit) flush();
+        }
+    }
+
+    // Pushes copies of n elements.
+    void pushEach(const Stored* run, std::int32_t n) {
+        if constexpr (_eElementTraits<T>::hasCounted) {
+            for (std::int32_t k = 0; k < n; ++k) push(run[k]);
+        } else {
+            pushRun(run, n);
         }
     }
 

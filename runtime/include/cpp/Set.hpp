@@ -276,49 +276,83 @@ public:
             return _eNaturalOrder<T>::compare(Traits::copyOut(x), Traits::copyOut(e));
         };
         detail::TreeBuilder<T> out;
+        // Plain elements gather in a leaf's worth of slots and go to the
+        // builder in runs; counted ones go one by one.
+        constexpr bool plain = !Traits::hasCounted;
+        Stored staged[plain ? _eLeafLimit : 1];
+        std::int32_t nStaged = 0;
+        const auto unstage = [&] {
+            if constexpr (plain) {
+                out.pushRun(staged, nStaged);
+                nStaged = 0;
+            }
+        };
+        const auto emit = [&](const Stored& x) {
+            if constexpr (plain) {
+                staged[nStaged++] = x;
+                if (nStaged == _eLeafLimit) unstage();
+            } else {
+                out.push(x);
+            }
+        };
+        const auto emitRest = [&](_eElementCursor<T>& c) {
+            unstage();
+            for (; !c.done(); c.moveTo(c.leafEnd())) out.pushEach(c.here(), static_cast<std::int32_t>(c.leafEnd() - c.here()));
+        };
         bool added = false;
         _eElementCursor<T> l(large.rootNode());
         _eElementCursor<T> s(small.rootNode());
         detail::RunBuffer<const Stored*> group;
-        while (!s.done()) {
-            if (l.done()) {
-                out.push(s.current());
-                added = true;
-                s.next();
-                continue;
+        while (!s.done() && !l.done()) {
+            // Through the two current leaves while no two elements rank the same.
+            const Stored* lp = l.here();
+            const Stored* const le = l.leafEnd();
+            const Stored* sp = s.here();
+            const Stored* const se = s.leafEnd();
+            bool same = false;
+            for (;;) {
+                const int r = rank(*sp, *lp);
+                if (r == _eRankGreater) {
+                    emit(*lp);
+                    if (++lp == le) break;
+                } else if (r == _eRankLess) {
+                    emit(*sp);
+                    added = true;
+                    if (++sp == se) break;
+                } else {
+                    same = true;
+                    break;
+                }
             }
-            const int r = rank(s.current(), l.current());
-            if (r == _eRankGreater) {
-                out.push(l.current());
+            l.moveTo(lp);
+            s.moveTo(sp);
+            if (!same) continue;
+            // The larger operand's elements of this rank first, then the
+            // smaller one's that none of them equals.
+            group.clear();
+            const Stored& head = s.current();
+            while (!l.done() && rank(head, l.current()) == _eRankSame) {
+                group.push_back(&l.current());
+                emit(l.current());
                 l.next();
-            } else if (r == _eRankLess) {
-                out.push(s.current());
-                added = true;
+            }
+            while (!s.done() && rank(s.current(), *group.front()) == _eRankSame) {
+                bool present = false;
+                for (const Stored* e : group)
+                    if (Traits::equal(*e, s.current())) present = true;
+                if (!present) {
+                    emit(s.current());
+                    added = true;
+                }
                 s.next();
-            } else {
-                // The larger operand's elements of this rank first, then the
-                // smaller one's that none of them equals.
-                group.clear();
-                const Stored& head = s.current();
-                while (!l.done() && rank(head, l.current()) == _eRankSame) {
-                    group.push_back(&l.current());
-                    out.push(l.current());
-                    l.next();
-                }
-                while (!s.done() && rank(s.current(), *group.front()) == _eRankSame) {
-                    bool present = false;
-                    for (const Stored* e : group)
-                        if (Traits::equal(*e, s.current())) present = true;
-                    if (!present) {
-                        out.push(s.current());
-                        added = true;
-                    }
-                    s.next();
-                }
             }
         }
+        if (!s.done()) {
+            added = true;
+            emitRest(s);
+        }
         if (!added) return large;
-        for (; !l.done(); l.next()) out.push(l.current());
+        emitRest(l);
         return _eSet(out.finish());
     }
 

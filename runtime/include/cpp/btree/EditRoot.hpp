@@ -11,6 +11,7 @@
 // it had, and the values that shared nodes with it are untouched.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include "cpp/Except.hpp"
@@ -24,30 +25,111 @@ namespace qzrt {
 
 namespace detail {
 
+// The common append, in place at the right edge of a tree held by one owner.
+//
+// Successive appends to one tree walk the same path, and walking it from the
+// root is a chain of dependent loads per level.  So each thread remembers the
+// right edge of the trees it appended to last (a few slots, chosen by the
+// root's address).  The remembered path is only a guess: before use it is
+// checked from the root down, each node being read only once it is known to
+// be the last child of a node already checked, so a path that is out of date
+// (nodes freed, shared, moved or cut since) is never trusted and never read
+// through; it is walked again instead.
+inline constexpr std::int32_t kRememberedLevels = 12;
+
+template <class T>
+struct RightEdge {
+    const _eBaseNode<T>* root;
+    std::int32_t height;
+    _eBaseNode<T>* path[kRememberedLevels + 1];  // path[0] is the root, path[height] the last leaf
+};
+
+template <class T>
+RightEdge<T>& rememberedEdge(const _eBaseNode<T>* root) noexcept {
+    static thread_local RightEdge<T> slots[4];
+    const auto a = reinterpret_cast<std::uintptr_t>(root);
+    return slots[((a >> 4) ^ (a >> 10)) & 3u];
+}
+
+// Whether path[0 .. height] is still the right edge of path[0], every node
+// below the root held by this tree alone.
+template <class T>
+bool edgeHolds(_eBaseNode<T>* const* path, std::int32_t height) noexcept {
+    for (std::int32_t k = 0; k < height; ++k) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(path[k]);
+        const std::int32_t n = b->children.count;
+        if (n == 0 || b->children.items[n - 1] != path[k + 1] || _eRefCount(path[k + 1]) != 1) return false;
+    }
+    return true;
+}
+
+// Walks the right edge of root into path; false when a node on it is shared
+// or a branch on it is empty.
+template <class T>
+bool walkEdge(_eBaseNode<T>* root, std::int32_t height, _eBaseNode<T>** path) noexcept {
+    path[0] = root;
+    for (std::int32_t k = 0; k < height; ++k) {
+        const auto* b = static_cast<const _eBranchNode<T>*>(path[k]);
+        const std::int32_t n = b->children.count;
+        if (n == 0) return false;
+        _eBaseNode<T>* c = b->children.items[n - 1];
+        if (_eRefCount(c) != 1) return false;
+        path[k + 1] = c;
+    }
+    return true;
+}
+
 // The common append: when the root and every node down the right edge are
-// held by this tree alone and the last leaf has room, x goes into that leaf
-// and the totals above it rise by one; no node is copied, split or locked.
-// False (nothing changed) otherwise.  The leaf takes its copy of x before any
-// total changes, so a failure leaves the tree as it was.
+// held by this tree alone, x goes into the last leaf when it has room, or
+// else into a new leaf beside it when that leaf's parent has room; the totals
+// above rise by one and nothing is copied or locked.  A leaf started here
+// takes room for a full leaf at once, as appends tend to fill it.  False
+// (nothing changed) otherwise, and for a tree already holding the most
+// elements a collection may hold.  What can fail (the copy of x, a block) is
+// done before any node changes, so a failure leaves the tree as it was; x
+// may live inside the tree.
 template <class T>
 bool appendAtRightEdge(_eBaseNode<T>* root, const T& x) {
     if (_eRefCount(root) != 1) return false;
-    _eBaseNode<T>* node = root;
-    while (node->level() > 0) {
-        const auto* b = static_cast<const _eBranchNode<T>*>(node);
-        if (b->children.count == 0) return false;
-        node = b->children.items[b->children.count - 1];
-        if (_eRefCount(node) != 1) return false;
+    const std::int32_t height = root->level();
+    if (height > kRememberedLevels) return false;
+    RightEdge<T>& edge = rememberedEdge(root);
+    _eBaseNode<T>** path = edge.path;
+    if (edge.root != root || edge.height != height || !edgeHolds(path, height)) {
+        edge.root = nullptr;
+        if (!walkEdge(root, height, path)) return false;
+        edge.root = root;
+        edge.height = height;
     }
-    auto& items = static_cast<_eLeafNode<T>*>(node)->items;
-    if (items.count >= _eLeafLimit) return false;
-    items.append(_eElementTraits<T>::view(x));
-    for (node = root; node->level() > 0;) {
-        auto* b = static_cast<_eBranchNode<T>*>(node);
+    const std::int32_t total =
+        height ? static_cast<const _eBranchNode<T>*>(root)->total : static_cast<const _eLeafNode<T>*>(root)->items.count;
+    if (total == maxCollectionSize) return false;
+    auto& items = static_cast<_eLeafNode<T>*>(path[height])->items;
+    std::int32_t counted = height;  // branches whose last child's count rises
+    if (items.count < _eLeafLimit) {
+        // An emptied leaf below a branch is left to the general path.
+        if (items.count == 0 && height > 0) return false;
+        items.append(_eElementTraits<T>::view(x));
+    } else {
+        if (height == 0) return false;
+        auto& siblings = static_cast<_eBranchNode<T>*>(path[height - 1])->children;
+        if (siblings.count >= _eBranchLimit) return false;
+        _eNodeHndl<T> fresh(new _eLeafNode<T>());
+        auto& freshItems = static_cast<_eLeafNode<T>*>(fresh.get())->items;
+        freshItems.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+        freshItems.append(_eElementTraits<T>::view(x));
+        if (siblings.count == siblings.capacity) siblings.reserve(static_cast<std::uint32_t>(siblings.count) + 1u);
+        // Nothing below can fail.
+        path[height] = fresh.get();
+        siblings.appendOwned(fresh.detach());
+        counted = height - 1;
+    }
+    for (std::int32_t k = 0; k < counted; ++k) {
+        auto* b = static_cast<_eBranchNode<T>*>(path[k]);
         ++b->total;
         ++b->children.sizes()[b->children.count - 1];
-        node = b->children.items[b->children.count - 1];
     }
+    if (counted < height) ++static_cast<_eBranchNode<T>*>(path[counted])->total;
     return true;
 }
 
@@ -66,9 +148,9 @@ void _eRootGrow(_eNodeHndl<T>& root, const _eNodeHndl<T>& split) {
 // as x may live inside this tree.
 template <class T>
 void _eRootAppend(_eNodeHndl<T>& root, const T& x) {
+    if (detail::appendAtRightEdge(root.get(), x)) return;
     if (root->count() == maxCollectionSize) throw _xNoChoice(QZRT_BTREE_SOURCE, __LINE__);
     const T copy(x);
-    if (detail::appendAtRightEdge(root.get(), copy)) return;
     root.makeUnique();
     _eNodeHndl<T> split;
     root->appendInPlace(copy, split);
