@@ -92,43 +92,37 @@ _eBytes _n_UTF8_Encoder::finish() const { return _eBytes(); }
 
 namespace {
 
-// The UTF-8 bytes of a code past U+007F (as an unsigned number, so that a
-// negative code counts as one above U+10FFFF) at out; returns the byte after
-// the last.  A code above U+10FFFF gives the bytes of U+FFFD.
-inline unsigned char* putUtf8Multi(std::uint32_t u, unsigned char* out) noexcept {
-    if (u <= 0x7FFu) {
-        out[0] = static_cast<unsigned char>(0xC0u | (u >> 6));
-        out[1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-        return out + 2;
-    }
-    if (u <= 0xFFFFu) {
-        out[0] = static_cast<unsigned char>(0xE0u | (u >> 12));
-        out[1] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
-        out[2] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-        return out + 3;
-    }
-    if (u <= 0x10FFFFu) {
-        out[0] = static_cast<unsigned char>(0xF0u | (u >> 18));
-        out[1] = static_cast<unsigned char>(0x80u | ((u >> 12) & 0x3Fu));
-        out[2] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
-        out[3] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-        return out + 4;
-    }
-    out[0] = 0xEF;
-    out[1] = 0xBF;
-    out[2] = 0xBD;
-    return out + 3;
+// The UTF-8 bytes of the code u (as an unsigned number, so that a negative
+// code counts as one above U+10FFFF) at out, written as four bytes of which
+// the first 1 to 4 count (room for 4); returns the byte after the last that
+// counts.  A code above U+10FFFF gives the bytes of U+FFFD.  Without
+// branches, so that a text mixing characters of different lengths costs no
+// mispredicted jumps.
+inline unsigned char* putUtf8Any(std::uint32_t u, unsigned char* out) noexcept {
+    u = u > 0x10FFFFu ? 0xFFFDu : u;
+    const std::uint32_t t0 = 0x80u | (u & 0x3Fu);
+    const std::uint32_t t1 = 0x80u | ((u >> 6) & 0x3Fu);
+    const std::uint32_t t2 = 0x80u | ((u >> 12) & 0x3Fu);
+    const std::uint32_t two = (0xC0u | (u >> 6)) | (t0 << 8);
+    const std::uint32_t three = (0xE0u | (u >> 12)) | (t1 << 8) | (t0 << 16);
+    const std::uint32_t four = (0xF0u | (u >> 18)) | (t2 << 8) | (t1 << 16) | (t0 << 24);
+    // All ones where the code needs more than 1, 2, 3 bytes.
+    const std::uint32_t more1 = 0u - static_cast<std::uint32_t>(u > 0x7Fu);
+    const std::uint32_t more2 = 0u - static_cast<std::uint32_t>(u > 0x7FFu);
+    const std::uint32_t more3 = 0u - static_cast<std::uint32_t>(u > 0xFFFFu);
+    std::uint32_t w = (u & ~more1) | (two & more1);
+    w = (w & ~more2) | (three & more2);
+    w = (w & ~more3) | (four & more3);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
+                                    static_cast<unsigned char>(w >> 16), static_cast<unsigned char>(w >> 24)};
+    std::memcpy(out, bytes, 4);
+    return out + 1 + (more1 & 1u) + (more2 & 1u) + (more3 & 1u);
 }
 
 }  // namespace
 
 int _n_UTF8_Encoder::encodeInto(int c, unsigned char* out) noexcept {
-    const std::uint32_t u = static_cast<std::uint32_t>(c);
-    if (u <= 0x7Fu) {
-        out[0] = static_cast<unsigned char>(u);
-        return 1;
-    }
-    return static_cast<int>(putUtf8Multi(u, out) - out);
+    return static_cast<int>(putUtf8Any(static_cast<std::uint32_t>(c), out) - out);
 }
 
 _eBytes _n_UTF8_Encoder::encode(int c) const {
@@ -351,15 +345,23 @@ void forEachLeafAhead(const _eBaseNode<T>* node, F&& f) {
         for (std::int32_t c = 0; c < n; ++c) forEachLeafAhead(b->child(c), f);
         return;
     }
-    constexpr std::int32_t kNodesAhead = 4;
-    constexpr std::int32_t kItemsAhead = 2;
-    for (std::int32_t c = 0; c < n && c < kNodesAhead; ++c) __builtin_prefetch(b->child(c));
-    for (std::int32_t c = 0; c < n; ++c) {
-        if (c + kNodesAhead < n) __builtin_prefetch(b->child(c + kNodesAhead));
-        if (c + kItemsAhead < n) __builtin_prefetch(static_cast<const _eLeafNode<T>*>(b->child(c + kItemsAhead))->items.items);
-        const auto& items = static_cast<const _eLeafNode<T>*>(b->child(c))->items;
-        if (items.count > 0) f(items.items, items.count);
+    // The children's element blocks are looked up all at once, so that
+    // their loads overlap, and fetched before the first is worked on.
+    const T* items[_eBranchLimit];
+    std::int32_t counts[_eBranchLimit];
+    const std::int32_t m = n < _eBranchLimit ? n : _eBranchLimit;
+    for (std::int32_t c = 0; c < m; ++c) {
+        const auto& leafItems = static_cast<const _eLeafNode<T>*>(b->child(c))->items;
+        items[c] = leafItems.items;
+        counts[c] = leafItems.count;
     }
+    for (std::int32_t c = 0; c < m; ++c)
+        for (std::size_t line = 0; line < sizeof(T) * static_cast<std::size_t>(counts[c]); line += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(items[c]) + line);
+    for (std::int32_t c = 0; c < m; ++c)
+        if (counts[c] > 0) f(items[c], counts[c]);
+    // (A branch holds at most _eBranchLimit children; any more one by one.)
+    for (std::int32_t c = m; c < n; ++c) forEachLeafAhead(b->child(c), f);
 }
 
 // A copy of decoder that nothing else holds.
@@ -608,31 +610,8 @@ inline bool putEightAscii(const wchar_t* c, unsigned char* out) noexcept {
 #endif
 }
 
-// The UTF-8 bytes of the code u (as an unsigned number, so that a negative
-// code counts as one above U+10FFFF) at out, written as four bytes of which
-// the first 1 to 4 count (room for 4); returns the byte after the last that
-// counts.  Without branches, so that a text mixing ASCII and other
-// characters costs no mispredicted jumps.
-inline unsigned char* putUtf8Any(std::uint32_t u, unsigned char* out) noexcept {
-    u = u > 0x10FFFFu ? 0xFFFDu : u;
-    const std::uint32_t t0 = 0x80u | (u & 0x3Fu);
-    const std::uint32_t t1 = 0x80u | ((u >> 6) & 0x3Fu);
-    const std::uint32_t t2 = 0x80u | ((u >> 12) & 0x3Fu);
-    const std::uint32_t two = (0xC0u | (u >> 6)) | (t0 << 8);
-    const std::uint32_t three = (0xE0u | (u >> 12)) | (t1 << 8) | (t0 << 16);
-    const std::uint32_t four = (0xF0u | (u >> 18)) | (t2 << 8) | (t1 << 16) | (t0 << 24);
-    std::uint32_t w = u;
-    w = u > 0x7Fu ? two : w;
-    w = u > 0x7FFu ? three : w;
-    w = u > 0xFFFFu ? four : w;
-    const unsigned char bytes[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
-                                    static_cast<unsigned char>(w >> 16), static_cast<unsigned char>(w >> 24)};
-    std::memcpy(out, bytes, 4);
-    return out + 1 + (u > 0x7Fu) + (u > 0x7FFu) + (u > 0xFFFFu);
-}
-
 // The UTF-8 bytes of c[0 .. n-1] at out (room for 4 n); returns the byte
-// after the last.  Eight characters at a time: all below U+0080 at once,
+// after the last.  Eight characters at a time when all are below U+0080,
 // else one by one.
 unsigned char* putUtf8(const wchar_t* c, std::int32_t n, unsigned char* out) noexcept {
     std::int32_t i = 0;
@@ -640,7 +619,13 @@ unsigned char* putUtf8(const wchar_t* c, std::int32_t n, unsigned char* out) noe
         if (putEightAscii(c + i, out)) {
             out += 8;
         } else {
-            for (int k = 0; k < 8; ++k) out = putUtf8Any(static_cast<std::uint32_t>(c[i + k]), out);
+            for (int k = 0; k < 8; ++k) {
+                const std::uint32_t u = static_cast<std::uint32_t>(c[i + k]);
+                if (u <= 0x7Fu)
+                    *out++ = static_cast<unsigned char>(u);
+                else
+                    out = putUtf8Any(u, out);
+            }
         }
     }
     for (; i < n; ++i) out = putUtf8Any(static_cast<std::uint32_t>(c[i]), out);
