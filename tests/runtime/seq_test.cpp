@@ -1,6 +1,7 @@
 // Sequences: construction, appending, cutting, joining, comparison.
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "seq_fixture.hpp"
@@ -92,6 +93,98 @@ TEST(SeqBuild, ShapesAfterAppending) {
         for (int i = 0; i < c.n; ++i) want[static_cast<std::size_t>(i)] = i;
         EXPECT_EQ(V(s), want);
     }
+}
+
+// Appends remember where the last leaf of a tree is.  Each case does
+// something to the sequence between two runs of appends; the second run must
+// not write into nodes that another value holds, nor miss a change made to
+// the tree in between.
+TEST(SeqBuild, AppendingAgainAfterTheTreeWasSharedCutOrEdited) {
+    using Kept = std::vector<IntSeq>;
+    const struct {
+        const char* what;
+        void (*step)(IntSeq& s, std::vector<int>& want, Kept& kept);
+    } cases[] = {
+        {"copied", [](IntSeq& s, std::vector<int>&, Kept& kept) { kept.push_back(s); }},
+        {"a copy appended to (a root of its own over the same nodes)",
+         [](IntSeq& s, std::vector<int>&, Kept& kept) {
+             kept.push_back(s);
+             kept.back().append(-1);
+         }},
+        {"such a copy dropped again",
+         [](IntSeq& s, std::vector<int>&, Kept&) {
+             IntSeq t = s;
+             t.append(-1);
+         }},
+        {"sliced", [](IntSeq& s, std::vector<int>&, Kept& kept) { kept.push_back(s.slice(1, s.size() - 2)); }},
+        {"all but its last element taken",
+         [](IntSeq& s, std::vector<int>&, Kept& kept) { kept.push_back(s.take(s.size() - 1)); }},
+        {"joined to itself", [](IntSeq& s, std::vector<int>&, Kept& kept) { kept.push_back(s.concat(s)); }},
+        {"appended to a copy of itself",
+         [](IntSeq& s, std::vector<int>& want, Kept& kept) {
+             kept.push_back(s);
+             s.appendSeq(kept.back());
+             want.insert(want.end(), want.begin(), want.end());
+         }},
+        {"front insertion",
+         [](IntSeq& s, std::vector<int>& want, Kept&) {
+             s.insert(0, -5);
+             want.insert(want.begin(), -5);
+         }},
+        {"last element removed",
+         [](IntSeq& s, std::vector<int>& want, Kept&) {
+             s.removeLast();
+             want.pop_back();
+         }},
+        {"cut to 33",
+         [](IntSeq& s, std::vector<int>& want, Kept&) {
+             s.takeInPlace(33);
+             want.resize(33);
+         }},
+        {"last element written",
+         [](IntSeq& s, std::vector<int>& want, Kept&) {
+             *s.elementRef(s.size() - 1) = -7;
+             want.back() = -7;
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int n : {40, 600, 9000}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(n));
+            IntSeq s = iota(n);
+            std::vector<int> want = V(s);
+            Kept kept;
+            c.step(s, want, kept);
+            std::vector<std::vector<int>> keptWant;
+            for (const IntSeq& k : kept) keptWant.push_back(V(k));
+            for (int i = 0; i < 600; ++i) {
+                s.append(100000 + i);
+                want.push_back(100000 + i);
+            }
+            EXPECT_EQ(V(s), want);
+            EXPECT_TRUE(valid(s));
+            for (std::size_t k = 0; k < kept.size(); ++k) {
+                EXPECT_EQ(V(kept[k]), keptWant[k]) << k;
+                EXPECT_TRUE(valid(kept[k])) << k;
+            }
+        }
+    }
+
+    // Several sequences appended to in turn (they may compete for what is
+    // remembered), one of them copied on the way.
+    std::vector<IntSeq> seqs(7);
+    std::vector<std::vector<int>> wants(7);
+    IntSeq snapshot;
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i) % seqs.size();
+        seqs[k].append(i);
+        wants[k].push_back(i);
+        if (i == 1500) snapshot = seqs[3];
+    }
+    for (std::size_t k = 0; k < seqs.size(); ++k) {
+        EXPECT_EQ(V(seqs[k]), wants[k]) << k;
+        EXPECT_TRUE(valid(seqs[k])) << k;
+    }
+    EXPECT_EQ(V(snapshot), std::vector<int>(wants[3].begin(), wants[3].begin() + 214));
 }
 
 TEST(SeqBuild, InsertAtEndEqualsAppendAndAtFrontOfFullLeafSplits) {
@@ -524,17 +617,23 @@ TEST(SeqFaults, AppendToAnUnsharedTreeKeepsTheRootAndFailsCleanly) {
     EXPECT_EQ(own, iota(1020));
     EXPECT_TRUE(valid(own));
 
-    const IntSeq small = iota(40);
-    AllocBalanceCheck balance;
-    forEachAllocationFailure([&] {
-        IntSeq s = iota(40);  // the last leaf holds 8 in a block of 8
-        try {
-            s.append(40);
-        } catch (...) {
-            EXPECT_EQ(s, small);
+    // 8: a one-leaf tree whose block grows; 40: room in the last leaf;
+    // 64: a new leaf beside the full last one.
+    for (int n : {8, 40, 64}) {
+        SCOPED_TRACE(n);
+        const IntSeq small = iota(n);
+        AllocBalanceCheck balance;
+        forEachAllocationFailure([&] {
+            IntSeq s = iota(n);
+            try {
+                s.append(n);
+            } catch (...) {
+                EXPECT_EQ(s, small);
+                EXPECT_TRUE(valid(s));
+                throw;
+            }
+            EXPECT_EQ(s, iota(n + 1));
             EXPECT_TRUE(valid(s));
-            throw;
-        }
-        EXPECT_EQ(s, iota(41));
-    }, [&] { ASSERT_EQ(small, iota(40)); });
+        }, [&] { ASSERT_EQ(small, iota(n)); });
+    }
 }

@@ -228,17 +228,49 @@ private:
     void flush() {
         if (!root) {
             root = Root(leaf.get());
+        } else if (edgeLevels > 0 && edge[0]->children.count < _eBranchLimit) {
+            // The common case: the leaf joins the lowest branch of the right
+            // edge, and the counts above rise by its elements.  The tree is
+            // this builder's alone.
+            const std::int32_t n = leaf->items.count;
+            auto& children = edge[0]->children;
+            if (children.count == children.capacity)
+                children.reserve(static_cast<std::uint32_t>(children.count) + 1u);
+            children.appendOwned(leaf.detach());
+            edge[0]->total += n;
+            for (std::int32_t k = 1; k < edgeLevels; ++k) {
+                edge[k]->total += n;
+                edge[k]->children.sizes()[edge[k]->children.count - 1] += n;
+            }
         } else {
             if (root->level() == 0) root = Root(new _eBranchNode<T>(root.get()));
             Root split;
             static_cast<_eBranchNode<T>*>(root.get())->appendLeaf(leaf.get(), split);
             if (split) _eRootGrow(root, split);
+            rememberEdge();
         }
         leaf = nullptr;
     }
 
+    // The branches down the right edge, lowest first.
+    void rememberEdge() noexcept {
+        edgeLevels = 0;
+        const std::int32_t h = root->level();
+        if (h > kEdgeLevels) return;
+        _eBaseNode<T>* node = root.get();
+        for (std::int32_t k = h - 1; k >= 0; --k) {
+            auto* b = static_cast<_eBranchNode<T>*>(node);
+            edge[k] = b;
+            node = b->children.items[b->children.count - 1];
+        }
+        edgeLevels = h;
+    }
+
+    static constexpr std::int32_t kEdgeLevels = 12;
     Root root;
     _eHndl<_eLeafNode<T>> leaf;
+    _eBranchNode<T>* edge[kEdgeLevels];
+    std::int32_t edgeLevels = 0;
 };
 
 }  // namespace detail
