@@ -142,6 +142,7 @@ void releaseFreeLists() noexcept {
         while (list.head) {
             void* block = list.head;
             list.head = *static_cast<void**>(block);
+            __builtin_prefetch(list.head);
             ::operator delete(block);
         }
     }

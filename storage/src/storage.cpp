@@ -537,7 +537,7 @@ void _eStoreStream::writeUnion(const _eAnyBase* value) {
     }
     // The value's own type information: its typeInfo slot, or for an object
     // below _eAny its class record's.
-    const _eAny* any = dynamic_cast<const _eAny*>(value);
+    const _eAny* any = value->asAny();
     const _eClassDescriptor* record = any ? nullptr : value->typeDescriptor();
     const _eHndl<_eInstblTypeInfo> type = any ? any->typeInfo() : record ? record->typeInfo : nullptr;
     if (!type) {

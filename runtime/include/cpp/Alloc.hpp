@@ -122,7 +122,12 @@ inline void* _eAllocate(unsigned size) {
         const unsigned i = (size - 1u) / 8u;
         detail::FreeList& list = detail::pool.lists[i];
         if (void* block = list.head) {
-            list.head = *static_cast<void**>(block);
+            void* next = *static_cast<void**>(block);
+            list.head = next;
+            // The next pop of this list reads that block's first word and
+            // then clears the block: fetch it now, so that the pop does not
+            // wait on memory (blocks freed long ago are cold).
+            __builtin_prefetch(next, 1, 3);
             detail::pool.freeListBytes -= (i + 1u) * 8u;
             return std::memset(block, 0, size);
         }
