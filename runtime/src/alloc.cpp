@@ -119,6 +119,8 @@ void* allocateSlow(unsigned size) {
     return block;
 }
 
+void* zeroFill(void* block, unsigned size) noexcept { return std::memset(block, 0, size); }
+
 void deallocateSlow(void* block, unsigned size) noexcept {
 #if QZ_ALLOC_PASSTHROUGH
 #if defined(__cpp_sized_deallocation)
