@@ -633,6 +633,48 @@ int _eFillStream::readIntBytes(int n, int& err) {
     return v;
 }
 
+_eByteData* _eFillStream::inPlaceBuffer() {
+    if (codePushedBack || repeatCount != 0) return nullptr;
+    _eByteData* data = memoryBuffer();
+    return data && !data->atEnd() ? data : nullptr;
+}
+
+namespace {
+
+// An integer item at p (its code, then its payload) within `left` bytes, as
+// readInt reads it: the bytes it takes, or 0 when it is not an integer item or
+// not all there.
+int intItemAt(const unsigned char* p, int left, int& value) {
+    if (left < 1) return 0;
+    int width = 0;
+    switch (p[0]) {
+        case CV_INT_0: value = 0; return 1;
+        case CV_INT_1: width = 1; break;
+        case CV_INT_2: width = 2; break;
+        case CV_INT_4: width = 4; break;
+        case CV_INT_8: width = 8; break;
+        default: return 0;
+    }
+    if (left < 1 + width) return 0;
+    value = _eByteSeqOps::intOf(p + 1, width);
+    return 1 + width;
+}
+
+}  // namespace
+
+bool _eFillStream::enterRunInPlace(int code) {
+    _eByteData* data = inPlaceBuffer();
+    if (!data || data->size() - data->position() < 4) return false;
+    const unsigned char* p = data->unread();
+    if (p[0] != CV_REP || p[3] != code) return false;
+    const int count = _eByteSeqOps::intOf(p + 1, 2) & 0xFFFF;
+    if (count < 2) return false;
+    data->skip(4);
+    repeatCount = count;
+    repeatCode = code;
+    return true;
+}
+
 void _eFillStream::readHeader(bool& ok) {
     _eLockGuard guard(this);
     in();
@@ -777,6 +819,7 @@ wchar_t _eFillStream::readChar() {
 void _eFillStream::readChars(wchar_t* chars, int n, int& done) {
     _eLockGuard guard(this);
     done = 0;
+    if (n > 0 && header->systemVersion >= 2) enterRunInPlace(CV_CHAR);
     while (done < n) {
         // Outside a run of characters (or in a stream of one byte per
         // character) item by item.
@@ -800,6 +843,7 @@ void _eFillStream::readChars(wchar_t* chars, int n, int& done) {
 void _eFillStream::readBytes(unsigned char* bytes, int n, int& done) {
     _eLockGuard guard(this);
     done = 0;
+    if (n > 0) enterRunInPlace(CV_BYTE);
     while (done < n) {
         _eByteData* data = nullptr;
         if (repeatCount != 0 && repeatCode == CV_BYTE && input && input->typeId() == typeid(_eMemInputStream))
@@ -874,6 +918,20 @@ _eBytes _eFillStream::readLong() {
 
 int _eFillStream::readCollection() {
     _eLockGuard guard(this);
+    // The plain form - the collection code and an integer item - straight
+    // from a memory stream's buffer.
+    if (_eByteData* data = inPlaceBuffer()) {
+        const unsigned char* p = data->unread();
+        const int left = data->size() - data->position();
+        int n = 0;
+        if (left >= 2 && p[0] == CV_COLLECTION) {
+            const int used = intItemAt(p + 1, left - 1, n);
+            if (used > 0 && n >= 0) {
+                data->skip(1 + used);
+                return n;
+            }
+        }
+    }
     if (readCvCode() != CV_COLLECTION) raise(exUnexpectedType, L"expected a collection");
     const int n = readInt();
     if (n < 0) raise(exOutOfRange, L"invalid collection count");
