@@ -634,7 +634,7 @@ int _eFillStream::readIntBytes(int n, int& err) {
 }
 
 _eByteData* _eFillStream::inPlaceBuffer() {
-    if (codePushedBack || repeatCount != 0) return nullptr;
+    if (codePushedBack) return nullptr;
     _eByteData* data = memoryBuffer();
     return data && !data->atEnd() ? data : nullptr;
 }
@@ -663,6 +663,8 @@ int intItemAt(const unsigned char* p, int left, int& value) {
 }  // namespace
 
 bool _eFillStream::enterRunInPlace(int code) {
+    // Inside a run the items carry no codes.
+    if (repeatCount != 0) return false;
     _eByteData* data = inPlaceBuffer();
     if (!data || data->size() - data->position() < 4) return false;
     const unsigned char* p = data->unread();
@@ -713,6 +715,17 @@ void _eFillStream::pushBackCode(int code) {
 
 int _eFillStream::readCvCode() {
     _eLockGuard guard(this);
+    // A code that stands for itself, straight from a memory stream's buffer;
+    // runs and declarations take the way below.
+    if (_eByteData* data = inPlaceBuffer()) {
+        if (data->position() < data->size()) {
+            const int code = *data->unread();
+            if (code <= CV_LAST && code != CV_REP && (code < CV_DCL_HEAP || code > CV_DCL_INSTN)) {
+                data->skip(1);
+                return code;
+            }
+        }
+    }
     for (;;) {
         if (codePushedBack) {
             codePushedBack = false;
@@ -895,6 +908,13 @@ int _eFillStream::readIntPayload(int code, const wchar_t* text) {
 
 int _eFillStream::readInt() {
     _eLockGuard guard(this);
+    if (_eByteData* data = inPlaceBuffer()) {
+        int v = 0;
+        if (const int used = intItemAt(data->unread(), data->size() - data->position(), v)) {
+            data->skip(used);
+            return v;
+        }
+    }
     return readIntPayload(readCvCode(), L"reading int from storage-stream");
 }
 

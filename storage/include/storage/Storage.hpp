@@ -419,7 +419,7 @@ private:
     // other streams.
     _eByteData* memoryBuffer();
     // A memory stream's buffer when the next item may be read in place:
-    // nothing pushed back, outside a run, the buffer not run out; else null.
+    // no code pushed back and the buffer not run out; else null.
     _eByteData* inPlaceBuffer();
     // Steps over the head of a run of `code` items (the repeat code, its
     // count and `code`) when a memory stream holds it whole and in its plain
