@@ -1,6 +1,6 @@
-// Concatenation of two sequences of n elements each (n = 1e3 ... 1e6), and of
-// n elements with 20, beside std::vector: a copy of the first vector with the
-// second inserted at its end.
+// Concatenation of two sequences of n elements each (n = 1e3 ... 1e6), of
+// n elements with 20 and of n elements with one, beside std::vector: a copy
+// of the first vector with the second inserted at its end.
 //
 //   BM_TreeConcat<T>/n/m    time of the tree's concat (and the release of
 //                           its result); counters "ref_ns" (the vector's mean
@@ -97,11 +97,14 @@ void BM_VectorConcat(benchmark::State& state) {
 
 }  // namespace
 
-// n + n elements, and n + 20 (a short piece joined to a long one, which
-// descends the whole right edge of the left tree).
+// n + n elements, n + 20 (a short piece joined to a long one, which
+// descends the whole right edge of the left tree), and n + 1 at 1e3, 1e5 and
+// 1e6 (1e3 only in a smoke run).
 void sizes(benchmark::internal::Benchmark* b) {
     for (long n = 1000; n <= 1000000; n *= 10) b->Args({n, n});
     for (long n = 1000; n <= 1000000; n *= 10) b->Args({n, 20});
+    b->Args({1000, 1});
+    if (!benchutil::smokeRun()) b->Args({100000, 1})->Args({1000000, 1});
 }
 
 BENCHMARK_TEMPLATE(BM_TreeConcat, int)->Apply(sizes);
@@ -109,4 +112,4 @@ BENCHMARK_TEMPLATE(BM_VectorConcat, int)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_TreeConcat, wchar_t)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_VectorConcat, wchar_t)->Apply(sizes);
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

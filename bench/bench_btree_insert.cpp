@@ -114,4 +114,4 @@ BENCHMARK(BM_RemoveRuns)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

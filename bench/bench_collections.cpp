@@ -17,21 +17,39 @@
 //   SeqRandomRead/n      n reads (`at`) at random positions of a sequence of
 //                        n ints built by appending (std::vector; "ratio"
 //                        over it, times per read)
+//   IntSetLookup/n       n look-ups (`find`) in a set of n random ints
+//   IntSetInsert/n       n `insert`s of random ints into an empty set
+//                        (beside std::set and absl::btree_set, counters as
+//                        for the int maps)
+//   IntSetUnion/n        union of two sets of n random ints each, beside
+//                        std::set_union of the sorted ranges into a vector
+//                        (times per element of one set)
+//   IntMapBytes/n        bytes the allocator holds for a map of n random int
+//                        keys put in random order ("random_bytes", per
+//                        element) and for the same keys put in ascending
+//                        order ("ordered_bytes"); "ratio" = random over
+//                        ordered, and the height of both trees
+// The int benchmarks run at n = 1e3, 1e5 and 1e6 (the new ones at 1e3 only
+// in a smoke run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bench_util.hpp"
+#include "cpp/Alloc.hpp"
 #include "cpp/Btree_2"
 
 #if QZ_HAVE_ABSL
 #include <absl/container/btree_map.h>
+#include <absl/container/btree_set.h>
 #endif
 
 namespace {
@@ -300,6 +318,173 @@ void BM_SeqRandomRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SeqRandomRead)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+void BM_IntSetLookup(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<int> keys = randomKeys(n, 7);
+    const std::vector<int> probe = shuffled(keys, 8);
+    _eSet<int> s;
+    std::set<int> ss;
+    for (int k : keys) {
+        s.insert(k);
+        ss.insert(k);
+    }
+#if QZ_HAVE_ABSL
+    absl::btree_set<int> as(ss.begin(), ss.end());
+#endif
+    // Every probe is in the set; each side counts its hits.
+    const long wanted = static_cast<long>(probe.size());
+    long hitsRt = 0, hitsStd = 0, hitsAbsl = wanted;
+    double rt = 0, st = 0, ab = 0;
+    for (auto _ : state) {
+        rt += timed([&] {
+            long hits = 0;
+            for (int k : probe) {
+                const auto r = s.find(k);
+                hits += r.first != r.second;
+            }
+            hitsRt = hits;
+        });
+        st += timed([&] {
+            long hits = 0;
+            for (int k : probe) hits += ss.find(k) != ss.end();
+            hitsStd = hits;
+        });
+#if QZ_HAVE_ABSL
+        ab += timed([&] {
+            long hits = 0;
+            for (int k : probe) hits += as.find(k) != as.end();
+            hitsAbsl = hits;
+        });
+#endif
+        if (hitsRt != wanted || hitsStd != wanted || hitsAbsl != wanted) {
+            state.SkipWithError("a key was not found");
+            break;
+        }
+    }
+    reportPerElement(state, n, rt, st, ab);
+}
+BENCHMARK(BM_IntSetLookup)->Apply(benchutil::elementCounts)->Unit(benchmark::kMillisecond);
+
+void BM_IntSetInsert(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<int> keys = randomKeys(n, 9);
+    double rt = 0, st = 0, ab = 0;
+    for (auto _ : state) {
+        int sizeRt = 0;
+        std::size_t sizeStd = 0, sizeAbsl = 0;
+        rt += timed([&] {
+            _eSet<int> s;
+            for (int k : keys) s.insert(k);
+            sizeRt = s.size();
+        });
+        st += timed([&] {
+            std::set<int> s;
+            for (int k : keys) s.insert(k);
+            sizeStd = s.size();
+        });
+#if QZ_HAVE_ABSL
+        ab += timed([&] {
+            absl::btree_set<int> s;
+            for (int k : keys) s.insert(k);
+            sizeAbsl = s.size();
+        });
+#else
+        sizeAbsl = sizeStd;
+#endif
+        if (static_cast<std::size_t>(sizeRt) != sizeStd || sizeAbsl != sizeStd) {
+            state.SkipWithError("different set sizes");
+            break;
+        }
+    }
+    reportPerElement(state, n, rt, st, ab);
+}
+BENCHMARK(BM_IntSetInsert)->Apply(benchutil::elementCounts)->Unit(benchmark::kMillisecond);
+
+// A set of n distinct random ints from 0 .. 4n, and its elements in order.
+void randomSet(int n, std::mt19937& rng, _eSet<int>& s, std::vector<int>& sorted) {
+    std::uniform_int_distribution<int> value(0, 4 * n);
+    while (s.size() < n) s.insert(value(rng));
+    sorted.reserve(static_cast<std::size_t>(n));
+    for (_eElementCursor<int> c(s.rootNode()); !c.done(); c.next())
+        sorted.push_back(_eElementTraits<int>::copyOut(c.current()));
+}
+
+void BM_IntSetUnion(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::mt19937 rng(5);
+    _eSet<int> a, b;
+    std::vector<int> sortedA, sortedB;
+    randomSet(n, rng, a, sortedA);
+    randomSet(n, rng, b, sortedB);
+    double rt = 0, st = 0;
+    for (auto _ : state) {
+        int sizeRt = 0;
+        std::size_t sizeStd = 0;
+        rt += timed([&] {
+            const _eSet<int> u = _eSet<int>::unite(a, b);
+            sizeRt = u.size();
+        });
+        st += timed([&] {
+            std::vector<int> u;
+            std::set_union(sortedA.begin(), sortedA.end(), sortedB.begin(), sortedB.end(),
+                           std::back_inserter(u));
+            sizeStd = u.size();
+        });
+        if (static_cast<std::size_t>(sizeRt) != sizeStd) {
+            state.SkipWithError("different union sizes");
+            break;
+        }
+    }
+    reportPerElement(state, n, rt, st, 0);
+}
+BENCHMARK(BM_IntSetUnion)->Apply(benchutil::elementCounts)->Unit(benchmark::kMillisecond);
+
+// The bytes the runtime's allocator holds for what build() makes, counted
+// while it lives: its total of bytes in use after the build less before.
+template <class Build>
+double bytesHeld(Build build) {
+    const std::int32_t before = memoryInUse();
+    const auto made = build();
+    const std::int32_t after = memoryInUse();
+    if (before == INT32_MAX || after == INT32_MAX) return -1;  // totals out of step
+    return static_cast<double>(after) - static_cast<double>(before);
+}
+
+void BM_IntMapBytes(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<int> keys = randomKeys(n, 9);
+    std::vector<int> ordered = keys;
+    std::sort(ordered.begin(), ordered.end());
+    double randomOrder = 0, inOrder = 0;
+    int size = 0, randomHeight = 0, orderedHeight = 0;
+    for (auto _ : state) {
+        randomOrder = bytesHeld([&] {
+            _eMap<int, int> m;
+            for (int i = 0; i < n; ++i) m.put(keys[static_cast<std::size_t>(i)], i);
+            size = m.size();
+            randomHeight = m.rootNode()->level();
+            return m;
+        });
+        inOrder = bytesHeld([&] {
+            _eMap<int, int> m;
+            for (int i = 0; i < n; ++i) m.put(ordered[static_cast<std::size_t>(i)], i);
+            orderedHeight = m.rootNode()->level();
+            return m;
+        });
+    }
+    if (randomOrder < 0 || inOrder <= 0 || size == 0) {
+        state.SkipWithError("no allocator totals");
+        return;
+    }
+    state.counters["random_bytes"] = randomOrder / size;
+    state.counters["ordered_bytes"] = inOrder / size;
+    state.counters["ratio"] = randomOrder / inOrder;
+    state.counters["random_height"] = randomHeight;
+    state.counters["ordered_height"] = orderedHeight;
+}
+// Counts, not times: one build of each map is enough.
+BENCHMARK(BM_IntMapBytes)->Apply(benchutil::elementCounts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "cpp/Wrappers"
 
 using namespace qzrt;
@@ -112,6 +113,10 @@ double iconvEncode() {
 template <double (*Runtime)(), double (*Reference)()>
 void ratioBenchmark(benchmark::State& state) {
     runtimeText();  // the data is made before the timing starts
+    // One untimed run of each side first, so that no side pays for the
+    // process's first growth of its heap.
+    Runtime();
+    Reference();
     double runtime = 0, reference = 0;
     for (auto _ : state) {
         runtime += Runtime();
@@ -130,4 +135,4 @@ BENCHMARK(BM_EncodeUtf8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

@@ -1,5 +1,6 @@
 // Maps: key search, put, removal, construction, restriction, equality, and
 // differential runs against std::map.
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -360,4 +361,127 @@ TEST(MapCombine, MergesMatchOnePairAtATime) {
         ASSERT_EQ(dump(M::restrictTo(a, keys)), dump(kept)) << "round " << round;
         ASSERT_EQ(dump(M::removeKeys(a, keys)), dump(dropped)) << "round " << round;
     }
+}
+
+namespace {
+
+// Keys made from numbers so that both key types order as the numbers do.
+int keyOf(int n, int) { return n; }
+Str keyOf(int n, Str) {
+    std::wstring w = std::to_wstring(n);
+    return S(std::wstring(6 - w.size(), L'0') + w);
+}
+
+// Rounds of puts, removals, value writes, cuts and joins of the pair
+// sequence, and merges, each followed by the tree checker (which compares
+// what the branches keep of their children's first keys with the leaves) and
+// a search for every key present and for absent ones, against std::map.
+template <class K>
+void keyRounds(unsigned seed) {
+    using M = _eMap<K, int>;
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto key = [](int n) { return keyOf(n, K()); };
+    M m;
+    std::map<int, int> ref;
+    for (int round = 0; round < 120; ++round) {
+        const int op = pick(0, 6);
+        switch (op) {
+            case 0:  // puts, often of keys below all others
+                for (int i = pick(1, 300); i > 0; --i) {
+                    const int k = pick(0, 1) ? pick(0, 20000) : pick(0, 200);
+                    m.put(key(k), k + round);
+                    ref[k] = k + round;
+                }
+                break;
+            case 1:  // removals, often of the first keys
+                for (int i = pick(1, 80); i > 0; --i) {
+                    const int k = pick(0, 1) && !ref.empty() ? ref.begin()->first : pick(0, 20000);
+                    m.removeKey(key(k));
+                    ref.erase(k);
+                }
+                break;
+            case 2:  // value writes in place leave the keys alone
+                for (auto& kv : ref) {
+                    if (pick(0, 3) != 0) continue;
+                    kv.second = -kv.second;
+                    *m.valueRef(key(kv.first)) = kv.second;
+                }
+                break;
+            case 3: {  // a slice out of the middle
+                const int n = m.size();
+                const int a = pick(0, n);
+                const int b = pick(a, n);
+                if (b - a < 20) break;
+                m = M(m.asSeq().drop(a).take(b - a).rootHandle());
+                auto it = ref.begin();
+                std::advance(it, a);
+                ref.erase(ref.begin(), it);
+                it = ref.begin();
+                std::advance(it, b - a);
+                ref.erase(it, ref.end());
+                break;
+            }
+            case 4: {  // cut apart and joined again, with new keys beyond the end
+                const int n = m.size();
+                const int a = pick(0, n);
+                M tail;
+                const int top = ref.empty() ? 0 : ref.rbegin()->first + 1;
+                const int added = pick(0, 200);
+                for (int k = top; k < top + added; ++k) {
+                    tail.put(key(k), k);
+                    ref[k] = k;
+                }
+                const auto s = m.asSeq();
+                m = M(s.take(a).concat(s.drop(a)).concat(tail.asSeq()).rootHandle());
+                break;
+            }
+            case 5: {  // merged with another map
+                M other;
+                for (int i = pick(0, 400); i > 0; --i) {
+                    const int k = pick(0, 20000);
+                    other.put(key(k), 7);
+                    ref[k] = 7;
+                }
+                m = M::override(m, other);
+                break;
+            }
+            case 6: {  // a copy shares the tree while the original is edited
+                const M copy = m;
+                const auto refCopy = ref;
+                for (int i = 0; i < 40; ++i) {
+                    const int k = pick(0, 20000);
+                    m.put(key(k), 1);
+                    ref[k] = 1;
+                }
+                ASSERT_TRUE(valid(copy)) << "round " << round;
+                ASSERT_EQ(copy.size(), static_cast<int>(refCopy.size())) << "round " << round;
+                for (const auto& kv : refCopy) ASSERT_EQ(copy.at(key(kv.first)), kv.second) << "round " << round;
+                break;
+            }
+        }
+        ASSERT_TRUE(valid(m)) << "round " << round << " op " << op;
+        ASSERT_EQ(m.size(), static_cast<int>(ref.size())) << "round " << round;
+        int pos = 0;
+        for (const auto& kv : ref) {
+            ASSERT_EQ(m.findKey(key(kv.first)), Range(pos, pos + 1)) << "round " << round << " key " << kv.first;
+            ASSERT_EQ(m.at(key(kv.first)), kv.second) << "round " << round;
+            ++pos;
+        }
+        for (int i = 0; i < 30; ++i) {
+            const int k = pick(-5, 20500);
+            const auto lb = ref.lower_bound(k);
+            const int at = static_cast<int>(std::distance(ref.begin(), lb));
+            const bool present = lb != ref.end() && lb->first == k;
+            ASSERT_EQ(m.containsKey(key(k)), present) << "round " << round << " key " << k;
+            ASSERT_EQ(m.keyRange(key(k)), Range(at, present ? at + 1 : at)) << "round " << round << " key " << k;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(MapDifferential, KeySearchHoldsThroughEditsCutsJoinsAndMerges) {
+    keyRounds<int>(11);
+    keyRounds<Str>(12);
 }

@@ -381,3 +381,148 @@ TEST(SetAlgebra, LargeMergesMatchStdAlgorithms) {
     // Found again by search after the merge built them.
     for (int v : n) ASSERT_NE(su.find(v).first, su.find(v).second);
 }
+
+namespace {
+
+// Elements made from numbers so that both element types order as the
+// numbers do.
+int elementOf(int n, int) { return n; }
+Str elementOf(int n, Str) {
+    std::wstring w = std::to_wstring(n);
+    return S(std::wstring(6 - w.size(), L'0') + w);
+}
+
+// Rounds of inserts, removals, cuts and joins, merges, writes through
+// element references and exchanges on the set's sequence view, each followed
+// by the tree checker (which compares what the branches keep of their
+// children's first elements with the leaves) and a search for every element
+// and for absent ones, against std::set.
+template <class T>
+void elementRounds(unsigned seed) {
+    using Set = _eSet<T>;
+    using Traits = _eElementTraits<T>;
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto elem = [](int n) { return elementOf(n, T()); };
+    auto randomSet = [&](int n, std::set<int>& r) {
+        Set o;
+        for (int i = 0; i < n; ++i) {
+            const int x = pick(0, 1) ? pick(0, 20000) : pick(0, 300);
+            o.insert(elem(x));
+            r.insert(x);
+        }
+        return o;
+    };
+    Set s;
+    std::set<int> ref;
+    for (int round = 0; round < 120; ++round) {
+        const int op = pick(0, 7);
+        switch (op) {
+            case 0:
+                for (int i = pick(1, 300); i > 0; --i) {
+                    const int x = pick(0, 1) ? pick(0, 20000) : pick(0, 300);
+                    s.insert(elem(x));
+                    ref.insert(x);
+                }
+                break;
+            case 1:
+                for (int i = pick(1, 80); i > 0; --i) {
+                    const int x = pick(0, 1) && !ref.empty() ? *ref.begin() : pick(0, 20000);
+                    s = Set::remove(s, elem(x));
+                    ref.erase(x);
+                }
+                break;
+            case 2: {  // a slice, then cut apart and joined again
+                const int n = s.size();
+                const int a = pick(0, n / 4);
+                const int b = pick(n - n / 4, n);
+                const auto q = s.asSeq().drop(a).take(b - a);
+                const int c = pick(0, q.size());
+                s = Set(q.take(c).concat(q.drop(c)).rootHandle());
+                auto it = ref.begin();
+                std::advance(it, a);
+                ref.erase(ref.begin(), it);
+                it = ref.begin();
+                std::advance(it, b - a);
+                ref.erase(it, ref.end());
+                break;
+            }
+            case 3: {
+                std::set<int> r;
+                const Set o = randomSet(pick(0, 400), r);
+                s = Set::unite(s, o);
+                ref.insert(r.begin(), r.end());
+                break;
+            }
+            case 4: {
+                std::set<int> r;
+                const Set o = randomSet(pick(0, 300), r);
+                std::set<int> out;
+                std::set_difference(ref.begin(), ref.end(), r.begin(), r.end(), std::inserter(out, out.end()));
+                s = Set::difference(s, o);
+                ref = out;
+                break;
+            }
+            case 5:
+            case 6: {  // elements rewritten in place, keeping the order
+                auto q = s.asSeq();
+                std::vector<int> v(ref.begin(), ref.end());
+                for (int i = 0; i < 60 && !v.empty(); ++i) {
+                    // Mostly the first elements of leaves, whose keys the
+                    // branches keep.
+                    const int n = static_cast<int>(v.size());
+                    const int at = pick(0, 2) ? std::min(n - 1, 32 * pick(0, n / 32)) : pick(0, n - 1);
+                    const int lo = at > 0 ? v[at - 1] + 1 : std::max(0, v[at] - 50);
+                    const int hi = at + 1 < n ? v[at + 1] - 1 : v[at] + 50;
+                    if (lo > hi) continue;
+                    v[at] = pick(lo, hi);
+                    Traits::store(*q.elementRef(at), Traits::view(elem(v[at])));
+                }
+                // Two elements exchanged and exchanged back.
+                if (v.size() > 1 && op == 6) {
+                    typename Set::Root r = q.rootHandle();
+                    for (int i = 0; i < 20; ++i) {
+                        const int a = pick(0, static_cast<int>(v.size()) - 1);
+                        const int b = pick(0, static_cast<int>(v.size()) - 1);
+                        _eRootSwap(r, a, b);
+                        ASSERT_TRUE(checkTree(r)) << "round " << round;
+                        _eRootSwap(r, a, b);
+                    }
+                    q = _eSeq<T>(r);
+                }
+                s = Set(q.rootHandle());
+                ref = std::set<int>(v.begin(), v.end());
+                break;
+            }
+            case 7: {  // inserts after rewrites reach branches left stale
+                for (int i = 0; i < 50; ++i) {
+                    const int x = pick(0, 20000);
+                    s.insert(elem(x));
+                    ref.insert(x);
+                }
+                break;
+            }
+        }
+        ASSERT_TRUE(valid(s)) << "round " << round << " op " << op;
+        ASSERT_EQ(s.size(), static_cast<int>(ref.size())) << "round " << round;
+        int pos = 0;
+        for (int x : ref) {
+            ASSERT_EQ(s.find(elem(x)), typename Set::Range(pos, pos + 1)) << "round " << round << " element " << x;
+            ++pos;
+        }
+        for (int i = 0; i < 30; ++i) {
+            const int x = pick(0, 20500);
+            const auto lb = ref.lower_bound(x);
+            const int at = static_cast<int>(std::distance(ref.begin(), lb));
+            const bool present = lb != ref.end() && *lb == x;
+            ASSERT_EQ(s.equalRange(elem(x)), typename Set::Range(at, present ? at + 1 : at)) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SetDifferential, SearchHoldsThroughEditsCutsJoinsAndWritesInPlace) {
+    elementRounds<int>(21);
+    elementRounds<Str>(22);
+}

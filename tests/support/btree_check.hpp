@@ -10,6 +10,9 @@
 //     slots from count on, non-null children whose level is its level - 1,
 //     beside each child that child's count, and a total equal to the sum of
 //     its children's counts;
+//   - a branch that keeps keys of its children's first elements and is not
+//     marked stale keeps, beside each child holding elements, the key of the
+//     first element found down that child (read from the leaf itself);
 //   - no node is locked (negative reference count) and every node below the
 //     root is held (reference count >= 1).
 // With `allowEmptyChildren` false (the default), a non-root node holding no
@@ -38,6 +41,21 @@ bool allZero(const Stored* slots, std::int32_t from, std::int32_t to) {
     for (std::int32_t k = from; k < to; ++k)
         if (std::memcmp(&slots[k], zero, sizeof(Stored)) != 0) return false;
     return true;
+}
+
+// The first stored element under node, found in the leaves (null when the
+// subtree holds none).
+template <class T>
+const typename qzrt::_eElementTraits<T>::Stored* firstInLeaves(const qzrt::_eBaseNode<T>* node) {
+    using namespace qzrt;
+    if (node->level() == 0) {
+        const auto& a = static_cast<const _eLeafNode<T>*>(node)->items;
+        return a.count > 0 ? &a.items[0] : nullptr;
+    }
+    const auto& c = static_cast<const _eBranchNode<T>*>(node)->children;
+    for (std::int32_t k = 0; k < c.count; ++k)
+        if (const auto* e = firstInLeaves(c.items[k])) return e;
+    return nullptr;
 }
 
 template <class T>
@@ -125,6 +143,16 @@ bool checkNode(const qzrt::_eBaseNode<T>* node, bool isRoot, const TreeCheckOpti
         if (c.sizeAt(k) != ch->count()) {
             why << sub << ": count " << c.sizeAt(k) << " kept beside the child, which holds " << ch->count();
             return false;
+        }
+        if constexpr (_eChildArray<T>::keysKept) {
+            const auto* first = firstInLeaves(ch);
+            if (!c.stale && first) {
+                const auto want = _eChildArray<T>::KeyOf::of(*first);
+                if (std::memcmp(&want, &c.keys()[k], sizeof want) != 0) {
+                    why << sub << ": key kept beside the child differs from its first element's";
+                    return false;
+                }
+            }
         }
         sum += ch->count();
     }

@@ -56,9 +56,18 @@ public:
 
     // The same searches in the tree under node.
     static Range keyRangeIn(const Node* node, const K& k) {
-        return _eEqualRangeIn<Pair>(node, [&](const typename _eElementTraits<Pair>::Stored& e) {
+        const auto rank = [&](const typename _eElementTraits<Pair>::Stored& e) {
             return _eNaturalOrder<K>::compare(k, _eElementTraits<K>::copyOut(e.first));
-        });
+        };
+        // Branches may keep the keys of their children's first pairs.
+        if constexpr (_eBranchKey<Pair>::kept) {
+            const auto keyRank = [&](const typename _eBranchKey<Pair>::Key& key) {
+                return _eNaturalOrder<K>::compare(k, _eElementTraits<K>::copyOut(key));
+            };
+            return _eEqualRangeIn<Pair>(node, rank, keyRank);
+        } else {
+            return _eEqualRangeIn<Pair>(node, rank);
+        }
     }
 
     static Range findKeyIn(const Node* node, const K& k) {
@@ -85,7 +94,7 @@ public:
         const Range r = findKey(k);
         QZRT_COLLECTION_CHECK(r.first != r.second);
         this->root.makeUnique();
-        return &this->root->elementRef(r.first)->second;
+        return &this->root->elementRef(r.first, true)->second;
     }
 
     // ---- Changing in place -------------------------------------------------------
@@ -106,7 +115,7 @@ public:
         const V value(v);
         this->root.makeUnique();
         using VT = _eElementTraits<V>;
-        VT::store(this->root->elementRef(r.first)->second, VT::view(value));
+        VT::store(this->root->elementRef(r.first, true)->second, VT::view(value));
     }
     void put(const Pair& p) { put(p.first, p.second); }
 
@@ -301,8 +310,16 @@ private:
         const typename KT::Stored wanted = KT::view(key);
         auto rank = [&](const Stored& e) { return _eNaturalOrder<K>::compare(key, KT::copyOut(e.first)); };
         std::int32_t i = 0;
-        const _eLeafNode<Pair>* leaf =
-            _eBoundLeafIn<Pair>(node, [&](const Stored& e) { return rank(e) == _eRankGreater; }, i);
+        const auto right = [&](const Stored& e) { return rank(e) == _eRankGreater; };
+        const _eLeafNode<Pair>* leaf = nullptr;
+        if constexpr (_eBranchKey<Pair>::kept) {
+            const auto keyRight = [&](const typename _eBranchKey<Pair>::Key& k2) {
+                return _eNaturalOrder<K>::compare(key, KT::copyOut(k2)) == _eRankGreater;
+            };
+            leaf = _eBoundLeafIn<Pair>(node, right, i, nullptr, keyRight);
+        } else {
+            leaf = _eBoundLeafIn<Pair>(node, right, i);
+        }
         const auto& items = leaf->items;
         for (; i < items.count; ++i) {
             if (rank(items.items[i]) != _eRankSame) return nullptr;

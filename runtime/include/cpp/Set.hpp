@@ -6,12 +6,15 @@
 // other, a newly inserted one after those already there, and a search scans
 // the range of elements ranked equal for the one that is equal.
 //
-// Branch nodes hold counts, not keys: a search goes down from the root once,
-// telling the children apart by their first elements.
+// A search goes down from the root once, telling the children apart by their
+// first elements: by the keys a branch keeps of them where the element type
+// has such keys (_eBranchKey), else by going down to each probed child's
+// first element.
 #pragma once
 
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "cpp/Seq.hpp"
@@ -42,20 +45,40 @@ std::int32_t _eFirstFalse(std::int32_t lo, std::int32_t hi, At at, Right& right)
     return lo;
 }
 
+// Stands for the key predicate of a search that has none: the children's
+// first elements are read from the children.
+struct _eNoKeyTest {};
+
 // One descent from the root of an ordered tree, for a search that reads the
 // element found: the leaf where the descent ended and the index in it of the
 // first element e for which right(e) is false (the leaf's count when there is
 // none in it), where right holds for a prefix of the elements.  At each
-// branch the children are told apart by their first elements.  When before
-// is given, the elements of the children passed over on the way down are
-// added to it.
-template <class T, class Right>
+// branch the children are told apart by their first elements: keyRight, when
+// given, is right's answer for an element from its key alone, and is asked
+// about the keys the branch keeps (unless they are stale).  When before is
+// given, the elements of the children passed over on the way down are added
+// to it.
+template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
-                                   int* before = nullptr) {
+                                   int* before = nullptr, KeyRight keyRight = {}) {
+    constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
     while (node->level() > 0) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
-        const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
-        const std::int32_t c = _eFirstFalse(1, b->children.count, first, right) - 1;
+        std::int32_t c;
+        if constexpr (byKeys) {
+            if (!b->children.stale) {
+                const auto* keys = b->children.keys();
+                const auto key = [keys](std::int32_t i) -> decltype(auto) { return (keys[i]); };
+                c = _eFirstFalse(1, b->children.count, key, keyRight) - 1;
+            } else {
+                const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
+                c = _eFirstFalse(1, b->children.count, first, right) - 1;
+            }
+        } else {
+            (void)keyRight;
+            const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
+            c = _eFirstFalse(1, b->children.count, first, right) - 1;
+        }
         if (before != nullptr) {
             const std::int32_t* sizes = b->children.sizes();
             for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
@@ -71,32 +94,49 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
 // The position of the first element e for which right(e) is false (n when it
 // holds for all), in one descent as _eBoundLeafIn: the elements before the
 // chosen child are counted by the children's totals.
-template <class T, class Right>
-int _eBoundIn(const _eBaseNode<T>* node, Right right) {
+template <class T, class Right, class KeyRight = _eNoKeyTest>
+int _eBoundIn(const _eBaseNode<T>* node, Right right, KeyRight keyRight = {}) {
     int base = 0;
     std::int32_t index = 0;
-    _eBoundLeafIn<T>(node, right, index, &base);
+    _eBoundLeafIn<T>(node, right, index, &base, keyRight);
     return base + index;
 }
 
+// A key predicate made from a key rank (none from none).
+template <class KeyRank, class Test>
+auto _eKeyTestOf(KeyRank& keyRank, Test test) {
+    if constexpr (std::is_same_v<KeyRank, _eNoKeyTest>) {
+        (void)keyRank;
+        (void)test;
+        return _eNoKeyTest{};
+    } else {
+        return [&keyRank, test](const auto& key) { return test(keyRank(key)); };
+    }
+}
+
 // The equal range of a key in an ordered tree: rank(e) is the order of the
-// key against the stored element e.  One descent finds the start; the range
-// is scanned from there while it stays in the leaf where the descent ended
-// (an absent key ends it at once), and only a range running on past that
-// leaf's end takes a second descent for its end.
-template <class T, class Rank>
-_ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank) {
+// key against the stored element e, keyRank(k) (when given) its order against
+// a kept key k.  One descent finds the start; the range is scanned from there
+// while it stays in the leaf where the descent ended (an absent key ends it
+// at once), and only a range running on past that leaf's end takes a second
+// descent for its end.
+template <class T, class Rank, class KeyRank = _eNoKeyTest>
+_ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank, KeyRank keyRank = {}) {
     using Stored = typename _eElementTraits<T>::Stored;
+    const auto isGreater = [](int r) { return r == _eRankGreater; };
+    const auto notLess = [](int r) { return r != _eRankLess; };
     int lo = 0;
     std::int32_t index = 0;
-    const _eLeafNode<T>* leaf =
-        _eBoundLeafIn<T>(node, [&](const Stored& e) { return rank(e) == _eRankGreater; }, index, &lo);
+    const _eLeafNode<T>* leaf = _eBoundLeafIn<T>(
+        node, [&](const Stored& e) { return rank(e) == _eRankGreater; }, index, &lo,
+        _eKeyTestOf(keyRank, isGreater));
     lo += index;
     if (lo == node->count()) return _ePair<int, int>(lo, lo);
     const auto& items = leaf->items;
     for (std::int32_t i = index; i < items.count; ++i)
         if (rank(items.items[i]) == _eRankLess) return _ePair<int, int>(lo, lo + (i - index));
-    const int hi = _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; });
+    const int hi =
+        _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; }, _eKeyTestOf(keyRank, notLess));
     return _ePair<int, int>(lo, hi);
 }
 
@@ -197,9 +237,14 @@ public:
     // The same searches in the ordered tree under node.
     static Range equalRangeIn(const Node* node, const T& x) {
         using Traits = _eElementTraits<T>;
-        return _eEqualRangeIn<T>(node, [&](const typename Traits::Stored& e) {
+        const auto rank = [&](const typename Traits::Stored& e) {
             return _eNaturalOrder<T>::compare(x, Traits::copyOut(e));
-        });
+        };
+        // Where the kept key is the whole element, the keys rank as elements.
+        if constexpr (_eBranchKey<T>::wholeElement)
+            return _eEqualRangeIn<T>(node, rank, rank);
+        else
+            return _eEqualRangeIn<T>(node, rank);
     }
 
     static Range findIn(const Node* node, const T& x) {

@@ -12,6 +12,16 @@
 // `resync` (or `setSize`); every in-place operation of the branches does so
 // for the children it changed before it returns.
 //
+// For the element types of ordered collections with small plain keys
+// (_eBranchKey<T>::kept), the block also holds the key of each child's first
+// element after the counts, so that a search compares keys without going down
+// into the children.  A key is taken and moved exactly where the count is; a
+// child's key is read from the child's own kept key when it has one, so it
+// costs no walk.  A write through an element reference may change a first
+// element behind the branch's back: it marks the branches whose keys it may
+// spoil `stale`, a stale branch's keys are not read, and its next resync takes
+// all of them again.
+//
 // Growth, references and failure behaviour are those of _eNodeArray: the
 // capacity is 4, 8, then multiples of 16; copies take references (a locked
 // child is cloned), and an operation that fails leaves the array as it was.
@@ -20,6 +30,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "cpp/Alloc.hpp"
 #include "cpp/btree/Elements.hpp"
@@ -27,6 +38,47 @@
 namespace qzrt {
 
 template <class T> class _eBaseNode;
+template <class T> class _eLeafNode;
+template <class T> class _eBranchNode;
+template <class A, class B> struct _ePair;
+
+// The key a branch keeps of each child's first element.  Kept for numbers and
+// enumerations (not for characters and bytes, whose sequences are texts that
+// nobody searches by key) and for pairs whose first member is such a value or
+// a character (the keys of maps); not for counted or composite keys.  `of`
+// reads the key out of a stored element; `wholeElement` says that the key is
+// the whole element, so any order on the elements may compare keys.
+template <class T, class Enable = void>
+struct _eBranchKey {
+    static constexpr bool kept = false;
+    static constexpr bool wholeElement = false;
+    using Key = char;
+};
+
+template <class T>
+constexpr bool _eIsTextUnit = std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
+                              std::is_same_v<T, unsigned char> || std::is_same_v<T, wchar_t> ||
+                              std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t> ||
+                              std::is_same_v<T, bool>;
+
+template <class T>
+struct _eBranchKey<T, std::enable_if_t<(std::is_arithmetic_v<T> || std::is_enum_v<T>) && !_eIsTextUnit<T>>> {
+    static constexpr bool kept = true;
+    static constexpr bool wholeElement = true;
+    using Key = T;
+    static Key of(const T& e) noexcept { return e; }
+};
+
+template <class A, class B>
+struct _eBranchKey<_ePair<A, B>, std::enable_if_t<std::is_arithmetic_v<A> || std::is_enum_v<A>>> {
+    static constexpr bool kept = true;
+    static constexpr bool wholeElement = false;
+    using Key = A;
+    template <class Stored>
+    static Key of(const Stored& e) noexcept {
+        return e.first;
+    }
+};
 
 template <class T>
 class _eChildArray {
@@ -34,6 +86,10 @@ public:
     using Node = _eBaseNode<T>;
     using Traits = _eElementTraits<Node*>;
     using Stored = Node*;
+    using KeyOf = _eBranchKey<T>;
+    using Key = typename KeyOf::Key;
+    static constexpr bool keysKept = KeyOf::kept;
+    static_assert(!keysKept || (std::is_trivially_copyable_v<Key> && alignof(Key) <= 8), "keys move as bytes");
 
     // Capacity for n wanted children: 4, 8, then multiples of 16.
     static constexpr std::uint32_t growth(std::uint32_t n) noexcept {
@@ -61,6 +117,8 @@ public:
             throw;
         }
         std::memcpy(sizesOf(block, c), other.sizes(), n * sizeof(std::int32_t));
+        if constexpr (keysKept) std::memcpy(keysOf(block, c), other.keys(), n * sizeof(Key));
+        stale = other.stale;
         items = block;
         capacity = static_cast<std::int32_t>(c);
         count = static_cast<std::int32_t>(n);
@@ -79,8 +137,51 @@ public:
     const std::int32_t* sizes() const noexcept { return sizesOf(items, static_cast<std::uint32_t>(capacity)); }
     std::int32_t sizeAt(std::int32_t c) const noexcept { return sizes()[c]; }
     void setSize(std::int32_t c, std::int32_t n) noexcept { sizes()[c] = n; }
-    // Takes child c's count again from the child itself.
-    void resync(std::int32_t c) noexcept { sizes()[c] = items[c]->count(); }
+    // Takes child c's count (and key) again from the child itself; a stale
+    // branch takes every key again.
+    void resync(std::int32_t c) noexcept {
+        sizes()[c] = items[c]->count();
+        if constexpr (keysKept) {
+            if (stale)
+                refreshKeys();
+            else
+                keys()[c] = firstKeyOf(items[c]);
+        }
+    }
+
+    // The kept keys of the children's first elements, one per slot (only when
+    // keysKept; valid unless stale).
+    Key* keys() noexcept { return keysOf(items, static_cast<std::uint32_t>(capacity)); }
+    const Key* keys() const noexcept { return keysOf(items, static_cast<std::uint32_t>(capacity)); }
+
+    // Takes every child's key again; the branch is no longer stale.
+    void refreshKeys() noexcept {
+        if constexpr (keysKept) {
+            for (std::int32_t k = 0; k < count; ++k) keys()[k] = firstKeyOf(items[k]);
+        }
+        stale = false;
+    }
+
+    // The key of the first element under node (a zero key when it holds
+    // none): the key its own branch keeps for its first child when it keeps
+    // one, otherwise down the first edge.
+    static Key firstKeyOf(const Node* node) noexcept {
+        if constexpr (keysKept) {
+            for (;;) {
+                if (node->count() == 0) return Key{};
+                if (node->level() == 0)
+                    return KeyOf::of(static_cast<const _eLeafNode<T>*>(node)->items.items[0]);
+                const _eChildArray& c = static_cast<const _eBranchNode<T>*>(node)->children;
+                std::int32_t k = 0;
+                while (k + 1 < c.count && c.sizes()[k] == 0) ++k;
+                if (!c.stale) return c.keys()[k];
+                node = c.items[k];
+            }
+        } else {
+            (void)node;
+            return Key{};
+        }
+    }
 
     // Moves the children into a new block of growth(n) slots.  Called only to
     // grow; asks for the block before anything changes.
@@ -91,6 +192,7 @@ public:
             const std::uint32_t k = static_cast<std::uint32_t>(count);
             std::memcpy(static_cast<void*>(block), items, k * sizeof(Stored));
             std::memcpy(sizesOf(block, c), sizes(), k * sizeof(std::int32_t));
+            if constexpr (keysKept) std::memcpy(keysOf(block, c), keys(), k * sizeof(Key));
             _eDeallocate(items, blockBytes(static_cast<std::uint32_t>(capacity)));
         }
         items = block;
@@ -112,6 +214,7 @@ public:
         }
         items[count] = fresh;
         sizes()[count] = fresh->count();
+        takeKey(count);
         ++count;
     }
 
@@ -121,6 +224,7 @@ public:
         assert(count < capacity);
         items[count] = owned;
         sizes()[count] = owned->count();
+        takeKey(count);
         ++count;
     }
 
@@ -131,6 +235,7 @@ public:
         shiftUp(index, 1u);
         items[index] = owned;
         sizes()[index] = owned->count();
+        takeKey(index);
         ++count;
     }
 
@@ -139,6 +244,7 @@ public:
     void replace(std::int32_t c, Node* x) {
         Traits::store(items[c], x);
         sizes()[c] = items[c]->count();
+        takeKey(c);
     }
 
     // New references to children [from, from + n) of source, with their
@@ -162,6 +268,8 @@ public:
             throw;
         }
         std::memcpy(sizes() + at, source.sizes() + from, un * sizeof(std::int32_t));
+        if constexpr (keysKept) std::memcpy(keys() + at, source.keys() + from, un * sizeof(Key));
+        stale = stale || source.stale;
         count += n;
     }
 
@@ -175,6 +283,7 @@ public:
         if (tail) {
             std::memmove(static_cast<void*>(items + start), items + start + n, tail * sizeof(Stored));
             std::memmove(sizes() + start, sizes() + start + n, tail * sizeof(std::int32_t));
+            if constexpr (keysKept) std::memmove(keys() + start, keys() + start + n, tail * sizeof(Key));
         }
         count -= n;
         std::memset(static_cast<void*>(items + count), 0, static_cast<std::uint32_t>(n) * sizeof(Stored));
@@ -190,12 +299,16 @@ public:
         shiftUp(toIndex, un);
         std::memcpy(static_cast<void*>(items + toIndex), from.items + fromIndex, un * sizeof(Stored));
         std::memcpy(sizes() + toIndex, from.sizes() + fromIndex, un * sizeof(std::int32_t));
+        if constexpr (keysKept) std::memcpy(keys() + toIndex, from.keys() + fromIndex, un * sizeof(Key));
+        stale = stale || from.stale;
         count += n;
         const std::uint32_t fromTail = static_cast<std::uint32_t>(from.count - fromIndex - n);
         if (fromTail) {
             std::memmove(static_cast<void*>(from.items + fromIndex), from.items + fromIndex + n,
                          fromTail * sizeof(Stored));
             std::memmove(from.sizes() + fromIndex, from.sizes() + fromIndex + n, fromTail * sizeof(std::int32_t));
+            if constexpr (keysKept)
+                std::memmove(from.keys() + fromIndex, from.keys() + fromIndex + n, fromTail * sizeof(Key));
         }
         from.count -= n;
         std::memset(static_cast<void*>(from.items + from.count), 0, un * sizeof(Stored));
@@ -208,18 +321,33 @@ public:
         items = nullptr;
         capacity = 0;
         count = 0;
+        stale = false;
     }
 
     std::int32_t capacity = 0;
     std::int32_t count = 0;
     Stored* items = nullptr;
+    // The kept keys may differ from the children's first elements.
+    bool stale = false;
 
 private:
+    // Pointers, counts, then (8-aligned) keys.
+    static std::uint32_t keysOffset(std::uint32_t slots) noexcept {
+        return (slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t)) + 7u) & ~7u;
+    }
     static std::uint32_t blockBytes(std::uint32_t slots) noexcept {
+        if constexpr (keysKept) return keysOffset(slots) + slots * static_cast<std::uint32_t>(sizeof(Key));
         return slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t));
     }
     static std::int32_t* sizesOf(Stored* block, std::uint32_t slots) noexcept {
         return reinterpret_cast<std::int32_t*>(block + slots);
+    }
+    static Key* keysOf(Stored* block, std::uint32_t slots) noexcept {
+        return reinterpret_cast<Key*>(reinterpret_cast<char*>(block) + keysOffset(slots));
+    }
+    // Takes child c's key from the child (its count is already in place).
+    void takeKey(std::int32_t c) noexcept {
+        if constexpr (keysKept) keys()[c] = firstKeyOf(items[c]);
     }
     static Stored* allocate(std::uint32_t n) {
         return n ? static_cast<Stored*>(_eAllocate(blockBytes(n))) : nullptr;
@@ -232,6 +360,7 @@ private:
         if (tail) {
             std::memmove(static_cast<void*>(items + index + n), items + index, tail * sizeof(Stored));
             std::memmove(sizes() + index + n, sizes() + index, tail * sizeof(std::int32_t));
+            if constexpr (keysKept) std::memmove(keys() + index + n, keys() + index, tail * sizeof(Key));
         }
         std::memset(static_cast<void*>(items + index), 0, n * sizeof(Stored));
     }
@@ -241,6 +370,7 @@ private:
         if (tail) {
             std::memmove(static_cast<void*>(items + index), items + index + n, tail * sizeof(Stored));
             std::memmove(sizes() + index, sizes() + index + n, tail * sizeof(std::int32_t));
+            if constexpr (keysKept) std::memmove(keys() + index, keys() + index + n, tail * sizeof(Key));
         }
         std::memset(static_cast<void*>(items + count), 0, n * sizeof(Stored));
     }

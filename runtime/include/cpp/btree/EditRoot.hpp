@@ -40,7 +40,9 @@ bool appendAtRightEdge(_eBaseNode<T>* root, const T& x) {
         if (_eRefCount(node) != 1) return false;
     }
     auto& items = static_cast<_eLeafNode<T>*>(node)->items;
-    if (items.count >= _eLeafLimit) return false;
+    // An empty leaf under a branch gets a new first element, whose key the
+    // branches above must take: the ordinary path does that.
+    if (items.count >= _eLeafLimit || (items.count == 0 && node != root)) return false;
     items.append(_eElementTraits<T>::view(x));
     for (node = root; node->level() > 0;) {
         auto* b = static_cast<_eBranchNode<T>*>(node);

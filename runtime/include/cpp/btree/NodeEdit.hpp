@@ -204,7 +204,7 @@ void _eLeafNode<T>::dropFirst(std::int32_t n) {
 }
 
 template <class T>
-typename _eLeafNode<T>::Stored* _eLeafNode<T>::elementRef(std::int32_t index) {
+typename _eLeafNode<T>::Stored* _eLeafNode<T>::elementRef(std::int32_t index, bool) {
     assert(index >= 0 && index < items.count);
     return items.items + index;
 }
@@ -400,10 +400,13 @@ void _eBranchNode<T>::dropFirst(std::int32_t n) {
 // Unshares the child and, below a level-2 or higher branch, the grandchild on
 // the path in one call; the leaf's slot is addressed directly.
 template <class T>
-typename _eBranchNode<T>::Stored* _eBranchNode<T>::elementRef(std::int32_t index) {
+typename _eBranchNode<T>::Stored* _eBranchNode<T>::elementRef(std::int32_t index, bool keyStays) {
     assert(index >= 0 && index < total);
     const _eLocation l = locate(index);
     assert(l.child < children.count);
+    // The first element of a child is the one whose key this branch keeps.
+    const bool keysAtRisk = Children::keysKept && !keyStays;
+    if (keysAtRisk && l.offset == 0) children.stale = true;
     if (height == 1) {
         _eMakeUniqueSlot(children.items[l.child]);
         return static_cast<_eLeafNode<T>*>(child(l.child))->items.items + l.offset;
@@ -414,18 +417,32 @@ typename _eBranchNode<T>::Stored* _eBranchNode<T>::elementRef(std::int32_t index
     _eMakeUniqueSlot(children.items[l.child]);
     _eBranchNode* c = static_cast<_eBranchNode*>(child(l.child));
     assert(l2.child < c->children.count);
+    if (keysAtRisk && l2.offset == 0) c->children.stale = true;
     _eMakeUniqueSlot(c->children.items[l2.child]);
-    return c->child(l2.child)->elementRef(l2.offset);
+    return c->child(l2.child)->elementRef(l2.offset, keyStays);
+}
+
+template <class T>
+void _eBranchNode<T>::refreshKeysTo(std::int32_t index) noexcept {
+    if constexpr (Children::keysKept) {
+        const _eLocation l = locate(index);
+        assert(l.child < children.count);
+        if (height > 1) static_cast<_eBranchNode*>(child(l.child))->refreshKeysTo(l.offset);
+        children.resync(l.child);
+    }
 }
 
 // Both paths are made unique before the exchange; the second descent finds
-// the first path unique and leaves it (and the first address) alone.
+// the first path unique and leaves it (and the first address) alone.  The
+// keys on both paths are taken again afterwards.
 template <class T>
 void _eBranchNode<T>::swap(std::int32_t i, std::int32_t j) {
     _eLockGuard lock(this);
-    Stored* rj = _eBranchNode::elementRef(j);
-    Stored* ri = _eBranchNode::elementRef(i);
+    Stored* rj = _eBranchNode::elementRef(j, true);
+    Stored* ri = _eBranchNode::elementRef(i, true);
     _eExchangeStored(ri, rj);
+    refreshKeysTo(i);
+    refreshKeysTo(j);
 }
 
 template <class T>

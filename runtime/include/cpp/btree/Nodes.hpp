@@ -115,8 +115,11 @@ public:
     // The element at index (0 <= index < count), as a copy the caller owns.
     virtual T at(std::int32_t index) const = 0;
     // Address of the stored element at index, for a change in place; unshares
-    // the nodes on the path (this node must be unique).
-    virtual Stored* elementRef(std::int32_t index) = 0;
+    // the nodes on the path (this node must be unique).  Unless the caller
+    // promises to leave the element's key as it is (keyStays: a map writing a
+    // value), the branches whose kept keys the write may change are marked
+    // stale.
+    virtual Stored* elementRef(std::int32_t index, bool keyStays = false) = 0;
     // Removes n elements from start, in place.
     virtual void removeRange(std::int32_t start, std::int32_t n) = 0;
     // Inserts x before index, in place; a node split off comes back in split.
@@ -164,7 +167,7 @@ public:
     _eNodePair<T> appendSplit(const T& x) override;
     Handle concat(_eBaseNode<T>* right) override;
     T at(std::int32_t index) const override;
-    Stored* elementRef(std::int32_t index) override;
+    Stored* elementRef(std::int32_t index, bool keyStays = false) override;
     void removeRange(std::int32_t start, std::int32_t n) override;
     void insertInPlace(std::int32_t index, const T& x, Handle& split) override;
     void dropFirst(std::int32_t n) override;
@@ -208,7 +211,7 @@ public:
     _eNodePair<T> appendSplit(const T& x) override;
     Handle concat(_eBaseNode<T>* right) override;
     T at(std::int32_t index) const override;
-    Stored* elementRef(std::int32_t index) override;
+    Stored* elementRef(std::int32_t index, bool keyStays = false) override;
     void removeRange(std::int32_t start, std::int32_t n) override;
     void insertInPlace(std::int32_t index, const T& x, Handle& split) override;
     void dropFirst(std::int32_t n) override;
@@ -226,6 +229,9 @@ public:
     // place; a branch of this level holding only the leaf may come back in
     // split.
     void appendLeaf(_eLeafNode<T>* leaf, Handle& split);
+    // Takes again the kept keys on the path to position index (the path
+    // elementRef took), lowest first, after the element there changed.
+    void refreshKeysTo(std::int32_t index) noexcept;
     // A new chain holding x alone whose top node has level `levelWanted`.
     static Handle makeSpine(const T& x, std::int32_t levelWanted);
     // Joins two branches of the same level.
