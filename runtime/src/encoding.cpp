@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cpp/StreamException.hpp"
 #include "cpp/Wrappers"
 
@@ -86,34 +90,39 @@ _eBytes _n_DefaultEncoder::finish() const { return _eBytes(); }
 _eBytes _n_AsciiEncoder::finish() const { return _eBytes(); }
 _eBytes _n_UTF8_Encoder::finish() const { return _eBytes(); }
 
+namespace {
+
+// The UTF-8 bytes of the code u (as an unsigned number, so that a negative
+// code counts as one above U+10FFFF) at out, written as four bytes of which
+// the first 1 to 4 count (room for 4); returns the byte after the last that
+// counts.  A code above U+10FFFF gives the bytes of U+FFFD.  Without
+// branches, so that a text mixing characters of different lengths costs no
+// mispredicted jumps.
+inline unsigned char* putUtf8Any(std::uint32_t u, unsigned char* out) noexcept {
+    u = u > 0x10FFFFu ? 0xFFFDu : u;
+    const std::uint32_t t0 = 0x80u | (u & 0x3Fu);
+    const std::uint32_t t1 = 0x80u | ((u >> 6) & 0x3Fu);
+    const std::uint32_t t2 = 0x80u | ((u >> 12) & 0x3Fu);
+    const std::uint32_t two = (0xC0u | (u >> 6)) | (t0 << 8);
+    const std::uint32_t three = (0xE0u | (u >> 12)) | (t1 << 8) | (t0 << 16);
+    const std::uint32_t four = (0xF0u | (u >> 18)) | (t2 << 8) | (t1 << 16) | (t0 << 24);
+    // All ones where the code needs more than 1, 2, 3 bytes.
+    const std::uint32_t more1 = 0u - static_cast<std::uint32_t>(u > 0x7Fu);
+    const std::uint32_t more2 = 0u - static_cast<std::uint32_t>(u > 0x7FFu);
+    const std::uint32_t more3 = 0u - static_cast<std::uint32_t>(u > 0xFFFFu);
+    std::uint32_t w = (u & ~more1) | (two & more1);
+    w = (w & ~more2) | (three & more2);
+    w = (w & ~more3) | (four & more3);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
+                                    static_cast<unsigned char>(w >> 16), static_cast<unsigned char>(w >> 24)};
+    std::memcpy(out, bytes, 4);
+    return out + 1 + (more1 & 1u) + (more2 & 1u) + (more3 & 1u);
+}
+
+}  // namespace
+
 int _n_UTF8_Encoder::encodeInto(int c, unsigned char* out) noexcept {
-    const std::uint32_t u = static_cast<std::uint32_t>(c);
-    if (u > 0x10FFFFu) {
-        out[0] = 0xEF;
-        out[1] = 0xBF;
-        out[2] = 0xBD;
-        return 3;
-    }
-    if (u <= 0x7Fu) {
-        out[0] = static_cast<unsigned char>(u);
-        return 1;
-    }
-    if (u <= 0x7FFu) {
-        out[0] = static_cast<unsigned char>(0xC0u | (u >> 6));
-        out[1] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-        return 2;
-    }
-    if (u <= 0xFFFFu) {
-        out[0] = static_cast<unsigned char>(0xE0u | (u >> 12));
-        out[1] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
-        out[2] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0u | (u >> 18));
-    out[1] = static_cast<unsigned char>(0x80u | ((u >> 12) & 0x3Fu));
-    out[2] = static_cast<unsigned char>(0x80u | ((u >> 6) & 0x3Fu));
-    out[3] = static_cast<unsigned char>(0x80u | (u & 0x3Fu));
-    return 4;
+    return static_cast<int>(putUtf8Any(static_cast<std::uint32_t>(c), out) - out);
 }
 
 _eBytes _n_UTF8_Encoder::encode(int c) const {
@@ -237,6 +246,124 @@ _eHndl<CharDecoder> decoderFor(const _eSeq<wchar_t>& name) {
 
 namespace {
 
+// Builds a tree of plain elements (bytes, characters) given in runs, in the
+// shape of a tree grown by appends: full leaves of 32 from the left, the
+// last leaf holding the rest, and at each level branches of 16 from the
+// left, the last holding the rest.  Each node is built from the bottom up
+// and joins its parent once it is complete, so a leaf costs no walk from the
+// root.  Until finish, the tree under construction belongs to the writer.
+template <class T>
+class TreeWriter {
+public:
+    using Root = _eNodeHndl<T>;
+
+    void pushRun(const T* run, std::int32_t n) {
+        while (n > 0) {
+            if (!leaf) {
+                leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
+                leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+            }
+            auto& items = leaf->items;
+            const std::int32_t k = n < _eLeafLimit - items.count ? n : _eLeafLimit - items.count;
+            std::memcpy(static_cast<void*>(items.items + items.count), run, static_cast<std::size_t>(k) * sizeof(T));
+            items.count += k;
+            run += k;
+            n -= k;
+            if (items.count == _eLeafLimit) closeLeaf();
+        }
+    }
+
+    // The tree built (null when nothing was pushed).
+    Root finish() {
+        if (leaf) closeLeaf();
+        Root top;
+        for (int level = 1; level < kLevels && open[level]; ++level) {
+            Root node = std::move(open[level]);
+            if (level + 1 < kLevels && open[level + 1]) {
+                add(level + 1, node);
+            } else {
+                top = std::move(node);
+                break;
+            }
+        }
+        // A single leaf is the tree itself.
+        if (top && top->level() == 1 && static_cast<_eBranchNode<T>*>(top.get())->childCount() == 1)
+            top = Root(static_cast<_eBranchNode<T>*>(top.get())->child(0));
+        return top;
+    }
+
+private:
+    // Trees of 2^31 elements stay far below this height.
+    static constexpr int kLevels = 16;
+
+    void closeLeaf() {
+        Root full(leaf.get());
+        leaf = nullptr;
+        add(1, full);
+    }
+
+    // A complete node under the branch being filled at `level`.
+    void add(int level, const Root& node) {
+        if (level >= kLevels) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
+        Root& branch = open[level];
+        if (!branch) {
+            branch = Root(new _eBranchNode<T>(node.get()));
+            return;
+        }
+        auto* b = static_cast<_eBranchNode<T>*>(branch.get());
+        if (b->childCount() < _eBranchLimit) {
+            b->children.append(node.get());
+            b->total += node->count();
+            return;
+        }
+        // The branch is full, so complete: it joins the level above, and a
+        // new one begins with node.
+        Root fresh(new _eBranchNode<T>(node.get()));
+        Root done = std::move(branch);
+        branch = std::move(fresh);
+        add(level + 1, done);
+    }
+
+    _eHndl<_eLeafNode<T>> leaf;
+    Root open[kLevels];  // open[k]: the branch of level k being filled
+};
+
+// Calls f(items, n) for the elements of every leaf under node that holds
+// any, in position order, as detail::forEachLeaf does.  The leaves of a tree
+// lie apart in memory: the nodes and element blocks of the leaves a few
+// places ahead are fetched into the cache while one is worked on.
+template <class T, class F>
+void forEachLeafAhead(const _eBaseNode<T>* node, F&& f) {
+    if (node->level() == 0) {
+        const auto& items = static_cast<const _eLeafNode<T>*>(node)->items;
+        if (items.count > 0) f(items.items, items.count);
+        return;
+    }
+    const auto* b = static_cast<const _eBranchNode<T>*>(node);
+    const std::int32_t n = b->childCount();
+    if (b->level() > 1) {
+        for (std::int32_t c = 0; c < n; ++c) forEachLeafAhead(b->child(c), f);
+        return;
+    }
+    // The children's element blocks are looked up all at once, so that
+    // their loads overlap, and fetched before the first is worked on.
+    const T* items[_eBranchLimit];
+    std::int32_t counts[_eBranchLimit];
+    const std::int32_t m = n < _eBranchLimit ? n : _eBranchLimit;
+    for (std::int32_t c = 0; c < m; ++c) {
+        const auto& leafItems = static_cast<const _eLeafNode<T>*>(b->child(c))->items;
+        items[c] = leafItems.items;
+        counts[c] = leafItems.count;
+    }
+    for (std::int32_t c = 0; c < m; ++c)
+        for (std::size_t line = 0; line < sizeof(T) * static_cast<std::size_t>(counts[c]); line += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(items[c]) + line);
+    for (std::int32_t c = 0; c < m; ++c)
+        if (counts[c] > 0) f(items[c], counts[c]);
+    // (A branch holds at most _eBranchLimit children; any more one by one.)
+    for (std::int32_t c = m; c < n; ++c) forEachLeafAhead(b->child(c), f);
+}
+
 // A copy of decoder that nothing else holds.
 _eHndl<CharDecoder> privateCopy(const _eHndl<CharDecoder>& decoder) {
     if (!decoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
@@ -324,7 +451,7 @@ _eSeq<wchar_t> decodeUtf8Text(const _n_UTF8_Decoder& start, const _eBytes& bytes
     constexpr int kRun = 4096;
     wchar_t run[kRun];
     int used = 0;
-    detail::TreeBuilder<wchar_t> out;
+    TreeWriter<wchar_t> out;
     // A negative count of bytes to come acts as none; a character given
     // before the first byte is overwritten by it.
     std::uint32_t current = static_cast<std::uint32_t>(start.current);
@@ -459,61 +586,137 @@ void feedAll(CharDecoder* decoder, const _eBytes& bytes) {
     _eForEachElement(bytes.rootNode(), [&](unsigned char b) { decoder->putByte(b); });
 }
 
-_eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
-    if (!encoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
-    // Bytes gathered in runs; each run goes into the result's leaves as it
-    // fills.  The three encoders of the table are run here directly, leaf by
-    // leaf of the text; any other goes character by character through its
-    // encode.
-    constexpr int kRun = 4096;
-    unsigned char run[kRun + 4];
-    int used = 0;
-    detail::TreeBuilder<unsigned char> out;
-    auto flush = [&] {
+namespace {
+
+static_assert(sizeof(wchar_t) == 4, "characters are 32-bit");
+
+// Whether the eight characters at c are all below U+0080 (a negative one is
+// not), and if so their bytes at out.
+inline bool putEightAscii(const wchar_t* c, unsigned char* out) noexcept {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4));
+    const __m128i high = _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i halves = _mm_packs_epi32(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(halves, halves));
+    return true;
+#else
+    std::uint64_t w[4];
+    std::memcpy(w, c, sizeof w);
+    if (((w[0] | w[1] | w[2] | w[3]) & 0xFFFFFF80FFFFFF80ull) != 0) return false;
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(c[k]);
+    return true;
+#endif
+}
+
+// The UTF-8 bytes of c[0 .. n-1] at out (room for 4 n); returns the byte
+// after the last.  Eight characters at a time when all are below U+0080,
+// else one by one.
+unsigned char* putUtf8(const wchar_t* c, std::int32_t n, unsigned char* out) noexcept {
+    std::int32_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        if (putEightAscii(c + i, out)) {
+            out += 8;
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                const std::uint32_t u = static_cast<std::uint32_t>(c[i + k]);
+                if (u <= 0x7Fu)
+                    *out++ = static_cast<unsigned char>(u);
+                else
+                    out = putUtf8Any(u, out);
+            }
+        }
+    }
+    for (; i < n; ++i) out = putUtf8Any(static_cast<std::uint32_t>(c[i]), out);
+    return out;
+}
+
+// The one-byte encoders: a code up to `last` is its own byte, a greater one
+// gives `other`, and a negative one its low byte (as their encode does).
+template <std::int32_t last, unsigned char other>
+unsigned char* putOneByte(const wchar_t* c, std::int32_t n, unsigned char* out) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t v = static_cast<std::int32_t>(c[i]);
+        out[i] = v > last ? other : static_cast<unsigned char>(static_cast<std::uint32_t>(v) & 0xFFu);
+    }
+    return out + n;
+}
+
+// Bytes gathered in a run on the stack and moved into the result's leaves,
+// whole leaves at a time, as the run fills.  Characters are taken in pieces
+// of at most kPiece, for which the run always has room.
+class ByteSink {
+public:
+    static constexpr std::int32_t kPiece = 32;
+    static constexpr std::int32_t kMaxBytesPerChar = 4;
+
+    // The place for the bytes of a piece of at most kPiece characters.
+    unsigned char* room() {
+        if (used > kRun) flush();
+        return run + used;
+    }
+    void wrote(unsigned char* end) { used = static_cast<std::int32_t>(end - run); }
+
+    void push(unsigned char b) {
+        if (used > kRun) flush();
+        run[used++] = b;
+    }
+
+    _eBytes finish() {
+        flush();
+        _eNodeHndl<unsigned char> built = out.finish();
+        return built ? _eBytes(std::move(built)) : _eBytes();
+    }
+
+private:
+    static constexpr std::int32_t kRun = 4096;
+    void flush() {
         out.pushRun(run, used);
         used = 0;
-    };
-    // f(c, at) writes the bytes of c at `at` and says how many.
-    auto eachLeaf = [&](auto f) {
-        detail::forEachLeaf(text.rootNode(), [&](const wchar_t* c, std::int32_t n) {
-            for (std::int32_t i = 0; i < n; ++i) {
-                used += f(static_cast<std::uint32_t>(c[i]), run + used);
-                if (used >= kRun) flush();
-            }
-        });
-    };
+    }
+    unsigned char run[kRun + kPiece * kMaxBytesPerChar];
+    std::int32_t used = 0;
+    TreeWriter<unsigned char> out;
+};
+
+// Every character of text through put, piece by piece.
+template <class Put>
+_eBytes encodeText(const _eSeq<wchar_t>& text, Put put) {
+    ByteSink sink;
+    forEachLeafAhead(text.rootNode(), [&](const wchar_t* c, std::int32_t n) {
+        while (n > 0) {
+            const std::int32_t k = n < ByteSink::kPiece ? n : ByteSink::kPiece;
+            sink.wrote(put(c, k, sink.room()));
+            c += k;
+            n -= k;
+        }
+    });
+    return sink.finish();
+}
+
+}  // namespace
+
+_eBytes encodeAll(const _eHndl<CharEncoder>& encoder, const _eSeq<wchar_t>& text) {
+    if (!encoder) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
+    // The three encoders of the table run here directly, leaf by leaf of the
+    // text; any other goes character by character through its encode.
+    _eBytes result;
     const std::type_info& kind = encoder->typeId();
     if (kind == typeid(_n_UTF8_Encoder)) {
-        eachLeaf([](std::uint32_t u, unsigned char* at) {
-            if (u < 0x80u) {
-                *at = static_cast<unsigned char>(u);
-                return 1;
-            }
-            return _n_UTF8_Encoder::encodeInto(static_cast<int>(u), at);
-        });
+        result = encodeText(text, putUtf8);
     } else if (kind == typeid(_n_DefaultEncoder)) {
-        // A negative code gives its low byte, as encode does.
-        eachLeaf([](std::uint32_t u, unsigned char* at) {
-            *at = static_cast<unsigned char>(static_cast<std::int32_t>(u) > 255 ? 63u : u & 0xFFu);
-            return 1;
-        });
+        result = encodeText(text, putOneByte<255, 63>);
     } else if (kind == typeid(_n_AsciiEncoder)) {
-        eachLeaf([](std::uint32_t u, unsigned char* at) {
-            *at = static_cast<unsigned char>(static_cast<std::int32_t>(u) > 126 ? 127u : u & 0xFFu);
-            return 1;
-        });
+        result = encodeText(text, putOneByte<126, 127>);
     } else {
+        ByteSink sink;
         _eForEachElement(text.rootNode(), [&](wchar_t c) {
             const _eBytes piece = encoder->encode(static_cast<int>(c));
-            _eForEachElement(piece.rootNode(), [&](unsigned char b) {
-                run[used++] = b;
-                if (used >= kRun) flush();
-            });
+            _eForEachElement(piece.rootNode(), [&](unsigned char b) { sink.push(b); });
         });
+        result = sink.finish();
     }
-    flush();
-    _eNodeHndl<unsigned char> built = out.finish();
-    _eBytes result = built ? _eBytes(std::move(built)) : _eBytes();
     result.appendSeq(encoder->finish());
     return result;
 }

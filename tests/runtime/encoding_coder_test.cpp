@@ -363,3 +363,78 @@ TEST(EncodingTest, WholeTextDecodingMatchesTheDecoder) {
         EXPECT_TRUE(wide(decodeAll(midSequence, seq)) == decodeByteByByte(midSequence, bytes)) << "round " << round;
     }
 }
+
+namespace {
+
+// chars as a text whose leaves hold at most `piece` characters each.
+_eSeq<wchar_t> textInPieces(const std::vector<wchar_t>& v, int piece) {
+    _eSeq<wchar_t> out;
+    for (std::size_t at = 0; at < v.size(); at += static_cast<std::size_t>(piece)) {
+        const int n = static_cast<int>(std::min(v.size() - at, static_cast<std::size_t>(piece)));
+        out.appendSeq(_eSeq<wchar_t>(n, v.data() + at));
+    }
+    return out;
+}
+
+std::vector<unsigned char> encodeByCharacter(const _eHndl<CharEncoder>& enc, const std::vector<wchar_t>& chars) {
+    std::vector<unsigned char> out;
+    for (wchar_t c : chars) {
+        const std::vector<unsigned char> piece = vec(enc->encode(static_cast<int>(c)));
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Runs of ASCII are encoded several characters at a time: a character that
+// ends a run at every offset within such a group and at the edges of the
+// text's leaves gives the same bytes as the per-character encode.
+TEST(EncodingTest, WholeTextEncodingBreaksRunsAnywhere) {
+    const int breakers[] = {0x80,     0xFF,     0x100,    0x7FF, 0x800, 0xD800, 0xFFFF,
+                            0x10000,  0x10FFFF, 0x110000, -1,    0,     0x7F,   static_cast<int>(0x80000000u)};
+    std::vector<wchar_t> chars;
+    for (int offset = 0; offset < 17; ++offset) {
+        for (int b : breakers) {
+            for (int k = 0; k < offset; ++k) chars.push_back(static_cast<wchar_t>(L'a' + k));
+            chars.push_back(static_cast<wchar_t>(b));
+        }
+        for (int k = 0; k < 3 * offset; ++k) chars.push_back(static_cast<wchar_t>(L'A' + k % 26));
+    }
+    for (const wchar_t* name : {L"utf8", L"default", L"ascii"}) {
+        const _eHndl<CharEncoder> enc = encoderFor(str(name));
+        const std::vector<unsigned char> expected = encodeByCharacter(enc, chars);
+        for (int piece : {1, 3, 7, 8, 9, 16, 31, 32, 1000000}) {
+            SCOPED_TRACE(testing::Message() << "leaves of " << piece << ", encoding of " << name[0]);
+            const _eBytes got = encodeAll(enc, textInPieces(chars, piece));
+            EXPECT_TRUE(vec(got) == expected);
+            EXPECT_TRUE(qztest::checkTree(got.rootNode()));
+        }
+    }
+}
+
+// The whole-text coders build their results in the shape of a sequence made
+// from one run: full leaves from the left and full branches at each level,
+// at the sizes where leaves, branches and levels fill.
+TEST(EncodingTest, WholeTextResultsHaveTheShapeOfOneRun) {
+    const _eHndl<CharEncoder> enc = encoderFor(str(L"utf8"));
+    for (int n : {1, 31, 32, 33, 64, 512, 513, 544, 545, 8192, 8193, 8224, 131072, 131073, 131104}) {
+        SCOPED_TRACE(testing::Message() << n << " elements");
+        std::vector<wchar_t> chars(static_cast<std::size_t>(n));
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(0x20 + i % 0x5F);
+            chars[static_cast<std::size_t>(i)] = static_cast<wchar_t>(bytes[static_cast<std::size_t>(i)]);
+        }
+        const _eBytes oneRunBytes(n, bytes.data());
+        const _eSeq<wchar_t> oneRunText(n, chars.data());
+        const _eBytes encoded = encodeAll(enc, oneRunText);
+        EXPECT_TRUE(qztest::checkTree(encoded.rootNode()));
+        EXPECT_TRUE(qztest::shapeOf(encoded.rootNode()) == qztest::shapeOf(oneRunBytes.rootNode()));
+        EXPECT_TRUE(encoded == oneRunBytes);
+        const _eSeq<wchar_t> decoded = decodeAll(utf8Decoder(), oneRunBytes);
+        EXPECT_TRUE(qztest::checkTree(decoded.rootNode()));
+        EXPECT_TRUE(qztest::shapeOf(decoded.rootNode()) == qztest::shapeOf(oneRunText.rootNode()));
+        EXPECT_TRUE(decoded == oneRunText);
+    }
+}
