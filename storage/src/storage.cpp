@@ -197,13 +197,53 @@ _eByteData* _eStoreStream::memoryBuffer() {
     return uniqueMemoryBuffer<_eMemOutputStream>(output.get(), [this]() -> _eOutputStream& { return out(); });
 }
 
+namespace {
+
+// The n bytes (1 to 8) of an integer as the output stream's writeInt writes
+// them, into buf.
+void intPayload(int value, int n, unsigned char* buf) {
+    if (n == 1)
+        buf[0] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) & 0xFFu);
+    else
+        _eByteSeqOps::intBytes(value, n, buf);
+}
+
+// The code and payload width of the integer item that holds v.
+void intItemForm(int v, int& code, int& width) {
+    if (v == 0) {
+        code = CV_INT_0;
+        width = 0;
+    } else if (v >= -127 && v <= 127) {
+        code = CV_INT_1;
+        width = 1;
+    } else if (v >= -32767 && v <= 32767) {
+        code = CV_INT_2;
+        width = 2;
+    } else if (v == static_cast<int>(0x80000000u)) {
+        code = CV_INT_8;
+        width = 8;
+    } else {
+        code = CV_INT_4;
+        width = 4;
+    }
+}
+
+// The integer item that holds v (its code, then its payload) into buf (room
+// for 9 bytes); the bytes it takes.
+int intItemBytes(int v, unsigned char* buf) {
+    int code = 0, width = 0;
+    intItemForm(v, code, width);
+    buf[0] = static_cast<unsigned char>(code);
+    if (width > 0) intPayload(v, width, buf + 1);
+    return 1 + width;
+}
+
+}  // namespace
+
 void _eStoreStream::writeIntBytes(int value, int n, int& err) {
     if (_eByteData* data = memoryBuffer()) {
         unsigned char buf[8];
-        if (n == 1)
-            buf[0] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) & 0xFFu);
-        else
-            _eByteSeqOps::intBytes(value, n, buf);
+        intPayload(value, n, buf);
         data->writeRaw(buf, n);
         err = 0;
         return;
@@ -231,6 +271,13 @@ void _eStoreStream::writeRepeatCount(int code, int n) {
     QZRT_COLLECTION_CHECK(n <= 0xFFFF);
     repeatCode = code;
     repeatCount = n;
+    // A memory stream takes the run's head in one piece.
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char head[4] = {static_cast<unsigned char>(CV_REP), 0, 0, static_cast<unsigned char>(code)};
+        intPayload(n, 2, head + 1);
+        data->writeRaw(head, 4);
+        return;
+    }
     writeItemCode(CV_REP);
     int err = 0;
     writeIntBytes(n, 2, err);
@@ -327,24 +374,16 @@ void _eStoreStream::writeBool(bool value) {
 
 void _eStoreStream::writeInt(int v) {
     _eLockGuard guard(this);
-    int code, width;
-    if (v == 0) {
-        writeItemCode(CV_INT_0);
+    // A memory stream takes the item in one piece.
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char item[9];
+        data->writeRaw(item, intItemBytes(v, item));
         return;
-    } else if (v >= -127 && v <= 127) {
-        code = CV_INT_1;
-        width = 1;
-    } else if (v >= -32767 && v <= 32767) {
-        code = CV_INT_2;
-        width = 2;
-    } else if (v == static_cast<int>(0x80000000u)) {
-        code = CV_INT_8;
-        width = 8;
-    } else {
-        code = CV_INT_4;
-        width = 4;
     }
+    int code = 0, width = 0;
+    intItemForm(v, code, width);
     writeItemCode(code);
+    if (width == 0) return;
     int err = 0;
     writeIntBytes(v, width, err);
     check(err, L"writing int to storage-stream");
@@ -352,6 +391,11 @@ void _eStoreStream::writeInt(int v) {
 
 void _eStoreStream::writeCount(int count) {
     _eLockGuard guard(this);
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char item[10] = {static_cast<unsigned char>(CV_COLLECTION)};
+        data->writeRaw(item, 1 + intItemBytes(count, item + 1));
+        return;
+    }
     writeItemCode(CV_COLLECTION);
     writeInt(count);
 }

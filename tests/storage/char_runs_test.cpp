@@ -400,4 +400,43 @@ TEST(InPlaceReads, GiveWhatItemByItemReadingGives) {
     EXPECT_EQ(plain.error.first, -1);
 }
 
+// ---- Writing in place against writing item by item --------------------------
+
+// A memory stream the storage stream does not take for one: everything it
+// writes goes through the stream's own writes, item by item.
+class ItemByItemOutput : public _eMemOutputStream {
+public:
+    using _eMemOutputStream::_eMemOutputStream;
+    _eAnyBase* clone() const override { return new ItemByItemOutput(*this); }
+    const std::type_info& typeId() const override { return typeid(ItemByItemOutput); }
+};
+
+// Integer items, counts and run heads go into a memory stream's buffer in one
+// piece; the bytes must be those the item-by-item writes give.
+TEST(InPlaceWrites, GiveWhatItemByItemWritingGives) {
+    const int ints[] = {0,      1,      -1,     127,     -127,  128,        -128,       255,
+                        32767,  -32767, 32768,  -32768,  65535, 0x7FFFFFFF, -0x7FFFFFFF, static_cast<int>(0x80000000u)};
+    const auto write = [&](bool inPlace) {
+        Memory m;
+        _eHndl<_eOutputStream> out = m.output();
+        if (!inPlace) out = _eHndl<_eOutputStream>(new ItemByItemOutput({m.cell, 0}));
+        _eHndl<_eStoreStream> s(new _eStoreStream(nullptr, out));
+        for (int v : ints) {
+            s->writeInt(v);
+            if (v >= 0) s->writeCount(v);
+        }
+        for (int n : {0, 1, 2, 255, 256, 0xFFFF}) {
+            s->writeRepeatCount(CV_BYTE, n);
+            s->repeatCount = 0;
+        }
+        storeValue(*s, runtimeString(mixed(70000)));
+        storeValue(*s, someBytes(300));
+        s->writeInt(5);
+        return bytesOf(m.bytes());
+    };
+    const std::vector<int> fast = write(true);
+    EXPECT_EQ(fast, write(false));
+    EXPECT_GT(fast.size(), 70000u);
+}
+
 }  // namespace
