@@ -3,6 +3,12 @@
 // blocks alive: each step frees the oldest and allocates a new one with the
 // next size of a fixed pseudo-random sequence.  "ratio" is the time of the
 // runtime allocator over the time of malloc/free (below 1: faster).
+//
+// Two size patterns: sizes spread evenly over 8 to 1024 bytes (every free
+// list in use, so the allocator's trimming rule - all lists emptied when more
+// than a quarter of the pooled bytes lie idle - runs often and the blocks it
+// gave back are then taken from malloc again), and the few sizes of the
+// runtime's own objects (the lists stay stocked: the pooled path alone).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,15 +24,27 @@ namespace {
 constexpr std::size_t kLive = 256;
 constexpr std::size_t kSteps = 4096;
 
-const std::vector<unsigned>& sizes() {
-    static const std::vector<unsigned> s = [] {
+enum Pattern { kSpread, kFewSizes };
+
+const std::vector<unsigned>& sizes(Pattern pattern) {
+    static const std::vector<unsigned> spread = [] {
         std::mt19937 rng(2024);
         std::uniform_int_distribution<unsigned> size(8, 1024);
         std::vector<unsigned> v(kSteps);
         for (unsigned& n : v) n = size(rng);
         return v;
     }();
-    return s;
+    // Objects, leaves and item blocks of the collections: a handful of
+    // classes, the small ones most often.
+    static const std::vector<unsigned> few = [] {
+        static const unsigned kinds[] = {16, 24, 32, 40, 48, 64, 72, 136, 264};
+        std::mt19937 rng(2024);
+        std::geometric_distribution<unsigned> pick(0.3);
+        std::vector<unsigned> v(kSteps);
+        for (unsigned& n : v) n = kinds[pick(rng) % (sizeof kinds / sizeof kinds[0])];
+        return v;
+    }();
+    return pattern == kSpread ? spread : few;
 }
 
 struct Runtime {
@@ -47,8 +65,8 @@ struct SystemZeroed {
 
 // One pass over the size sequence; returns the time it took.
 template <class Heap>
-double pass(std::vector<void*>& live, std::vector<unsigned>& liveSizes) {
-    const std::vector<unsigned>& s = sizes();
+double pass(Pattern pattern, std::vector<void*>& live, std::vector<unsigned>& liveSizes) {
+    const std::vector<unsigned>& s = sizes(pattern);
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < kSteps; ++i) {
         const std::size_t slot = i % kLive;
@@ -71,26 +89,29 @@ void drain(std::vector<void*>& live, std::vector<unsigned>& liveSizes) {
 
 template <class Heap>
 void BM_AllocFree(benchmark::State& state) {
+    const Pattern pattern = static_cast<Pattern>(state.range(0));
     std::vector<void*> live(kLive, nullptr);
     std::vector<unsigned> liveSizes(kLive, 0);
-    for (auto _ : state) pass<Heap>(live, liveSizes);
+    for (auto _ : state) pass<Heap>(pattern, live, liveSizes);
     drain<Heap>(live, liveSizes);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSteps));
 }
-BENCHMARK_TEMPLATE(BM_AllocFree, Runtime);
-BENCHMARK_TEMPLATE(BM_AllocFree, System);
-BENCHMARK_TEMPLATE(BM_AllocFree, SystemZeroed);
+BENCHMARK_TEMPLATE(BM_AllocFree, Runtime)->Arg(kSpread)->Arg(kFewSizes);
+BENCHMARK_TEMPLATE(BM_AllocFree, System)->Arg(kSpread)->Arg(kFewSizes);
+BENCHMARK_TEMPLATE(BM_AllocFree, SystemZeroed)->Arg(kSpread)->Arg(kFewSizes);
 
-// The heaps in turn on the same pattern; "ratio" is the runtime allocator's
+// The heaps in turn on the same pattern (argument 0: sizes spread over 8 to
+// 1024 bytes, 1: the runtime's few sizes); "ratio" is the runtime allocator's
 // time over malloc/free, "ratio_zeroed" over malloc/memset/free.
 void BM_AllocFreeRatio(benchmark::State& state) {
+    const Pattern pattern = static_cast<Pattern>(state.range(0));
     std::vector<void*> rtLive(kLive, nullptr), sysLive(kLive, nullptr), zLive(kLive, nullptr);
     std::vector<unsigned> rtSizes(kLive, 0), sysSizes(kLive, 0), zSizes(kLive, 0);
     double runtime = 0, system = 0, zeroed = 0;
     for (auto _ : state) {
-        runtime += pass<Runtime>(rtLive, rtSizes);
-        system += pass<System>(sysLive, sysSizes);
-        zeroed += pass<SystemZeroed>(zLive, zSizes);
+        runtime += pass<Runtime>(pattern, rtLive, rtSizes);
+        system += pass<System>(pattern, sysLive, sysSizes);
+        zeroed += pass<SystemZeroed>(pattern, zLive, zSizes);
     }
     drain<Runtime>(rtLive, rtSizes);
     drain<System>(sysLive, sysSizes);
@@ -101,7 +122,7 @@ void BM_AllocFreeRatio(benchmark::State& state) {
     state.counters["eAllocate_ns"] = steps > 0 ? runtime * 1e9 / steps : 0;
     state.counters["malloc_ns"] = steps > 0 ? system * 1e9 / steps : 0;
 }
-BENCHMARK(BM_AllocFreeRatio);
+BENCHMARK(BM_AllocFreeRatio)->Arg(kSpread)->Arg(kFewSizes);
 
 }  // namespace
 

@@ -119,6 +119,8 @@ void* allocateSlow(unsigned size) {
     return block;
 }
 
+void* zeroFill(void* block, unsigned size) noexcept { return std::memset(block, 0, size); }
+
 void deallocateSlow(void* block, unsigned size) noexcept {
 #if QZ_ALLOC_PASSTHROUGH
 #if defined(__cpp_sized_deallocation)
@@ -142,6 +144,7 @@ void releaseFreeLists() noexcept {
         while (list.head) {
             void* block = list.head;
             list.head = *static_cast<void**>(block);
+            __builtin_prefetch(list.head);
             ::operator delete(block);
         }
     }

@@ -467,9 +467,9 @@ void _eByteData::writeByte(unsigned char byte) {
 
 void _eByteData::writeRaw(const unsigned char* data, int n) {
     _eLockGuard guard(this);
-    if (pos == size() && n >= 0 && n <= 8 && n <= 0x7FFFFFFF - size()) {
+    if (pos == size() && n >= 0 && n <= 16 && n <= 0x7FFFFFFF - size()) {
         // A few bytes at the end, as most items are.
-        for (int i = 0; i < n; ++i) block.push_back(data[i]);
+        block.insert(block.end(), data, data + n);
         pos += n;
         endFlag = false;
         sequenceCurrent = false;

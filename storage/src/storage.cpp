@@ -197,13 +197,53 @@ _eByteData* _eStoreStream::memoryBuffer() {
     return uniqueMemoryBuffer<_eMemOutputStream>(output.get(), [this]() -> _eOutputStream& { return out(); });
 }
 
+namespace {
+
+// The n bytes (1 to 8) of an integer as the output stream's writeInt writes
+// them, into buf.
+void intPayload(int value, int n, unsigned char* buf) {
+    if (n == 1)
+        buf[0] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) & 0xFFu);
+    else
+        _eByteSeqOps::intBytes(value, n, buf);
+}
+
+// The code and payload width of the integer item that holds v.
+void intItemForm(int v, int& code, int& width) {
+    if (v == 0) {
+        code = CV_INT_0;
+        width = 0;
+    } else if (v >= -127 && v <= 127) {
+        code = CV_INT_1;
+        width = 1;
+    } else if (v >= -32767 && v <= 32767) {
+        code = CV_INT_2;
+        width = 2;
+    } else if (v == static_cast<int>(0x80000000u)) {
+        code = CV_INT_8;
+        width = 8;
+    } else {
+        code = CV_INT_4;
+        width = 4;
+    }
+}
+
+// The integer item that holds v (its code, then its payload) into buf (room
+// for 9 bytes); the bytes it takes.
+int intItemBytes(int v, unsigned char* buf) {
+    int code = 0, width = 0;
+    intItemForm(v, code, width);
+    buf[0] = static_cast<unsigned char>(code);
+    if (width > 0) intPayload(v, width, buf + 1);
+    return 1 + width;
+}
+
+}  // namespace
+
 void _eStoreStream::writeIntBytes(int value, int n, int& err) {
     if (_eByteData* data = memoryBuffer()) {
         unsigned char buf[8];
-        if (n == 1)
-            buf[0] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) & 0xFFu);
-        else
-            _eByteSeqOps::intBytes(value, n, buf);
+        intPayload(value, n, buf);
         data->writeRaw(buf, n);
         err = 0;
         return;
@@ -231,6 +271,13 @@ void _eStoreStream::writeRepeatCount(int code, int n) {
     QZRT_COLLECTION_CHECK(n <= 0xFFFF);
     repeatCode = code;
     repeatCount = n;
+    // A memory stream takes the run's head in one piece.
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char head[4] = {static_cast<unsigned char>(CV_REP), 0, 0, static_cast<unsigned char>(code)};
+        intPayload(n, 2, head + 1);
+        data->writeRaw(head, 4);
+        return;
+    }
     writeItemCode(CV_REP);
     int err = 0;
     writeIntBytes(n, 2, err);
@@ -327,24 +374,16 @@ void _eStoreStream::writeBool(bool value) {
 
 void _eStoreStream::writeInt(int v) {
     _eLockGuard guard(this);
-    int code, width;
-    if (v == 0) {
-        writeItemCode(CV_INT_0);
+    // A memory stream takes the item in one piece.
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char item[9];
+        data->writeRaw(item, intItemBytes(v, item));
         return;
-    } else if (v >= -127 && v <= 127) {
-        code = CV_INT_1;
-        width = 1;
-    } else if (v >= -32767 && v <= 32767) {
-        code = CV_INT_2;
-        width = 2;
-    } else if (v == static_cast<int>(0x80000000u)) {
-        code = CV_INT_8;
-        width = 8;
-    } else {
-        code = CV_INT_4;
-        width = 4;
     }
+    int code = 0, width = 0;
+    intItemForm(v, code, width);
     writeItemCode(code);
+    if (width == 0) return;
     int err = 0;
     writeIntBytes(v, width, err);
     check(err, L"writing int to storage-stream");
@@ -352,6 +391,11 @@ void _eStoreStream::writeInt(int v) {
 
 void _eStoreStream::writeCount(int count) {
     _eLockGuard guard(this);
+    if (_eByteData* data = memoryBuffer()) {
+        unsigned char item[10] = {static_cast<unsigned char>(CV_COLLECTION)};
+        data->writeRaw(item, 1 + intItemBytes(count, item + 1));
+        return;
+    }
     writeItemCode(CV_COLLECTION);
     writeInt(count);
 }
@@ -537,7 +581,7 @@ void _eStoreStream::writeUnion(const _eAnyBase* value) {
     }
     // The value's own type information: its typeInfo slot, or for an object
     // below _eAny its class record's.
-    const _eAny* any = dynamic_cast<const _eAny*>(value);
+    const _eAny* any = value->asAny();
     const _eClassDescriptor* record = any ? nullptr : value->typeDescriptor();
     const _eHndl<_eInstblTypeInfo> type = any ? any->typeInfo() : record ? record->typeInfo : nullptr;
     if (!type) {
@@ -633,6 +677,50 @@ int _eFillStream::readIntBytes(int n, int& err) {
     return v;
 }
 
+_eByteData* _eFillStream::inPlaceBuffer() {
+    if (codePushedBack) return nullptr;
+    _eByteData* data = memoryBuffer();
+    return data && !data->atEnd() ? data : nullptr;
+}
+
+namespace {
+
+// An integer item at p (its code, then its payload) within `left` bytes, as
+// readInt reads it: the bytes it takes, or 0 when it is not an integer item or
+// not all there.
+int intItemAt(const unsigned char* p, int left, int& value) {
+    if (left < 1) return 0;
+    int width = 0;
+    switch (p[0]) {
+        case CV_INT_0: value = 0; return 1;
+        case CV_INT_1: width = 1; break;
+        case CV_INT_2: width = 2; break;
+        case CV_INT_4: width = 4; break;
+        case CV_INT_8: width = 8; break;
+        default: return 0;
+    }
+    if (left < 1 + width) return 0;
+    value = _eByteSeqOps::intOf(p + 1, width);
+    return 1 + width;
+}
+
+}  // namespace
+
+bool _eFillStream::enterRunInPlace(int code) {
+    // Inside a run the items carry no codes.
+    if (repeatCount != 0) return false;
+    _eByteData* data = inPlaceBuffer();
+    if (!data || data->size() - data->position() < 4) return false;
+    const unsigned char* p = data->unread();
+    if (p[0] != CV_REP || p[3] != code) return false;
+    const int count = _eByteSeqOps::intOf(p + 1, 2) & 0xFFFF;
+    if (count < 2) return false;
+    data->skip(4);
+    repeatCount = count;
+    repeatCode = code;
+    return true;
+}
+
 void _eFillStream::readHeader(bool& ok) {
     _eLockGuard guard(this);
     in();
@@ -671,6 +759,17 @@ void _eFillStream::pushBackCode(int code) {
 
 int _eFillStream::readCvCode() {
     _eLockGuard guard(this);
+    // A code that stands for itself, straight from a memory stream's buffer;
+    // runs and declarations take the way below.
+    if (_eByteData* data = inPlaceBuffer()) {
+        if (data->position() < data->size()) {
+            const int code = *data->unread();
+            if (code <= CV_LAST && code != CV_REP && (code < CV_DCL_HEAP || code > CV_DCL_INSTN)) {
+                data->skip(1);
+                return code;
+            }
+        }
+    }
     for (;;) {
         if (codePushedBack) {
             codePushedBack = false;
@@ -777,6 +876,7 @@ wchar_t _eFillStream::readChar() {
 void _eFillStream::readChars(wchar_t* chars, int n, int& done) {
     _eLockGuard guard(this);
     done = 0;
+    if (n > 0 && header->systemVersion >= 2) enterRunInPlace(CV_CHAR);
     while (done < n) {
         // Outside a run of characters (or in a stream of one byte per
         // character) item by item.
@@ -800,6 +900,7 @@ void _eFillStream::readChars(wchar_t* chars, int n, int& done) {
 void _eFillStream::readBytes(unsigned char* bytes, int n, int& done) {
     _eLockGuard guard(this);
     done = 0;
+    if (n > 0) enterRunInPlace(CV_BYTE);
     while (done < n) {
         _eByteData* data = nullptr;
         if (repeatCount != 0 && repeatCode == CV_BYTE && input && input->typeId() == typeid(_eMemInputStream))
@@ -851,6 +952,13 @@ int _eFillStream::readIntPayload(int code, const wchar_t* text) {
 
 int _eFillStream::readInt() {
     _eLockGuard guard(this);
+    if (_eByteData* data = inPlaceBuffer()) {
+        int v = 0;
+        if (const int used = intItemAt(data->unread(), data->size() - data->position(), v)) {
+            data->skip(used);
+            return v;
+        }
+    }
     return readIntPayload(readCvCode(), L"reading int from storage-stream");
 }
 
@@ -874,6 +982,20 @@ _eBytes _eFillStream::readLong() {
 
 int _eFillStream::readCollection() {
     _eLockGuard guard(this);
+    // The plain form - the collection code and an integer item - straight
+    // from a memory stream's buffer.
+    if (_eByteData* data = inPlaceBuffer()) {
+        const unsigned char* p = data->unread();
+        const int left = data->size() - data->position();
+        int n = 0;
+        if (left >= 2 && p[0] == CV_COLLECTION) {
+            const int used = intItemAt(p + 1, left - 1, n);
+            if (used > 0 && n >= 0) {
+                data->skip(1 + used);
+                return n;
+            }
+        }
+    }
     if (readCvCode() != CV_COLLECTION) raise(exUnexpectedType, L"expected a collection");
     const int n = readInt();
     if (n < 0) raise(exOutOfRange, L"invalid collection count");

@@ -280,4 +280,163 @@ TEST(ByteRuns, ReadingInPlaceLeavesASharedBufferAlone) {
     EXPECT_NE(w.mem.cell->value.get(), held.get());
 }
 
+// ---- Reading in place against reading item by item --------------------------
+
+// A memory stream the storage stream does not take for one: everything it
+// reads goes through the stream's own reads, item by item.
+class ItemByItemInput : public _eMemInputStream {
+public:
+    using _eMemInputStream::_eMemInputStream;
+    _eAnyBase* clone() const override { return new ItemByItemInput(*this); }
+    const std::type_info& typeId() const override { return typeid(ItemByItemInput); }
+};
+
+// What a load left: the value read, the error raised, the part of a run still
+// to read and where the buffer stands.
+struct Outcome {
+    std::vector<int> value;
+    std::pair<int, std::wstring> error;
+    int repeatCount;
+    int position;
+    bool operator==(const Outcome& o) const {
+        return value == o.value && error == o.error && repeatCount == o.repeatCount && position == o.position;
+    }
+};
+
+enum class Load { Text, Bytes, CollectionThenInt };
+
+// Reads `bytes` as `what`; with `pushBack` the first byte is handed to the
+// stream as a code pushed back instead of through the buffer.
+Outcome loadFrom(std::vector<int> bytes, Load what, int sv, bool inPlace, bool pushBack = false) {
+    const int first = bytes.front();
+    if (pushBack) bytes.erase(bytes.begin());
+    Memory m(bytesFrom(bytes));
+    _eHndl<_eInputStream> in = m.input();
+    if (!inPlace) in = _eHndl<_eInputStream>(new ItemByItemInput({m.cell, 0}));
+    _eHndl<_eFillStream> r(new _eFillStream(nullptr, in));
+    _eHndl<_eStreamHeader> h(new _eStreamHeader());
+    h->systemVersion = sv;
+    r->header = h;
+    if (pushBack) r->pushBackCode(first);
+    Outcome out;
+    _eSeq<wchar_t> text;
+    _eBytes raw;
+    out.error = streamError([&] {
+        switch (what) {
+            case Load::Text: loadValue(*r, text); break;
+            case Load::Bytes: loadValue(*r, raw); break;
+            case Load::CollectionThenInt:
+                out.value.push_back(r->readCollection());
+                out.value.push_back(r->readInt());
+                break;
+        }
+    });
+    for (wchar_t c : qztest::text(text)) out.value.push_back(static_cast<int>(c));
+    for (int b : bytesOf(raw)) out.value.push_back(b);
+    out.repeatCount = r->repeatCount;
+    out.position = m.cell->value->position();
+    return out;
+}
+
+// The collection header and the head of a run are read straight from a
+// memory stream's buffer when they have their plain form; whatever the bytes,
+// the result must be the one of reading the same bytes item by item.
+TEST(InPlaceReads, GiveWhatItemByItemReadingGives) {
+    const int R = CV_REP, C = CV_CHAR, B = CV_BYTE, L = CV_COLLECTION;
+    struct Case {
+        const char* name;
+        std::vector<int> bytes;
+    };
+    const std::vector<int> tail{CV_INT_1, 9};  // an item after the value
+    const Case cases[] = {
+        {"plain run", {L, CV_INT_1, 3, R, 0, 3, C, 'a', 'b', 'c'}},
+        {"plain byte run", {L, CV_INT_1, 3, R, 0, 3, B, 1, 2, 3}},
+        {"one item", {L, CV_INT_1, 1, C, 'x'}},
+        {"one byte", {L, CV_INT_1, 1, B, 7}},
+        {"empty", {L, CV_INT_0}},
+        {"count of two bytes", cat({L, CV_INT_2, 0x01, 0x2C, R, 0x01, 0x2C, C}, std::vector<int>(300, 'q'))},
+        {"count of eight bytes", {L, CV_INT_8, 0, 0, 0, 0, 0, 0, 0, 2, R, 0, 2, C, 'a', 'b'}},
+        {"negative count", {L, CV_INT_1, 0xFF, R, 0, 2, C, 'a', 'b'}},
+        {"cut after the collection code", {L}},
+        {"cut inside the count", {L, CV_INT_2, 0x01}},
+        {"no count", {L, C, 'a'}},
+        {"code out of range", {L, 0x7F, 1}},
+        {"run of one", {L, CV_INT_1, 2, R, 0, 1, C, 'a', 'b'}},
+        {"run longer than the collection", {L, CV_INT_1, 2, R, 0, 5, C, 'a', 'b', 'c'}},
+        {"run shorter than the collection", {L, CV_INT_1, 3, R, 0, 2, C, 'a', 'b', C, 'c'}},
+        {"cut inside the run head", {L, CV_INT_1, 3, R, 0, 3}},
+        {"cut inside the run", {L, CV_INT_1, 3, R, 0, 3, C, 'a'}},
+        {"run of the other kind", {L, CV_INT_1, 2, R, 0, 2, B, 'a', 'b'}},
+        {"run of ints", {L, CV_INT_1, 2, R, 0, 2, CV_INT_1, 1, 2}},
+        {"several bytes per character", {L, CV_INT_1, 2, R, 0, 2, C, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}},
+        {"cut inside a character", {L, CV_INT_1, 2, R, 0, 2, C, 0xC3, 0xA9, 0xE2}},
+        {"malformed character", {L, CV_INT_1, 2, R, 0, 2, C, 0xFF, 'a'}},
+        {"not a collection", {CV_INT_1, 3, R, 0, 3, C, 'a', 'b', 'c'}},
+        {"a declaration first", {CV_DCL_STYPE, 0x7F, L, CV_INT_0}},
+        {"code beyond the last", {CV_LAST + 1, L, CV_INT_0}},
+        {"code with the high bit", {0x80 | L, CV_INT_0}},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<int>& bytes : {c.bytes, cat(c.bytes, tail)}) {
+            for (Load what : {Load::Text, Load::Bytes, Load::CollectionThenInt}) {
+                for (int sv : {1, 2}) {
+                    for (bool pushBack : {false, true}) {
+                        const Outcome fast = loadFrom(bytes, what, sv, true, pushBack);
+                        const Outcome slow = loadFrom(bytes, what, sv, false, pushBack);
+                        EXPECT_TRUE(fast == slow)
+                            << c.name << " (" << bytes.size() << " bytes), load " << static_cast<int>(what)
+                            << ", version " << sv << (pushBack ? ", first code pushed back" : "") << ": error "
+                            << fast.error.first << " against " << slow.error.first << ", run left "
+                            << fast.repeatCount << " against " << slow.repeatCount << ", position "
+                            << fast.position << " against " << slow.position;
+                    }
+                }
+            }
+        }
+    }
+    // The in-place reads take the plain form at all.
+    const Outcome plain = loadFrom({L, CV_INT_1, 3, R, 0, 3, C, 'a', 'b', 'c'}, Load::Text, 2, true);
+    EXPECT_EQ(plain.value, (std::vector<int>{'a', 'b', 'c'}));
+    EXPECT_EQ(plain.error.first, -1);
+}
+
+// ---- Writing in place against writing item by item --------------------------
+
+// A memory stream the storage stream does not take for one: everything it
+// writes goes through the stream's own writes, item by item.
+class ItemByItemOutput : public _eMemOutputStream {
+public:
+    using _eMemOutputStream::_eMemOutputStream;
+    _eAnyBase* clone() const override { return new ItemByItemOutput(*this); }
+    const std::type_info& typeId() const override { return typeid(ItemByItemOutput); }
+};
+
+// Integer items, counts and run heads go into a memory stream's buffer in one
+// piece; the bytes must be those the item-by-item writes give.
+TEST(InPlaceWrites, GiveWhatItemByItemWritingGives) {
+    const int ints[] = {0,      1,      -1,     127,     -127,  128,        -128,       255,
+                        32767,  -32767, 32768,  -32768,  65535, 0x7FFFFFFF, -0x7FFFFFFF, static_cast<int>(0x80000000u)};
+    const auto write = [&](bool inPlace) {
+        Memory m;
+        _eHndl<_eOutputStream> out = m.output();
+        if (!inPlace) out = _eHndl<_eOutputStream>(new ItemByItemOutput({m.cell, 0}));
+        _eHndl<_eStoreStream> s(new _eStoreStream(nullptr, out));
+        for (int v : ints) {
+            s->writeInt(v);
+            if (v >= 0) s->writeCount(v);
+        }
+        for (int n : {0, 1, 2, 255, 256, 0xFFFF}) {
+            s->writeRepeatCount(CV_BYTE, n);
+            s->repeatCount = 0;
+        }
+        storeValue(*s, runtimeString(mixed(70000)));
+        storeValue(*s, someBytes(300));
+        s->writeInt(5);
+        return bytesOf(m.bytes());
+    };
+    const std::vector<int> fast = write(true);
+    EXPECT_EQ(fast, write(false));
+    EXPECT_GT(fast.size(), 70000u);
+}
+
 }  // namespace

@@ -111,6 +111,19 @@ struct PoolState {
 extern PoolState pool;
 
 void* allocateSlow(unsigned size);
+
+// Clears the first `size` bytes of a block whose size is known only at run
+// time.  Out of line on purpose: inlined, the compiler clears a block of at
+// most 1024 bytes with `rep stos`, several times slower on such blocks than
+// the C library's memset that this calls.
+void* zeroFill(void* block, unsigned size) noexcept;
+
+// Clears a popped block: sizes known at compile time inline, others through
+// zeroFill.
+inline void* zeroPopped(void* block, unsigned size) noexcept {
+    if (__builtin_constant_p(size)) return std::memset(block, 0, size);
+    return zeroFill(block, size);
+}
 void deallocateSlow(void* block, unsigned size) noexcept;
 
 }  // namespace detail
@@ -122,9 +135,14 @@ inline void* _eAllocate(unsigned size) {
         const unsigned i = (size - 1u) / 8u;
         detail::FreeList& list = detail::pool.lists[i];
         if (void* block = list.head) {
-            list.head = *static_cast<void**>(block);
+            void* next = *static_cast<void**>(block);
+            list.head = next;
+            // The next pop of this list reads that block's first word and
+            // then clears the block: fetch it now, so that the pop does not
+            // wait on memory (blocks freed long ago are cold).
+            __builtin_prefetch(next, 1, 3);
             detail::pool.freeListBytes -= (i + 1u) * 8u;
-            return std::memset(block, 0, size);
+            return detail::zeroPopped(block, size);
         }
     }
 #endif

@@ -14,6 +14,7 @@
 
 namespace qzrt {
 
+class _eAny;
 class _eClassDescriptor;
 class _eInstblTypeInfo;
 class _eStoreStream;
@@ -46,6 +47,9 @@ public:
     // Slots 7 and 8.
     virtual void store(_eStoreStream& stream) const;
     virtual void load(_eFillStream& stream);
+    // The object as an _eAny, or null for an object below _eAny (a cheaper
+    // test than a dynamic_cast on the paths that store every object).
+    virtual const _eAny* asAny() const { return nullptr; }
 
     // Reference count, with the lock arithmetic done unsigned.
     std::int32_t count() const { return refCount; }
@@ -185,6 +189,7 @@ public:
     // Slot 11: the type information held by the class descriptor (null for a
     // class without one).  Include cpp/TypeInfo.hpp to use the result.
     virtual _eHndl<_eInstblTypeInfo> typeInfo() const;
+    const _eAny* asAny() const final { return this; }
 };
 
 // Objects the storage stream writes and reads.

@@ -418,6 +418,14 @@ private:
     // The buffer of a memory input stream, for reading it in place; null for
     // other streams.
     _eByteData* memoryBuffer();
+    // A memory stream's buffer when the next item may be read in place:
+    // no code pushed back and the buffer not run out; else null.
+    _eByteData* inPlaceBuffer();
+    // Steps over the head of a run of `code` items (the repeat code, its
+    // count and `code`) when a memory stream holds it whole and in its plain
+    // form; the run's items are then all still to read.  False, with nothing
+    // read, otherwise (the item-by-item reads then take the stream as it is).
+    bool enterRunInPlace(int code);
     // The next n bytes (1 to 8) as readInt of the input stream gives them.
     int readIntBytes(int n, int& err);
     int readIntPayload(int code, const wchar_t* text);
