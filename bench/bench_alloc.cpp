@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "cpp/Alloc.hpp"
 
 namespace {
@@ -126,4 +127,4 @@ BENCHMARK(BM_AllocFreeRatio)->Arg(kSpread)->Arg(kFewSizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "storage/Storage.hpp"
 #include "cpp/TypeInfo.hpp"
 
@@ -175,4 +176,4 @@ BENCHMARK(BM_MemcpySameBytes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();
