@@ -62,11 +62,15 @@ template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
                                    int* before = nullptr, KeyRight keyRight = {}) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
-    while (node->level() > 0) {
+    for (std::int32_t level = node->level(); level > 0; --level) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
         std::int32_t c;
         if constexpr (byKeys) {
             if (!b->children.stale) {
+                // The child pointers lie apart from the keys in the block:
+                // they are asked for while the keys are compared.
+                __builtin_prefetch(b->children.items);
+                __builtin_prefetch(b->children.items + 8);
                 const auto* keys = b->children.keys();
                 const auto key = [keys](std::int32_t i) -> decltype(auto) { return (keys[i]); };
                 c = _eFirstFalse(1, b->children.count, key, keyRight) - 1;
@@ -86,6 +90,13 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
         node = b->child(c);
     }
     const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
+    if constexpr (byKeys) {
+        // The search in the leaf reads a few lines of its block one after the
+        // other: all of them are asked for at once.
+        const char* block = reinterpret_cast<const char*>(leaf->items.items);
+        const std::size_t bytes = static_cast<std::size_t>(leaf->items.count) * sizeof(*leaf->items.items);
+        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(block + off);
+    }
     const auto item = [leaf](std::int32_t i) -> decltype(auto) { return (leaf->items.items[i]); };
     index = _eFirstFalse(0, leaf->items.count, item, right);
     return leaf;
