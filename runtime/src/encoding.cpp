@@ -246,88 +246,6 @@ _eHndl<CharDecoder> decoderFor(const _eSeq<wchar_t>& name) {
 
 namespace {
 
-// Builds a tree of plain elements (bytes, characters) given in runs, in the
-// shape of a tree grown by appends: full leaves of 32 from the left, the
-// last leaf holding the rest, and at each level branches of 16 from the
-// left, the last holding the rest.  Each node is built from the bottom up
-// and joins its parent once it is complete, so a leaf costs no walk from the
-// root.  Until finish, the tree under construction belongs to the writer.
-template <class T>
-class TreeWriter {
-public:
-    using Root = _eNodeHndl<T>;
-
-    void pushRun(const T* run, std::int32_t n) {
-        while (n > 0) {
-            if (!leaf) {
-                leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
-                leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
-            }
-            auto& items = leaf->items;
-            const std::int32_t k = n < _eLeafLimit - items.count ? n : _eLeafLimit - items.count;
-            std::memcpy(static_cast<void*>(items.items + items.count), run, static_cast<std::size_t>(k) * sizeof(T));
-            items.count += k;
-            run += k;
-            n -= k;
-            if (items.count == _eLeafLimit) closeLeaf();
-        }
-    }
-
-    // The tree built (null when nothing was pushed).
-    Root finish() {
-        if (leaf) closeLeaf();
-        Root top;
-        for (int level = 1; level < kLevels && open[level]; ++level) {
-            Root node = std::move(open[level]);
-            if (level + 1 < kLevels && open[level + 1]) {
-                add(level + 1, node);
-            } else {
-                top = std::move(node);
-                break;
-            }
-        }
-        // A single leaf is the tree itself.
-        if (top && top->level() == 1 && static_cast<_eBranchNode<T>*>(top.get())->childCount() == 1)
-            top = Root(static_cast<_eBranchNode<T>*>(top.get())->child(0));
-        return top;
-    }
-
-private:
-    // Trees of 2^31 elements stay far below this height.
-    static constexpr int kLevels = 16;
-
-    void closeLeaf() {
-        Root full(leaf.get());
-        leaf = nullptr;
-        add(1, full);
-    }
-
-    // A complete node under the branch being filled at `level`.
-    void add(int level, const Root& node) {
-        if (level >= kLevels) throw _xNoChoice(QZRT_WRAPPERS_SOURCE, __LINE__);
-        Root& branch = open[level];
-        if (!branch) {
-            branch = Root(new _eBranchNode<T>(node.get()));
-            return;
-        }
-        auto* b = static_cast<_eBranchNode<T>*>(branch.get());
-        if (b->childCount() < _eBranchLimit) {
-            b->children.append(node.get());
-            b->total += node->count();
-            return;
-        }
-        // The branch is full, so complete: it joins the level above, and a
-        // new one begins with node.
-        Root fresh(new _eBranchNode<T>(node.get()));
-        Root done = std::move(branch);
-        branch = std::move(fresh);
-        add(level + 1, done);
-    }
-
-    _eHndl<_eLeafNode<T>> leaf;
-    Root open[kLevels];  // open[k]: the branch of level k being filled
-};
-
 // Calls f(items, n) for the elements of every leaf under node that holds
 // any, in position order, as detail::forEachLeaf does.  The leaves of a tree
 // lie apart in memory: the nodes and element blocks of the leaves a few
@@ -451,7 +369,7 @@ _eSeq<wchar_t> decodeUtf8Text(const _n_UTF8_Decoder& start, const _eBytes& bytes
     constexpr int kRun = 4096;
     wchar_t run[kRun];
     int used = 0;
-    TreeWriter<wchar_t> out;
+    detail::TreeBuilder<wchar_t> out;
     // A negative count of bytes to come acts as none; a character given
     // before the first byte is overwritten by it.
     std::uint32_t current = static_cast<std::uint32_t>(start.current);
@@ -677,7 +595,7 @@ private:
     }
     unsigned char run[kRun + kPiece * kMaxBytesPerChar];
     std::int32_t used = 0;
-    TreeWriter<unsigned char> out;
+    detail::TreeBuilder<unsigned char> out;
 };
 
 // Every character of text through put, piece by piece.
