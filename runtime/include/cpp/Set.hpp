@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "cpp/Seq.hpp"
+#include "cpp/btree/KeyedInsert.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
 #include "cpp/btree/RunBuffer.hpp"
 
@@ -57,12 +58,14 @@ struct _eNoKeyTest {};
 // given, is right's answer for an element from its key alone, and is asked
 // about the keys the branch keeps (unless they are stale).  When before is
 // given, the elements of the children passed over on the way down are added
-// to it.
+// to it; when path is given too, the descent is recorded there.
 template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
-                                   int* before = nullptr, KeyRight keyRight = {}) {
+                                   int* before = nullptr, KeyRight keyRight = {}, _eKeyPath* path = nullptr) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
-    for (std::int32_t level = node->level(); level > 0; --level) {
+    assert(path == nullptr || before != nullptr);
+    std::int32_t depth = 0;
+    for (std::int32_t level = node->level(); level > 0; --level, ++depth) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
         std::int32_t c;
         if constexpr (byKeys) {
@@ -84,11 +87,13 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
             c = _eFirstFalse(1, b->children.count, first, right) - 1;
         }
         if (before != nullptr) {
+            if (path != nullptr) path->pass(depth, c, *before);
             const std::int32_t* sizes = b->children.sizes();
             for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
         }
         node = b->child(c);
     }
+    if (path != nullptr) path->arrive(depth, *before);
     const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
     if constexpr (byKeys) {
         // The search in the leaf reads a few lines of its block one after the
@@ -149,6 +154,67 @@ _ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank, KeyRank ke
     const int hi =
         _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; }, _eKeyTestOf(keyRank, notLess));
     return _ePair<int, int>(lo, hi);
+}
+
+// Whether the natural order of T ranks two values the same only when they
+// are equal (whole numbers, characters, enumerations): in a set or a map
+// such a key's equal range then holds one element at most.
+template <class T>
+constexpr bool _eRankIsEquality =
+    (std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>;
+
+// What one descent from the root tells of a key in an ordered tree whose
+// elements are unique: hi, the end of the key's equal range (the first
+// element ranked after the key); lo, its start; at, the first element in it
+// that equals the key (hi when none does).  The descent goes to the leaf of
+// hi and the range is read back from there; a range that reaches back to the
+// start of that leaf, when the leaf is not the first, may go on in the leaves
+// before it: then only hi is known (known = false).
+template <class T>
+struct _eKeyHit {
+    int lo;
+    int at;
+    int hi;
+    bool known;
+    const _eLeafNode<T>* leaf;
+    int leafBase;  // the elements before the leaf
+};
+
+// rank(e) is the order of the key against the stored element e, keyRank(k)
+// (when given) against a kept key k, equal(e) whether e equals the key;
+// exact says that rank answers "same" only for an equal element.  When path
+// is given, the descent is recorded there.
+template <class T, bool exact, class Rank, class KeyRank, class Equal>
+_eKeyHit<T> _eKeyHitIn(const _eBaseNode<T>* node, Rank rank, KeyRank keyRank, Equal equal,
+                       _eKeyPath* path = nullptr) {
+    using Stored = typename _eElementTraits<T>::Stored;
+    const auto notLess = [](int r) { return r != _eRankLess; };
+    int base = 0;
+    std::int32_t i = 0;
+    const _eLeafNode<T>* leaf = _eBoundLeafIn<T>(
+        node, [&](const Stored& e) { return rank(e) != _eRankLess; }, i, &base, _eKeyTestOf(keyRank, notLess), path);
+    const Stored* items = leaf->items.items;
+    std::int32_t j = i;
+    std::int32_t found = -1;
+    bool known = false;
+    while (j > 0 && rank(items[j - 1]) == _eRankSame) {
+        --j;
+        if (equal(items[j])) {
+            found = j;
+            if constexpr (exact) {
+                known = true;
+                break;
+            }
+        }
+    }
+    _eKeyHit<T> h;
+    h.hi = base + i;
+    h.lo = base + j;
+    h.at = found >= 0 ? base + found : h.hi;
+    h.known = known || j > 0 || base == 0;
+    h.leaf = leaf;
+    h.leafBase = base;
+    return h;
 }
 
 // The order of sets and maps: by their counts (n, m), then by their last
@@ -247,6 +313,37 @@ public:
 
     // The same searches in the ordered tree under node.
     static Range equalRangeIn(const Node* node, const T& x) {
+        const _eKeyHit<T> h = hitIn(node, x);
+        if (h.known) return Range(h.lo, h.hi);
+        return equalRangeByBounds(node, x);
+    }
+
+    static Range findIn(const Node* node, const T& x) {
+        const T key(x);
+        const _eKeyHit<T> h = hitIn(node, key);
+        if (h.known) return Range(h.at, h.hi);
+        const Range r = equalRangeByBounds(node, key);
+        if (r.first == r.second) return r;
+        return Range(node->find(r.first, r.second, key), r.second);
+    }
+
+    // One descent for x in the set under node (see _eKeyHit), recorded in
+    // path when given.
+    static _eKeyHit<T> hitIn(const Node* node, const T& x, _eKeyPath* path = nullptr) {
+        using Traits = _eElementTraits<T>;
+        using Stored = typename Traits::Stored;
+        const auto rank = [&](const Stored& e) { return _eNaturalOrder<T>::compare(x, Traits::copyOut(e)); };
+        const auto equal = [&](const Stored& e) { return Traits::equal(e, Traits::view(x)); };
+        // Where the kept key is the whole element, the keys rank as elements.
+        if constexpr (_eBranchKey<T>::wholeElement)
+            return _eKeyHitIn<T, _eRankIsEquality<T>>(node, rank, rank, equal, path);
+        else
+            return _eKeyHitIn<T, _eRankIsEquality<T>>(node, rank, _eNoKeyTest{}, equal, path);
+    }
+
+    // The equal range by its two bounds, for a range that the one descent
+    // could not see whole.
+    static Range equalRangeByBounds(const Node* node, const T& x) {
         using Traits = _eElementTraits<T>;
         const auto rank = [&](const typename Traits::Stored& e) {
             return _eNaturalOrder<T>::compare(x, Traits::copyOut(e));
@@ -258,20 +355,24 @@ public:
             return _eEqualRangeIn<T>(node, rank);
     }
 
-    static Range findIn(const Node* node, const T& x) {
-        const T key(x);
-        const Range r = equalRangeIn(node, key);
-        if (r.first == r.second) return r;
-        return Range(node->find(r.first, r.second, key), r.second);
-    }
-
     // ---- Changing in place ----------------------------------------------------
 
-    // Inserts x unless an equal element is present (then nothing is copied).
+    // Inserts x unless an equal element is present (then nothing changes).
+    // The insertion follows the search's own path down (see KeyedInsert.hpp).
     void insert(const T& x) {
-        const Range r = find(x);
+        const T key(x);  // x may live inside this tree
+        _eKeyPath path;
+        const _eKeyHit<T> h = hitIn(this->rootNode(), key, &path);
+        if (h.known) {
+            if (h.at != h.hi) return;
+            if (path.complete && this->size() < maxCollectionSize) {
+                _eRootInsertOnPath(this->root, path, h.hi, key);
+                return;
+            }
+        }
+        const Range r = find(key);
         if (r.first != r.second) return;
-        this->insertElement(r.second, x);
+        this->insertElement(r.second, key);
     }
 
     // Inserts every element of the tree under r, in position order.
