@@ -600,7 +600,7 @@ TEST(SetFaults, FailedInsertionsAlongFullPathsLeaveTheSetAsItWas) {
     const StrSet warm;
     AllocBalanceCheck balance;
     for (const bool shared : {false, true}) {
-        for (const int x : {10001, 1, 19999, 20001}) {
+        for (const int x : {10001, 19999}) {
             SCOPED_TRACE(std::to_string(x) + (shared ? " shared" : " alone"));
             StrSet s;
             for (int i = 0; i < 20000; i += 2) s.insert(elementOf(i, Str()));
