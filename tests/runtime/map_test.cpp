@@ -628,3 +628,36 @@ TEST(MapFaults, FailedPutsAlongFullPathsLeaveTheMapAsItWas) {
         }
     }
 }
+
+// A tree of pairs whose key repeats (as an upgrade may read one from an old
+// file before it merges the repeats): the search reads the whole run of the
+// key back from where its descent ended, across leaves and branches, and a
+// put writes the first pair of the run.
+TEST(MapSearch, RepeatedKeysAreFoundFromTheFirstOfTheirRun) {
+    using M = _eMap<int, int>;
+    using P = _ePair<int, int>;
+    for (const int offset : {0, 5, 31, 32, 100, 500}) {
+        for (const int run : {1, 31, 33, 70, 600}) {
+            SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(run));
+            _eSeq<P> seq;
+            for (int i = 0; i < offset; ++i) seq.append(P(i, -1));
+            for (int i = 0; i < run; ++i) seq.append(P(1000, i));
+            for (int i = 0; i < 50; ++i) seq.append(P(1001 + i, -1));
+            M m(seq.rootHandle());
+            EXPECT_EQ(m.keyRange(1000), Range(offset, offset + run));
+            EXPECT_EQ(m.findKey(1000), Range(offset, offset + run));
+            EXPECT_EQ(m.keyRange(999), Range(offset, offset));
+            EXPECT_EQ(m.keyRange(offset - 1), offset > 0 ? Range(offset - 1, offset) : Range(0, 0));
+            EXPECT_EQ(m.at(1000), 0);
+            EXPECT_TRUE(m.containsKey(1000));
+            m.put(1000, 77);
+            EXPECT_EQ(m.pairAt(offset).second, 77);
+            EXPECT_EQ(m.pairAt(offset + run - 1).second, run == 1 ? 77 : run - 1);
+            EXPECT_EQ(m.size(), offset + run + 50);
+            _eSet<int> keys(_eSeq<int>().rootHandle());
+            for (int i = 0; i < m.size(); ++i) keys = _eSet<int>(_eSeq<int>::append1(keys.asSeq(), m.pairAt(i).first).rootHandle());
+            EXPECT_EQ(keys.equalRange(1000), Range(offset, offset + run));
+            EXPECT_EQ(keys.find(1000), Range(offset, offset + run));
+        }
+    }
+}

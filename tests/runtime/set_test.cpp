@@ -598,6 +598,7 @@ TEST(SetEdit, InsertsGiveTheShapesOfPositionalInsertion) {
 // copy sharing its nodes is untouched, nothing leaks.
 TEST(SetFaults, FailedInsertionsAlongFullPathsLeaveTheSetAsItWas) {
     const StrSet warm;
+    const Str warmText;
     AllocBalanceCheck balance;
     for (const bool shared : {false, true}) {
         for (const int x : {10001, 19999}) {

@@ -56,14 +56,16 @@ public:
 
     // The same searches in the tree under node.
     static Range keyRangeIn(const Node* node, const K& k) {
-        const _eKeyHit<Pair> h = keyHitIn(node, k);
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(node, k, path);
         if (h.known) return Range(h.lo, h.hi);
         return keyRangeByBounds(node, k);
     }
 
     static Range findKeyIn(const Node* node, const K& k) {
         const K key(k);
-        const _eKeyHit<Pair> h = keyHitIn(node, key);
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(node, key, path);
         if (h.known) return Range(h.at, h.hi);
         const Range r = keyRangeByBounds(node, key);
         for (int i = r.first; i != r.second; ++i)
@@ -72,8 +74,8 @@ public:
     }
 
     // One descent for the key k in the map under node (see _eKeyHit),
-    // recorded in path when given.
-    static _eKeyHit<Pair> keyHitIn(const Node* node, const K& k, _eKeyPath* path = nullptr) {
+    // recorded in path.
+    static _eKeyHit<Pair> keyHitIn(const Node* node, const K& k, _eKeyPath<Pair>& path) {
         using KT = _eElementTraits<K>;
         using Stored = typename _eElementTraits<Pair>::Stored;
         const auto rank = [&](const Stored& e) { return _eNaturalOrder<K>::compare(k, KT::copyOut(e.first)); };
@@ -84,9 +86,9 @@ public:
             const auto keyRank = [&](const typename _eBranchKey<Pair>::Key& key) {
                 return _eNaturalOrder<K>::compare(k, KT::copyOut(key));
             };
-            return _eKeyHitIn<Pair, _eRankIsEquality<K>>(node, rank, keyRank, equal, path);
+            return _eKeyHitIn<Pair>(node, rank, keyRank, equal, path);
         } else {
-            return _eKeyHitIn<Pair, _eRankIsEquality<K>>(node, rank, _eNoKeyTest{}, equal, path);
+            return _eKeyHitIn<Pair>(node, rank, _eNoKeyTest{}, equal, path);
         }
     }
 
@@ -139,8 +141,8 @@ public:
         // One descent finds the key or its place, and the new pair goes in
         // along that descent's path (see KeyedInsert.hpp).
         const K key(k);
-        _eKeyPath path;
-        const _eKeyHit<Pair> h = keyHitIn(this->rootNode(), key, &path);
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(this->rootNode(), key, path);
         Range r(h.at, h.hi);
         if (!h.known) {
             r = findKeyIn(this->rootNode(), key);
@@ -344,7 +346,8 @@ private:
     // start of the leaf where it ended is searched again.
     static const typename _eElementTraits<Pair>::Stored* storedPairOf(const Node* node, const K& k) {
         const K key(k);
-        const _eKeyHit<Pair> h = keyHitIn(node, key);
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(node, key, path);
         if (h.known) return h.at == h.hi ? nullptr : &h.leaf->items.items[h.at - h.leafBase];
         const Range r = findKeyIn(node, key);
         return r.first == r.second ? nullptr : &_eStoredAt(node, r.first);

@@ -61,7 +61,7 @@ struct _eNoKeyTest {};
 // to it; when path is given too, the descent is recorded there.
 template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
-                                   int* before = nullptr, KeyRight keyRight = {}, _eKeyPath* path = nullptr) {
+                                   int* before = nullptr, KeyRight keyRight = {}, _eKeyPath<T>* path = nullptr) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
     assert(path == nullptr || before != nullptr);
     std::int32_t depth = 0;
@@ -87,7 +87,7 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
             c = _eFirstFalse(1, b->children.count, first, right) - 1;
         }
         if (before != nullptr) {
-            if (path != nullptr) path->pass(depth, c, *before);
+            if (path != nullptr) path->pass(depth, b, c, *before);
             const std::int32_t* sizes = b->children.sizes();
             for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
         }
@@ -156,64 +156,73 @@ _ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank, KeyRank ke
     return _ePair<int, int>(lo, hi);
 }
 
-// Whether the natural order of T ranks two values the same only when they
-// are equal (whole numbers, characters, enumerations): in a set or a map
-// such a key's equal range then holds one element at most.
-template <class T>
-constexpr bool _eRankIsEquality =
-    (std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>;
-
-// What one descent from the root tells of a key in an ordered tree whose
-// elements are unique: hi, the end of the key's equal range (the first
-// element ranked after the key); lo, its start; at, the first element in it
-// that equals the key (hi when none does).  The descent goes to the leaf of
-// hi and the range is read back from there; a range that reaches back to the
-// start of that leaf, when the leaf is not the first, may go on in the leaves
-// before it: then only hi is known (known = false).
+// What one descent from the root tells of a key in an ordered tree: hi, the
+// end of the key's equal range (the first element ranked after the key); lo,
+// its start; at, the first element in it that equals the key (hi when none
+// does).  The descent goes to the leaf of hi and the range is read back from
+// there, on into the leaves before when it reaches back past a leaf's start.
+// Only a tree too high for the recorded path leaves lo and at unknown
+// (known = false).
 template <class T>
 struct _eKeyHit {
     int lo;
     int at;
     int hi;
     bool known;
-    const _eLeafNode<T>* leaf;
-    int leafBase;  // the elements before the leaf
+    const _eLeafNode<T>* leaf;  // the leaf of at, when at < hi
+    int leafBase;               // the elements before that leaf
 };
 
 // rank(e) is the order of the key against the stored element e, keyRank(k)
-// (when given) against a kept key k, equal(e) whether e equals the key;
-// exact says that rank answers "same" only for an equal element.  When path
-// is given, the descent is recorded there.
-template <class T, bool exact, class Rank, class KeyRank, class Equal>
-_eKeyHit<T> _eKeyHitIn(const _eBaseNode<T>* node, Rank rank, KeyRank keyRank, Equal equal,
-                       _eKeyPath* path = nullptr) {
+// (when given) against a kept key k, equal(e) whether e equals the key.  The
+// descent is recorded in path.
+template <class T, class Rank, class KeyRank, class Equal>
+_eKeyHit<T> _eKeyHitIn(const _eBaseNode<T>* node, Rank rank, KeyRank keyRank, Equal equal, _eKeyPath<T>& path) {
     using Stored = typename _eElementTraits<T>::Stored;
     const auto notLess = [](int r) { return r != _eRankLess; };
     int base = 0;
     std::int32_t i = 0;
     const _eLeafNode<T>* leaf = _eBoundLeafIn<T>(
-        node, [&](const Stored& e) { return rank(e) != _eRankLess; }, i, &base, _eKeyTestOf(keyRank, notLess), path);
-    const Stored* items = leaf->items.items;
-    std::int32_t j = i;
-    std::int32_t found = -1;
-    bool known = false;
-    while (j > 0 && rank(items[j - 1]) == _eRankSame) {
-        --j;
-        if (equal(items[j])) {
-            found = j;
-            if constexpr (exact) {
-                known = true;
-                break;
-            }
-        }
-    }
+        node, [&](const Stored& e) { return rank(e) != _eRankLess; }, i, &base, _eKeyTestOf(keyRank, notLess), &path);
     _eKeyHit<T> h;
     h.hi = base + i;
-    h.lo = base + j;
-    h.at = found >= 0 ? base + found : h.hi;
-    h.known = known || j > 0 || base == 0;
+    h.at = h.hi;
+    h.known = true;
     h.leaf = leaf;
     h.leafBase = base;
+    std::int32_t j = i;
+    while (j > 0 && rank(leaf->items.items[j - 1]) == _eRankSame) {
+        if (equal(leaf->items.items[--j])) h.at = base + j;
+    }
+    if (j == 0 && base > 0) {
+        // The range may begin in a leaf before: back through them on a copy
+        // of the path, which the caller may still need.
+        _eKeyPath<T> back = path;
+        const _eLeafNode<T>* at = h.at < h.hi ? leaf : nullptr;
+        int atBase = base;
+        while (j == 0 && base > 0) {
+            const _eLeafNode<T>* prev = back.stepBack();
+            if (prev == nullptr) {
+                h.known = false;
+                return h;
+            }
+            leaf = prev;
+            j = leaf->items.count;
+            base -= j;
+            while (j > 0 && rank(leaf->items.items[j - 1]) == _eRankSame) {
+                if (equal(leaf->items.items[--j])) {
+                    h.at = base + j;
+                    at = leaf;
+                    atBase = base;
+                }
+            }
+        }
+        if (at != nullptr) {
+            h.leaf = at;
+            h.leafBase = atBase;
+        }
+    }
+    h.lo = base + j;
     return h;
 }
 
@@ -313,14 +322,16 @@ public:
 
     // The same searches in the ordered tree under node.
     static Range equalRangeIn(const Node* node, const T& x) {
-        const _eKeyHit<T> h = hitIn(node, x);
+        _eKeyPath<T> path;
+        const _eKeyHit<T> h = hitIn(node, x, path);
         if (h.known) return Range(h.lo, h.hi);
         return equalRangeByBounds(node, x);
     }
 
     static Range findIn(const Node* node, const T& x) {
         const T key(x);
-        const _eKeyHit<T> h = hitIn(node, key);
+        _eKeyPath<T> path;
+        const _eKeyHit<T> h = hitIn(node, key, path);
         if (h.known) return Range(h.at, h.hi);
         const Range r = equalRangeByBounds(node, key);
         if (r.first == r.second) return r;
@@ -328,17 +339,17 @@ public:
     }
 
     // One descent for x in the set under node (see _eKeyHit), recorded in
-    // path when given.
-    static _eKeyHit<T> hitIn(const Node* node, const T& x, _eKeyPath* path = nullptr) {
+    // path.
+    static _eKeyHit<T> hitIn(const Node* node, const T& x, _eKeyPath<T>& path) {
         using Traits = _eElementTraits<T>;
         using Stored = typename Traits::Stored;
         const auto rank = [&](const Stored& e) { return _eNaturalOrder<T>::compare(x, Traits::copyOut(e)); };
         const auto equal = [&](const Stored& e) { return Traits::equal(e, Traits::view(x)); };
         // Where the kept key is the whole element, the keys rank as elements.
         if constexpr (_eBranchKey<T>::wholeElement)
-            return _eKeyHitIn<T, _eRankIsEquality<T>>(node, rank, rank, equal, path);
+            return _eKeyHitIn<T>(node, rank, rank, equal, path);
         else
-            return _eKeyHitIn<T, _eRankIsEquality<T>>(node, rank, _eNoKeyTest{}, equal, path);
+            return _eKeyHitIn<T>(node, rank, _eNoKeyTest{}, equal, path);
     }
 
     // The equal range by its two bounds, for a range that the one descent
@@ -361,8 +372,8 @@ public:
     // The insertion follows the search's own path down (see KeyedInsert.hpp).
     void insert(const T& x) {
         const T key(x);  // x may live inside this tree
-        _eKeyPath path;
-        const _eKeyHit<T> h = hitIn(this->rootNode(), key, &path);
+        _eKeyPath<T> path;
+        const _eKeyHit<T> h = hitIn(this->rootNode(), key, path);
         if (h.known) {
             if (h.at != h.hi) return;
             if (path.complete && this->size() < maxCollectionSize) {

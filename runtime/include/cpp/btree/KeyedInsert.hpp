@@ -32,23 +32,26 @@
 namespace qzrt {
 
 // The path of one descent from a root to a leaf: for the branch at depth d
-// (the root at 0) the child taken, and the number of elements of the whole
-// tree before the subtree of the node at depth d.  A descent through more
-// branches than it can record leaves it incomplete.
+// (the root at 0) the branch, the child taken, and the number of elements of
+// the whole tree before the subtree of the node at depth d.  A descent
+// through more branches than it can record leaves it incomplete.
+template <class T>
 struct _eKeyPath {
     static constexpr std::int32_t kLevels = 16;
     std::int32_t depth = 0;  // branches passed
     bool complete = true;
+    const _eBranchNode<T>* node[kLevels];
     std::int32_t child[kLevels];
     std::int32_t base[kLevels + 1];
 
-    // Called by the descent for the branch at depth d before it goes down
-    // child c; `before` counts the elements before that branch's subtree.
-    void pass(std::int32_t d, std::int32_t c, std::int32_t before) noexcept {
+    // Called by the descent for the branch b at depth d before it goes down
+    // child c; `before` counts the elements before b's subtree.
+    void pass(std::int32_t d, const _eBranchNode<T>* b, std::int32_t c, std::int32_t before) noexcept {
         if (d >= kLevels) {
             complete = false;
             return;
         }
+        node[d] = b;
         child[d] = c;
         base[d] = before;
     }
@@ -56,6 +59,25 @@ struct _eKeyPath {
     void arrive(std::int32_t d, std::int32_t before) noexcept {
         depth = d;
         if (d <= kLevels) base[d] = before;
+    }
+
+    // Moves the path onto the leaf before the one it ends at and gives that
+    // leaf; null at the first leaf, or when the path is incomplete or meets
+    // a branch without children.  The counts before (base) are not kept.
+    const _eLeafNode<T>* stepBack() noexcept {
+        if (!complete) return nullptr;
+        std::int32_t d = depth - 1;
+        while (d >= 0 && child[d] == 0) --d;
+        if (d < 0) return nullptr;
+        const _eBaseNode<T>* n = node[d]->child(--child[d]);
+        for (++d; d < depth; ++d) {
+            const auto* b = static_cast<const _eBranchNode<T>*>(n);
+            if (b->children.count == 0) return nullptr;
+            node[d] = b;
+            child[d] = b->children.count - 1;
+            n = b->child(child[d]);
+        }
+        return static_cast<const _eLeafNode<T>*>(n);
     }
 };
 
@@ -79,7 +101,7 @@ std::int32_t countAt(const _eBaseNode<T>* node, bool leaf) noexcept {
 // the node at depth d of the recorded path; the branch's positional
 // insertion step by step, with the child and offset taken from the path.
 template <class T>
-void insertOnPath(_eBranchNode<T>* b, const _eKeyPath& path, std::int32_t d, std::int32_t pos, const T& x,
+void insertOnPath(_eBranchNode<T>* b, const _eKeyPath<T>& path, std::int32_t d, std::int32_t pos, const T& x,
                   _eNodeHndl<T>& split) {
     using Handle = _eNodeHndl<T>;
     _eLockGuard lock(b);
@@ -181,7 +203,7 @@ void insertOnPath(_eBranchNode<T>* b, const _eKeyPath& path, std::int32_t d, std
 // step of the positional insertion: a root that may split gets its new
 // parent before the descent.
 template <class T>
-void _eRootInsertOnPath(_eNodeHndl<T>& root, const _eKeyPath& path, std::int32_t pos, const T& x) {
+void _eRootInsertOnPath(_eNodeHndl<T>& root, const _eKeyPath<T>& path, std::int32_t pos, const T& x) {
     assert(path.complete && path.depth == root->level());
     assert(pos >= 0 && pos <= root->count() && root->count() < maxCollectionSize);
     root.makeUnique();
