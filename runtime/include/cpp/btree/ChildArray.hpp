@@ -356,7 +356,11 @@ private:
     static constexpr std::uint32_t keysOffset(std::uint32_t slots) noexcept {
         return (slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t)) + 7u) & ~7u;
     }
-    Stored* region() const noexcept { return reinterpret_cast<Stored*>(const_cast<_eChildArray*>(this) + 1); }
+    // The first byte after the array, by address: the room is no part of
+    // the array object but of the node's allocation around it.
+    Stored* region() const noexcept {
+        return reinterpret_cast<Stored*>(reinterpret_cast<std::uintptr_t>(this) + sizeof(*this));
+    }
     // A block of c > 0 slots whose bytes are left as they are: the room when
     // it is free and large enough, else one from the allocator.
     Stored* takeBlock(std::uint32_t c) {

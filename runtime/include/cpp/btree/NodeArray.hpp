@@ -229,8 +229,10 @@ public:
     std::uint32_t room = 0;
 
 private:
+    // The first byte after the array, by address: the room is no part of
+    // the array object but of the node's allocation around it.
     Stored* region() const noexcept {
-        return reinterpret_cast<Stored*>(const_cast<_eNodeArray*>(this) + 1);
+        return reinterpret_cast<Stored*>(reinterpret_cast<std::uintptr_t>(this) + sizeof(*this));
     }
     // A block of c > 0 slots whose bytes are left as they are: the room when
     // it is free and large enough, else one from the allocator.
