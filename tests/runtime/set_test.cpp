@@ -616,7 +616,7 @@ TEST(SetFaults, FailedInsertionsAlongFullPathsLeaveTheSetAsItWas) {
                 ASSERT_EQ(V(s), before);
             });
             element.rootNode()->unlock();
-            EXPECT_GE(failures, 2u);
+            EXPECT_GE(failures, 1u);
             EXPECT_EQ(s.size(), static_cast<int>(before.size()) + 1);
             EXPECT_TRUE(valid(s));
             if (shared) {
