@@ -74,7 +74,8 @@ public:
     }
 
     // One descent for the key k in the map under node (see _eKeyHit),
-    // recorded in path.
+    // recorded in path; positions says whether it counts them.
+    template <bool positions = true>
     static _eKeyHit<Pair> keyHitIn(const Node* node, const K& k, _eKeyPath<Pair>& path) {
         using KT = _eElementTraits<K>;
         using Stored = typename _eElementTraits<Pair>::Stored;
@@ -86,9 +87,9 @@ public:
             const auto keyRank = [&](const typename _eBranchKey<Pair>::Key& key) {
                 return _eNaturalOrder<K>::compare(k, KT::copyOut(key));
             };
-            return _eKeyHitIn<Pair>(node, rank, keyRank, equal, path);
+            return _eKeyHitIn<Pair, positions>(node, rank, keyRank, equal, path);
         } else {
-            return _eKeyHitIn<Pair>(node, rank, _eNoKeyTest{}, equal, path);
+            return _eKeyHitIn<Pair, positions>(node, rank, _eNoKeyTest{}, equal, path);
         }
     }
 
@@ -347,8 +348,8 @@ private:
     static const typename _eElementTraits<Pair>::Stored* storedPairOf(const Node* node, const K& k) {
         const K key(k);
         _eKeyPath<Pair> path;
-        const _eKeyHit<Pair> h = keyHitIn(node, key, path);
-        if (h.known) return h.at == h.hi ? nullptr : &h.leaf->items.items[h.at - h.leafBase];
+        const _eKeyHit<Pair> h = keyHitIn<false>(node, key, path);
+        if (h.known) return h.atLeaf == nullptr ? nullptr : &h.atLeaf->items.items[h.atIndex];
         const Range r = findKeyIn(node, key);
         return r.first == r.second ? nullptr : &_eStoredAt(node, r.first);
     }

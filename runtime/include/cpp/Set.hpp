@@ -58,12 +58,12 @@ struct _eNoKeyTest {};
 // given, is right's answer for an element from its key alone, and is asked
 // about the keys the branch keeps (unless they are stale).  When before is
 // given, the elements of the children passed over on the way down are added
-// to it; when path is given too, the descent is recorded there.
+// to it; when path is given, the descent is recorded there (with the counts
+// before each level when before is given too).
 template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
                                    int* before = nullptr, KeyRight keyRight = {}, _eKeyPath<T>* path = nullptr) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
-    assert(path == nullptr || before != nullptr);
     std::int32_t depth = 0;
     for (std::int32_t level = node->level(); level > 0; --level, ++depth) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
@@ -86,14 +86,18 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
             const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
             c = _eFirstFalse(1, b->children.count, first, right) - 1;
         }
+        if (path != nullptr) path->pass(depth, b, c);
         if (before != nullptr) {
-            if (path != nullptr) path->pass(depth, b, c, *before);
+            if (path != nullptr) path->count(depth, *before);
             const std::int32_t* sizes = b->children.sizes();
             for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
         }
         node = b->child(c);
     }
-    if (path != nullptr) path->arrive(depth, *before);
+    if (path != nullptr) {
+        path->depth = depth;
+        if (before != nullptr) path->count(depth, *before);
+    }
     const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
     if constexpr (byKeys) {
         // The search in the leaf reads a few lines of its block one after the
@@ -162,67 +166,67 @@ _ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank, KeyRank ke
 // does).  The descent goes to the leaf of hi and the range is read back from
 // there, on into the leaves before when it reaches back past a leaf's start.
 // Only a tree too high for the recorded path leaves lo and at unknown
-// (known = false).
+// (known = false).  A search without positions leaves lo, at and hi out and
+// gives only the equal element (in atLeaf, when there is one).
 template <class T>
 struct _eKeyHit {
-    int lo;
-    int at;
-    int hi;
-    bool known;
-    const _eLeafNode<T>* leaf;  // the leaf of at, when at < hi
-    int leafBase;               // the elements before that leaf
+    int lo = 0;
+    int at = 0;
+    int hi = 0;
+    bool known = true;
+    const _eLeafNode<T>* atLeaf = nullptr;  // the leaf of the equal element
+    std::int32_t atIndex = 0;               // its index there
 };
 
 // rank(e) is the order of the key against the stored element e, keyRank(k)
 // (when given) against a kept key k, equal(e) whether e equals the key.  The
-// descent is recorded in path.
-template <class T, class Rank, class KeyRank, class Equal>
+// descent is recorded in path (with its counts when positions are wanted).
+template <class T, bool positions, class Rank, class KeyRank, class Equal>
 _eKeyHit<T> _eKeyHitIn(const _eBaseNode<T>* node, Rank rank, KeyRank keyRank, Equal equal, _eKeyPath<T>& path) {
     using Stored = typename _eElementTraits<T>::Stored;
     const auto notLess = [](int r) { return r != _eRankLess; };
     int base = 0;
     std::int32_t i = 0;
-    const _eLeafNode<T>* leaf = _eBoundLeafIn<T>(
-        node, [&](const Stored& e) { return rank(e) != _eRankLess; }, i, &base, _eKeyTestOf(keyRank, notLess), &path);
+    const _eLeafNode<T>* leaf =
+        _eBoundLeafIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; }, i,
+                         positions ? &base : nullptr, _eKeyTestOf(keyRank, notLess), &path);
     _eKeyHit<T> h;
     h.hi = base + i;
-    h.at = h.hi;
-    h.known = true;
-    h.leaf = leaf;
-    h.leafBase = base;
+    int atBase = 0;  // the elements before atLeaf
     std::int32_t j = i;
     while (j > 0 && rank(leaf->items.items[j - 1]) == _eRankSame) {
-        if (equal(leaf->items.items[--j])) h.at = base + j;
+        if (equal(leaf->items.items[--j])) {
+            h.atLeaf = leaf;
+            h.atIndex = j;
+            atBase = base;
+        }
     }
-    if (j == 0 && base > 0) {
+    if (j == 0 && path.depth > 0) {
         // The range may begin in a leaf before: back through them on a copy
         // of the path, which the caller may still need.
         _eKeyPath<T> back = path;
-        const _eLeafNode<T>* at = h.at < h.hi ? leaf : nullptr;
-        int atBase = base;
-        while (j == 0 && base > 0) {
-            const _eLeafNode<T>* prev = back.stepBack();
-            if (prev == nullptr) {
+        for (;;) {
+            const _eLeafNode<T>* prev = nullptr;
+            if (!back.stepBack(prev)) {
                 h.known = false;
                 return h;
             }
+            if (prev == nullptr) break;  // the first leaf
             leaf = prev;
             j = leaf->items.count;
             base -= j;
             while (j > 0 && rank(leaf->items.items[j - 1]) == _eRankSame) {
                 if (equal(leaf->items.items[--j])) {
-                    h.at = base + j;
-                    at = leaf;
+                    h.atLeaf = leaf;
+                    h.atIndex = j;
                     atBase = base;
                 }
             }
-        }
-        if (at != nullptr) {
-            h.leaf = at;
-            h.leafBase = atBase;
+            if (j > 0) break;
         }
     }
     h.lo = base + j;
+    h.at = h.atLeaf != nullptr ? atBase + h.atIndex : h.hi;
     return h;
 }
 
@@ -347,9 +351,9 @@ public:
         const auto equal = [&](const Stored& e) { return Traits::equal(e, Traits::view(x)); };
         // Where the kept key is the whole element, the keys rank as elements.
         if constexpr (_eBranchKey<T>::wholeElement)
-            return _eKeyHitIn<T>(node, rank, rank, equal, path);
+            return _eKeyHitIn<T, true>(node, rank, rank, equal, path);
         else
-            return _eKeyHitIn<T>(node, rank, _eNoKeyTest{}, equal, path);
+            return _eKeyHitIn<T, true>(node, rank, _eNoKeyTest{}, equal, path);
     }
 
     // The equal range by its two bounds, for a range that the one descent

@@ -45,39 +45,43 @@ struct _eKeyPath {
     std::int32_t base[kLevels + 1];
 
     // Called by the descent for the branch b at depth d before it goes down
-    // child c; `before` counts the elements before b's subtree.
-    void pass(std::int32_t d, const _eBranchNode<T>* b, std::int32_t c, std::int32_t before) noexcept {
+    // child c.
+    void pass(std::int32_t d, const _eBranchNode<T>* b, std::int32_t c) noexcept {
         if (d >= kLevels) {
             complete = false;
             return;
         }
         node[d] = b;
         child[d] = c;
-        base[d] = before;
     }
-    // Called at the leaf, `before` counting the elements before it.
-    void arrive(std::int32_t d, std::int32_t before) noexcept {
-        depth = d;
+    // Called, when the descent counts positions, with the elements before
+    // the subtree of the node at depth d (the leaf at the path's depth).
+    void count(std::int32_t d, std::int32_t before) noexcept {
         if (d <= kLevels) base[d] = before;
     }
 
-    // Moves the path onto the leaf before the one it ends at and gives that
-    // leaf; null at the first leaf, or when the path is incomplete or meets
-    // a branch without children.  The counts before (base) are not kept.
-    const _eLeafNode<T>* stepBack() noexcept {
-        if (!complete) return nullptr;
+    // Moves the path onto the leaf before the one it ends at, given in prev
+    // (null when the path ends at the first leaf).  False, with nothing
+    // moved, when the path is incomplete or meets a branch without
+    // children.  The counts before (base) are not kept.
+    bool stepBack(const _eLeafNode<T>*& prev) noexcept {
+        if (!complete) return false;
         std::int32_t d = depth - 1;
         while (d >= 0 && child[d] == 0) --d;
-        if (d < 0) return nullptr;
+        if (d < 0) {
+            prev = nullptr;
+            return true;
+        }
         const _eBaseNode<T>* n = node[d]->child(--child[d]);
         for (++d; d < depth; ++d) {
             const auto* b = static_cast<const _eBranchNode<T>*>(n);
-            if (b->children.count == 0) return nullptr;
+            if (b->children.count == 0) return false;
             node[d] = b;
             child[d] = b->children.count - 1;
             n = b->child(child[d]);
         }
-        return static_cast<const _eLeafNode<T>*>(n);
+        prev = static_cast<const _eLeafNode<T>*>(n);
+        return true;
     }
 };
 
