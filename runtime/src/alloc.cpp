@@ -83,7 +83,7 @@ PoolState pool = {{}, 0, true, true};
 
 // Everything the inline pop does not cover: an armed fault, pooling off, an
 // empty list, a block outside the pools, and the pass-through build.
-void* allocateSlow(unsigned size) {
+void* allocateSlowUncleared(unsigned size) {
     if (hooks.allocCountdown != 0 && --hooks.allocCountdown == 0) {
         refreshFastPath();
         throw std::bad_alloc();
@@ -115,9 +115,10 @@ void* allocateSlow(unsigned size) {
         }
     }
 #endif
-    std::memset(block, 0, size);
     return block;
 }
+
+void* allocateSlow(unsigned size) { return std::memset(allocateSlowUncleared(size), 0, size); }
 
 void* zeroFill(void* block, unsigned size) noexcept { return std::memset(block, 0, size); }
 

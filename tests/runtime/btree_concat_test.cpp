@@ -545,7 +545,7 @@ TEST_F(Concat, BranchOverTwoSubtreesFailsCleanly) {
             check();
             EXPECT_EQ(start.delta(), 0);
         });
-    EXPECT_GE(failures, 3u);  // the node, its child block, the clone (and its block)
+    EXPECT_GE(failures, 2u);  // the node with its child block, the clone (with its block)
     check();
 }
 

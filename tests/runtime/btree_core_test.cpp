@@ -245,7 +245,7 @@ TEST_F(NodeTest, ConstructorFailuresGiveEverythingBack) {
     const unsigned long failures = qztest::forEachAllocationFailure(
         [&] { _eNodeHndl<int> br(new _eBranchNode<int>(child.get())); },
         [&] { EXPECT_EQ(child->_eAnyBase::count(), 1); });
-    EXPECT_EQ(failures, 2u);  // the object, then its child block
+    EXPECT_EQ(failures, 1u);  // the object, with its child block
 }
 
 TEST_F(NodeTest, OneChildBranch) {
@@ -632,7 +632,7 @@ TEST_F(NodeTest, Spine) {
             EXPECT_EQ(x->count(), 1);
             EXPECT_EQ(before.delta(), 0);
         });
-    EXPECT_EQ(failures, 8u);  // leaf + items, then object + children per branch
+    EXPECT_EQ(failures, 4u);  // the leaf, then each branch (each with its block)
 }
 
 // ---- in-place leaf append of a whole leaf ----------------------------------
@@ -773,7 +773,7 @@ TEST_F(NodeTest, CloneFailuresReleaseWhatTheyTook) {
             EXPECT_EQ(before.delta(), 0);
         });
     b->unlock();
-    EXPECT_EQ(leafFailures, 7u);  // the object, the items, five clones
+    EXPECT_EQ(leafFailures, 6u);  // the object with its items, five clones
 
     std::vector<_eNodeHndl<int>> kids;
     for (int k = 0; k < 5; ++k) kids.push_back(intLeaf(3));
@@ -787,7 +787,7 @@ TEST_F(NodeTest, CloneFailuresReleaseWhatTheyTook) {
             EXPECT_EQ(before.delta(), 0);
         });
     kids[3]->unlock();
-    EXPECT_EQ(branchFailures, 4u);  // the object, the child block, the clone and its items
+    EXPECT_EQ(branchFailures, 2u);  // the object with its child block, the clone with its items
 }
 
 // ---- destruction -----------------------------------------------------------
@@ -943,4 +943,164 @@ TEST_F(NodeTest, RootAccessChecksThePosition) {
     EXPECT_EQ(_eRootFirst(one).get(), p.get());
     EXPECT_EQ(_eRootLast(one).get(), p.get());
     EXPECT_EQ(p->count(), 2);
+}
+
+// ---- blocks in the node's own allocation -------------------------------------
+
+// A leaf's block lies in the leaf's own allocation while it fits the room the
+// leaf was made with, grows there in place, and moves to a block of its own
+// only past that room; a branch's child block does the same with room for 16
+// children.  Every step that takes a block is tried with each allocation
+// failing first: the node is left exactly as it was.
+TEST_F(NodeTest, BlocksLieInTheNodeUntilTheyOutgrowItsRoom) {
+    std::vector<H> probes;
+    for (int i = 0; i < 40; ++i) probes.push_back(H(new Probe(i)));
+    const auto values = [](const _eNodeHndl<H>& node) {
+        std::vector<int> out;
+        forEachStored<H>(node.get(), [&](const _eCountedSlot& s) { out.push_back(static_cast<Probe*>(s.ref)->value); });
+        return out;
+    };
+    const auto upTo = [](int n) {
+        std::vector<int> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i;
+        return v;
+    };
+
+    // Leaves with room for 4 (a plain one-element leaf) and for 32, grown by
+    // appends to 32 elements.
+    for (std::uint32_t room : {4u, 32u}) {
+        SCOPED_TRACE(room);
+        _eNodeHndl<H> leaf = room == 4 ? _eLeafNode<H>::make(probes[0]) : _eLeafNode<H>::make(probes[0], room);
+        auto& a = asLeaf(leaf)->items;
+        EXPECT_TRUE(a.inRoom());
+        EXPECT_EQ(a.capacity, 4);
+        for (int n = 1; n < 32; ++n) {
+            const auto* block = a.items;
+            const std::int32_t capacity = a.capacity;
+            const bool inRoom = a.inRoom();
+            const unsigned long failures = qztest::forEachAllocationFailure(
+                [&] { a.append(_eElementTraits<H>::view(probes[static_cast<std::size_t>(n)])); },
+                [&] {
+                    EXPECT_EQ(a.count, n);
+                    EXPECT_EQ(a.items, block);
+                    EXPECT_EQ(a.capacity, capacity);
+                    EXPECT_EQ(a.inRoom(), inRoom);
+                    EXPECT_EQ(probes[static_cast<std::size_t>(n)]->count(), 1);
+                });
+            const bool grew = n == capacity;
+            const bool fits = static_cast<std::uint32_t>(n + 1) <= room;
+            EXPECT_EQ(failures, grew && !fits ? 1u : 0u) << n;
+            EXPECT_EQ(a.capacity, static_cast<std::int32_t>(_eNodeArray<H>::growth(static_cast<std::uint32_t>(n + 1))));
+            EXPECT_EQ(a.inRoom(), fits) << n;
+            if (!grew || fits) {
+                EXPECT_EQ(a.items, block) << n;
+            }
+            ASSERT_TRUE(checkTree(leaf)) << n;
+        }
+        EXPECT_EQ(values(leaf), upTo(32));
+
+        // Clones take their block in their own allocation, one allocation in
+        // all, whether the source's block lies in its room or not.
+        for (int n : {1, 4, 5, 17, 32}) {
+            _eNodeHndl<H> part(_eLeafNode<H>::ofRun(static_cast<std::uint32_t>(n), a.items));
+            EXPECT_TRUE(asLeaf(part)->items.inRoom());
+            EXPECT_EQ(asLeaf(part)->items.capacity, n);
+            const unsigned long failures = qztest::forEachAllocationFailure(
+                [&] { _eNodeHndl<H> c(static_cast<_eBaseNode<H>*>(leaf->clone())); },
+                [&] { EXPECT_EQ(probes[0]->count(), 3); });
+            EXPECT_EQ(failures, 1u);
+            _eNodeHndl<H> c(static_cast<_eBaseNode<H>*>(part->clone()));
+            EXPECT_TRUE(asLeaf(c)->items.inRoom());
+            EXPECT_EQ(asLeaf(c)->items.capacity, static_cast<std::int32_t>(_eNodeArray<H>::growth(static_cast<std::uint32_t>(n))));
+            EXPECT_EQ(values(c), upTo(n));
+            ASSERT_TRUE(checkTree(c));
+        }
+
+        // A full leaf split by an insertion inside: the new leaf takes 16 in
+        // its own room and grows to 32 there without another allocation.
+        _eNodeHndl<H> full(static_cast<_eBaseNode<H>*>(leaf->clone()));
+        _eNodeHndl<H> split;
+        const unsigned long splitFailures = qztest::forEachAllocationFailure(
+            [&] {
+                _eNodeHndl<H> fresh;
+                full->insertInPlace(3, probes[39], fresh);
+                split = fresh;
+            },
+            [&] {
+                EXPECT_EQ(values(full), upTo(32));
+                EXPECT_EQ(probes[39]->count(), 1);
+            });
+        EXPECT_EQ(splitFailures, 1u);
+        ASSERT_TRUE(split);
+        auto& s = asLeaf(split)->items;
+        EXPECT_TRUE(s.inRoom());
+        EXPECT_EQ(s.capacity, 16);
+        for (int n = 0; n < 16; ++n) {
+            _eNodeHndl<H> none;
+            EXPECT_EQ(qztest::forEachAllocationFailure([&] { split->appendInPlace(probes[static_cast<std::size_t>(n)], none); },
+                                                       [] {}),
+                      0u);
+            EXPECT_FALSE(none);
+        }
+        EXPECT_TRUE(s.inRoom());
+        EXPECT_EQ(s.capacity, 32);
+        ASSERT_TRUE(checkTree(split));
+        ASSERT_TRUE(checkTree(full));
+    }
+
+    // Branches: two children in room for 16, grown in place (with their
+    // counts and kept keys) to 16; the 17th child moves the block to one of
+    // its own, and a failure there leaves the branch as it was.
+    std::vector<_eNodeHndl<int>> kids;
+    for (int k = 0; k < 17; ++k) kids.push_back(intLeaf(k + 1, 100 * k));
+    _eNodeHndl<int> top(new _eBranchNode<int>(kids[0].get(), kids[1].get()));
+    auto* b = asBranch(top);
+    EXPECT_TRUE(b->children.inRoom());
+    EXPECT_EQ(b->children.capacity, 4);
+    for (int k = 2; k < 17; ++k) {
+        const auto* block = b->children.items;
+        const std::int32_t capacity = b->children.capacity;
+        const unsigned long failures = qztest::forEachAllocationFailure(
+            [&] {
+                b->children.append(kids[static_cast<std::size_t>(k)].get());
+                b->total += kids[static_cast<std::size_t>(k)]->count();
+            },
+            [&] {
+                EXPECT_EQ(b->children.count, k);
+                EXPECT_EQ(b->children.items, block);
+                EXPECT_EQ(b->children.capacity, capacity);
+                EXPECT_EQ(kids[static_cast<std::size_t>(k)]->_eAnyBase::count(), 1);
+                EXPECT_TRUE(checkTree(top));
+            });
+        // (The checker takes no branch of more than 16 children.)
+        EXPECT_EQ(failures, k == 16 ? 1u : 0u) << k;
+        EXPECT_EQ(b->children.inRoom(), k < 16) << k;
+        if (k < 16) {
+            ASSERT_TRUE(checkTree(top)) << k;
+        }
+        for (int c = 0; c <= k; ++c) {
+            EXPECT_EQ(b->childSize(c), c + 1);
+            EXPECT_EQ(b->children.keys()[c], 100 * c);
+        }
+    }
+    EXPECT_EQ(b->children.capacity, 32);
+    EXPECT_EQ(b->at(b->total - 1), 1600 + 16);
+
+    // A clone of the 17-child branch needs a block of its own; a clone of a
+    // branch of 16 children takes its block in its own allocation.
+    _eNodeHndl<int> copy(static_cast<_eBaseNode<int>*>(top->clone()));
+    EXPECT_FALSE(asBranch(copy)->children.inRoom());
+    EXPECT_EQ(asBranch(copy)->children.capacity, 32);
+    EXPECT_TRUE(copy->equals(top.get()));
+    _eNodeHndl<int> sixteen = branchOver<int>(std::vector<_eNodeHndl<int>>(kids.begin(), kids.begin() + 16));
+    EXPECT_TRUE(asBranch(sixteen)->children.inRoom());
+    _eNodeHndl<int> copy16(static_cast<_eBaseNode<int>*>(sixteen->clone()));
+    EXPECT_TRUE(asBranch(copy16)->children.inRoom());
+    EXPECT_EQ(asBranch(copy16)->children.capacity, 16);
+    ASSERT_TRUE(checkTree(copy16));
+    // Cut back to three children, the 17-child branch keeps its own block.
+    top->truncate(1 + 2 + 3);
+    EXPECT_EQ(b->children.count, 3);
+    EXPECT_FALSE(b->children.inRoom());
+    ASSERT_TRUE(checkTree(top));
 }

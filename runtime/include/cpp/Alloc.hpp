@@ -19,7 +19,13 @@ namespace qzrt {
 // (after emptying the free lists and trying once more).
 inline void* _eAllocate(unsigned size);
 
-// Gives back a block that _eAllocate(size) returned, with the same size.
+// The same block as _eAllocate(size) gives, from the same lists, totals and
+// fault hooks, but with its bytes left as they are: for callers that write
+// every byte they will read.
+inline void* _eAllocateUncleared(unsigned size);
+
+// Gives back a block that _eAllocate(size) or _eAllocateUncleared(size)
+// returned, with the same size.
 inline void _eDeallocate(void* block, unsigned size) noexcept;
 
 // Hands every block on every free list back to the system.
@@ -111,6 +117,8 @@ struct PoolState {
 extern PoolState pool;
 
 void* allocateSlow(unsigned size);
+// allocateSlow without the clearing.
+void* allocateSlowUncleared(unsigned size);
 
 // Clears the first `size` bytes of a block whose size is known only at run
 // time.  Out of line on purpose: inlined, the compiler clears a block of at
@@ -147,6 +155,23 @@ inline void* _eAllocate(unsigned size) {
     }
 #endif
     return detail::allocateSlow(size);
+}
+
+inline void* _eAllocateUncleared(unsigned size) {
+#if !QZ_ALLOC_PASSTHROUGH
+    if (size - 1u < allocatorMaxPooledSize && detail::pool.fast) {
+        const unsigned i = (size - 1u) / 8u;
+        detail::FreeList& list = detail::pool.lists[i];
+        if (void* block = list.head) {
+            void* next = *static_cast<void**>(block);
+            list.head = next;
+            __builtin_prefetch(next, 1, 3);
+            detail::pool.freeListBytes -= (i + 1u) * 8u;
+            return block;
+        }
+    }
+#endif
+    return detail::allocateSlowUncleared(size);
 }
 
 inline void _eDeallocate(void* block, unsigned size) noexcept {

@@ -25,6 +25,13 @@
 // Growth, references and failure behaviour are those of _eNodeArray: the
 // capacity is 4, 8, then multiples of 16; copies take references (a locked
 // child is cloned), and an operation that fails leaves the array as it was.
+//
+// The array of a branch has room of its own for `roomSlots` (16) children
+// right after it, in the branch's own allocation (the branch keeps the array
+// as its last member): its block lies there while the capacity is at most 16
+// and grows there in place; a 17th child moves the block to one of its own.
+// Only the child slots past `count` are kept null; the counts and keys past
+// `count` hold anything.
 #pragma once
 
 #include <cassert>
@@ -98,31 +105,29 @@ public:
         return (n + 15u) & ~15u;
     }
 
+    // Children a branch's own room holds.
+    static constexpr std::uint32_t roomSlots = 16;
+    struct Room {};
+    // Bytes of a block of `slots` children: pointers, counts, then (8-aligned) keys.
+    static constexpr std::uint32_t blockBytes(std::uint32_t slots) noexcept {
+        if constexpr (keysKept) return keysOffset(slots) + slots * static_cast<std::uint32_t>(sizeof(Key));
+        return slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t));
+    }
+
     _eChildArray() noexcept = default;
     // Room for k children, none held.
-    explicit _eChildArray(std::uint32_t k) : capacity(static_cast<std::int32_t>(k)), items(allocate(k)) {}
+    explicit _eChildArray(std::uint32_t k) {
+        if (k) provide(k);
+    }
+    // The same, in a branch's own room.
+    _eChildArray(Room, std::uint32_t k) : hasRoom(true) {
+        if (k) provide(k);
+    }
     // The same children, each with one reference more, and their counts; room
     // by the growth rule (none when there are no children).
-    _eChildArray(const _eChildArray& other) {
-        const std::uint32_t n = static_cast<std::uint32_t>(other.count);
-        if (n == 0) return;
-        const std::uint32_t c = growth(n);
-        Stored* block = allocate(c);
-        std::uint32_t done = 0;
-        try {
-            for (; done < n; ++done) Traits::copyIn(block[done], other.items[done]);
-        } catch (...) {
-            for (std::uint32_t k = 0; k < done; ++k) Traits::release(block[k]);
-            _eDeallocate(block, blockBytes(c));
-            throw;
-        }
-        std::memcpy(sizesOf(block, c), other.sizes(), n * sizeof(std::int32_t));
-        if constexpr (keysKept) std::memcpy(keysOf(block, c), other.keys(), n * sizeof(Key));
-        stale = other.stale;
-        items = block;
-        capacity = static_cast<std::int32_t>(c);
-        count = static_cast<std::int32_t>(n);
-    }
+    _eChildArray(const _eChildArray& other) { copyFrom(other); }
+    // The same, in a branch's own room.
+    _eChildArray(Room, const _eChildArray& other) : hasRoom(true) { copyFrom(other); }
     _eChildArray& operator=(const _eChildArray&) = delete;
     ~_eChildArray() {
         for (std::int32_t k = 0; k < count; ++k) Traits::release(items[k]);
@@ -187,14 +192,26 @@ public:
     // grow; asks for the block before anything changes.
     void reserve(std::uint32_t n) {
         const std::uint32_t c = growth(n);
-        Stored* block = allocate(c);
+        const std::uint32_t old = static_cast<std::uint32_t>(capacity);
+        const std::uint32_t k = static_cast<std::uint32_t>(count);
+        if (c <= old) return;
+        if (inRoom() && c <= roomSlots) {
+            // In place: the keys and the counts move up to where a block of
+            // c slots keeps them, the keys first (they move further).
+            if constexpr (keysKept) std::memmove(keysOf(items, c), keysOf(items, old), k * sizeof(Key));
+            std::memmove(sizesOf(items, c), sizesOf(items, old), k * sizeof(std::int32_t));
+            std::memset(static_cast<void*>(items + old), 0, (c - old) * sizeof(Stored));
+            capacity = static_cast<std::int32_t>(c);
+            return;
+        }
+        Stored* block = takeBlock(c);
         if (items) {
-            const std::uint32_t k = static_cast<std::uint32_t>(count);
             std::memcpy(static_cast<void*>(block), items, k * sizeof(Stored));
             std::memcpy(sizesOf(block, c), sizes(), k * sizeof(std::int32_t));
             if constexpr (keysKept) std::memcpy(keysOf(block, c), keys(), k * sizeof(Key));
-            _eDeallocate(items, blockBytes(static_cast<std::uint32_t>(capacity)));
+            giveBack();
         }
+        std::memset(static_cast<void*>(block + k), 0, (c - k) * sizeof(Stored));
         items = block;
         capacity = static_cast<std::int32_t>(c);
     }
@@ -317,7 +334,7 @@ public:
     // Gives the block back without touching the children; the array is left
     // empty and without a block.
     void freeItems() noexcept {
-        if (items) _eDeallocate(items, blockBytes(static_cast<std::uint32_t>(capacity)));
+        giveBack();
         items = nullptr;
         capacity = 0;
         count = 0;
@@ -329,15 +346,62 @@ public:
     Stored* items = nullptr;
     // The kept keys may differ from the children's first elements.
     bool stale = false;
+    // Room for roomSlots children right after the array.
+    bool hasRoom = false;
+
+    // Whether the block lies in the array's own room.
+    bool inRoom() const noexcept { return hasRoom && items == region(); }
 
 private:
-    // Pointers, counts, then (8-aligned) keys.
-    static std::uint32_t keysOffset(std::uint32_t slots) noexcept {
+    static constexpr std::uint32_t keysOffset(std::uint32_t slots) noexcept {
         return (slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t)) + 7u) & ~7u;
     }
-    static std::uint32_t blockBytes(std::uint32_t slots) noexcept {
-        if constexpr (keysKept) return keysOffset(slots) + slots * static_cast<std::uint32_t>(sizeof(Key));
-        return slots * static_cast<std::uint32_t>(sizeof(Stored) + sizeof(std::int32_t));
+    // The first byte after the array, by address: the room is no part of
+    // the array object but of the node's allocation around it.
+    Stored* region() const noexcept {
+        return reinterpret_cast<Stored*>(reinterpret_cast<std::uintptr_t>(this) + sizeof(*this));
+    }
+    // A block of c > 0 slots whose bytes are left as they are: the room when
+    // it is free and large enough, else one from the allocator.
+    Stored* takeBlock(std::uint32_t c) {
+        if (hasRoom && c <= roomSlots && items != region()) return region();
+        return static_cast<Stored*>(_eAllocateUncleared(blockBytes(c)));
+    }
+    void giveBackBlock(Stored* block, std::uint32_t c) const noexcept {
+        if (!(hasRoom && block == region())) _eDeallocate(block, blockBytes(c));
+    }
+    // Gives the block back to the allocator unless it lies in the room.
+    void giveBack() noexcept {
+        if (items) giveBackBlock(items, static_cast<std::uint32_t>(capacity));
+    }
+    // For an array without a block: c > 0 null child slots.
+    void provide(std::uint32_t c) {
+        Stored* block = takeBlock(c);
+        std::memset(static_cast<void*>(block), 0, c * sizeof(Stored));
+        items = block;
+        capacity = static_cast<std::int32_t>(c);
+    }
+    // For an array without a block: other's children, counts and keys.
+    void copyFrom(const _eChildArray& other) {
+        const std::uint32_t n = static_cast<std::uint32_t>(other.count);
+        if (n == 0) return;
+        const std::uint32_t c = growth(n);
+        Stored* block = takeBlock(c);
+        std::uint32_t done = 0;
+        try {
+            for (; done < n; ++done) Traits::copyIn(block[done], other.items[done]);
+        } catch (...) {
+            for (std::uint32_t k = 0; k < done; ++k) Traits::release(block[k]);
+            giveBackBlock(block, c);
+            throw;
+        }
+        std::memset(static_cast<void*>(block + n), 0, (c - n) * sizeof(Stored));
+        std::memcpy(sizesOf(block, c), other.sizes(), n * sizeof(std::int32_t));
+        if constexpr (keysKept) std::memcpy(keysOf(block, c), other.keys(), n * sizeof(Key));
+        stale = other.stale;
+        items = block;
+        capacity = static_cast<std::int32_t>(c);
+        count = static_cast<std::int32_t>(n);
     }
     static std::int32_t* sizesOf(Stored* block, std::uint32_t slots) noexcept {
         return reinterpret_cast<std::int32_t*>(block + slots);
@@ -348,9 +412,6 @@ private:
     // Takes child c's key from the child (its count is already in place).
     void takeKey(std::int32_t c) noexcept {
         if constexpr (keysKept) keys()[c] = firstKeyOf(items[c]);
-    }
-    static Stored* allocate(std::uint32_t n) {
-        return n ? static_cast<Stored*>(_eAllocate(blockBytes(n))) : nullptr;
     }
 
     // Opens n slots at index (count unchanged; room must be there); the

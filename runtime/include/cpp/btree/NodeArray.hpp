@@ -8,6 +8,14 @@
 // removeRange and destruction release them.  The array knows nothing of the
 // node limits; the node operations keep them.  This is the only place where
 // the growth rule lives.
+//
+// The array of a leaf may have room of its own: `room` slots right after the
+// array, in the leaf's own allocation (the leaf keeps the array as its last
+// member).  A block of at most `room` slots is taken there instead of from
+// the allocator, and grows there in place; a block that must grow past the
+// room moves to a block of its own, and the room stays unused until the array
+// is emptied of its block.  Slots of the room past `capacity` hold anything.
+// An array that is not a leaf's last member has no room.
 #pragma once
 
 #include <cassert>
@@ -39,19 +47,22 @@ public:
         return (n + 15u) & ~15u;
     }
 
+    // Room of its own: slots right after the array.
+    struct Room {
+        std::uint32_t slots;
+    };
+    static_assert(alignof(Stored) <= 8, "a leaf's room starts 8-aligned");
+
     // Empty: no block.
     _eNodeArray() noexcept = default;
+    // Empty, no block, with room for r.slots right after the array.
+    explicit _eNodeArray(Room r) noexcept : room(r.slots) {}
     // Room for k elements, none held.
-    explicit _eNodeArray(std::uint32_t k) : capacity(static_cast<std::int32_t>(k)), items(allocate(k)) {}
-    // Copies of n elements; capacity by the growth rule (none when n is 0).
-    _eNodeArray(std::uint32_t n, const Stored* run) {
-        if (n == 0) return;
-        Stored* block = allocate(growth(n));
-        copyRun(block, growth(n), run, n);
-        items = block;
-        capacity = static_cast<std::int32_t>(growth(n));
-        count = static_cast<std::int32_t>(n);
+    explicit _eNodeArray(std::uint32_t k) {
+        if (k) provide(k);
     }
+    // Copies of n elements; capacity by the growth rule (none when n is 0).
+    _eNodeArray(std::uint32_t n, const Stored* run) { fillFrom(n, run, growth(n)); }
     _eNodeArray(const _eNodeArray& other)
         : _eNodeArray(static_cast<std::uint32_t>(other.count), other.items) {}
     // Exact fit: capacity = count = other's count.  The new block is filled
@@ -61,7 +72,7 @@ public:
         const std::uint32_t n = static_cast<std::uint32_t>(other.count);
         Stored* block = nullptr;
         if (n > 0) {
-            block = allocate(n);
+            block = takeBlock(n);
             copyRun(block, n, other.items, n);
         }
         destroy();
@@ -72,6 +83,32 @@ public:
     }
     ~_eNodeArray() { destroy(); }
 
+    // For an array without a block: copies of run[0 .. n-1] in a block of
+    // c >= n slots (none when c is 0).  A failure leaves the array without a
+    // block.
+    void fillFrom(std::uint32_t n, const Stored* run, std::uint32_t c) {
+        assert(!items && n <= c);
+        if (c == 0) return;
+        Stored* block = takeBlock(c);
+        copyRun(block, c, run, n);
+        std::memset(static_cast<void*>(block + n), 0, bytes(c - n));
+        items = block;
+        capacity = static_cast<std::int32_t>(c);
+        count = static_cast<std::int32_t>(n);
+    }
+
+    // For an array without a block: an empty block of c > 0 slots.
+    void provide(std::uint32_t c) {
+        assert(!items && c > 0);
+        Stored* block = takeBlock(c);
+        std::memset(static_cast<void*>(block), 0, bytes(c));
+        items = block;
+        capacity = static_cast<std::int32_t>(c);
+    }
+
+    // Whether the block lies in the array's own room.
+    bool inRoom() const noexcept { return room != 0 && items == region(); }
+
     Stored& operator[](std::int32_t i) noexcept { return items[i]; }
     const Stored& operator[](std::int32_t i) const noexcept { return items[i]; }
 
@@ -79,11 +116,14 @@ public:
     // grow; asks for the block before anything changes.
     void reserve(std::uint32_t n) {
         const std::uint32_t c = growth(n);
-        Stored* block = allocate(c);
+        if (growInRoom(c)) return;
+        Stored* block = takeBlock(c);
+        const std::uint32_t k = static_cast<std::uint32_t>(count);
         if (items) {
-            std::memcpy(static_cast<void*>(block), items, bytes(static_cast<std::uint32_t>(count)));
-            _eDeallocate(items, bytes(static_cast<std::uint32_t>(capacity)));
+            std::memcpy(static_cast<void*>(block), items, bytes(k));
+            giveBack();
         }
+        std::memset(static_cast<void*>(block + k), 0, bytes(c - k));
         items = block;
         capacity = static_cast<std::int32_t>(c);
     }
@@ -172,7 +212,7 @@ public:
     // Gives the block back without touching the elements; the array is left
     // empty and without a block.
     void freeItems() noexcept {
-        _eDeallocate(items, bytes(static_cast<std::uint32_t>(capacity)));
+        giveBack();
         items = nullptr;
         capacity = 0;
         count = 0;
@@ -185,21 +225,47 @@ public:
     std::int32_t capacity = 0;
     std::int32_t count = 0;
     Stored* items = nullptr;
+    // Slots of room right after the array (0: none).
+    std::uint32_t room = 0;
 
 private:
-    static Stored* allocate(std::uint32_t n) {
-        return n ? static_cast<Stored*>(_eAllocate(bytes(n))) : nullptr;
+    // The first byte after the array, by address: the room is no part of
+    // the array object but of the node's allocation around it.
+    Stored* region() const noexcept {
+        return reinterpret_cast<Stored*>(reinterpret_cast<std::uintptr_t>(this) + sizeof(*this));
+    }
+    // A block of c > 0 slots whose bytes are left as they are: the room when
+    // it is free and large enough, else one from the allocator.
+    Stored* takeBlock(std::uint32_t c) {
+        if (c <= room && items != region()) return region();
+        return static_cast<Stored*>(_eAllocateUncleared(bytes(c)));
+    }
+    // Gives the block back to the allocator unless it lies in the room.
+    void giveBack() noexcept {
+        if (items && !inRoom()) _eDeallocate(items, bytes(static_cast<std::uint32_t>(capacity)));
+    }
+    // Grows a block lying in the room to c slots in place, when they fit.
+    bool growInRoom(std::uint32_t c) noexcept {
+        if (c > room || !inRoom()) return false;
+        const std::uint32_t old = static_cast<std::uint32_t>(capacity);
+        if (c <= old) return true;
+        std::memset(static_cast<void*>(items + old), 0, bytes(c - old));
+        capacity = static_cast<std::int32_t>(c);
+        return true;
+    }
+    void giveBackBlock(Stored* block, std::uint32_t slots) const noexcept {
+        if (!(room != 0 && block == region())) _eDeallocate(block, bytes(slots));
     }
 
-    // Copies a run into a fresh zero block; on failure the copies made are
+    // Copies a run into a fresh block; on failure the copies made are
     // released and the block given back.
-    static void copyRun(Stored* block, std::uint32_t slots, const Stored* run, std::uint32_t n) {
+    void copyRun(Stored* block, std::uint32_t slots, const Stored* run, std::uint32_t n) {
         std::uint32_t done = 0;
         try {
             for (; done < n; ++done) Traits::copyIn(block[done], run[done]);
         } catch (...) {
             for (std::uint32_t k = 0; k < done; ++k) Traits::release(block[k]);
-            _eDeallocate(block, bytes(slots));
+            giveBackBlock(block, slots);
             throw;
         }
     }
@@ -209,14 +275,16 @@ private:
     void openGap(std::int32_t index, std::uint32_t n) {
         const std::uint32_t want = static_cast<std::uint32_t>(count) + n;
         const std::uint32_t tail = static_cast<std::uint32_t>(count - index);
-        if (want > static_cast<std::uint32_t>(capacity)) {
+        if (want > static_cast<std::uint32_t>(capacity) && !growInRoom(growth(want))) {
             const std::uint32_t c = growth(want);
-            Stored* block = allocate(c);
+            Stored* block = takeBlock(c);
             if (items) {
                 std::memcpy(static_cast<void*>(block), items, bytes(static_cast<std::uint32_t>(index)));
                 std::memcpy(static_cast<void*>(block + index + n), items + index, bytes(tail));
-                _eDeallocate(items, bytes(static_cast<std::uint32_t>(capacity)));
+                giveBack();
             }
+            std::memset(static_cast<void*>(block + index), 0, bytes(n));
+            std::memset(static_cast<void*>(block + want), 0, bytes(c - want));
             items = block;
             capacity = static_cast<std::int32_t>(c);
         } else {

@@ -61,9 +61,9 @@ struct _eConcatOps {
     // b[from .. from+nb-1], in a block sized once for all of them.
     static _eHndl<Leaf> leafOf(const Leaf* a, std::int32_t na, const Leaf* b, std::int32_t from,
                                std::int32_t nb) {
-        _eHndl<Leaf> fresh(new Leaf());
         const std::int32_t n = na + nb;
-        if (n > 0) fresh->items.reserve(static_cast<std::uint32_t>(n));
+        const std::uint32_t c = n > 0 ? _eNodeArray<T>::growth(static_cast<std::uint32_t>(n)) : 0u;
+        _eHndl<Leaf> fresh(Leaf::withRoom(c, c));
         if (na > 0) fresh->items.insertRange(static_cast<std::uint32_t>(a->items.count), a->items.items, 0, 0, na);
         if (nb > 0)
             fresh->items.insertRange(static_cast<std::uint32_t>(b->items.count), b->items.items, na, from, nb);
@@ -100,7 +100,7 @@ struct _eConcatOps {
 // the child array's destructor gives the first back.
 template <class T>
 _eBranchNode<T>::_eBranchNode(_eBaseNode<T>* left, _eBaseNode<T>* right)
-    : height(left->level() + 1), children(Children::growth(2u)), total(0) {
+    : height(left->level() + 1), total(0), children(typename Children::Room{}, Children::growth(2u)) {
     children.append(left);
     children.append(right);
     total = _eConcatOps<T>::plus(left->count(), right->count());

@@ -13,28 +13,60 @@ namespace qzrt {
 // ---- leaves ---------------------------------------------------------------
 
 template <class T>
-_eLeafNode<T>::_eLeafNode(const T& x) : items(_eNodeArray<T>::growth(1u)) {
-    Traits::copyIn(items.items[0], Traits::view(x));
-    items.count = 1;
+_eLeafNode<T>::_eLeafNode(_eNodeRoom room, const T& x) : items(typename Items::Room{room.slots}) {
+    const Stored one = Traits::view(x);
+    items.fillFrom(1u, &one, Items::growth(1u));
 }
 
 template <class T>
-_eLeafNode<T>::_eLeafNode(std::uint32_t n, const Stored* run) : items(n) {
-    // Counted one by one, so that a failure releases exactly the copies made.
-    for (std::uint32_t k = 0; k < n; ++k) {
-        Traits::copyIn(items.items[k], run[k]);
-        ++items.count;
-    }
+_eLeafNode<T>::_eLeafNode(_eNodeRoom room, std::uint32_t n, const Stored* run)
+    : items(typename Items::Room{room.slots}) {
+    items.fillFrom(n, run, n);
+}
+
+template <class T>
+_eLeafNode<T>::_eLeafNode(_eNodeRoom room, const _eLeafNode& source)
+    : _eBaseNode<T>(source), items(typename Items::Room{room.slots}) {
+    const std::uint32_t n = static_cast<std::uint32_t>(source.items.count);
+    items.fillFrom(n, source.items.items, n ? Items::growth(n) : 0u);
+}
+
+template <class T>
+_eLeafNode<T>::_eLeafNode(_eNodeRoom room, std::uint32_t capacity) : items(typename Items::Room{room.slots}) {
+    if (capacity) items.provide(capacity);
 }
 
 template <class T>
 _eAnyBase* _eLeafNode<T>::clone() const {
-    return new _eLeafNode(*this);
+    // Room for one element more: a clone is mostly made to be changed.
+    const std::uint32_t n = static_cast<std::uint32_t>(items.count);
+    const std::uint32_t more = n < static_cast<std::uint32_t>(_eLeafLimit) ? n + 1u : n;
+    const _eNodeRoom room{n ? Items::growth(more) : 0u};
+    return new (room) _eLeafNode(room, *this);
 }
 
 template <class T>
 typename _eLeafNode<T>::Handle _eLeafNode<T>::make(const T& x) {
     return Handle(new _eLeafNode(x));
+}
+
+template <class T>
+typename _eLeafNode<T>::Handle _eLeafNode<T>::make(const T& x, std::uint32_t room) {
+    const _eNodeRoom r{room};
+    return Handle(new (r) _eLeafNode(r, x));
+}
+
+template <class T>
+_eLeafNode<T>* _eLeafNode<T>::withRoom(std::uint32_t capacity, std::uint32_t room) {
+    assert(capacity <= room);
+    const _eNodeRoom r{room};
+    return new (r) _eLeafNode(r, capacity);
+}
+
+template <class T>
+_eLeafNode<T>* _eLeafNode<T>::ofRun(std::uint32_t n, const Stored* run) {
+    const _eNodeRoom r{n};
+    return new (r) _eLeafNode(r, n, run);
 }
 
 template <class T>
@@ -61,8 +93,9 @@ void _eLeafNode<T>::appendInPlace(const T& x, Handle& split) {
         return;
     }
     if (n == _eLeafLimit) {
-        // A full leaf stays as it is and hands x back in a leaf of its own.
-        Handle fresh = make(x);
+        // A full leaf stays as it is and hands x back in a leaf of its own,
+        // with room for the appends that follow.
+        Handle fresh = make(x, static_cast<std::uint32_t>(_eLeafLimit));
         split = std::move(fresh);
         return;
     }
@@ -73,7 +106,7 @@ void _eLeafNode<T>::appendInPlace(const T& x, Handle& split) {
 
 template <class T>
 _eBranchNode<T>::_eBranchNode(_eBaseNode<T>* child)
-    : height(child->level() + 1), children(static_cast<std::uint32_t>(_eBranchLimit)), total(0) {
+    : height(child->level() + 1), total(0), children(typename Children::Room{}, static_cast<std::uint32_t>(_eBranchLimit)) {
     children.append(child);
     total = child->count();
 }

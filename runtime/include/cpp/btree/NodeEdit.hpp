@@ -148,7 +148,7 @@ void _eLeafNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split)
     }
     if (n == _eLeafLimit && index == _eLeafLimit) {
         // x alone goes to the new leaf; this one stays as it is.
-        Handle fresh = make(x);
+        Handle fresh = make(x, static_cast<std::uint32_t>(_eLeafLimit));
         split = std::move(fresh);
         return;
     }
@@ -164,9 +164,8 @@ void _eLeafNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split)
     Traits::copyIn(fresh, Traits::view(x));
     Handle moved;
     try {
-        _eLeafNode* leaf = new _eLeafNode();
-        moved = Handle(leaf);
-        leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit / 2));
+        // Its block takes 16, with room to grow to 32 in place.
+        moved = Handle(withRoom(static_cast<std::uint32_t>(_eLeafLimit / 2), static_cast<std::uint32_t>(_eLeafLimit)));
     } catch (...) {
         Traits::release(fresh);
         throw;

@@ -17,6 +17,16 @@
 // type T; a node makes its own copies.  Inside nodes elements are stored in
 // the form `_eElementTraits<T>::Stored` and handled only through the traits.
 //
+// A node and its block are one allocation where the room is known when the
+// node is made: a leaf's first block lies right after the leaf object (room
+// for as many elements as the leaf is made for, `_eNodeRoom`), a branch's
+// child block right after the branch object (room for 16 children).  A block
+// that grows past that room moves to one of its own (NodeArray.hpp,
+// ChildArray.hpp).  The allocation starts with a word giving its size, just
+// before the object and outside its lifetime, so that the release after the
+// (virtual) destructor gives the allocator the right size without reading
+// the destroyed node.
+//
 // This header declares the classes.  Their operations are defined in
 // NodeCore.hpp, NodeEdit.hpp and NodeConcat.hpp, their type information in
 // NodeTypeInfo.hpp; "cpp/Btree_2" brings all of them.  The node classes of the
@@ -25,7 +35,9 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "cpp/Alloc.hpp"
@@ -80,6 +92,32 @@ void _eMakeUniqueSlot(N*& slot) {
         slot = fresh;
     }
 }
+
+// Room for `slots` elements right after a leaf, in the leaf's allocation.
+struct _eNodeRoom {
+    std::uint32_t slots;
+};
+
+namespace detail {
+
+// One allocation for a node of `object` bytes with `extra` bytes after it;
+// its first bytes are left as they are (the constructors write what is read).
+inline void* allocateNode(std::size_t object, std::size_t extra) {
+    const std::uint64_t total = sizeof(std::uint64_t) + object + extra;
+    char* block = static_cast<char*>(_eAllocateUncleared(static_cast<unsigned>(total)));
+    std::memcpy(block, &total, sizeof total);
+    return block + sizeof total;
+}
+
+// Gives back the allocation of a node that allocateNode made.
+inline void releaseNode(void* object) noexcept {
+    char* block = static_cast<char*>(object) - sizeof(std::uint64_t);
+    std::uint64_t total;
+    std::memcpy(&total, block, sizeof total);
+    _eDeallocate(block, static_cast<unsigned>(total));
+}
+
+}  // namespace detail
 
 // A position inside a branch: the child that holds it and the offset inside
 // that child.
@@ -141,20 +179,40 @@ public:
 template <class T>
 class _eLeafNode : public _eBaseNode<T> {
 public:
-    QZRT_ALLOCATED_CLASS(_eLeafNode)
     using typename _eBaseNode<T>::Traits;
     using typename _eBaseNode<T>::Stored;
     using typename _eBaseNode<T>::Handle;
+    using Items = _eNodeArray<T>;
+
+    // The room of a leaf made by a plain `new`: what a leaf of one element
+    // takes (4 elements, 16 bytes).
+    static constexpr std::uint32_t plainRoom = Items::growth(1u);
+
+    // A plain `new` gives the leaf room for plainRoom elements; `new
+    // (_eNodeRoom{n})` for n, and the constructor must then be given the
+    // same room.
+    static void* operator new(std::size_t size) { return detail::allocateNode(size, Items::bytes(plainRoom)); }
+    static void* operator new(std::size_t size, _eNodeRoom room) {
+        return detail::allocateNode(size, Items::bytes(room.slots));
+    }
+    static void operator delete(void* object) noexcept { detail::releaseNode(object); }
+    static void operator delete(void* object, _eNodeRoom) noexcept { detail::releaseNode(object); }
 
     // An empty leaf: no block.
-    _eLeafNode() noexcept = default;
-    // A leaf holding x alone, with room for 4 elements (16 for bytes).
-    explicit _eLeafNode(const T& x);
-    // A leaf holding copies of run[0 .. n-1], with room for exactly n.
-    _eLeafNode(std::uint32_t n, const Stored* run);
+    _eLeafNode() noexcept : items(typename Items::Room{plainRoom}) {}
+    // A leaf holding x alone, with a block of 4 elements (16 for bytes).
+    explicit _eLeafNode(const T& x) : _eLeafNode(_eNodeRoom{plainRoom}, x) {}
+    // A leaf holding copies of run[0 .. n-1], with a block of exactly n.
+    _eLeafNode(std::uint32_t n, const Stored* run) : _eLeafNode(_eNodeRoom{plainRoom}, n, run) {}
+    // The clone: copies of the elements, a block by the growth rule.
+    _eLeafNode(const _eLeafNode& source) : _eLeafNode(_eNodeRoom{plainRoom}, source) {}
+    // The same, for a leaf made by `new (room)`.
+    _eLeafNode(_eNodeRoom room, const T& x);
+    _eLeafNode(_eNodeRoom room, std::uint32_t n, const Stored* run);
+    _eLeafNode(_eNodeRoom room, const _eLeafNode& source);
+    // An empty leaf with an empty block of `capacity` (0: none).
+    _eLeafNode(_eNodeRoom room, std::uint32_t capacity);
     ~_eLeafNode() override = default;  // the element array releases the elements
-    // The clone: copies of the elements, room by the growth rule.
-    _eLeafNode(const _eLeafNode& source) = default;
     _eLeafNode& operator=(const _eLeafNode&) = delete;
 
     _eAnyBase* clone() const override;
@@ -182,18 +240,33 @@ public:
     static Handle sharedEmpty();
     // A new one-element leaf, held by the returned handle.
     static Handle make(const T& x);
+    // The same with room for `room` elements in the leaf's own allocation
+    // (the block still takes 4, 16 for bytes, and grows there).
+    static Handle make(const T& x, std::uint32_t room);
+    // A new empty leaf whose block of `capacity` elements lies in its own
+    // allocation, with room there for `room` >= capacity.
+    static _eLeafNode* withRoom(std::uint32_t capacity, std::uint32_t room);
+    // A new leaf holding copies of run[0 .. n-1] in a block of exactly n in
+    // its own allocation (owned by the caller).
+    static _eLeafNode* ofRun(std::uint32_t n, const Stored* run);
 
-    _eNodeArray<T> items;
+    // The last member: the leaf's room follows it.
+    Items items;
 };
 
 template <class T>
 class _eBranchNode : public _eBaseNode<T> {
 public:
-    QZRT_ALLOCATED_CLASS(_eBranchNode)
     using typename _eBaseNode<T>::Traits;
     using typename _eBaseNode<T>::Stored;
     using typename _eBaseNode<T>::Handle;
     using Children = _eChildArray<T>;
+
+    // Every branch has room for 16 children right after it.
+    static void* operator new(std::size_t size) {
+        return detail::allocateNode(size, Children::blockBytes(Children::roomSlots));
+    }
+    static void operator delete(void* object) noexcept { detail::releaseNode(object); }
 
     // A branch over one child: level = child's level + 1, room for 16.
     explicit _eBranchNode(_eBaseNode<T>* child);
@@ -249,12 +322,15 @@ public:
     }
 
     std::int32_t height;    // 1 when the children are leaves
-    Children children;      // counted references, each with its count
     std::int32_t total;     // elements in the subtree
+    Children children;      // counted references, each with its count; the
+                            // last member: the branch's room follows it
 
     // The clone: same level and total, the same children each with one more
-    // reference (a locked child is cloned), room by the growth rule.
-    _eBranchNode(const _eBranchNode& source) = default;
+    // reference (a locked child is cloned), capacity by the growth rule.
+    _eBranchNode(const _eBranchNode& source)
+        : _eBaseNode<T>(source), height(source.height), total(source.total),
+          children(typename Children::Room{}, source.children) {}
     _eBranchNode& operator=(const _eBranchNode&) = delete;
 };
 
