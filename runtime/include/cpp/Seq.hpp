@@ -263,8 +263,7 @@ public:
 
     void push(const Stored& x) {
         if (!leaf) {
-            leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
-            leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+            leaf = _eHndl<_eLeafNode<T>>(_eLeafNode<T>::withRoom(kFull, kFull));
         }
         leaf->items.append(x);
         if (leaf->items.count == _eLeafLimit) flush();
@@ -275,8 +274,7 @@ public:
         static_assert(!_eElementTraits<T>::hasCounted, "a run of plain elements");
         while (n > 0) {
             if (!leaf) {
-                leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
-                leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+                leaf = _eHndl<_eLeafNode<T>>(_eLeafNode<T>::withRoom(kFull, kFull));
             }
             auto& items = leaf->items;
             const std::int32_t k = n < _eLeafLimit - items.count ? n : _eLeafLimit - items.count;
@@ -346,6 +344,8 @@ private:
     }
 
     static constexpr std::int32_t kEdgeLevels = 12;
+    // A leaf is made with room for a full one, in its own allocation.
+    static constexpr std::uint32_t kFull = static_cast<std::uint32_t>(_eLeafLimit);
     Root root;
     _eHndl<_eLeafNode<T>> leaf;
     _eBranchNode<T>* edge[kEdgeLevels];

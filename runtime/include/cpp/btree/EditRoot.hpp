@@ -158,10 +158,9 @@ bool appendAtRightEdge(_eBaseNode<T>* root, const T& x) {
         if (height == 0) return false;
         auto& siblings = static_cast<_eBranchNode<T>*>(path[height - 1])->children;
         if (siblings.count >= _eBranchLimit) return false;
-        _eNodeHndl<T> fresh(new _eLeafNode<T>());
-        auto& freshItems = static_cast<_eLeafNode<T>*>(fresh.get())->items;
-        freshItems.reserve(static_cast<std::uint32_t>(_eLeafLimit));
-        freshItems.append(Traits::view(x));
+        constexpr std::uint32_t full = static_cast<std::uint32_t>(_eLeafLimit);
+        _eNodeHndl<T> fresh(_eLeafNode<T>::withRoom(full, full));
+        static_cast<_eLeafNode<T>*>(fresh.get())->items.append(Traits::view(x));
         if (siblings.count == siblings.capacity) siblings.reserve(static_cast<std::uint32_t>(siblings.count) + 1u);
         // Nothing below can fail.
         path[height] = fresh.get();
