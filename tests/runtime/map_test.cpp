@@ -1,5 +1,6 @@
 // Maps: key search, put, removal, construction, restriction, equality, and
 // differential runs against std::map.
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <random>
@@ -484,4 +485,179 @@ void keyRounds(unsigned seed) {
 TEST(MapDifferential, KeySearchHoldsThroughEditsCutsJoinsAndMerges) {
     keyRounds<int>(11);
     keyRounds<Str>(12);
+}
+
+namespace {
+
+// Keys ranked by value / 40 and told apart by value: runs of keys ranked
+// equal that reach across leaves.
+class GroupKey : public _eAny {
+public:
+    QZRT_ALLOCATED_CLASS(GroupKey)
+    explicit GroupKey(int v) : value(v) {}
+    _eAnyBase* clone() const override { return new GroupKey(*this); }
+    const std::type_info& typeId() const override { return typeid(GroupKey); }
+    bool equals(const _eAnyBase* other) const override { return value == static_cast<const GroupKey*>(other)->value; }
+    int compare(const _eAnyBase* other) const override {
+        const int a = value / 40;
+        const int b = static_cast<const GroupKey*>(other)->value / 40;
+        return a < b ? _eRankLess : (a == b ? _eRankSame : _eRankGreater);
+    }
+    int value;
+};
+
+int numberOf(int k) { return k; }
+int numberOf(const Str& k) { return std::stoi(W(k)); }
+int numberOf(const _eHndl<GroupKey>& k) { return k->value; }
+_eHndl<GroupKey> keyOf(int n, _eHndl<GroupKey>) { return _eHndl<GroupKey>(new GroupKey(n)); }
+// The rank of a key number as the key type orders it.
+int rankOf(int n, int) { return n; }
+int rankOf(int n, Str) { return n; }
+int rankOf(int n, _eHndl<GroupKey>) { return n / 40; }
+
+// Puts the keys one by one and, beside them, inserts the same pairs by
+// position into a sequence (a new key goes after the keys ranked equal to
+// it): after every put the map's tree has the sequence's shape, the checker
+// passes, and the pairs agree.  Copies of both taken on the way share their
+// subtrees with the trees edited afterwards and must not change.
+template <class K>
+void putsFollowPositionalShapes(const std::vector<int>& keys) {
+    using M = _eMap<K, int>;
+    using P = _ePair<K, int>;
+    M m;
+    _eSeq<P> seq;
+    std::vector<std::pair<int, int>> ref;  // (key number, value) in map order
+    std::vector<std::pair<M, std::vector<std::pair<int, int>>>> copies;
+    auto dump = [](const _eCollection<P>& c) {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < c.size(); ++i) {
+            const P p = c.rootNode()->at(i);
+            out.emplace_back(numberOf(p.first), p.second);
+        }
+        return out;
+    };
+    for (std::size_t step = 0; step < keys.size(); ++step) {
+        const int n = keys[step];
+        const int v = static_cast<int>(step);
+        const auto same = std::find_if(ref.begin(), ref.end(), [&](const auto& e) { return e.first == n; });
+        m.put(keyOf(n, K()), v);
+        if (same != ref.end()) {
+            same->second = v;
+            seq.elementRef(static_cast<int>(same - ref.begin()))->second = v;
+        } else {
+            const auto at = std::find_if(ref.begin(), ref.end(),
+                                         [&](const auto& e) { return rankOf(e.first, K()) > rankOf(n, K()); });
+            seq.insert(static_cast<int>(at - ref.begin()), P(keyOf(n, K()), v));
+            ref.insert(at, {n, v});
+        }
+        ASSERT_EQ(shapeOf(m.rootNode()), shapeOf(seq.rootNode())) << "step " << step;
+        if (step % 11 == 0) {
+            ASSERT_TRUE(valid(m)) << "step " << step;
+        }
+        if (step % 97 == 0 || step + 1 == keys.size()) {
+            ASSERT_EQ(dump(m), ref) << "step " << step;
+            copies.emplace_back(m, ref);
+        }
+    }
+    for (const auto& c : copies) {
+        ASSERT_TRUE(valid(c.first));
+        ASSERT_EQ(dump(c.first), c.second);
+    }
+}
+
+std::vector<int> keySequence(int kind, int n, std::mt19937& rng) {
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) {
+        switch (kind) {
+            case 0: out.push_back(static_cast<int>(rng() % 100000)); break;  // random
+            case 1: out.push_back(n - i); break;                               // descending
+            case 2: out.push_back(i); break;                                   // ascending
+            case 3: out.push_back(static_cast<int>(rng() % 600)); break;       // many present keys
+            default: out.push_back(i % 2 ? 50000 + i : 50000 - i); break;     // outward from the middle
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MapEdit, PutsGiveTheShapesOfPositionalInsertion) {
+    std::mt19937 rng(5);
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kind);
+        putsFollowPositionalShapes<int>(keySequence(kind, 5000, rng));
+        putsFollowPositionalShapes<Str>(keySequence(kind, 1200, rng));
+        putsFollowPositionalShapes<_eHndl<GroupKey>>(keySequence(kind, 1000, rng));
+    }
+}
+
+// A put of a new key into a tree whose path is full at every level (grown by
+// appends), once with each of its allocations failing: the map keeps its
+// pairs and its shape, a copy sharing its nodes is untouched, nothing leaks.
+// The value's object is held locked, so that its copy is a clone, which may
+// fail too.
+TEST(MapFaults, FailedPutsAlongFullPathsLeaveTheMapAsItWas) {
+    const IntMap warm;
+    const Str warmText = S(L"w");
+    AllocBalanceCheck balance;
+    for (const bool shared : {false, true}) {
+        for (const int key : {10001, 1, 19999, 20001, -1}) {
+            SCOPED_TRACE(std::to_string(key) + (shared ? " shared" : " alone"));
+            IntMap m;
+            for (int i = 0; i < 20000; i += 2) m.put(i, S(L"v"));
+            const IntMap copy = shared ? m : IntMap();
+            const std::string shape = shapeOf(m.rootNode());
+            const std::map<int, std::wstring> before = contents(m);
+            Str value = S(L"new");
+            value.rootNode()->lock();
+            const unsigned long failures = forEachAllocationFailure([&] { m.put(key, value); }, [&] {
+                ASSERT_TRUE(valid(m));
+                ASSERT_EQ(shapeOf(m.rootNode()), shape);
+                ASSERT_EQ(contents(m), before);
+            });
+            value.rootNode()->unlock();
+            EXPECT_GE(failures, 1u);
+            std::map<int, std::wstring> after = before;
+            after[key] = L"new";
+            EXPECT_EQ(contents(m), after);
+            EXPECT_TRUE(valid(m));
+            if (shared) {
+                EXPECT_TRUE(valid(copy));
+                EXPECT_EQ(contents(copy), before);
+            }
+        }
+    }
+}
+
+// A tree of pairs whose key repeats (as an upgrade may read one from an old
+// file before it merges the repeats): the search reads the whole run of the
+// key back from where its descent ended, across leaves and branches, and a
+// put writes the first pair of the run.
+TEST(MapSearch, RepeatedKeysAreFoundFromTheFirstOfTheirRun) {
+    using M = _eMap<int, int>;
+    using P = _ePair<int, int>;
+    for (const int offset : {0, 5, 31, 32, 100, 500}) {
+        for (const int run : {1, 31, 33, 70, 600}) {
+            SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(run));
+            _eSeq<P> seq;
+            for (int i = 0; i < offset; ++i) seq.append(P(i, -1));
+            for (int i = 0; i < run; ++i) seq.append(P(1000, i));
+            for (int i = 0; i < 50; ++i) seq.append(P(1001 + i, -1));
+            M m(seq.rootHandle());
+            EXPECT_EQ(m.keyRange(1000), Range(offset, offset + run));
+            EXPECT_EQ(m.findKey(1000), Range(offset, offset + run));
+            EXPECT_EQ(m.keyRange(999), Range(offset, offset));
+            EXPECT_EQ(m.keyRange(offset - 1), offset > 0 ? Range(offset - 1, offset) : Range(0, 0));
+            EXPECT_EQ(m.at(1000), 0);
+            EXPECT_TRUE(m.containsKey(1000));
+            m.put(1000, 77);
+            EXPECT_EQ(m.pairAt(offset).second, 77);
+            EXPECT_EQ(m.pairAt(offset + run - 1).second, run == 1 ? 77 : run - 1);
+            EXPECT_EQ(m.size(), offset + run + 50);
+            _eSet<int> keys(_eSeq<int>().rootHandle());
+            for (int i = 0; i < m.size(); ++i) keys = _eSet<int>(_eSeq<int>::append1(keys.asSeq(), m.pairAt(i).first).rootHandle());
+            EXPECT_EQ(keys.equalRange(1000), Range(offset, offset + run));
+            EXPECT_EQ(keys.find(1000), Range(offset, offset + run));
+        }
+    }
 }

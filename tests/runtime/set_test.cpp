@@ -526,3 +526,103 @@ TEST(SetDifferential, SearchHoldsThroughEditsCutsJoinsAndWritesInPlace) {
     elementRounds<int>(21);
     elementRounds<Str>(22);
 }
+
+namespace {
+
+int numberOf(int x) { return x; }
+int numberOf(const Str& x) { return std::stoi(W(x)); }
+
+// Inserts the numbers one by one into a set and, beside it, by position into
+// a sorted sequence: after every insertion the set's tree has the sequence's
+// shape and the checker passes; inserting a present element changes nothing
+// and keeps the tree shared.  Copies taken on the way must not change.
+template <class T>
+void insertsFollowPositionalShapes(const std::vector<int>& xs) {
+    _eSet<T> s;
+    _eSeq<T> seq;
+    std::vector<int> ref;
+    std::vector<std::pair<_eSet<T>, std::vector<int>>> copies;
+    auto numbers = [](const _eCollection<T>& c) {
+        std::vector<int> out;
+        for (int i = 0; i < c.size(); ++i) out.push_back(numberOf(c.rootNode()->at(i)));
+        return out;
+    };
+    for (std::size_t step = 0; step < xs.size(); ++step) {
+        const int x = xs[step];
+        const auto at = std::lower_bound(ref.begin(), ref.end(), x);
+        if (at != ref.end() && *at == x) {
+            const _eSet<T> before = s;
+            s.insert(elementOf(x, T()));
+            ASSERT_TRUE(s.sameRoot(before)) << "step " << step;
+            continue;
+        }
+        s.insert(elementOf(x, T()));
+        seq.insert(static_cast<int>(at - ref.begin()), elementOf(x, T()));
+        ref.insert(at, x);
+        ASSERT_EQ(shapeOf(s.rootNode()), shapeOf(seq.rootNode())) << "step " << step;
+        if (step % 11 == 0) {
+            ASSERT_TRUE(valid(s)) << "step " << step;
+        }
+        if (step % 97 == 0) copies.emplace_back(s, ref);
+    }
+    ASSERT_TRUE(valid(s));
+    ASSERT_EQ(numbers(s), ref);
+    for (const auto& c : copies) {
+        ASSERT_TRUE(valid(c.first));
+        ASSERT_EQ(numbers(c.first), c.second);
+    }
+}
+
+}  // namespace
+
+TEST(SetEdit, InsertsGiveTheShapesOfPositionalInsertion) {
+    std::mt19937 rng(6);
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        std::vector<int> xs;
+        for (int i = 0; i < 5000; ++i) {
+            switch (kind) {
+                case 0: xs.push_back(static_cast<int>(rng() % 100000)); break;
+                case 1: xs.push_back(5000 - i); break;
+                case 2: xs.push_back(static_cast<int>(rng() % 700)); break;
+                default: xs.push_back(i % 2 ? 50000 + i : 50000 - i); break;
+            }
+        }
+        insertsFollowPositionalShapes<int>(xs);
+        insertsFollowPositionalShapes<Str>(std::vector<int>(xs.begin(), xs.begin() + 1200));
+    }
+}
+
+// An insertion into a tree whose path is full at every level, once with each
+// of its allocations failing: the set keeps its elements and its shape, a
+// copy sharing its nodes is untouched, nothing leaks.
+TEST(SetFaults, FailedInsertionsAlongFullPathsLeaveTheSetAsItWas) {
+    const StrSet warm;
+    const Str warmText;
+    AllocBalanceCheck balance;
+    for (const bool shared : {false, true}) {
+        for (const int x : {10001, 19999}) {
+            SCOPED_TRACE(std::to_string(x) + (shared ? " shared" : " alone"));
+            StrSet s;
+            for (int i = 0; i < 20000; i += 2) s.insert(elementOf(i, Str()));
+            const StrSet copy = shared ? s : StrSet();
+            const std::string shape = shapeOf(s.rootNode());
+            const std::vector<Str> before = V(s);
+            Str element = elementOf(x, Str());
+            element.rootNode()->lock();  // its copy is a clone, which may fail too
+            const unsigned long failures = forEachAllocationFailure([&] { s.insert(element); }, [&] {
+                ASSERT_TRUE(valid(s));
+                ASSERT_EQ(shapeOf(s.rootNode()), shape);
+                ASSERT_EQ(V(s), before);
+            });
+            element.rootNode()->unlock();
+            EXPECT_GE(failures, 1u);
+            EXPECT_EQ(s.size(), static_cast<int>(before.size()) + 1);
+            EXPECT_TRUE(valid(s));
+            if (shared) {
+                EXPECT_TRUE(valid(copy));
+                EXPECT_EQ(V(copy), before);
+            }
+        }
+    }
+}

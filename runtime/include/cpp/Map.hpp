@@ -56,6 +56,45 @@ public:
 
     // The same searches in the tree under node.
     static Range keyRangeIn(const Node* node, const K& k) {
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(node, k, path);
+        if (h.known) return Range(h.lo, h.hi);
+        return keyRangeByBounds(node, k);
+    }
+
+    static Range findKeyIn(const Node* node, const K& k) {
+        const K key(k);
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(node, key, path);
+        if (h.known) return Range(h.at, h.hi);
+        const Range r = keyRangeByBounds(node, key);
+        for (int i = r.first; i != r.second; ++i)
+            if (_eElementsEqual(keyAt(node, i), key)) return Range(i, r.second);
+        return Range(r.second, r.second);
+    }
+
+    // One descent for the key k in the map under node (see _eKeyHit),
+    // recorded in path.
+    static _eKeyHit<Pair> keyHitIn(const Node* node, const K& k, _eKeyPath<Pair>& path) {
+        using KT = _eElementTraits<K>;
+        using Stored = typename _eElementTraits<Pair>::Stored;
+        const auto rank = [&](const Stored& e) { return _eNaturalOrder<K>::compare(k, KT::copyOut(e.first)); };
+        const typename KT::Stored wanted = KT::view(k);
+        const auto equal = [&](const Stored& e) { return KT::equal(wanted, e.first); };
+        // Branches may keep the keys of their children's first pairs.
+        if constexpr (_eBranchKey<Pair>::kept) {
+            const auto keyRank = [&](const typename _eBranchKey<Pair>::Key& key) {
+                return _eNaturalOrder<K>::compare(k, KT::copyOut(key));
+            };
+            return _eKeyHitIn<Pair>(node, rank, keyRank, equal, path);
+        } else {
+            return _eKeyHitIn<Pair>(node, rank, _eNoKeyTest{}, equal, path);
+        }
+    }
+
+    // The key range by its two bounds, for a range that the one descent
+    // could not see whole.
+    static Range keyRangeByBounds(const Node* node, const K& k) {
         const auto rank = [&](const typename _eElementTraits<Pair>::Stored& e) {
             return _eNaturalOrder<K>::compare(k, _eElementTraits<K>::copyOut(e.first));
         };
@@ -68,14 +107,6 @@ public:
         } else {
             return _eEqualRangeIn<Pair>(node, rank);
         }
-    }
-
-    static Range findKeyIn(const Node* node, const K& k) {
-        const K key(k);
-        const Range r = keyRangeIn(node, key);
-        for (int i = r.first; i != r.second; ++i)
-            if (_eElementsEqual(keyAt(node, i), key)) return Range(i, r.second);
-        return Range(r.second, r.second);
     }
 
     bool containsKey(const K& k) const { return storedPairOf(this->rootNode(), k) != nullptr; }
@@ -107,9 +138,20 @@ public:
             this->root = Root(new _eLeafNode<Pair>(p));
             return;
         }
-        const Range r = findKey(k);
+        // One descent finds the key or its place, and the new pair goes in
+        // along that descent's path (see KeyedInsert.hpp).
+        const K key(k);
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(this->rootNode(), key, path);
+        Range r(h.at, h.hi);
+        if (!h.known) {
+            r = findKeyIn(this->rootNode(), key);
+        } else if (h.at == h.hi && path.complete && this->size() < maxCollectionSize) {
+            _eRootInsertOnPath(this->root, path, h.hi, Pair(key, v));
+            return;
+        }
         if (r.first == r.second) {
-            this->insertElement(r.second, Pair(k, v));
+            this->insertElement(r.second, Pair(key, v));
             return;
         }
         const V value(v);
@@ -300,32 +342,13 @@ public:
 
 private:
     // The stored pair whose key equals k, borrowed; null when there is none.
-    // One descent to the first pair of k's key range; the range is scanned
-    // from there while it stays in that leaf, and searched again by position
-    // only when it runs on past the leaf's end.
+    // One descent (see _eKeyHit); only a key range that reaches back past the
+    // start of the leaf where it ended is searched again.
     static const typename _eElementTraits<Pair>::Stored* storedPairOf(const Node* node, const K& k) {
-        using KT = _eElementTraits<K>;
-        using Stored = typename _eElementTraits<Pair>::Stored;
         const K key(k);
-        const typename KT::Stored wanted = KT::view(key);
-        auto rank = [&](const Stored& e) { return _eNaturalOrder<K>::compare(key, KT::copyOut(e.first)); };
-        std::int32_t i = 0;
-        const auto right = [&](const Stored& e) { return rank(e) == _eRankGreater; };
-        const _eLeafNode<Pair>* leaf = nullptr;
-        if constexpr (_eBranchKey<Pair>::kept) {
-            const auto keyRight = [&](const typename _eBranchKey<Pair>::Key& k2) {
-                return _eNaturalOrder<K>::compare(key, KT::copyOut(k2)) == _eRankGreater;
-            };
-            leaf = _eBoundLeafIn<Pair>(node, right, i, nullptr, keyRight);
-        } else {
-            leaf = _eBoundLeafIn<Pair>(node, right, i);
-        }
-        const auto& items = leaf->items;
-        for (; i < items.count; ++i) {
-            if (rank(items.items[i]) != _eRankSame) return nullptr;
-            if (KT::equal(wanted, items.items[i].first)) return &items.items[i];
-        }
-        // The range may go on in the next leaf.
+        _eKeyPath<Pair> path;
+        const _eKeyHit<Pair> h = keyHitIn(node, key, path);
+        if (h.known) return h.at == h.hi ? nullptr : &h.leaf->items.items[h.at - h.leafBase];
         const Range r = findKeyIn(node, key);
         return r.first == r.second ? nullptr : &_eStoredAt(node, r.first);
     }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "cpp/Seq.hpp"
+#include "cpp/btree/KeyedInsert.hpp"
 #include "cpp/btree/NodeTypeInfo.hpp"
 #include "cpp/btree/RunBuffer.hpp"
 
@@ -57,12 +58,14 @@ struct _eNoKeyTest {};
 // given, is right's answer for an element from its key alone, and is asked
 // about the keys the branch keeps (unless they are stale).  When before is
 // given, the elements of the children passed over on the way down are added
-// to it.
+// to it; when path is given too, the descent is recorded there.
 template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
-                                   int* before = nullptr, KeyRight keyRight = {}) {
+                                   int* before = nullptr, KeyRight keyRight = {}, _eKeyPath<T>* path = nullptr) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
-    for (std::int32_t level = node->level(); level > 0; --level) {
+    assert(path == nullptr || before != nullptr);
+    std::int32_t depth = 0;
+    for (std::int32_t level = node->level(); level > 0; --level, ++depth) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
         std::int32_t c;
         if constexpr (byKeys) {
@@ -84,11 +87,13 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
             c = _eFirstFalse(1, b->children.count, first, right) - 1;
         }
         if (before != nullptr) {
+            if (path != nullptr) path->pass(depth, b, c, *before);
             const std::int32_t* sizes = b->children.sizes();
             for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
         }
         node = b->child(c);
     }
+    if (path != nullptr) path->arrive(depth, *before);
     const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
     if constexpr (byKeys) {
         // The search in the leaf reads a few lines of its block one after the
@@ -149,6 +154,76 @@ _ePair<int, int> _eEqualRangeIn(const _eBaseNode<T>* node, Rank rank, KeyRank ke
     const int hi =
         _eBoundIn<T>(node, [&](const Stored& e) { return rank(e) != _eRankLess; }, _eKeyTestOf(keyRank, notLess));
     return _ePair<int, int>(lo, hi);
+}
+
+// What one descent from the root tells of a key in an ordered tree: hi, the
+// end of the key's equal range (the first element ranked after the key); lo,
+// its start; at, the first element in it that equals the key (hi when none
+// does).  The descent goes to the leaf of hi and the range is read back from
+// there, on into the leaves before when it reaches back past a leaf's start.
+// Only a tree too high for the recorded path leaves lo and at unknown
+// (known = false).
+template <class T>
+struct _eKeyHit {
+    int lo;
+    int at;
+    int hi;
+    bool known;
+    const _eLeafNode<T>* leaf;  // the leaf of at, when at < hi
+    int leafBase;               // the elements before that leaf
+};
+
+// rank(e) is the order of the key against the stored element e, keyRank(k)
+// (when given) against a kept key k, equal(e) whether e equals the key.  The
+// descent is recorded in path.
+template <class T, class Rank, class KeyRank, class Equal>
+_eKeyHit<T> _eKeyHitIn(const _eBaseNode<T>* node, Rank rank, KeyRank keyRank, Equal equal, _eKeyPath<T>& path) {
+    using Stored = typename _eElementTraits<T>::Stored;
+    const auto notLess = [](int r) { return r != _eRankLess; };
+    int base = 0;
+    std::int32_t i = 0;
+    const _eLeafNode<T>* leaf = _eBoundLeafIn<T>(
+        node, [&](const Stored& e) { return rank(e) != _eRankLess; }, i, &base, _eKeyTestOf(keyRank, notLess), &path);
+    _eKeyHit<T> h;
+    h.hi = base + i;
+    h.at = h.hi;
+    h.known = true;
+    h.leaf = leaf;
+    h.leafBase = base;
+    std::int32_t j = i;
+    while (j > 0 && rank(leaf->items.items[j - 1]) == _eRankSame) {
+        if (equal(leaf->items.items[--j])) h.at = base + j;
+    }
+    if (j == 0 && base > 0) {
+        // The range may begin in a leaf before: back through them on a copy
+        // of the path, which the caller may still need.
+        _eKeyPath<T> back = path;
+        const _eLeafNode<T>* at = h.at < h.hi ? leaf : nullptr;
+        int atBase = base;
+        while (j == 0 && base > 0) {
+            const _eLeafNode<T>* prev = back.stepBack();
+            if (prev == nullptr) {
+                h.known = false;
+                return h;
+            }
+            leaf = prev;
+            j = leaf->items.count;
+            base -= j;
+            while (j > 0 && rank(leaf->items.items[j - 1]) == _eRankSame) {
+                if (equal(leaf->items.items[--j])) {
+                    h.at = base + j;
+                    at = leaf;
+                    atBase = base;
+                }
+            }
+        }
+        if (at != nullptr) {
+            h.leaf = at;
+            h.leafBase = atBase;
+        }
+    }
+    h.lo = base + j;
+    return h;
 }
 
 // The order of sets and maps: by their counts (n, m), then by their last
@@ -247,6 +322,39 @@ public:
 
     // The same searches in the ordered tree under node.
     static Range equalRangeIn(const Node* node, const T& x) {
+        _eKeyPath<T> path;
+        const _eKeyHit<T> h = hitIn(node, x, path);
+        if (h.known) return Range(h.lo, h.hi);
+        return equalRangeByBounds(node, x);
+    }
+
+    static Range findIn(const Node* node, const T& x) {
+        const T key(x);
+        _eKeyPath<T> path;
+        const _eKeyHit<T> h = hitIn(node, key, path);
+        if (h.known) return Range(h.at, h.hi);
+        const Range r = equalRangeByBounds(node, key);
+        if (r.first == r.second) return r;
+        return Range(node->find(r.first, r.second, key), r.second);
+    }
+
+    // One descent for x in the set under node (see _eKeyHit), recorded in
+    // path.
+    static _eKeyHit<T> hitIn(const Node* node, const T& x, _eKeyPath<T>& path) {
+        using Traits = _eElementTraits<T>;
+        using Stored = typename Traits::Stored;
+        const auto rank = [&](const Stored& e) { return _eNaturalOrder<T>::compare(x, Traits::copyOut(e)); };
+        const auto equal = [&](const Stored& e) { return Traits::equal(e, Traits::view(x)); };
+        // Where the kept key is the whole element, the keys rank as elements.
+        if constexpr (_eBranchKey<T>::wholeElement)
+            return _eKeyHitIn<T>(node, rank, rank, equal, path);
+        else
+            return _eKeyHitIn<T>(node, rank, _eNoKeyTest{}, equal, path);
+    }
+
+    // The equal range by its two bounds, for a range that the one descent
+    // could not see whole.
+    static Range equalRangeByBounds(const Node* node, const T& x) {
         using Traits = _eElementTraits<T>;
         const auto rank = [&](const typename Traits::Stored& e) {
             return _eNaturalOrder<T>::compare(x, Traits::copyOut(e));
@@ -258,20 +366,24 @@ public:
             return _eEqualRangeIn<T>(node, rank);
     }
 
-    static Range findIn(const Node* node, const T& x) {
-        const T key(x);
-        const Range r = equalRangeIn(node, key);
-        if (r.first == r.second) return r;
-        return Range(node->find(r.first, r.second, key), r.second);
-    }
-
     // ---- Changing in place ----------------------------------------------------
 
-    // Inserts x unless an equal element is present (then nothing is copied).
+    // Inserts x unless an equal element is present (then nothing changes).
+    // The insertion follows the search's own path down (see KeyedInsert.hpp).
     void insert(const T& x) {
-        const Range r = find(x);
+        const T key(x);  // x may live inside this tree
+        _eKeyPath<T> path;
+        const _eKeyHit<T> h = hitIn(this->rootNode(), key, path);
+        if (h.known) {
+            if (h.at != h.hi) return;
+            if (path.complete && this->size() < maxCollectionSize) {
+                _eRootInsertOnPath(this->root, path, h.hi, key);
+                return;
+            }
+        }
+        const Range r = find(key);
         if (r.first != r.second) return;
-        this->insertElement(r.second, x);
+        this->insertElement(r.second, key);
     }
 
     // Inserts every element of the tree under r, in position order.
