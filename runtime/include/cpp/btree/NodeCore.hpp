@@ -47,7 +47,7 @@ _eAnyBase* _eLeafNode<T>::clone() const {
 
 template <class T>
 typename _eLeafNode<T>::Handle _eLeafNode<T>::make(const T& x) {
-    return Handle(new _eLeafNode(x));
+    return make(x, Items::growth(1u));
 }
 
 template <class T>

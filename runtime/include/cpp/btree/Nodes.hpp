@@ -184,9 +184,10 @@ public:
     using typename _eBaseNode<T>::Handle;
     using Items = _eNodeArray<T>;
 
-    // The room of a leaf made by a plain `new`: what a leaf of one element
-    // takes (4 elements, 16 bytes).
-    static constexpr std::uint32_t plainRoom = Items::growth(1u);
+    // The room of a leaf made by a plain `new`: none (its block is taken
+    // from the allocator, as the block of a leaf made empty and then
+    // reserved); the factories below make leaves with room.
+    static constexpr std::uint32_t plainRoom = 0;
 
     // A plain `new` gives the leaf room for plainRoom elements; `new
     // (_eNodeRoom{n})` for n, and the constructor must then be given the
@@ -238,7 +239,8 @@ public:
     // A new counted reference to the shared empty leaf of T.  The leaf is made
     // on first use and kept for the whole life of the process.
     static Handle sharedEmpty();
-    // A new one-element leaf, held by the returned handle.
+    // A new one-element leaf, held by the returned handle; its block (4
+    // elements, 16 bytes) lies in its own allocation.
     static Handle make(const T& x);
     // The same with room for `room` elements in the leaf's own allocation
     // (the block still takes 4, 16 for bytes, and grows there).
