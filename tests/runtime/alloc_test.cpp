@@ -89,6 +89,33 @@ TEST_F(PooledAllocator, ReusedBlockIsZeroedOnlyUpToTheRequest) {
     for (unsigned i = 17; i < 24; ++i) EXPECT_EQ(second.bytes()[i], 0xAB) << i;
 }
 
+// The uncleared entry takes from the same lists as _eAllocate and leaves the
+// bytes of a reused block as they were; the blocks it gives go back the
+// same way and count in the same totals.
+TEST_F(PooledAllocator, UnclearedBlocksShareTheListsAndKeepTheirBytes) {
+    void* parked = _eAllocate(40);
+    std::memset(parked, 0xAB, 40);
+    _eDeallocate(parked, 40);
+    ASSERT_EQ(freeListLength(4), 1u);
+    const AllocatorStatistics before = stats();
+
+    void* again = _eAllocateUncleared(33);
+    EXPECT_EQ(again, parked);
+    EXPECT_EQ(freeListLength(4), 0u);
+    // (The first word held the list's link.)
+    for (unsigned i = 8; i < 40; ++i) EXPECT_EQ(static_cast<unsigned char*>(again)[i], 0xAB) << i;
+    EXPECT_EQ(stats().freeListBytes, before.freeListBytes - 40);
+    _eDeallocate(again, 33);
+    EXPECT_EQ(freeListLength(4), 1u);
+    EXPECT_EQ(stats().freeListBytes, before.freeListBytes);
+
+    // Outside the pools: the system heap, counted as a large block.
+    void* large = _eAllocateUncleared(5000);
+    EXPECT_EQ(stats().largeBytes, before.largeBytes + 5000);
+    _eDeallocate(large, 5000);
+    EXPECT_EQ(stats().largeBytes, before.largeBytes);
+}
+
 TEST_F(PooledAllocator, LargeAndZeroSizedRequestsBypassTheLists) {
     const AllocatorStatistics before = stats();
     {
@@ -270,6 +297,21 @@ TEST(Allocator, SystemRefusingTwiceGivesBadAllocAndKeepsTheTotals) {
         setSystemHeapFault(0, 0);
         EXPECT_EQ(qztest::allocatorBytesInUse(), before);
     }
+}
+
+// The uncleared entry meets the armed fault and the refusing system heap as
+// _eAllocate does, in both builds.
+TEST(Allocator, UnclearedBlocksMeetTheFaultHooks) {
+    const std::int32_t start = memoryInUse();
+    setAllocationFault(2);
+    void* first = _eAllocateUncleared(24);
+    EXPECT_THROW(_eAllocateUncleared(24), std::bad_alloc);
+    EXPECT_EQ(allocationFaultCountdown(), 0u);
+    _eDeallocate(first, 24);
+    setSystemHeapFault(0, 2);
+    EXPECT_THROW(_eAllocateUncleared(4000), std::bad_alloc);
+    setSystemHeapFault(0, 0);
+    EXPECT_EQ(memoryInUse(), start);
 }
 
 TEST(Allocator, MemoryInUseFollowsTheBlocks) {
