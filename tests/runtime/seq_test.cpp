@@ -188,6 +188,44 @@ TEST(SeqBuild, AppendingAgainAfterTheTreeWasSharedCutOrEdited) {
     EXPECT_EQ(V(snapshot), std::vector<int>(wants[3].begin(), wants[3].begin() + 214));
 }
 
+// Another value may come to hold any node down the right edge without the
+// root changing (a slice or a copy takes a reference to an inner node): the
+// appends after that leave the held node as it was, whichever level it is at,
+// and keep every count exact.
+TEST(SeqBuild, AppendsLeaveANodeHeldElsewhereAtAnyLevel) {
+    for (int n : {40, 600, 9000, 70000}) {
+        const int height = iota(n).rootNode()->level();
+        for (int level = 0; level <= height; ++level) {
+            SCOPED_TRACE(std::to_string(n) + " elements, held at level " + std::to_string(level));
+            IntSeq s = iota(n);
+            std::vector<int> want = V(s);
+            for (int i = 0; i < 5; ++i) {  // the right edge is remembered
+                s.append(-i);
+                want.push_back(-i);
+            }
+            _eBaseNode<int>* node = s.rootNode();
+            while (node->level() > level) {
+                const auto& children = asBranch(node)->children;
+                node = children.items[children.count - 1];
+            }
+            const _eNodeHndl<int> held(node);
+            std::vector<int> heldWant;
+            forEachStored<int>(node, [&](int x) { heldWant.push_back(x); });
+            for (int i = 0; i < 100; ++i) {
+                s.append(1000 + i);
+                want.push_back(1000 + i);
+            }
+            EXPECT_EQ(V(s), want);
+            EXPECT_TRUE(valid(s));
+            std::vector<int> heldNow;
+            forEachStored<int>(held.get(), [&](int x) { heldNow.push_back(x); });
+            EXPECT_EQ(heldNow, heldWant);
+            EXPECT_EQ(held->count(), static_cast<int>(heldWant.size()));
+            EXPECT_TRUE(checkTree(held.get()));
+        }
+    }
+}
+
 TEST(SeqBuild, InsertAtEndEqualsAppendAndAtFrontOfFullLeafSplits) {
     IntSeq a = iota(40);
     IntSeq b = iota(40);
