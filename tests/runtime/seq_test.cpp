@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "btree_fixture.hpp"
 #include "seq_fixture.hpp"
 
 using namespace qzrt;
@@ -185,6 +186,44 @@ TEST(SeqBuild, AppendingAgainAfterTheTreeWasSharedCutOrEdited) {
         EXPECT_TRUE(valid(seqs[k])) << k;
     }
     EXPECT_EQ(V(snapshot), std::vector<int>(wants[3].begin(), wants[3].begin() + 214));
+}
+
+// Another value may come to hold any node down the right edge without the
+// root changing (a slice or a copy takes a reference to an inner node): the
+// appends after that leave the held node as it was, whichever level it is at,
+// and keep every count exact.
+TEST(SeqBuild, AppendsLeaveANodeHeldElsewhereAtAnyLevel) {
+    for (int n : {40, 600, 9000, 70000}) {
+        const int height = iota(n).rootNode()->level();
+        for (int level = 0; level <= height; ++level) {
+            SCOPED_TRACE(std::to_string(n) + " elements, held at level " + std::to_string(level));
+            IntSeq s = iota(n);
+            std::vector<int> want = V(s);
+            for (int i = 0; i < 5; ++i) {  // the right edge is remembered
+                s.append(-i);
+                want.push_back(-i);
+            }
+            _eBaseNode<int>* node = s.rootNode();
+            while (node->level() > level) {
+                const auto& children = asBranch(node)->children;
+                node = children.items[children.count - 1];
+            }
+            const _eNodeHndl<int> held(node);
+            std::vector<int> heldWant;
+            forEachStored<int>(node, [&](int x) { heldWant.push_back(x); });
+            for (int i = 0; i < 100; ++i) {
+                s.append(1000 + i);
+                want.push_back(1000 + i);
+            }
+            EXPECT_EQ(V(s), want);
+            EXPECT_TRUE(valid(s));
+            std::vector<int> heldNow;
+            forEachStored<int>(held.get(), [&](int x) { heldNow.push_back(x); });
+            EXPECT_EQ(heldNow, heldWant);
+            EXPECT_EQ(held->count(), static_cast<int>(heldWant.size()));
+            EXPECT_TRUE(checkTree(held.get()));
+        }
+    }
 }
 
 TEST(SeqBuild, InsertAtEndEqualsAppendAndAtFrontOfFullLeafSplits) {
@@ -427,6 +466,158 @@ TEST(SeqCompare, StartsWithLastIndexOfContains) {
     EXPECT_EQ(Str().lastIndexOf(L'a'), -1);
     EXPECT_TRUE(iota(40).contains(39));
     EXPECT_FALSE(iota(40).contains(40));
+}
+
+// ---- reading by position ------------------------------------------------------
+
+namespace {
+
+// Every position of s read through at(), first() and last() against want;
+// positions outside raise.
+template <class T, class Same>
+::testing::AssertionResult readsAgree(const _eSeq<T>& s, const std::vector<T>& want, Same same) {
+    if (s.size() != static_cast<int>(want.size())) return ::testing::AssertionFailure() << "size " << s.size();
+    for (int i = 0; i < s.size(); ++i)
+        if (!same(s.at(i), want[static_cast<std::size_t>(i)]))
+            return ::testing::AssertionFailure() << "at(" << i << ") of " << s.size();
+    if (!want.empty() && (!same(s.first(), want.front()) || !same(s.last(), want.back())))
+        return ::testing::AssertionFailure() << "first or last";
+    for (int i : {-1, s.size(), s.size() + 40}) {
+        bool raised = false;
+        try {
+            (void)s.at(i);
+        } catch (const _xNoChoice&) {
+            raised = true;
+        }
+        if (!raised) return ::testing::AssertionFailure() << "at(" << i << ") did not raise";
+    }
+    if (want.empty()) {
+        bool raised = 0;
+        try {
+            (void)s.last();
+        } catch (const _xNoChoice&) {
+            raised = true;
+        }
+        if (!raised) return ::testing::AssertionFailure() << "last() of nothing did not raise";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Trees of many shapes: full and partly filled levels, uneven children from
+// insertions and cuts, branches with room for 4, 8, 16 or more children
+// (copies made for a change), children that hold nothing, and more than 16
+// children in one branch.
+TEST(SeqRead, EveryPositionOfTreesOfManyShapes) {
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto same = [](int a, int b) { return a == b; };
+    struct Case {
+        std::string what;
+        IntSeq s;
+        std::vector<int> want;
+    };
+    std::vector<Case> cases;
+    for (int n : {0, 1, 31, 32, 33, 512, 513, 8192, 8193, 70000})
+        cases.push_back({"appended " + std::to_string(n), iota(n), {}});
+    {
+        Case c{"front insertions", {}, {}};
+        for (int i = 0; i < 3000; ++i) c.s.insert(0, i);
+        cases.push_back(c);
+    }
+    {
+        Case c{"random insertions", {}, {}};
+        for (int i = 0; i < 6000; ++i) c.s.insert(pick(0, c.s.size()), i);
+        cases.push_back(c);
+    }
+    {
+        Case c{"concatenated pieces", {}, {}};
+        for (int k = 0; k < 150; ++k) c.s = pick(0, 1) ? c.s.concat(iota(pick(0, 100), k * 1000)) : iota(pick(0, 100), k * 1000).concat(c.s);
+        cases.push_back(c);
+    }
+    {
+        const IntSeq big = iota(20000);
+        for (int k = 0; k < 6; ++k) {
+            const int at = pick(0, 19000);
+            cases.push_back({"slice from " + std::to_string(at), big.slice(at, pick(0, 20000 - at)), {}});
+        }
+    }
+    {
+        Case c{"random removals", iota(12000), {}};
+        for (int k = 0; k < 9000; ++k) c.s.removeAt(pick(0, c.s.size() - 1));
+        cases.push_back(c);
+        Case d{"runs cut out", iota(12000), {}};
+        for (int k = 0; k < 40; ++k) {
+            const int at = pick(0, d.s.size() - 1);
+            d.s = d.s.take(at).concat(d.s.drop(at + pick(0, std::min(200, d.s.size() - at))));
+        }
+        cases.push_back(d);
+    }
+    {
+        // Copies changed in place: the changed paths are copies of the
+        // branches, with room by their children.
+        IntSeq base = iota(300);
+        std::vector<IntSeq> kept;
+        for (int k = 0; k < 30; ++k) {
+            kept.push_back(base);
+            base.insert(pick(0, base.size()), -k);
+            if (k % 3 == 0) base.removeAt(pick(0, base.size() - 1));
+            if (k % 5 == 0) base = base.drop(pick(0, 20));
+        }
+        cases.push_back({"copies changed in place", base, {}});
+        for (std::size_t k = 0; k < kept.size(); k += 7) cases.push_back({"kept copy " + std::to_string(k), kept[k], {}});
+    }
+    {
+        // Built by hand: empty leaves between full ones, and 17 children.
+        const auto leaf = [](int n, int from) {
+            IntSeq s = iota(n, from);
+            return _eNodeHndl<int>(s.rootNode());
+        };
+        std::vector<_eNodeHndl<int>> kids;
+        for (int k = 0; k < 8; ++k) kids.push_back(leaf(k % 3 == 1 ? 0 : 1 + (k * 7) % 32, k * 100));
+        cases.push_back({"children holding nothing", IntSeq(branchOver<int>(kids)), {}});
+        kids.clear();
+        for (int k = 0; k < 17; ++k) kids.push_back(leaf(k == 16 ? 5 : 32, k * 100));
+        cases.push_back({"17 children", IntSeq(branchOver<int>(kids)), {}});
+        kids.clear();
+        for (int k = 0; k < 16; ++k) kids.push_back(leaf(k % 4 == 0 ? 0 : 32, k * 100));
+        cases.push_back({"16 children, some holding nothing", IntSeq(branchOver<int>(kids)), {}});
+        // Counts past the last child mean nothing, whatever they hold.
+        kids.resize(11);
+        _eNodeHndl<int> loose = branchOver<int>(kids);
+        ASSERT_GE(asBranch(loose)->children.capacity, 16);
+        for (int k = 11; k < 16; ++k) asBranch(loose)->children.sizes()[k] = -100000 * k;
+        cases.push_back({"11 children, nonsense counts after them", IntSeq(loose), {}});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.want.empty()) c.want = V(c.s);
+        EXPECT_TRUE(readsAgree(c.s, c.want, same));
+        // (The trees built by hand are not proper ones.)
+        if (c.what.find("children") == std::string::npos) {
+            EXPECT_TRUE(valid(c.s));
+        }
+    }
+
+    // Counted elements and characters take the same path.
+    std::vector<Str> words;
+    _eSeq<Str> ws;
+    std::wstring text;
+    Str t;
+    for (int i = 0; i < 5000; ++i) {
+        const int at = pick(0, static_cast<int>(words.size()));
+        words.insert(words.begin() + at, S(std::to_wstring(i)));
+        ws.insert(at, words[static_cast<std::size_t>(at)]);
+        const wchar_t ch = static_cast<wchar_t>(L'a' + i % 26);
+        const int tat = pick(0, t.size());
+        text.insert(text.begin() + tat, ch);
+        t.insert(tat, ch);
+    }
+    EXPECT_TRUE(readsAgree(ws, words, [](const Str& a, const Str& b) { return a == b; }));
+    EXPECT_TRUE(readsAgree(t, std::vector<wchar_t>(text.begin(), text.end()), [](wchar_t a, wchar_t b) { return a == b; }));
+    EXPECT_TRUE(valid(ws));
+    EXPECT_TRUE(valid(t));
 }
 
 // ---- against std::vector ---------------------------------------------------

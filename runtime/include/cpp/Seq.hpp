@@ -48,23 +48,102 @@ template <class T> class _eSeq;
 template <class T> class _eSet;
 template <class K, class V> class _eMap;
 
+namespace detail {
+
+// The child of a branch that holds position i: the first of its n children
+// (n > 0) whose running count passes i, given their counts; i (less than the
+// sum of the counts) becomes the offset inside that child.  Children holding
+// nothing are passed over.  `room` is the number of counts that may be read.
+//
+// With room for 16 counts, the choice is made on all 16 at once (the counts
+// from n on may hold anything), with no branch on the counts: a descent then
+// runs without mispredictions, and the memory reads of several descents in a
+// row overlap.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline std::int32_t childHolding(const std::int32_t* sizes, std::int32_t n, std::int32_t room,
+                                 std::int32_t& i) noexcept {
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    if (room >= 16 && n <= 16) {
+        // The sums run unsigned: lanes past the children may wrap.
+        typedef std::uint32_t Sums __attribute__((vector_size(16)));
+        typedef std::int32_t Lanes __attribute__((vector_size(16)));
+        typedef short Halves __attribute__((vector_size(16)));
+        typedef char Bytes __attribute__((vector_size(16)));
+        const Sums zero = {0, 0, 0, 0};
+        const auto load = [](const std::int32_t* p) {
+            Sums v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        // Running counts within four lanes, then carried across the groups.
+        const auto scan = [&zero](Sums v) {
+            v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+            v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
+            return v;
+        };
+        const auto lastOf = [](Sums v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); };
+        Sums running[4];
+        running[0] = scan(load(sizes));
+        running[1] = scan(load(sizes + 4)) + lastOf(running[0]);
+        running[2] = scan(load(sizes + 8)) + lastOf(running[1]);
+        running[3] = scan(load(sizes + 12)) + lastOf(running[2]);
+        // A child is passed when its running count is at most i (below i + 1,
+        // which cannot overflow: i is below a count).  The children passed
+        // are the first c, one bit each in order; child n - 1 is never
+        // passed, so what the lanes from n on say does not matter.
+        const Lanes limit = Lanes{0, 0, 0, 0} + (i + 1);
+        const auto below = [&limit](Sums v) { return reinterpret_cast<const Lanes&>(v) < limit; };
+        const Halves low = __builtin_ia32_packssdw128(below(running[0]), below(running[1]));
+        const Halves high = __builtin_ia32_packssdw128(below(running[2]), below(running[3]));
+        const Bytes passed = __builtin_ia32_packsswb128(low, high);
+        const unsigned bits = static_cast<unsigned>(__builtin_ia32_pmovmskb128(passed));
+        const std::int32_t c = __builtin_ctz(~bits);
+        // The running count before child c.
+        std::int32_t before[20];
+        before[3] = 0;
+        std::memcpy(before + 4, running, sizeof running);
+        i -= before[c + 3];
+        return c;
+    }
+#else
+    (void)room;
+#endif
+    (void)n;
+    std::int32_t c = 0;
+    for (std::int32_t k; i >= (k = sizes[c]); ++c) i -= k;
+    return c;
+}
+
+}  // namespace detail
+
 // The stored element at position i (0 <= i < count) of the tree under node,
-// borrowed: nothing is copied and no count changes.  Each level passes the
-// children before the one that holds the position by the counts kept beside
-// them; only the nodes on the path are visited.
+// borrowed: nothing is copied and no count changes.  Each level finds the
+// child that holds the position by the counts kept beside the children; only
+// the nodes on the path are visited.
+namespace detail {
+
+// The same, for a node of the given level.
 template <class T>
-const typename _eElementTraits<T>::Stored& _eStoredAt(const _eBaseNode<T>* node, std::int32_t i) {
-    assert(i >= 0 && i < node->count());
-    for (std::int32_t level = node->level(); level > 0; --level) {
-        const auto* b = static_cast<const _eBranchNode<T>*>(node);
-        const std::int32_t* sizes = b->children.sizes();
-        std::int32_t c = 0;
-        for (std::int32_t k; i >= (k = sizes[c]); ++c) i -= k;
-        assert(c < b->childCount());
-        assert(sizes[c] == b->child(c)->count());
-        node = b->child(c);
+const typename _eElementTraits<T>::Stored& storedBelow(const _eBaseNode<T>* node, std::int32_t level,
+                                                        std::int32_t i) {
+    assert(level == node->level() && i >= 0 && i < node->count());
+    for (; level > 0; --level) {
+        const auto& children = static_cast<const _eBranchNode<T>*>(node)->children;
+        const std::int32_t c = detail::childHolding(children.sizes(), children.count, children.capacity, i);
+        assert(c < children.count && i < children.sizes()[c]);
+        assert(children.sizes()[c] == children.items[c]->count());
+        node = children.items[c];
     }
     return static_cast<const _eLeafNode<T>*>(node)->items.items[i];
+}
+
+}  // namespace detail
+
+template <class T>
+const typename _eElementTraits<T>::Stored& _eStoredAt(const _eBaseNode<T>* node, std::int32_t i) {
+    return detail::storedBelow(node, node->level(), i);
 }
 
 // The element at position i, as a value of its own.
@@ -184,8 +263,7 @@ public:
 
     void push(const Stored& x) {
         if (!leaf) {
-            leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
-            leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+            leaf = _eHndl<_eLeafNode<T>>(_eLeafNode<T>::withRoom(kFull, kFull));
         }
         leaf->items.append(x);
         if (leaf->items.count == _eLeafLimit) flush();
@@ -196,8 +274,7 @@ public:
         static_assert(!_eElementTraits<T>::hasCounted, "a run of plain elements");
         while (n > 0) {
             if (!leaf) {
-                leaf = _eHndl<_eLeafNode<T>>(new _eLeafNode<T>());
-                leaf->items.reserve(static_cast<std::uint32_t>(_eLeafLimit));
+                leaf = _eHndl<_eLeafNode<T>>(_eLeafNode<T>::withRoom(kFull, kFull));
             }
             auto& items = leaf->items;
             const std::int32_t k = n < _eLeafLimit - items.count ? n : _eLeafLimit - items.count;
@@ -267,6 +344,8 @@ private:
     }
 
     static constexpr std::int32_t kEdgeLevels = 12;
+    // A leaf is made with room for a full one, in its own allocation.
+    static constexpr std::uint32_t kFull = static_cast<std::uint32_t>(_eLeafLimit);
     Root root;
     _eHndl<_eLeafNode<T>> leaf;
     _eBranchNode<T>* edge[kEdgeLevels];
@@ -298,19 +377,9 @@ public:
     int size() const { return root->count(); }
 
     // The element at position i (0 <= i < size()), as a value of its own.
-    T at(int i) const {
-        QZRT_COLLECTION_CHECK(i >= 0 && i < size());
-        return _eElementAt(root.get(), i);
-    }
-    T first() const {
-        QZRT_COLLECTION_CHECK(size() > 0);
-        return _eElementAt(root.get(), 0);
-    }
-    T last() const {
-        const int n = size();
-        QZRT_COLLECTION_CHECK(n > 0);
-        return _eElementAt(root.get(), n - 1);
-    }
+    T at(int i) const { return _eElementTraits<T>::copyOut(storedAt(i, false)); }
+    T first() const { return _eElementTraits<T>::copyOut(storedAt(0, false)); }
+    T last() const { return _eElementTraits<T>::copyOut(storedAt(0, true)); }
 
     // The root node; the value keeps its reference.
     Node* rootNode() const noexcept { return root.get(); }
@@ -326,6 +395,19 @@ protected:
 
     // A new counted reference to the shared empty leaf of T.
     static Root emptyRoot() { return _eLeafNode<T>::sharedEmpty(); }
+
+    // The stored element at position i, or (fromEnd) at size() - 1 - i;
+    // raises _xNoChoice when there is none.  The root's level is asked once,
+    // and its count read from it.
+    const typename _eElementTraits<T>::Stored& storedAt(int i, bool fromEnd) const {
+        const Node* node = root.get();
+        const std::int32_t level = node->level();
+        const std::int32_t n = level > 0 ? static_cast<const _eBranchNode<T>*>(node)->total
+                                         : static_cast<const _eLeafNode<T>*>(node)->items.count;
+        if (fromEnd) i = n - 1 - i;
+        QZRT_COLLECTION_CHECK(i >= 0 && i < n);
+        return detail::storedBelow(node, level, i);
+    }
 
     // A counted reference to a copy of the root that nothing else holds: the
     // argument keeps its root, so the copy is a clone sharing the children.

@@ -51,14 +51,35 @@ RightEdge<T>& rememberedEdge(const _eBaseNode<T>* root) noexcept {
     return slots[((a >> 4) ^ (a >> 10)) & 3u];
 }
 
-// Whether path[0 .. height] is still the right edge of path[0], every node
-// below the root held by this tree alone.
+// Lowers by one the totals of path[0 .. levels - 1] and the counts of their
+// last children: undoes raiseAlong.
 template <class T>
-bool edgeHolds(_eBaseNode<T>* const* path, std::int32_t height) noexcept {
+void lowerAlong(_eBaseNode<T>* const* path, std::int32_t levels) noexcept {
+    for (std::int32_t k = 0; k < levels; ++k) {
+        auto* b = static_cast<_eBranchNode<T>*>(path[k]);
+        --b->total;
+        --b->children.sizes()[b->children.count - 1];
+    }
+}
+
+// Checks that path[0 .. height] is still the right edge of path[0], every
+// node below the root held by this tree alone, and raises the total of each
+// branch on it and the count of its last child by one as it goes down.  A
+// level is changed only once it passed, and a node is read only once it is
+// known to be the last child of a branch that passed.  False (nothing
+// changed) when a level does not pass.
+template <class T>
+bool raiseAlong(_eBaseNode<T>* const* path, std::int32_t height) noexcept {
     for (std::int32_t k = 0; k < height; ++k) {
-        const auto* b = static_cast<const _eBranchNode<T>*>(path[k]);
-        const std::int32_t n = b->children.count;
-        if (n == 0 || b->children.items[n - 1] != path[k + 1] || _eRefCount(path[k + 1]) != 1) return false;
+        auto* b = static_cast<_eBranchNode<T>*>(path[k]);
+        auto& children = b->children;
+        const std::int32_t n = children.count;
+        if (n == 0 || children.items[n - 1] != path[k + 1] || _eRefCount(path[k + 1]) != 1) {
+            lowerAlong(path, k);
+            return false;
+        }
+        ++b->total;
+        ++children.sizes()[n - 1];
     }
     return true;
 }
@@ -86,38 +107,60 @@ bool walkEdge(_eBaseNode<T>* root, std::int32_t height, _eBaseNode<T>** path) no
 // takes room for a full leaf at once, as appends tend to fill it.  False
 // (nothing changed) otherwise, and for a tree already holding the most
 // elements a collection may hold.  What can fail (the copy of x, a block) is
-// done before any node changes, so a failure leaves the tree as it was; x
-// may live inside the tree.
+// done before any node changes or undone, so a failure leaves the tree as it
+// was; x may live inside the tree.
+//
+// The check of the remembered path and the raising of the counts on it are
+// one walk down; when the element then fits into the last leaf as it stands
+// (all but one append in 32), that is all.
 template <class T>
 bool appendAtRightEdge(_eBaseNode<T>* root, const T& x) {
+    using Traits = _eElementTraits<T>;
     if (_eRefCount(root) != 1) return false;
     const std::int32_t height = root->level();
     if (height > kRememberedLevels) return false;
-    RightEdge<T>& edge = rememberedEdge(root);
-    _eBaseNode<T>** path = edge.path;
-    if (edge.root != root || edge.height != height || !edgeHolds(path, height)) {
-        edge.root = nullptr;
-        if (!walkEdge(root, height, path)) return false;
-        edge.root = root;
-        edge.height = height;
-    }
     const std::int32_t total =
         height ? static_cast<const _eBranchNode<T>*>(root)->total : static_cast<const _eLeafNode<T>*>(root)->items.count;
     if (total == maxCollectionSize) return false;
+    RightEdge<T>& edge = rememberedEdge(root);
+    _eBaseNode<T>** path = edge.path;
+    if (edge.root != root || edge.height != height || !raiseAlong(path, height)) {
+        edge.root = nullptr;
+        if (!walkEdge(root, height, path) || !raiseAlong(path, height)) return false;
+        edge.root = root;
+        edge.height = height;
+    }
+    // The counts above the last leaf are raised; they stay when the element
+    // goes in, and are lowered again otherwise.
     auto& items = static_cast<_eLeafNode<T>*>(path[height])->items;
+    if (items.count < items.capacity && items.count < _eLeafLimit && (items.count > 0 || height == 0)) {
+        typename Traits::Stored fresh{};
+        if constexpr (Traits::hasCounted) {
+            try {
+                Traits::copyIn(fresh, Traits::view(x));
+            } catch (...) {
+                lowerAlong(path, height);
+                throw;
+            }
+        } else {
+            Traits::copyIn(fresh, Traits::view(x));
+        }
+        items.appendOwned(fresh);
+        return true;
+    }
+    lowerAlong(path, height);
     std::int32_t counted = height;  // branches whose last child's count rises
     if (items.count < _eLeafLimit) {
         // An emptied leaf below a branch is left to the general path.
         if (items.count == 0 && height > 0) return false;
-        items.append(_eElementTraits<T>::view(x));
+        items.append(Traits::view(x));
     } else {
         if (height == 0) return false;
         auto& siblings = static_cast<_eBranchNode<T>*>(path[height - 1])->children;
         if (siblings.count >= _eBranchLimit) return false;
-        _eNodeHndl<T> fresh(new _eLeafNode<T>());
-        auto& freshItems = static_cast<_eLeafNode<T>*>(fresh.get())->items;
-        freshItems.reserve(static_cast<std::uint32_t>(_eLeafLimit));
-        freshItems.append(_eElementTraits<T>::view(x));
+        constexpr std::uint32_t full = static_cast<std::uint32_t>(_eLeafLimit);
+        _eNodeHndl<T> fresh(_eLeafNode<T>::withRoom(full, full));
+        static_cast<_eLeafNode<T>*>(fresh.get())->items.append(Traits::view(x));
         if (siblings.count == siblings.capacity) siblings.reserve(static_cast<std::uint32_t>(siblings.count) + 1u);
         // Nothing below can fail.
         path[height] = fresh.get();
