@@ -136,12 +136,17 @@ void deallocateSlow(void* block, unsigned size) noexcept;
 
 }  // namespace detail
 
-inline void* _eAllocate(unsigned size) {
+namespace detail {
+
+// The pooled path shared by both entries: a free-list pop for a pooled size
+// while pooling is on and no fault is armed; null sends the caller the slow
+// way.
+inline void* popPooled(unsigned size) noexcept {
 #if !QZ_ALLOC_PASSTHROUGH
     // size - 1 wraps for 0, which goes the slow way with the large blocks.
-    if (size - 1u < allocatorMaxPooledSize && detail::pool.fast) {
+    if (size - 1u < allocatorMaxPooledSize && pool.fast) {
         const unsigned i = (size - 1u) / 8u;
-        detail::FreeList& list = detail::pool.lists[i];
+        FreeList& list = pool.lists[i];
         if (void* block = list.head) {
             void* next = *static_cast<void**>(block);
             list.head = next;
@@ -149,28 +154,25 @@ inline void* _eAllocate(unsigned size) {
             // then clears the block: fetch it now, so that the pop does not
             // wait on memory (blocks freed long ago are cold).
             __builtin_prefetch(next, 1, 3);
-            detail::pool.freeListBytes -= (i + 1u) * 8u;
-            return detail::zeroPopped(block, size);
+            pool.freeListBytes -= (i + 1u) * 8u;
+            return block;
         }
     }
+#else
+    (void)size;
 #endif
+    return nullptr;
+}
+
+}  // namespace detail
+
+inline void* _eAllocate(unsigned size) {
+    if (void* block = detail::popPooled(size)) return detail::zeroPopped(block, size);
     return detail::allocateSlow(size);
 }
 
 inline void* _eAllocateUncleared(unsigned size) {
-#if !QZ_ALLOC_PASSTHROUGH
-    if (size - 1u < allocatorMaxPooledSize && detail::pool.fast) {
-        const unsigned i = (size - 1u) / 8u;
-        detail::FreeList& list = detail::pool.lists[i];
-        if (void* block = list.head) {
-            void* next = *static_cast<void**>(block);
-            list.head = next;
-            __builtin_prefetch(next, 1, 3);
-            detail::pool.freeListBytes -= (i + 1u) * 8u;
-            return block;
-        }
-    }
-#endif
+    if (void* block = detail::popPooled(size)) return block;
     return detail::allocateSlowUncleared(size);
 }
 

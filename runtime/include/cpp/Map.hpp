@@ -136,7 +136,7 @@ public:
     void put(const K& k, const V& v) {
         if (this->size() == 0) {
             const Pair p(k, v);
-            this->root = Root(new _eLeafNode<Pair>(p));
+            this->root = _eLeafNode<Pair>::make(p);
             return;
         }
         // One descent finds the key or its place, and the new pair goes in
@@ -182,7 +182,7 @@ public:
 
     // ---- New maps ------------------------------------------------------------------
 
-    static _eMap single(const Pair& p) { return _eMap(Root(new _eLeafNode<Pair>(Pair(p)))); }
+    static _eMap single(const Pair& p) { return _eMap(_eLeafNode<Pair>::make(p)); }
     static _eMap single(const K& k, const V& v) { return single(Pair(k, v)); }
 
     // m with the pair put.

@@ -479,7 +479,7 @@ public:
     // The sequence of one element: a leaf with room for a few.
     static _eSeq single(const T& x) {
         const T copy(x);
-        return _eSeq(Root(new _eLeafNode<T>(copy)));
+        return _eSeq(_eLeafNode<T>::make(copy));
     }
     static _eSeq singleOf(const T& x) { return single(x); }
 
@@ -761,15 +761,15 @@ private:
     static Root buildFromRun(int n, const T* items) {
         QZRT_COLLECTION_CHECK(n >= 0 && (n == 0 || items != nullptr));
         const unsigned total = static_cast<unsigned>(n);
-        if (total <= static_cast<unsigned>(_eLeafLimit)) return Root(new _eLeafNode<T>(total, items));
+        if (total <= static_cast<unsigned>(_eLeafLimit)) return Root(_eLeafNode<T>::ofRun(total, items));
         Root r;
         {
-            Root firstLeaf(new _eLeafNode<T>(static_cast<unsigned>(_eLeafLimit), items));
+            Root firstLeaf(_eLeafNode<T>::ofRun(static_cast<unsigned>(_eLeafLimit), items));
             r = Root(new _eBranchNode<T>(firstLeaf.get()));
         }
         for (unsigned pos = _eLeafLimit; pos < total;) {
             const unsigned k = total - pos < static_cast<unsigned>(_eLeafLimit) ? total - pos : _eLeafLimit;
-            _eHndl<_eLeafNode<T>> leaf(new _eLeafNode<T>(k, items + pos));
+            _eHndl<_eLeafNode<T>> leaf(_eLeafNode<T>::ofRun(k, items + pos));
             r.makeUnique();
             Root split;
             static_cast<_eBranchNode<T>*>(r.get())->appendLeaf(leaf.get(), split);

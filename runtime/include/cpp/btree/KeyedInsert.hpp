@@ -140,13 +140,7 @@ void insertOnPath(_eBranchNode<T>* b, const _eKeyPath<T>& path, std::int32_t d, 
 
     // What a node handed back will need is made before the descent (see
     // the positional insertion).
-    Handle up;
-    if (fullAt(target, leaves)) {
-        if (n == _eBranchLimit)
-            up = Handle(new _eBranchNode<T>(b->child(k == _eBranchLimit - 1 ? k - 1 : _eBranchLimit - 1)));
-        else if (children.count == children.capacity)
-            children.reserve(static_cast<std::uint32_t>(n) + 1u);
-    }
+    Handle up = roomForHandedBack(b, k, fullAt(target, leaves));
 
     const std::int32_t before = children.sizeAt(k);
     Handle s;
@@ -165,38 +159,7 @@ void insertOnPath(_eBranchNode<T>* b, const _eKeyPath<T>& path, std::int32_t d, 
     // Nothing below can fail.
     b->total += countAt(target, leaves) - before;
     children.resync(k);
-    if (!s) {
-        split = nullptr;
-        return;
-    }
-    if (n < _eBranchLimit) {
-        b->total += s->count();
-        detail::insertOwned(children, k + 1, s.detach());
-        split = nullptr;
-        return;
-    }
-    assert(up);
-    // Full: the 17 children are shared evenly, the first 9 staying here and
-    // the last 8 going to the new branch, which first gives back the
-    // stand-in child it was made over.
-    auto* fresh = static_cast<_eBranchNode<T>*>(up.get());
-    _eBaseNode<T>* stand = fresh->children.items[0];
-    fresh->children.items[0] = nullptr;
-    fresh->children.count = 0;
-    stand->dropRef();
-    const std::int32_t all = b->total + s->count();
-    _eBaseNode<T>* handed = s.detach();
-    constexpr std::int32_t keep = _eBranchLimit / 2 + 1;
-    if (k + 1 < keep) {
-        detail::moveSlots(fresh->children, 0, children, keep - 1, n - (keep - 1));
-        detail::insertOwned(children, k + 1, handed);
-    } else {
-        detail::moveSlots(fresh->children, 0, children, keep, n - keep);
-        detail::insertOwned(fresh->children, k + 1 - keep, handed);
-    }
-    fresh->total = detail::childrenTotal(fresh, 0, fresh->children.count);
-    b->total = all - fresh->total;
-    split = std::move(up);
+    takeHandedBack(b, k, s, up, split);
 }
 
 }  // namespace detail

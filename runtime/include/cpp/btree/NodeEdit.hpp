@@ -248,6 +248,71 @@ _eNodePair<T> _eLeafNode<T>::appendSplit(const T& x) {
 
 // ---- branches -------------------------------------------------------------
 
+namespace detail {
+
+// The branch's side of an insertion below its child k, before the descent:
+// what a node handed back will need is made while the child has given
+// nothing away yet: room in the child array, or (when the branch is full) the
+// branch that goes up, built over a child off the path; it takes its proper
+// children in takeHandedBack.  Nothing is made when the child cannot hand a
+// node back.
+template <class T>
+_eNodeHndl<T> roomForHandedBack(_eBranchNode<T>* b, std::int32_t k, bool childMayOverflow) {
+    _eNodeHndl<T> up;
+    if (!childMayOverflow) return up;
+    const std::int32_t n = b->children.count;
+    if (n == _eBranchLimit)
+        up = _eNodeHndl<T>(new _eBranchNode<T>(b->child(k == _eBranchLimit - 1 ? k - 1 : _eBranchLimit - 1)));
+    else if (b->children.count == b->children.capacity)
+        b->children.reserve(static_cast<std::uint32_t>(n) + 1u);
+    return up;
+}
+
+// The branch's side after the descent, once the counts of child k are taken
+// again: the node s that the child handed back (if any) goes in after it.  A
+// full branch shares its 17 children evenly, the first 9 staying and the last
+// 8 going to `up` (made by roomForHandedBack), which then comes back in split.
+// Cannot fail.
+template <class T>
+void takeHandedBack(_eBranchNode<T>* b, std::int32_t k, _eNodeHndl<T>& s, _eNodeHndl<T>& up,
+                    _eNodeHndl<T>& split) noexcept {
+    auto& children = b->children;
+    const std::int32_t n = children.count;
+    if (!s) {
+        split = nullptr;
+        return;
+    }
+    if (n < _eBranchLimit) {
+        b->total += s->count();
+        insertOwned(children, k + 1, s.detach());
+        split = nullptr;
+        return;
+    }
+    assert(up);  // made before the descent
+    // The new branch gives back the stand-in child it was made over first
+    // (this branch still holds it).
+    _eBranchNode<T>* fresh = static_cast<_eBranchNode<T>*>(up.get());
+    _eBaseNode<T>* stand = fresh->children.items[0];
+    fresh->children.items[0] = nullptr;
+    fresh->children.count = 0;
+    stand->dropRef();
+    const std::int32_t all = b->total + s->count();
+    _eBaseNode<T>* handed = s.detach();
+    constexpr std::int32_t keep = _eBranchLimit / 2 + 1;
+    if (k + 1 < keep) {
+        moveSlots(fresh->children, 0, children, keep - 1, n - (keep - 1));
+        insertOwned(children, k + 1, handed);
+    } else {
+        moveSlots(fresh->children, 0, children, keep, n - keep);
+        insertOwned(fresh->children, k + 1 - keep, handed);
+    }
+    fresh->total = childrenTotal(fresh, 0, fresh->children.count);
+    b->total = all - fresh->total;
+    split = std::move(up);
+}
+
+}  // namespace detail
+
 template <class T>
 void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& split) {
     _eLockGuard lock(this);
@@ -272,16 +337,8 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
     _eBaseNode<T>* target = child(k);
 
     // What a node handed back will need is made now, before the child has
-    // given anything away: room in the child array, or (when this branch is
-    // full) the branch that goes up.  The branch is built over a child off
-    // the path; it takes its proper child after the descent.
-    Handle up;
-    if (detail::mayOverflow(target)) {
-        if (n == _eBranchLimit)
-            up = Handle(new _eBranchNode(child(k == _eBranchLimit - 1 ? k - 1 : _eBranchLimit - 1)));
-        else if (children.count == children.capacity)
-            children.reserve(static_cast<std::uint32_t>(n) + 1u);
-    }
+    // given anything away.
+    Handle up = detail::roomForHandedBack(this, k, detail::mayOverflow(target));
 
     const std::int32_t before = target->count();
     Handle s;
@@ -293,38 +350,7 @@ void _eBranchNode<T>::insertInPlace(std::int32_t index, const T& x, Handle& spli
     // Nothing below can fail.
     total += target->count() - before;
     children.resync(k);
-    if (!s) {
-        split = nullptr;
-        return;
-    }
-    if (n < _eBranchLimit) {
-        total += s->count();
-        detail::insertOwned(children, k + 1, s.detach());
-        split = nullptr;
-        return;
-    }
-    assert(up);  // made above, before the descent
-    // Full: the 17 children are shared evenly, the first 9 staying here and
-    // the last 8 going to the new branch.  The new branch was made over a
-    // stand-in child, which it gives back first (this branch still holds it).
-    _eBranchNode* fresh = static_cast<_eBranchNode*>(up.get());
-    _eBaseNode<T>* stand = fresh->children.items[0];
-    fresh->children.items[0] = nullptr;
-    fresh->children.count = 0;
-    stand->dropRef();
-    const std::int32_t all = total + s->count();
-    _eBaseNode<T>* handed = s.detach();
-    constexpr std::int32_t keep = _eBranchLimit / 2 + 1;
-    if (k + 1 < keep) {
-        detail::moveSlots(fresh->children, 0, children, keep - 1, n - (keep - 1));
-        detail::insertOwned(children, k + 1, handed);
-    } else {
-        detail::moveSlots(fresh->children, 0, children, keep, n - keep);
-        detail::insertOwned(fresh->children, k + 1 - keep, handed);
-    }
-    fresh->total = detail::childrenTotal(fresh, 0, fresh->children.count);
-    total = all - fresh->total;
-    split = std::move(up);
+    detail::takeHandedBack(this, k, s, up, split);
 }
 
 template <class T>
