@@ -93,6 +93,13 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
             for (std::int32_t k = 0; k < c; ++k) *before += sizes[k];
         }
         node = b->child(c);
+        if constexpr (byKeys) {
+            // A node's first block lies right after it in its allocation: the
+            // lines the next step reads (its head, counts, kept keys or
+            // elements) are asked for together instead of one after another.
+            const char* head = reinterpret_cast<const char*>(node);
+            for (int off = 0; off < 384; off += 64) __builtin_prefetch(head + off);
+        }
     }
     if (path != nullptr) {
         path->depth = depth;
