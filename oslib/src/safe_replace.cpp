@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -26,6 +28,7 @@ struct FaultState {
     int writeError = EIO;
     bool stepArmed[ReplaceStep::memberCount] = {};
     int stepError[ReplaceStep::memberCount] = {};
+    bool withoutUnnamed = false;  // behave as without O_TMPFILE
 };
 
 FaultState& faults() {
@@ -177,22 +180,150 @@ std::string uniqueSuffix() {
     return out;
 }
 
-// Creates the temporary file beside `target`, named ".<name>.<suffix>.tmp"
-// (the name cut so the whole stays within the name limit).  -1 with errno
-// set when it cannot be made.
-int createTemporary(const std::string& target, unsigned mode, std::string& tempPath) {
+// ---------------------------------------------------------------------------
+// Temporary names, and the lock that tells a live writer's temporary from a
+// leftover.
+
+constexpr std::size_t kSuffixLength = 12;
+constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
+
+// "<folder>/" ("/" for the root).
+std::string folderPrefix(const std::string& target) {
     const std::string directory = directoryOf(target);
+    return directory == "/" ? directory : directory + "/";
+}
+
+// ".<name>." of the target's temporaries, the name cut so that a whole
+// temporary name stays within the name limit.
+std::string temporaryStem(const std::string& target) {
     std::string name = nameOf(target);
-    constexpr std::size_t kMaxStem = NAME_MAX - 18;  // "." + "." + 12 + ".tmp"
     if (name.size() > kMaxStem) name.resize(kMaxStem);
-    const std::string prefix = (directory == "/" ? std::string("/") : directory + "/") + "." + name + ".";
+    return "." + name + ".";
+}
+
+// Whether a folder entry is named as a temporary of the target with `stem`.
+bool isTemporaryName(const char* entry, const std::string& stem) {
+    const std::size_t length = std::strlen(entry);
+    if (length != stem.size() + kSuffixLength + 4 || entry[0] != '.') return false;
+    if (std::memcmp(entry, stem.data(), stem.size()) != 0) return false;
+    for (std::size_t i = stem.size(); i < stem.size() + kSuffixLength; ++i) {
+        const char c = entry[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return std::memcmp(entry + stem.size() + kSuffixLength, ".tmp", 4) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+enum class Lock { taken, heldElsewhere, unsupported };
+
+// A lock on the whole open file, without waiting: exclusive when the file is
+// open for writing, else shared.  It is an open file description lock
+// (F_OFD_SETLK): like flock(2) it belongs to the open file, so that a second
+// descriptor of the same file closing does not release it and a second open
+// in the same process conflicts with it, and it also holds on network file
+// systems, where flock(2) is emulated by process-owned record locks.
+Lock lockFile(int fd, bool forWriting) {
+    struct flock lock {};
+    lock.l_type = forWriting ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EACCES ? Lock::heldElsewhere : Lock::unsupported;
+    }
+    return Lock::taken;
+}
+
+// Removes the temporaries of the target's earlier writers that are gone:
+// regular files named as its temporaries that no process holds locked.  A
+// folder that cannot be read, a file that cannot be opened and a file system
+// without locks leave everything as it is.  errno is kept.
+void removeLeftoverTemporaries(const std::string& target) {
+    const int saved = errno;
+    const std::string stem = temporaryStem(target);
+    if (DIR* folder = ::opendir(directoryOf(target).c_str())) {
+        const int folderFd = ::dirfd(folder);
+        while (const dirent* entry = ::readdir(folder)) {
+            if (!isTemporaryName(entry->d_name, stem)) continue;
+            struct stat named;
+            if (::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+                continue;
+            const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            bool forWriting = false;
+            int fd = ::openat(folderFd, entry->d_name, O_RDONLY | flags);
+            if (fd < 0 && errno == EACCES) {
+                forWriting = true;
+                fd = ::openat(folderFd, entry->d_name, O_WRONLY | flags);
+            }
+            if (fd < 0) continue;
+            // Once a lock is ours no writer can take its own any more; the
+            // name must still be the file locked.
+            struct stat held;
+            if (::fstat(fd, &held) == 0 && sameFile(held, named) && lockFile(fd, forWriting) == Lock::taken &&
+                ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
+                ::unlinkat(folderFd, entry->d_name, 0);
+            ::close(fd);
+        }
+        ::closedir(folder);
+    }
+    errno = saved;
+}
+
+// An unnamed temporary file in the target's folder, or -1 when the file
+// system (or the test hook) offers none, or it cannot be made.  Naming it
+// later goes through /proc/self/fd, so without that there is none either.
+int createUnnamedTemporary(const std::string& target, unsigned mode) {
+    if (faults().withoutUnnamed) return -1;
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(directoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+// Creates a named temporary file beside `target`, exclusively, and locks it.
+// Between the creation and the lock a remover of leftovers may take the new
+// file for one: it is kept only when the lock is ours and its name still
+// names it, else another name is tried.  -1 with errno set (and `tempPath`
+// empty) when none can be made.
+int createNamedTemporary(const std::string& target, unsigned mode, std::string& tempPath) {
+    const std::string prefix = folderPrefix(target) + temporaryStem(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = prefix + uniqueSuffix() + ".tmp";
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            const int error = errno;
+            tempPath.clear();
+            errno = error;
+            return -1;
+        }
+        struct stat held, named;
+        if (lockFile(fd, true) != Lock::heldElsewhere && ::fstat(fd, &held) == 0 &&
+            ::lstat(tempPath.c_str(), &named) == 0 && sameFile(held, named))
+            return fd;
+        ::close(fd);
     }
+    tempPath.clear();
     errno = EEXIST;
     return -1;
+}
+
+// Gives the unnamed temporary open as `fd` a name of its own beside the
+// target.  False with errno set (and `tempPath` empty) when it cannot.
+bool nameUnnamedTemporary(int fd, const std::string& target, std::string& tempPath) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const std::string prefix = folderPrefix(target) + temporaryStem(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + uniqueSuffix() + ".tmp";
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempPath = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
@@ -203,7 +334,8 @@ ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
 }
 
 // The temporary file while it exists: closes and removes it unless it was
-// renamed into place.
+// renamed into place.  `lockFd` shares the open file (and so its lock) with
+// the stream's descriptor and outlives it until the rename is done.
 class Temporary {
 public:
     Temporary() = default;
@@ -226,12 +358,23 @@ public:
             ::unlink(path.c_str());
             path.clear();
         }
+        release();
         errno = saved;
     }
 
-    std::string path;
+    // Gives up the lock: the temporary has taken the target's place.
+    void release() noexcept {
+        if (lockFd >= 0) {
+            ::close(lockFd);
+            lockFd = -1;
+        }
+    }
+
+    std::string path;  // empty while the temporary has no name
     TempStream stream;
     std::FILE* file = nullptr;
+    int lockFd = -1;
+    bool unnamed = false;
 };
 
 // Makes sure a rename within `directory` is on disk.  File systems that
@@ -273,6 +416,8 @@ void FileFaults::failStep(ReplaceStep::_eEnum step, int error) {
 
 void FileFaults::clear() { faults() = FaultState(); }
 
+void FileFaults::withoutUnnamedTemporaries(bool on) { faults().withoutUnnamed = on; }
+
 bool FileFaults::armed() {
     const FaultState& f = faults();
     if (f.writeCountdown > 0) return true;
@@ -300,15 +445,25 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
     }
 
-    // 2. The temporary file.  A new file gets 0666 less the umask from
-    // open(2); a replacement gets exactly the old file's bits.
+    // 2. Leftovers of writers of this target that are gone.
+    removeLeftoverTemporaries(target);
+
+    // 3. The temporary file, locked before it can have a name.  A new file
+    // gets 0666 less the umask from open(2); a replacement gets exactly the
+    // old file's bits.
     Temporary temp;
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
-    temp.stream.fd = createTemporary(target, exists ? 0600u : 0666u, temp.path);
-    if (temp.stream.fd < 0) {
-        temp.path.clear();
-        return failure(ReplaceStep::open, errno);
+    const unsigned mode = exists ? 0600u : 0666u;
+    temp.stream.fd = createUnnamedTemporary(target, mode);
+    if (temp.stream.fd >= 0) {
+        temp.unnamed = true;
+        lockFile(temp.stream.fd, true);
+    } else {
+        temp.stream.fd = createNamedTemporary(target, mode, temp.path);
+        if (temp.stream.fd < 0) return failure(ReplaceStep::open, errno);
     }
+    temp.lockFd = ::fcntl(temp.stream.fd, F_DUPFD_CLOEXEC, 0);
+    if (temp.lockFd < 0) return failure(ReplaceStep::open, errno);
     if (exists && ::fchmod(temp.stream.fd, st.st_mode & 07777) != 0) return failure(ReplaceStep::open, errno);
     cookie_io_functions_t functions{};
     functions.write = streamWrite;
@@ -318,7 +473,7 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     if (!temp.file) return failure(ReplaceStep::open, errno ? errno : ENOMEM);
     if (faults().writeCountdown > 0) std::setvbuf(temp.file, nullptr, _IONBF, 0);
 
-    // 3. The content.
+    // 4. The content.
     FileError::_eEnum written;
     {
         _eHndl<FileRef> ref(new FileRef(temp.file, true));
@@ -331,7 +486,7 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     if (temp.stream.writeErrno != 0) return failure(ReplaceStep::write, temp.stream.writeErrno);
     if (written != FileError::success) return failure(ReplaceStep::write, 0);
 
-    // 4. Onto the disk and into place.
+    // 5. Onto the disk and into place.
     if (stepFaultFires(ReplaceStep::flush) || std::fflush(temp.file) != 0)
         return failure(ReplaceStep::flush, temp.stream.writeErrno ? temp.stream.writeErrno : errno);
     if (std::ferror(temp.file)) return failure(ReplaceStep::write, EIO);
@@ -345,9 +500,12 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (faulted) return failure(ReplaceStep::close, faultErrno);
         if (closed != 0) return failure(ReplaceStep::close, errno);
     }
+    if (temp.unnamed && !nameUnnamedTemporary(temp.lockFd, target, temp.path))
+        return failure(ReplaceStep::rename, errno);
     if (stepFaultFires(ReplaceStep::rename) || ::rename(temp.path.c_str(), target.c_str()) != 0)
         return failure(ReplaceStep::rename, errno);
     temp.path.clear();  // now the target
+    temp.release();
 
     if (!syncFolder(directoryOf(target))) return failure(ReplaceStep::syncFolder, errno);
     return ReplaceResult();

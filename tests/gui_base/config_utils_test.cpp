@@ -1,18 +1,25 @@
 // The settings store over a per-test home folder and system-wide file.
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
+#include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -284,6 +291,100 @@ TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(numbers.size(), compilers.size());
     EXPECT_EQ(names.size(), compilers.size());
     EXPECT_EQ(disk.Read("/Compilers/NextIndex", 0L), static_cast<long>(compilers.size()) + 1);
+}
+
+// Starts the second instance with the arguments; its pid, or -1.  With
+// `input` and `output` its standard input and output are those pipe ends.
+pid_t startWriter(std::vector<std::string> arguments, int input = -1, int output = -1)
+{
+    std::vector<char*> argv{const_cast<char*>(QZ_SETTINGS_WRITER)};
+    for (std::string& a : arguments)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, QZ_SETTINGS_WRITER, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
+
+// Writers killed at random moments: the settings file always reads as one of
+// the states written, and the temporary files the kills leave go with the
+// next write, all but that of a second instance still in the middle of its
+// own write.  Every other writer names its temporaries from the start (as on
+// a file system without unnamed files), so that kills leave some.
+TEST_F(SettingsStore, KilledWritersLeaveNoTemporaryOnceTheFileIsWrittenAgain)
+{
+    const wxString folder = m_home + "/.tolvan";
+    wxMkdir(folder, 0700);
+    const auto temporaries = [&] {
+        int count = 0;
+        wxArrayString names;
+        wxDir::GetAllFiles(folder, &names, ".tessivar6.conf.*.tmp", wxDIR_FILES | wxDIR_HIDDEN);
+        count = static_cast<int>(names.size());
+        return count;
+    };
+    std::mt19937 random(5012026);
+    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    const std::string global = m_global.utf8_string();
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const std::string prefix = "R" + std::to_string(round) + "_";
+        std::vector<std::string> arguments{global, prefix, "100000"};
+        if (round % 2 == 1)
+            arguments.push_back("named");
+        const pid_t pid = startWriter(arguments);
+        ASSERT_GT(pid, 0);
+        // The kill comes a random time after the writer's first write.
+        for (int wait = 0; wait < 1000 && readFile(localPath()).find(prefix + "0=") == std::string::npos; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+
+        // Keys 0 .. n-1 of the round, without a gap.
+        wxFileConfig disk("x", "y", localPath(), m_global, wxCONFIG_USE_LOCAL_FILE);
+        long n = 0;
+        while (disk.Read(wxString::Format("/Settings/%s%ld", prefix, n), -1L) == n)
+            ++n;
+        EXPECT_GT(n, 0);
+        EXPECT_EQ(disk.Read(wxString::Format("/Settings/%s%ld", prefix, n + 1), -1L), -1L);
+    }
+    RecordProperty("leftTemporaries", temporaries());
+
+    // A second instance in the middle of a write.
+    int toWriter[2], fromWriter[2];
+    ASSERT_EQ(pipe(toWriter), 0);
+    ASSERT_EQ(pipe(fromWriter), 0);
+    const pid_t holder = startWriter({"hold", localPath().utf8_string()}, toWriter[0], fromWriter[1]);
+    ASSERT_GT(holder, 0);
+    close(toWriter[0]);
+    close(fromWriter[1]);
+    char ready[6] = {};
+    struct pollfd wait = {fromWriter[0], POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 30000), 1);
+    ASSERT_EQ(read(fromWriter[0], ready, 6), 6);
+    EXPECT_EQ(std::string(ready, 6), "ready\n");
+
+    open();
+    EXPECT_TRUE(WriteConfigLong("AfterTheKills", 1));
+    EXPECT_EQ(temporaries(), 1) << "the live writer's temporary, nothing else";
+
+    ASSERT_EQ(write(toWriter[1], "go\n", 3), 3);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(toWriter[1]);
+    close(fromWriter[0]);
+    EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(ReadConfigLong("AfterTheKills", 0), 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Saving never damages the project file: every failing step of a save (made
 // to fail through the OS library's failure hook, by a refused permission or
-// by killing the saving process) leaves the old file byte for byte, no
-// temporary file, and the project still marked changed.
+// by killing the saving process) leaves the old file byte for byte, and the
+// project still marked changed; no temporary file outlives the next save.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -198,12 +198,21 @@ TEST_F(ManagerFaults, ASymbolicLinkIsSavedAtItsTarget) {
 // A child saves a changing project over and over and is killed at a random
 // moment; whatever moment it was, the file opens and holds one of the saved
 // states.  State k (k >= 1): SetMaxErrors is k and the files are 1 to k;
-// state 0 is the new project.
-TEST_F(ManagerTest, KilledWhileSavingTheFileStaysWhole) {
+// state 0 is the new project.  Every other child writes its temporaries
+// under a name from the start (as on a file system without unnamed files),
+// so that kills leave some behind; the next ordinary save removes them all,
+// except the one of a second writer that is still alive.
+TEST_F(ManagerTest, KilledWhileSavingTheFileStaysWholeAndNextSaveLeavesNoTemporary) {
     {
         ProjectManager pm;
         create(pm, "k.qzp");
     }
+    const auto temporaries = [this] {
+        int count = 0;
+        for (const auto& name : listing())
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ++count;
+        return count;
+    };
     std::mt19937 random(20261217);
     std::uniform_int_distribution<int> delayMicros(0, 60000);
     int lastState = 0;
@@ -217,6 +226,7 @@ TEST_F(ManagerTest, KilledWhileSavingTheFileStaysWhole) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(report[0]);
+            FileFaults::withoutUnnamedTemporaries(round % 2 == 1);
             ProjectManager pm;
             PmResult::_eEnum r = PmResult::Success;
             pm.openProject(R(path("k.qzp")), env, r);
@@ -257,18 +267,55 @@ TEST_F(ManagerTest, KilledWhileSavingTheFileStaysWhole) {
             EXPECT_FALSE(pm.isNewProjectFile(R("/f/" + std::to_string(k) + ".qz"))) << "round " << round;
         lastState = state;
     }
-    // Killed temporaries may stay behind; the project file itself is the
-    // only .qzp.
+    // The project file itself is the only .qzp; what the kills left behind
+    // goes with the next save.
     std::set<std::string> projects;
-    int temporaries = 0;
-    for (const auto& name : listing()) {
+    for (const auto& name : listing())
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qzp") == 0) projects.insert(name);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) ++temporaries;
-    }
     EXPECT_EQ(projects, (std::set<std::string>{"k.qzp"}));
-    // How many kills came in the middle of a save.
-    RecordProperty("interruptedSaves", temporaries);
+    RecordProperty("temporariesLeftByTheKills", temporaries());
     RecordProperty("savedStates", lastState);
+
+    // A second writer of the file, alive and in the middle of its write
+    // (held inside its writer until the byte on `release` comes).
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        FileFaults::withoutUnnamedTemporaries(true);
+        const ReplaceResult result = replaceFile(widen(path("k.qzp")), [&](const _eHndl<FileRef>&) {
+            char byte = 0;
+            if (::write(ready[1], "r", 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(2);
+            return FileError::otherError;  // gives up: the file stays as it is
+        });
+        ::_exit(result.step == ReplaceStep::write ? 0 : 3);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    ProjectManager pm;
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.openProject(R(path("k.qzp")), env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    bool changed = false;
+    pm.setOptionInt(OptionId::SetMaxErrors, OptionType::All, lastState + 1, nullptr, changed);
+    pm.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    EXPECT_EQ(temporaries(), 1) << "the live writer's temporary, nothing else";
+
+    ASSERT_EQ(::write(release[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    EXPECT_EQ(temporaries(), 0);
+    ProjectManager reopened;
+    reopened.openProject(R(path("k.qzp")), env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    EXPECT_EQ(reopened.getOptionInt(OptionId::SetMaxErrors), lastState + 1);
 }
 
 }  // namespace

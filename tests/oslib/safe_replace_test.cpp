@@ -1,6 +1,7 @@
 // Crash-safe file replacement: the new content arrives whole or not at all,
-// the old file survives every failed step byte for byte, and no temporary
-// file is left behind.
+// the old file survives every failed step byte for byte, no temporary file is
+// left behind, and the temporaries of killed writers go at the next write of
+// their target while a live writer's stay.
 #include "os/SafeReplace.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,8 +137,11 @@ TEST_F(SafeReplaceTest, EachFailedStepLeavesTargetUnchanged) {
         {"rename", 0, ReplaceStep::rename, ReplaceStep::rename},
     };
     for (const Case& c : cases) {
-        for (const bool existing : {true, false}) {
-            SCOPED_TRACE(std::string(c.label) + (existing ? " (existing target)" : " (new target)"));
+        for (const bool existing : {true, false})
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (existing ? " (existing target)" : " (new target)") +
+                         (named ? " (named temporary)" : ""));
+            FileFaults::withoutUnnamedTemporaries(named);
             ::unlink(path("t.txt").c_str());
             if (existing) qztest::writeAll(path("t.txt"), kOld);
             if (c.failWrite) FileFaults::failWrite(c.failWrite, ENOSPC);
@@ -345,4 +350,247 @@ TEST_F(SafeReplaceTest, WriterSeesItsOwnFailedWrite) {
     EXPECT_EQ(r.step, ReplaceStep::write);
     EXPECT_EQ(qztest::readText(path("w.txt")), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
+}
+
+namespace {
+
+bool isTemporary(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0; }
+
+// Whether the test folder's file system makes unnamed files.
+bool unnamedFilesHere(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// A child process that replaces a file and stops inside its writer until
+// told to go on (a byte on its pipe) or killed.  With `finish` the writer
+// then writes `content` and the replacement completes.
+class PausedWriter {
+public:
+    PausedWriter(const std::string& target, bool named, std::string content) {
+        int toParent[2], toChild[2];
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) return;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            FileFaults::withoutUnnamedTemporaries(named);
+            Environment env(L"/opt/t/bin/child");
+            const ReplaceResult r = replaceFile(qztest::widen(target), [&](const _eHndl<FileRef>& file) {
+                FileError::_eEnum err = FileError::success;
+                FileRef::writeString(env, *file, runtimeString(L"partial "), err);
+                std::fflush(nullptr);
+                char byte = 0;
+                if (::write(toParent[1], "w", 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(20);
+                FileRef::writeString(env, *file, runtimeString(qztest::widen(content)), err);
+                return err;
+            });
+            ::_exit(r.ok() ? 0 : 10 + r.step);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        fromChild = toParent[0];
+        goOn = toChild[1];
+        char byte = 0;
+        writing = pid > 0 && ::read(fromChild, &byte, 1) == 1;
+    }
+    ~PausedWriter() {
+        if (pid > 0) kill();
+        ::close(fromChild);
+        ::close(goOn);
+    }
+    // Exit status of the child when it ended by itself, -1 when killed.
+    int finish() {
+        if (::write(goOn, "g", 1) != 1) return -2;
+        return wait();
+    }
+    int kill() {
+        ::kill(pid, SIGKILL);
+        return wait();
+    }
+
+    bool writing = false;  // the child is inside its writer
+
+private:
+    int wait() {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, 0);
+        pid = -1;
+        if (done < 0) return -3;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t pid = -1;
+    int fromChild = -1;
+    int goOn = -1;
+};
+
+}  // namespace
+
+TEST_F(SafeReplaceTest, UnnamedWhileWrittenNamedOnlyWithoutUnnamedFiles) {
+    qztest::writeAll(path("t.txt"), kOld);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        if (!named && !unnamedFilesHere(dir)) continue;
+        FileFaults::withoutUnnamedTemporaries(named);
+        std::set<std::string> whileWriting;
+        const ReplaceResult r = replaceFile(wpath("t.txt"), [&](const _eHndl<FileRef>& file) {
+            whileWriting = listing();
+            FileError::_eEnum err = FileError::success;
+            FileRef::writeString(env, *file, runtimeString(named ? L"named" : L"unnamed"), err);
+            return err;
+        });
+        ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << r.error;
+        EXPECT_EQ(qztest::readText(path("t.txt")), named ? "named" : "unnamed");
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+        if (!named) {
+            EXPECT_EQ(whileWriting, std::set<std::string>{"t.txt"});
+        } else {
+            ASSERT_EQ(whileWriting.size(), 2u);
+            const std::string temporary = *whileWriting.rbegin() == "t.txt" ? *whileWriting.begin() : "";
+            EXPECT_EQ(temporary.rfind(".t.txt.", 0), 0u) << temporary;
+            EXPECT_EQ(temporary.size(), std::string(".t.txt.").size() + 12 + 4) << temporary;
+            EXPECT_TRUE(isTemporary(temporary)) << temporary;
+        }
+    }
+}
+
+// What the next write of t.txt removes: the temporaries of its own writers
+// that nobody holds locked, nothing else.
+TEST_F(SafeReplaceTest, LeftoversOfGoneWritersGoAtTheNextWriteOfTheirTarget) {
+    qztest::writeAll(path("t.txt"), kOld);
+    qztest::writeAll(path("elsewhere.txt"), "x");
+    const std::string longName(250, 'n');
+    qztest::writeAll(path(longName), kOld);
+    struct Entry {
+        std::string name;
+        enum { file, lockedFile, folder, link } kind;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".t.txt.abcdefghijkl.tmp", Entry::file, true},
+        {".t.txt.0123456789az.tmp", Entry::file, true},
+        {".t.txt.zyxwvutsrq98.tmp", Entry::lockedFile, false},  // a live writer's
+        {".t.txt.ABCDEFGHIJKL.tmp", Entry::file, false},
+        {".t.txt.abcdefghijk.tmp", Entry::file, false},
+        {".t.txt.abcdefghijklm.tmp", Entry::file, false},
+        {".t.txt.abcdefghij-l.tmp", Entry::file, false},
+        {".t.txt.abcdefghijkl.tmpx", Entry::file, false},
+        {"t.txt.abcdefghijkl.tmp", Entry::file, false},
+        {".t.txt.bak.abcdefghijkl.tmp", Entry::file, false},  // of t.txt.bak
+        {".u.txt.abcdefghijkl.tmp", Entry::file, false},      // of u.txt
+        {".t.txt.folder000000.tmp", Entry::folder, false},
+        {".t.txt.link00000000.tmp", Entry::link, false},
+        // A name too long for a whole temporary name is cut.
+        {"." + longName.substr(0, NAME_MAX - 18) + ".abcdefghijkl.tmp", Entry::file, false},
+    };
+    int lockedFd = -1;
+    std::set<std::string> expected{"t.txt", "elsewhere.txt", longName};
+    for (const Entry& e : entries) {
+        switch (e.kind) {
+        case Entry::file:
+        case Entry::lockedFile:
+            qztest::writeAll(path(e.name), "left over");
+            break;
+        case Entry::folder:
+            ASSERT_EQ(::mkdir(path(e.name).c_str(), 0755), 0);
+            break;
+        case Entry::link:
+            ASSERT_EQ(::symlink("elsewhere.txt", path(e.name).c_str()), 0);
+            break;
+        }
+        if (e.kind == Entry::lockedFile) {
+            // Locked as a writer locks its temporary.
+            lockedFd = ::open(path(e.name).c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(lockedFd, 0);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(::fcntl(lockedFd, F_OFD_SETLK, &lock), 0);
+        }
+        if (!e.removed) expected.insert(e.name);
+    }
+    ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"new"})).ok());
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(qztest::readText(path("elsewhere.txt")), "x");
+
+    // The cut name belongs to the long target; once its holder is gone the
+    // locked one goes too.
+    ASSERT_TRUE(replaceFile(wpath(longName), partsWriter(env, {L"new"})).ok());
+    expected.erase(entries[13].name);
+    EXPECT_EQ(listing(), expected);
+    ::close(lockedFd);
+    ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"newer"})).ok());
+    expected.erase(entries[2].name);
+    EXPECT_EQ(listing(), expected);
+}
+
+// A writer killed in the middle leaves at most its named temporary, which the
+// next write of the target removes; a second writer that is alive keeps its
+// temporary and completes its replacement afterwards.
+TEST_F(SafeReplaceTest, KilledWritersLeaveNothingOnceTheTargetIsWrittenAgain) {
+    qztest::writeAll(path("t.txt"), kOld);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        const std::string before = qztest::readText(path("t.txt"));
+        {
+            PausedWriter killed(path("t.txt"), named, "never");
+            ASSERT_TRUE(killed.writing);
+            EXPECT_EQ(killed.kill(), -1);
+        }
+        std::set<std::string> left = listing();
+        left.erase("t.txt");
+        if (named || !unnamedFilesHere(dir))
+            EXPECT_EQ(left.size(), 1u);
+        else
+            EXPECT_TRUE(left.empty());
+        EXPECT_EQ(qztest::readText(path("t.txt")), before);
+
+        PausedWriter live(path("t.txt"), true, "from the live writer");
+        ASSERT_TRUE(live.writing);
+        ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"new"})).ok());
+        EXPECT_EQ(qztest::readText(path("t.txt")), "new");
+        std::set<std::string> names = listing();
+        ASSERT_EQ(names.size(), 2u);  // the target and the live writer's temporary
+        EXPECT_EQ(names.count("t.txt"), 1u);
+        EXPECT_TRUE(isTemporary(*names.begin()));
+        EXPECT_EQ(live.finish(), 0);
+        EXPECT_EQ(qztest::readText(path("t.txt")), "partial from the live writer");
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+}
+
+// Two processes replacing one file over and over, each removing leftovers as
+// it goes: no replacement ever loses its temporary to the other.
+TEST_F(SafeReplaceTest, TwoWritersAtOnceKeepTheirTemporaries) {
+    qztest::writeAll(path("t.txt"), kOld);
+    const int rounds = 100;
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Environment childEnv(L"/opt/t/bin/child");
+            int failures = 0;
+            for (int i = 0; i < rounds; ++i) {
+                FileFaults::withoutUnnamedTemporaries((i + child) % 2 == 0);
+                const std::wstring content = L"writer " + std::to_wstring(child) + L" round " + std::to_wstring(i);
+                if (!replaceFile(wpath("t.txt"), partsWriter(childEnv, {content})).ok()) ++failures;
+            }
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed replacements";
+    }
+    EXPECT_EQ(qztest::readText(path("t.txt")).rfind("writer ", 0), 0u);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
 }

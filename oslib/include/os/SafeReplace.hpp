@@ -8,11 +8,24 @@
 //      replaced, the link stays.  An existing target that is not a regular
 //      file, or that this process may not write, is refused before anything
 //      is created.
-//   2. The temporary file is created exclusively (O_EXCL) in the target's
-//      folder, with the permission bits of the file it replaces, else 0666
-//      less the umask.
-//   3. The writer fills it through a FileRef.
-//   4. Flush, fsync, close, rename over the target, fsync of the folder.
+//   2. Temporaries of earlier writers of the same target that are gone (a
+//      process killed in the middle of a replacement) are removed.
+//   3. The temporary file is made in the target's folder, with the
+//      permission bits of the file it replaces, else 0666 less the umask.
+//      Where the file system offers unnamed files (O_TMPFILE) it has no name
+//      while it is written; elsewhere it is created exclusively (O_EXCL)
+//      under a name of its own.
+//   4. The writer fills it through a FileRef.
+//   5. Flush, fsync, close; an unnamed temporary then gets a name of its own
+//      (linkat); rename over the target, fsync of the folder.
+//
+// A named temporary is ".<target name>.<12 characters of [0-9a-z]>.tmp".  Its
+// writer holds an exclusive lock on it (an open file description lock,
+// fcntl F_OFD_SETLK) from before the name can be used until the rename is
+// done; the lock goes with the process, so a temporary that nobody holds
+// locked belongs to a writer that is gone, whatever became of its process
+// id.  Step 2 removes only such temporaries, so a second instance writing the
+// same file keeps its own.  On a file system without locks nothing is removed.
 //
 // A failure hook (FileFaults below), off unless a test arms it, makes one of
 // these steps fail on purpose.
@@ -41,7 +54,7 @@ struct ReplaceStep {
         flush,
         sync,        // fsync of the temporary file
         close,
-        rename,
+        rename,      // naming an unnamed temporary, or the rename over the target
         syncFolder,  // fsync of the folder after the rename
     };
     static constexpr int memberCount = 9;
@@ -98,10 +111,14 @@ public:
     // created), flush, sync, close (the file is closed nevertheless), rename
     // or syncFolder.  Other steps are ignored.
     static void failStep(ReplaceStep::_eEnum step, int error = EIO);
-    // Disarms every fault.
+    // Disarms every fault and turns withoutUnnamedTemporaries off.
     static void clear();
     // Whether some fault is still armed (has not fired yet).
     static bool armed();
+    // While on, replacements behave as on a file system without unnamed
+    // files: the temporary file is named from the start.  Stays until turned
+    // off or cleared; not counted by armed().
+    static void withoutUnnamedTemporaries(bool on);
 };
 
 }  // namespace qzrt
