@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 #include <wx/config.h>
+#include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -17,6 +21,7 @@
 
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/EditorCommands.hpp"
+#include "os/Native.hpp"
 
 namespace {
 
@@ -57,12 +62,28 @@ TEST(EditorCommands, DirectModeGivesEachFileAsOneArgument)
         EXPECT_EQ(MakeEditorGotoCommand(c.templ, "ed", false, "/a/my file.c", "12", "3").argv, c.argv) << c.templ;
 }
 
+// The values are positional parameters of the script, each marker a
+// reference written for the quoting around it; what the editor receives is
+// checked by the runs below.
 TEST(EditorCommands, ShellModePassesValuesAsPositionalParameters)
 {
     EXPECT_EQ(MakeEditorOpenCommand("-x $f $$HOME", "/bin/ed", true, files({"/a/x.c", "/a/y z.c"})).argv,
-              (Args{"/bin/sh", "-c", "\"$0\" -x \"$@\" $HOME", "/bin/ed", "/a/x.c", "/a/y z.c"}));
+              (Args{"/bin/sh", "-c", "\"$0\" -x \"${1}\" \"${2}\" $HOME", "/bin/ed", "/a/x.c", "/a/y z.c"}));
     EXPECT_EQ(MakeEditorGotoCommand("+$l:$c $F", "/bin/ed", true, "/a/x.c", "7", "2").argv,
-              (Args{"/bin/sh", "-c", "\"$0\" +\"$2\":\"$3\" \"$1\"", "/bin/ed", "/a/x.c", "7", "2"}));
+              (Args{"/bin/sh", "-c", "\"$0\" +\"${2}\":\"${3}\" \"${1}\"", "/bin/ed", "/a/x.c", "7", "2"}));
+    struct { const char* templ; const char* script; } go[] = {
+        {"\"$f\"", "\"$0\" \"${1}\""},
+        {"'$f:$l'", "\"$0\" ''\"${1}\"':'\"${2}\"''"},
+        {"\\$f \"\\$f\"", "\"$0\" \"${1}\" \"${1}\""},
+        {"$(dirname '$f') \"${X:-$f}\"", "\"$0\" $(dirname ''\"${1}\"'') \"${X:-${1}}\""},
+        {"$f # $l", "\"$0\" \"${1}\" # "},
+    };
+    for (const auto& c : go)
+        EXPECT_EQ(MakeEditorGotoCommand(c.templ, "/bin/ed", true, "/a/x.c", "7", "2").argv[2], c.script) << c.templ;
+    // A word with a file marker once per file, none without files.
+    EXPECT_EQ(MakeEditorOpenCommand("-a '--f=$f' -z", "/bin/ed", true, files({"/x", "/y"})).argv[2],
+              "\"$0\" -a '--f='\"${1}\"'' '--f='\"${2}\"'' -z");
+    EXPECT_EQ(MakeEditorOpenCommand("-a '--f=$f' -z", "/bin/ed", true, wxArrayString()).argv[2], "\"$0\" -a  -z");
 }
 
 class EditorRun : public testing::Test {
@@ -182,6 +203,138 @@ TEST_F(EditorRun, DirectModeStartsTheProgramWithTheVector)
     for (int i = 0; i < 500 && logged() != expected; ++i)
         wxMilliSleep(10);
     EXPECT_EQ(logged(), expected);
+}
+
+// The arguments the editor stand-in received: each ended by a NUL byte in
+// its dump file.
+std::vector<std::string> dumpedArguments(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(in, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
+}
+
+// One expected argument: "{f}" stands for the file (a word holding it is
+// repeated once per file), "{l}" and "{c}" for line and column.
+std::vector<std::string> expand(const std::vector<std::string>& pattern, const std::vector<std::string>& names,
+                                const std::string& line, const std::string& column)
+{
+    const auto replaced = [](std::string text, const std::string& marker, const std::string& value) {
+        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+            text.replace(at, marker.size(), value);
+        return text;
+    };
+    std::vector<std::string> out;
+    for (const std::string& word : pattern) {
+        const std::string filled = replaced(replaced(word, "{l}", line), "{c}", column);
+        if (filled.find("{f}") == std::string::npos) {
+            out.push_back(filled);
+            continue;
+        }
+        for (const std::string& name : names)
+            out.push_back(replaced(filled, "{f}", name));
+    }
+    return out;
+}
+
+// Hostile file names through each template form, in shell mode and in direct
+// mode: the editor receives exactly the expected arguments, each name whole,
+// and nothing a name holds is run or globbed.
+TEST_F(EditorRun, EveryNameReachesTheEditorWholeWhateverTheQuotingAround)
+{
+    const char* oldLocale = setlocale(LC_CTYPE, nullptr);
+    const std::string previousLocale = oldLocale ? oldLocale : "C";
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const std::string work = m_root.utf8_string() + "/work";
+    const std::string dump = m_root.utf8_string() + "/arguments";
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    // What an unquoted a*.c or a?.c would be globbed into.
+    for (const char* bait : {"a1.c", "ab.c"})
+        std::ofstream(work + "/" + bait) << "bait";
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    wxSetEnv("QZ_ARGDUMP_FILE", wxString::FromUTF8(dump.c_str()));
+
+    const std::vector<std::string> names = {
+        "/w/with blank.c", "/w/tab\there.c", "/w/line\nfeed.c", "a*.c", "a?.c", "$(touch made1)",
+        "`touch made2`", "/w/it's.c", "/w/say \"hi\".c", "-n", "--file=x", "/w/bad\xff\xfe\x80.c",
+        "/w/caf\xc3\xa9.c", "$f", "${1}", "~root", "#hash.c", "semi;colon&amp.c", "/w/back\\slash\\.c",
+        "/w/two  blanks .c", "'", "\"", "\\",
+    };
+    wxArrayString fileList;
+    for (const std::string& name : names) {
+        std::wstring wide = qzrt::native::toWide(name);
+        fileList.Add(wxString(wide));
+    }
+
+    const auto run = [&](const EditorCommand& command) {
+        unlink(dump.c_str());
+        if (!RunEditorCommand(command))
+            return std::vector<std::string>{"<not run>"};
+        // Direct mode does not wait for the editor.
+        for (int i = 0; i < 1000 && access(dump.c_str(), F_OK) != 0; ++i)
+            wxMilliSleep(5);
+        return dumpedArguments(dump);
+    };
+
+    struct Form {
+        const char* templ;
+        std::vector<std::string> pattern;
+    };
+    const Form openForms[] = {
+        {"$f", {"{f}"}},
+        {"\"$f\"", {"{f}"}},
+        {"'$f'", {"{f}"}},
+        {"-n \"$f\" -x", {"-n", "{f}", "-x"}},
+        {"--file=$F", {"--file={f}"}},
+        {"\"<$f>\" 'at $F'", {"<{f}>", "at {f}"}},
+        {"'a'$f\"b\"", {"a{f}b"}},
+    };
+    for (const Form& form : openForms) {
+        const std::vector<std::string> expected = expand(form.pattern, names, "", "");
+        for (const bool shell : {true, false}) {
+            SCOPED_TRACE(std::string("open ") + form.templ + (shell ? " (shell)" : " (direct)"));
+            EXPECT_EQ(run(MakeEditorOpenCommand(form.templ, QZ_ARGDUMP, shell, fileList)), expected);
+        }
+    }
+
+    const Form gotoForms[] = {
+        {"$f", {"{f}"}},
+        {"\"$f\"", {"{f}"}},
+        {"'$f'", {"{f}"}},
+        {"-n \"$f\" -x", {"-n", "{f}", "-x"}},
+        {"+$l \"$f\"", {"+{l}", "{f}"}},
+        {"+$l $f", {"+{l}", "{f}"}},
+        {"$f:$l:$c", {"{f}:{l}:{c}"}},
+        {"\"$F:$l:$c\"", {"{f}:{l}:{c}"}},
+        {"'$f:$l:$c'", {"{f}:{l}:{c}"}},
+        {"--line $l --column=$c -- $F", {"--line", "{l}", "--column={c}", "--", "{f}"}},
+    };
+    for (const Form& form : gotoForms) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::vector<std::string> expected = expand(form.pattern, {names[i]}, "12", "3");
+            for (const bool shell : {true, false}) {
+                SCOPED_TRACE(std::string("go-to ") + form.templ + " with name #" + std::to_string(i) +
+                             (shell ? " (shell)" : " (direct)"));
+                EXPECT_EQ(run(MakeEditorGotoCommand(form.templ, QZ_ARGDUMP, shell, fileList[i], "12", "3")),
+                          expected);
+            }
+        }
+    }
+
+    // Nothing was made by the names.
+    wxArrayString found;
+    wxDir::GetAllFiles(m_root, &found, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    for (const wxString& f : found)
+        EXPECT_FALSE(f.EndsWith("/made1") || f.EndsWith("/made2")) << f;
+    found.clear();
+    wxDir::GetAllFiles(wxString::FromUTF8(work.c_str()), &found, wxEmptyString,
+                       wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    EXPECT_EQ(found.size(), 2u);
+    wxUnsetEnv("QZ_ARGDUMP_FILE");
+    setlocale(LC_CTYPE, previousLocale.c_str());
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 // editor program is started with them.  Shell mode (RunEditorAsShellProgram):
 // /bin/sh -c runs the template with the markers turned into references to its
 // positional parameters, and the file names, line and column are passed as
-// those parameters.
+// those parameters.  Each reference is written for the quoting around its
+// marker (none, double or single quotes), so that every value reaches the
+// editor as exactly one argument; as in direct mode, a word of the open
+// command that holds a file marker is repeated once per file.
 #pragma once
 
 #include <vector>
@@ -40,8 +43,11 @@ EditorCommand BuildEditorGotoCommand(const wxString& file, const wxString& line,
 
 // Starts the command: direct mode starts the program and reaps it later
 // (success: it started); shell mode waits for it while the event loop turns
-// (success: exit status 0).  An empty command, or an editor program that is
-// empty or not executable, starts nothing and fails.
+// (success: exit status 0).  Arguments go out in the bytes the file system
+// knows the names by (the locale's encoding; a name that is no valid text
+// keeps its own bytes).  An empty command, an argument that has no such
+// bytes, or an editor program that is empty or not executable, starts nothing
+// and fails.
 bool RunEditorCommand(const EditorCommand& command);
 
 // What the main window's callers do: false with the message to show when
