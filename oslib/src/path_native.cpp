@@ -2,6 +2,8 @@
 #include "os/Native.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <string>
 #include <cwchar>
 
 #include <fcntl.h>
@@ -176,6 +178,26 @@ bool normalisePath(const std::wstring& s, std::wstring& out) {
         }
         out.push_back(c);
         ++i;
+    }
+    return true;
+}
+
+bool componentsFit(const std::wstring& path) {
+    std::string bytes;
+    if (!usablePath(path) || !toMultibyte(path, bytes)) return false;
+    // The limit of the folder each component lies in; a folder that does not
+    // exist (yet) has the limit of the one it would be made in.
+    const auto limitIn = [](const std::string& folder, long outer) {
+        const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        return limit > 0 ? limit : outer;
+    };
+    long limit = limitIn(!bytes.empty() && bytes[0] == '/' ? "/" : ".", NAME_MAX);
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('/', start);
+        if (end == std::string::npos) end = bytes.size();
+        if (end - start > static_cast<std::size_t>(limit)) return false;
+        if (end > start && end < bytes.size()) limit = limitIn(bytes.substr(0, end), limit);
+        start = end + 1;
     }
     return true;
 }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
+#include "os/OsLib.hpp"
 #include "session_fixture.hpp"
 #include "umlimport/XMLImporter.hpp"
 
@@ -170,6 +172,74 @@ TEST(ImportSession, GeneratedFilesStayInTheOutputFolder) {
         EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(out), name, env)), "") << narrow(name);
     // Without its separator the folder's name would run into the file's.
     EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(dir.path() + "/out"), rt("Order"), env)), "");
+}
+
+// A name whose file name is longer than the file system allows, counted in
+// the bytes of the locale's encoding, or that the locale cannot encode at
+// all, is refused when the output name is made: generatedFilePath gives ""
+// and both generations report the file-name error of an unsafe name without
+// writing anything.  A name that fits is written where generatedFilePath says.
+TEST(ImportSession, NamesTheFileSystemCannotHoldAreRefusedBeforeWriting) {
+    const auto repeated = [](wchar_t c, int n) { return std::wstring(static_cast<std::size_t>(n), c); };
+    const struct {
+        std::wstring name;
+        const char* locale;
+        bool written;
+    } cases[] = {
+        {repeated(L'\u00e9', 120), "C.UTF-8", true},   // 243 bytes with ".qz"
+        {repeated(L'\u00e9', 126), "C.UTF-8", true},   // 255
+        {repeated(L'\u00e9', 127), "C.UTF-8", false},  // 257
+        {repeated(L'a', 200), "C.UTF-8", true},
+        {repeated(L'a', 255), "C.UTF-8", false},
+        {repeated(L'a', 256), "C.UTF-8", false},
+        {repeated(L'\u00e9', 10), "C", false},  // no encoding of the name at all
+    };
+    const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
+    Environment& env = *environment();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + (c.name[0] == L'a' ? " ASCII, " : " \u00e9, ") + c.locale);
+        ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+        std::string utf8;
+        ASSERT_TRUE(native::toMultibyte(c.name, utf8));
+        TempFolder dir;
+        const std::string out = dir.make("out") + "/";
+        const std::string xmi = std::string(minimalModel).replace(std::string(minimalModel).find("Order"), 5, utf8);
+        XMLImporter session(environment());
+        bool ok = false;
+        session.importFile(rt(dir.write("model.xmi", xmi)), rt(""), ok);
+        ASSERT_TRUE(ok);
+        const _eSeq<wchar_t> name = runtimeString(c.name);
+        ASSERT_EQ(session.getClassNames().size(), 1);
+        ASSERT_EQ(session.getClassNames().at(0), name);
+
+        ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
+        const _eSeq<wchar_t> path = XMLImporter::generatedFilePath(rt(out), name, env);
+        bool classWritten = false;
+        bool combinedWritten = false;
+        session.generateClassFile(rt(out), name, classWritten);
+        session.generateCombinedFile(rt(out), name, TagSet::add(TagSet(), name), combinedWritten);
+        std::setlocale(LC_ALL, "C.UTF-8");
+
+        EXPECT_EQ(path.size() != 0, c.written);
+        EXPECT_EQ(classWritten, c.written);
+        EXPECT_EQ(combinedWritten, c.written);
+        const _eSeq<_eSeq<wchar_t>> errors = session.errorTexts(true);
+        if (c.written) {
+            std::string file;
+            ASSERT_TRUE(native::toMultibyte(stdWide(path), file));
+            EXPECT_EQ(file, out + utf8 + ".qz");
+            EXPECT_EQ(::access(file.c_str(), R_OK), 0);
+            EXPECT_EQ(errors.size(), 0);
+        } else {
+            EXPECT_EQ(listFolder(out), std::set<std::string>{});
+            ASSERT_GT(errors.size(), 0);
+            for (int i = 0; i < errors.size(); ++i)
+                EXPECT_NE(stdWide(errors.at(i)).find(L"Unable to create FileName instance for file '" + c.name + L".qz'"),
+                          std::wstring::npos)
+                    << narrow(errors.at(i));
+        }
+    }
+    std::setlocale(LC_ALL, previousLocale.c_str());
 }
 
 }  // namespace

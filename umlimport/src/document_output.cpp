@@ -38,7 +38,7 @@ _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq
                                     Environment& environment) {
     if (!staysInFolder(baseName)) return nullptr;
     const _eHndl<FileName> name = outputFileName(directory, baseName, environment);
-    if (!name->isValid()) return nullptr;
+    if (!name->isValid() || !native::componentsFit(stdWide(name->fullPath()))) return nullptr;
     // The folder itself, resolved as the name was: the file must lie in it.
     _eSeq<wchar_t> folder = directory;
     if (folder.size() == 0 || folder.at(folder.size() - 1) != L'/') folder.append(L'/');

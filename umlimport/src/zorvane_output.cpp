@@ -121,12 +121,12 @@ void ZorvaneOutput::writeFile(const ZorvaneOutput& output, const ImportOptions& 
     name.appendSeq(target.getExtension());
     errors = XMLErrorSet();
     // Without a base name the name would be "." (the folder itself) or
-    // ".ext"; and the file written must be the one named, in the target's
-    // folder.
+    // ".ext"; the file written must be the one named, in the target's
+    // folder, under a name the file system can hold.
     const FileName outputName(target.getDirectory(), baseName.size() == 0 ? _eSeq<wchar_t>() : name, text(L"qz"),
                               environment);
     if (!outputName.isValid() || outputName.getName() != baseName ||
-        outputName.getDirectory() != target.getDirectory()) {
+        outputName.getDirectory() != target.getDirectory() || !native::componentsFit(stdWide(outputName.fullPath()))) {
         addError(errors, XMLErrorType::fileName, {target.getName().concat(text(L".qz"))});
         return;
     }

@@ -188,6 +188,11 @@ constexpr std::size_t maxPathLength = 254;
 // the text holds two dots followed by something other than '/'.
 bool combinePath(const std::wstring& directory, const std::wstring& name, std::wstring& dirOut,
                  std::wstring& nameOut);
+// Whether every component of the path fits the file system: in the bytes the
+// file system gets (the locale's encoding) at most as long as the folder it
+// lies in allows for a name (NAME_MAX where that folder cannot be asked).
+// False too when the path cannot be encoded.
+bool componentsFit(const std::wstring& path);
 // Normalises an absolute path text (no length check); false when invalid.
 bool normalisePath(const std::wstring& absolute, std::wstring& out);
 
