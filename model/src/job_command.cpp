@@ -1,10 +1,14 @@
 #include "model/JobCommand.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "model/GuiServices.hpp"
 #include "model/JobFiles.hpp"
 #include "model/ProjectData.hpp"
+#include "os/OsLib.hpp"
 
 namespace qzrt {
 
@@ -37,6 +41,58 @@ void addSwitch(JobOptionArguments& out, const wchar_t* head, const _eSeq<wchar_t
     out.text.appendSeq(text(head));
     out.text.appendSeq(display);
     out.arguments.append(text(head).concat(value));
+}
+
+// The name as it is shown in a one-line message: a line feed, a carriage
+// return, a tab and other control characters are written as escapes.
+_eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name) {
+    _eSeq<wchar_t> shown;
+    for (int i = 0; i < name.size(); ++i) {
+        const wchar_t c = name.at(i);
+        if (c == L'\n') {
+            shown.appendSeq(text(L"\\n"));
+        } else if (c == L'\r') {
+            shown.appendSeq(text(L"\\r"));
+        } else if (c == L'\t') {
+            shown.appendSeq(text(L"\\t"));
+        } else if (c < 0x20 || c == 0x7f) {
+            wchar_t escape[8];
+            std::swprintf(escape, 8, L"\\x%02x", static_cast<unsigned>(c));
+            shown.appendSeq(text(escape));
+        } else {
+            shown.append(c);
+        }
+    }
+    return shown;
+}
+
+// The second line of the message of a file list that was not written: the
+// file and the reason.
+_eSeq<wchar_t> fileListFailureLine(const FileListFailure& failure, const _eSeq<_eSeq<wchar_t>>& sourceNames,
+                                   const _eSeq<wchar_t>& listName) {
+    const bool aName = failure.name >= 0 && failure.name < sourceNames.size();
+    _eSeq<wchar_t> line = text(aName ? L"Source file " : L"Response file ");
+    line.appendSeq(inQuotes(shownName(aName ? sourceNames.at(failure.name) : listName)));
+    line.appendSeq(text(L": "));
+    switch (failure.reason) {
+    case FileListFailure::lineFeed:
+        line.appendSeq(text(L"its name holds a line feed, which would end its line in the file list"));
+        break;
+    case FileListFailure::nulCharacter:
+        line.appendSeq(text(L"its name holds a NUL character"));
+        break;
+    case FileListFailure::notEncodable:
+        line.appendSeq(text(L"its name cannot be written in the character encoding of the locale"));
+        break;
+    case FileListFailure::notRegularFile:
+        line.appendSeq(text(L"not a regular file"));
+        break;
+    case FileListFailure::fileError:
+    case FileListFailure::none:
+        line.appendSeq(runtimeString(native::toWide(std::strerror(failure.error != 0 ? failure.error : EIO))));
+        break;
+    }
+    return line;
 }
 
 void addLines(_eSeq<_eSeq<wchar_t>>& lines, const _eSeq<wchar_t>& textLines) {
@@ -90,8 +146,11 @@ JobCommand responseFileCommand(const _eSeq<wchar_t>& toolPath, const JobOptionAr
         command.text = text(L"Failed to create unique name for temporary file");
         return command;
     }
-    if (!writeFileList(name, sourceNames)) {
+    FileListFailure failure;
+    if (!writeFileList(name, sourceNames, &failure)) {
         command.text = text(L"Failed to create temporary file ").concat(inQuotes(name));
+        command.text.append(L'\n');
+        command.text.appendSeq(fileListFailureLine(failure, sourceNames, name));
         return command;
     }
     command.ok = true;

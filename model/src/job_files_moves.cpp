@@ -28,6 +28,7 @@ bool writeAll(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -90,30 +91,46 @@ _eSeq<wchar_t> createPrivateTempFile(const _eSeq<wchar_t>& prefix, Environment& 
     return runtimeString(native::toWide(pattern));
 }
 
-bool writeFileList(const _eSeq<wchar_t>& path, const _eSeq<_eSeq<wchar_t>>& names) {
+bool writeFileList(const _eSeq<wchar_t>& path, const _eSeq<_eSeq<wchar_t>>& names, FileListFailure* failure) {
+    FileListFailure ignored;
+    FileListFailure& why = failure ? *failure : ignored;
+    why = FileListFailure();
+    const auto fail = [&why](FileListFailure::Reason reason, int name, int error) {
+        why.reason = reason;
+        why.name = name;
+        why.error = error;
+        return false;
+    };
     // The whole list first: a name that cannot be written leaves no list.
     std::string bytes;
     for (int i = 0; i < names.size(); ++i) {
         const std::wstring line = stdWide(quoteForCommandLine(names.at(i)));
         std::string encoded;
-        if (line.find(L'\n') != std::wstring::npos || line.find(L'\0') != std::wstring::npos ||
-            !native::toMultibyte(line, encoded))
-            return false;
+        if (line.find(L'\n') != std::wstring::npos) return fail(FileListFailure::lineFeed, i, 0);
+        if (line.find(L'\0') != std::wstring::npos) return fail(FileListFailure::nulCharacter, i, 0);
+        if (!native::toMultibyte(line, encoded)) return fail(FileListFailure::notEncodable, i, 0);
         bytes += encoded;
         bytes += '\n';
     }
     std::string target;
-    if (!native::toMultibyte(stdWide(path), target) || target.empty()) return false;
+    if (!native::toMultibyte(stdWide(path), target) || target.empty())
+        return fail(FileListFailure::fileError, -1, target.empty() ? ENOENT : EILSEQ);
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(FileListFailure::fileError, -1, errno);
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    bool ok = true;
+    if (::fstat(fd, &st) != 0)
+        ok = fail(FileListFailure::fileError, -1, errno);
+    else if (!S_ISREG(st.st_mode))
+        ok = fail(FileListFailure::notRegularFile, -1, 0);
+    else if (::ftruncate(fd, 0) != 0)
+        ok = fail(FileListFailure::fileError, -1, errno);
     if (ok && !writeAll(fd, bytes)) {
         // No part of a list: the file is left empty (its owner removes it).
-        ok = false;
+        ok = fail(FileListFailure::fileError, -1, errno);
         (void)!::ftruncate(fd, 0);
     }
-    if (::close(fd) != 0) ok = false;
+    if (::close(fd) != 0 && ok) ok = fail(FileListFailure::fileError, -1, errno);
     return ok;
 }
 

@@ -79,10 +79,11 @@ protected:
         return name;
     }
 
-    JobCommand run(const JobOptionArguments& extra) {
+    JobCommand run(const JobOptionArguments& extra) { return run(extra, {L"/p/a.qz", L"/p/b c.qz"}); }
+
+    JobCommand run(const JobOptionArguments& extra, const std::vector<std::wstring>& sources) {
         _eSeq<_eSeq<wchar_t>> names;
-        names.append(S(L"/p/a.qz"));
-        names.append(S(L"/p/b c.qz"));
+        for (const std::wstring& source : sources) names.append(runtimeString(source));
         _eSeq<_eSeq<wchar_t>> taskArguments;
         taskArguments.append(S(L"-z1"));
         taskArguments.append(S(L"-xf=my x.txt"));
@@ -117,8 +118,33 @@ TEST_F(ResponseFileCommand, FailuresGiveTheMessage) {
     removeAfterMaking = true;
     c = run(JobOptionArguments());
     EXPECT_FALSE(c.ok);
-    EXPECT_EQ(wide(c.text), L"Failed to create temporary file \"" + made + L"\"");
+    EXPECT_EQ(wide(c.text), L"Failed to create temporary file \"" + made + L"\"\nResponse file \"" + made +
+                                L"\": No such file or directory");
     EXPECT_EQ(c.arguments.size(), 0);
+}
+
+// A source whose name the list cannot hold: the second line of the message
+// names it, with a line feed and other control characters shown as escapes,
+// and says why; the list stays empty.
+TEST_F(ResponseFileCommand, UnlistableSourceIsNamedWithTheReason) {
+    const std::wstring lineFeed = L"its name holds a line feed, which would end its line in the file list";
+    const struct {
+        std::wstring name, shown, reason;
+    } cases[] = {
+        {L"/p/a\nb.qz", L"/p/a\\nb.qz", lineFeed},
+        {L"/p/tab\tcr\r\x1b and\n.qz", L"/p/tab\\tcr\\r\\x1b and\\n.qz", lineFeed},
+        {std::wstring(L"/p/nul") + L'\0' + L"x.qz", L"/p/nul\\x00x.qz", L"its name holds a NUL character"},
+        {L"/p/half\xD800.qz", L"/p/half\xD800.qz", L"its name cannot be written in the character encoding of the locale"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const JobCommand command = run(JobOptionArguments(), {L"/p/a.qz", c.name, L"/p/z.qz"});
+        EXPECT_FALSE(command.ok);
+        EXPECT_EQ(wide(command.text), L"Failed to create temporary file \"" + made + L"\"\nSource file \"" + c.shown +
+                                          L"\": " + c.reason);
+        EXPECT_EQ(command.arguments.size(), 0);
+        EXPECT_EQ(qztest::readText(std::string(made.begin(), made.end())), "");
+    }
 }
 
 }  // namespace

@@ -37,11 +37,28 @@ struct MovedFilesRecord {
 // GUI's temporary-file service uses it.
 _eSeq<wchar_t> createPrivateTempFile(const _eSeq<wchar_t>& prefix, Environment& environment);
 
+// Why writeFileList wrote no list.
+struct FileListFailure {
+    enum Reason {
+        none,
+        lineFeed,        // a name holds a line feed, which would end its line
+        nulCharacter,    // a name holds a NUL character
+        notEncodable,    // a name cannot be written in the locale's encoding
+        notRegularFile,  // the path names no regular file
+        fileError,       // a call on the file failed with `error`
+    };
+    Reason reason = none;
+    int name = -1;   // the index of the name (lineFeed .. notEncodable)
+    int error = 0;   // errno (fileError)
+};
+
 // Writes one line per name, quoted when it holds a blank, in the locale's
 // encoding, into the existing regular file at the path (never created anew,
 // never through a symbolic link).  False, with the file left empty, when the
-// file cannot be written or a name cannot be encoded or holds a line feed.
-bool writeFileList(const _eSeq<wchar_t>& path, const _eSeq<_eSeq<wchar_t>>& names);
+// file cannot be written or a name cannot be encoded or holds a line feed;
+// then `failure`, when given, says why.
+bool writeFileList(const _eSeq<wchar_t>& path, const _eSeq<_eSeq<wchar_t>>& names,
+                   FileListFailure* failure = nullptr);
 
 // ---- generated files ----
 
