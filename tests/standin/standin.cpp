@@ -43,6 +43,9 @@
 //                      missing), the second for the next, the last for all
 //                      later runs
 //   ready              write "ready\n", then block until killed
+//   exec PROGRAM       replace this process by PROGRAM (a path), which gets
+//                      this program's arguments after the first (so a link
+//                      can show what it was given, then run the real tool)
 //   exit CODE          end with exit code CODE
 //   signal N           die by signal N
 //
@@ -399,6 +402,14 @@ void run(const std::string& command, std::string rest)
         writeAll(1, "ready\n");
         for (;;)
             ::pause();
+    } else if (command == "exec") {
+        std::vector<char*> argv;
+        argv.push_back(rest.data());
+        for (std::size_t i = 1; i < g_args.size(); ++i)
+            argv.push_back(g_args[i].data());
+        argv.push_back(nullptr);
+        ::execv(rest.c_str(), argv.data());
+        fail("cannot run " + rest + ": " + std::strerror(errno));
     } else if (command == "exit") {
         std::_Exit(static_cast<int>(number(rest)));
     } else if (command == "signal") {

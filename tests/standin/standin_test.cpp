@@ -141,6 +141,16 @@ TEST_F(StandIn, EchoesArgumentsEnvironmentFolderAndStandardInput)
                          real + "\nstdin: 0 bytes\n");
 }
 
+TEST_F(StandIn, ExecPassesItsArgumentsOnToTheRealProgram)
+{
+    RunResult r = run("line before\nexec /bin/echo\nline never\n", {"two words", "-x"});
+    EXPECT_EQ(r.out, "before\ntwo words -x\n");
+    EXPECT_EQ(r.exitCode, 0);
+    r = run("exec /nonexistent/tool\n");
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_NE(r.err.find("cannot run /nonexistent/tool"), std::string::npos) << r.err;
+}
+
 TEST_F(StandIn, ExitCodesAndSignalsAreExact)
 {
     struct Case {
