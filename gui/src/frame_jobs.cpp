@@ -23,6 +23,7 @@
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "os/Native.hpp"
 
 using qzrt::OptionId;
@@ -41,16 +42,13 @@ bool toBytes(const wxString& text, std::string& bytes)
     return qzrt::native::toMultibyte(text.ToStdWstring(), bytes);
 }
 
-// Texts of an option that holds one item per line, empty items dropped.
+// The items of an option that holds one item per line (include folders,
+// definitions), in order and each exactly as typed; empty lines are dropped.
+// An item is one value, never split into words.
 std::vector<wxString> optionLines(const wxString& value)
 {
     std::vector<wxString> items;
-    wxString rest = value;
-    while (!rest.empty()) {
-        wxString item = rest.BeforeFirst('\n', &rest);
-        if (!item.empty())
-            items.push_back(item);
-    }
+    SplitString(items, value, '\n');
     return items;
 }
 

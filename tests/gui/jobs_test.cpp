@@ -206,7 +206,13 @@ protected:
         definition.ExecutableFile = preprocessor;
         definition.CommandLine = "$f";
         definition.ExtraPath = extraPath;
+        useCompilerDefinition(definition);
+    }
+    // The same with a definition of the test's own.
+    void useCompilerDefinition(CompilerDefinition definition)
+    {
         ASSERT_TRUE(AllocCompilerIndex(definition));
+        m_compilerIndex = definition.index;
         bool changed = false;
         m_frame->m_projectManager.setOptionInt(OptionId::CCompilerIndex, OptionType::All, definition.index, nullptr,
                                                changed);
@@ -268,6 +274,7 @@ protected:
     qzrt::GuiServices* m_previousServices = nullptr;
     std::vector<wxString> m_madeTempFiles;
     int m_stopQuestions = 0;
+    int m_compilerIndex = -1;  // of the last definition the project was given
     qzrt::DialogButtonChoice::_eEnum m_stopAnswer = qzrt::DialogButtonChoice::IdAbort;
 };
 
@@ -630,6 +637,106 @@ TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
     EXPECT_EQ(lineCount(counter), 4);
     EXPECT_FALSE(pm.isBatchActive());
     EXPECT_EQ(wxString(qzrt::stdWide(pm.getActiveConfigName())), "Default configuration");
+}
+
+// The real C preprocessor, reached through a link of the stand-in named
+// "cppx" that lists the arguments it was given and then runs /usr/bin/cpp
+// with them.
+class RealPreprocessorTest : public JobsTest {
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        ASSERT_EQ(::access("/usr/bin/cpp", X_OK), 0) << "the C preprocessor comes with the build tools";
+        ASSERT_EQ(::symlink(QZ_STANDIN, (m_bin + "/cppx").utf8_string().c_str()), 0);
+        openProject(true);
+        CompilerDefinition definition;
+        definition.DisplayName = "gcc";
+        definition.ExternalPreprocessor = true;
+        definition.ExecutableFile = m_bin + "/cppx";
+        definition.CommandLine = "$i $d $f -o $o";
+        definition.IncludeIntro = "-I";
+        definition.IncludeSep = " -I";
+        definition.DefineIntro = "-D";
+        definition.DefineSep = " -D";
+        useCompilerDefinition(definition);
+        script("[cppx]\nargs\nexec /usr/bin/cpp\n[qzc]\nsources\n");
+    }
+    // The preprocessor's arguments as it listed them in the Results window.
+    std::vector<std::string> preprocessorArguments() const
+    {
+        std::vector<std::string> arguments;
+        wxArrayString lines = wxSplit(results(), '\n', 0);
+        for (const wxString& line : lines)
+            if (line.StartsWith("arg[" + wxString::Format("%zu", arguments.size()) + "]="))
+                arguments.push_back(line.AfterFirst('=').utf8_string());
+        return arguments;
+    }
+};
+
+// Each include folder and each definition reaches the preprocessor as one
+// argument, in order and as typed; cpp shows that they took effect.
+TEST_F(RealPreprocessorTest, IncludeFoldersAndDefinitionsReachThePreprocessorAsTyped)
+{
+    for (const char* folder : {"i1", "i2", "i3", "my inc"}) {
+        ASSERT_TRUE(wxMkdir(m_root + "/" + folder, 0700));
+        wxString header = wxString(folder).AfterLast(' ');
+        writeFile(m_root + "/" + folder + "/" + header + ".h", "int from_" + header.utf8_string() + ";\n");
+    }
+    const wxString source = addSource("main.c");
+    const wxString output = m_project + "/main.i";
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;  // under the test's root
+        const char* definitions;           // the option's text
+        std::vector<const char*> defineArguments;
+        const char* code;   // after an #include of each folder's header
+        const char* shows;  // in the preprocessed file
+    };
+    const Case cases[] = {
+        {"neither", {}, "", {}, "int plain;\n", "int plain;"},
+        {"one folder, a name", {"i1"}, "A", {"-DA"}, "#if A != 1\n#error A\n#endif\nint a_is = A;\n",
+         "int a_is = 1;"},
+        {"three folders, a value", {"i1", "i2", "i3"}, "A=1", {"-DA=1"}, "#if A != 1\n#error A\n#endif\n",
+         "int from_i3;"},
+        {"a folder with a blank, a quoted value", {"my inc"}, "B=\"x y\"", {"-DB=\"x y\""},
+         "#ifndef B\n#error B\n#endif\nconst char* b = B;\n", "const char* b = \"x y\";"},
+        {"two lines", {}, "A=1\nB=2", {"-DA=1", "-DB=2"}, "#if A != 1 || B != 2\n#error A B\n#endif\nint s = A + B;\n",
+         "int s = 1 + 2;"},
+        {"an empty line between", {}, "A=1\n\nB=2\n", {"-DA=1", "-DB=2"},
+         "#if A != 1 || B != 2\n#error A B\n#endif\nint s = A + B;\n", "int s = 1 + 2;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxString folders;
+        std::string code;
+        std::vector<std::string> expected{(m_bin + "/cppx").utf8_string()};
+        for (const char* folder : c.folders) {
+            folders += (folders.empty() ? "" : "\n") + m_root + "/" + folder;
+            code += "#include \"" + wxString(folder).AfterLast(' ').utf8_string() + ".h\"\n";
+            expected.push_back(("-I" + m_root + "/" + folder).utf8_string());
+        }
+        expected.push_back("-D__JQX__");
+        for (const char* argument : c.defineArguments)
+            expected.push_back(argument);
+        for (const wxString& tail : {source, wxString("-o"), output})
+            expected.push_back(tail.utf8_string());
+        writeFile(source, code + c.code);
+        ::unlink(output.utf8_string().c_str());
+        setOption(OptionId::IncludeDirs, folders);
+        setOption(OptionId::PreprocessorDefs, c.definitions);
+
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        check();
+        EXPECT_EQ(preprocessorArguments(), expected) << results();
+        const std::string preprocessed = readFile(output);
+        EXPECT_NE(preprocessed.find(c.shows), std::string::npos) << preprocessed;
+        for (const char* folder : c.folders)
+            EXPECT_NE(preprocessed.find("int from_" + wxString(folder).AfterLast(' ').utf8_string() + ";"),
+                      std::string::npos)
+                << folder;
+        EXPECT_TRUE(resultsHave("source: " + output + "\n")) << results();
+    }
 }
 
 // ---- nothing to do -------------------------------------------------------------
