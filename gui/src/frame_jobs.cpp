@@ -52,6 +52,16 @@ std::vector<wxString> optionLines(const wxString& value)
     return items;
 }
 
+// The source files of the current task, in order.
+std::vector<wxString> taskFiles(const qzrt::ProjectManager& manager)
+{
+    std::vector<wxString> files;
+    qzrt::_eSeq<qzrt::_eSeq<wchar_t>> names = manager.taskFileNames();
+    for (int i = 0; i < names.size(); ++i)
+        files.push_back(wxText(names.at(i)));
+    return files;
+}
+
 bool recoverOnError() { return ReadConfigBool(SettingsKey::RecoverMovedFilesOnError, false); }
 bool recoverOnAbort() { return ReadConfigBool(SettingsKey::RecoverMovedFilesOnAbort, false); }
 
@@ -263,6 +273,16 @@ void QzGuiFrame::OnStartJob(wxCommandEvent&)
     AppendResultsText("--------------------Configuration: " + wxText(m_projectManager.getActiveConfigName())
                           + "--------------------\n",
                       false, false);
+    // Every file to preprocess needs a preprocessed file of its own (main.c
+    // and main.h would both write main.i, and the tool would never see one
+    // of them): otherwise nothing runs, not even the pre-build step.
+    wxString problem;
+    if (m_projectManager.isJqxProject() && m_compilerDefinition.ExternalPreprocessor
+        && !CheckPreprocessedFileNames(m_compilerDefinition, taskFiles(m_projectManager), problem)) {
+        BeepIfEnabled();
+        FinishJob(recoverOnError(), true, "Job not started!\n" + problem, wxICON_ERROR);
+        return;
+    }
     if (m_projectManager.hasOption(OptionId::QZprebuildFile)
         && m_projectManager.isOptionActive(OptionId::QZprebuildFile)) {
         m_jobPhase = 0;
@@ -633,10 +653,7 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
         optionLines(wxText(m_projectManager.getOptionValue(OptionId::PreprocessorDefs)));
     wxString extra = wxText(m_projectManager.getOptionValue(OptionId::ExtraOptions));
     extra.Replace("\n", " ");
-    std::vector<wxString> files;
-    qzrt::_eSeq<qzrt::_eSeq<wchar_t>> names = m_projectManager.taskFileNames();
-    for (int i = 0; i < names.size(); ++i)
-        files.push_back(wxText(names.at(i)));
+    const std::vector<wxString> files = taskFiles(m_projectManager);
     SetStatusMessage("Starting C preprocessor...");
     wxString error;
     m_preprocessJobs.clear();

@@ -1,5 +1,8 @@
 #include "gui_base/PreprocessorCommand.hpp"
 
+#include <string>
+#include <unordered_map>
+
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "model/JobOptions.hpp"
@@ -123,13 +126,55 @@ wxString PreprocessorDisplayText(const std::vector<wxString>& argv)
     return text;
 }
 
+wxString PreprocessedFileName(const CompilerDefinition& definition, const wxString& sourceFile)
+{
+    return fromSeq(ProjectData::replaceExtension(toSeq(Unquote(sourceFile)), toSeq(definition.PreprocessedExt)));
+}
+
+bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
+                                wxString& error)
+{
+    error.clear();
+    std::vector<wxString> plain;
+    std::unordered_map<std::wstring, std::size_t> sourceAt;
+    for (const wxString& file : sourceFiles) {
+        plain.push_back(Unquote(file));
+        sourceAt.emplace(plain.back().ToStdWstring(), plain.size() - 1);
+    }
+    // Each output name, with the first source that writes it.
+    std::unordered_map<std::wstring, std::size_t> writtenBy;
+    std::vector<wxString> problems;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const wxString output = PreprocessedFileName(definition, plain[i]);
+        const std::wstring key = output.ToStdWstring();
+        const auto source = sourceAt.find(key);
+        if (output == plain[i]) {
+            problems.push_back(wxString::Format(
+                "The preprocessed file for %s would overwrite it; change the output file extension of compiler '%s'.",
+                plain[i], definition.DisplayName));
+        } else if (source != sourceAt.end()) {
+            problems.push_back(wxString::Format(
+                "The preprocessed file for %s would overwrite %s; change the output file extension of compiler '%s'.",
+                plain[i], plain[source->second], definition.DisplayName));
+        }
+        const auto first = writtenBy.emplace(key, i);
+        if (!first.second && plain[first.first->second] != plain[i])
+            problems.push_back(wxString::Format("%s and %s would both be preprocessed into %s.",
+                                                plain[first.first->second], plain[i], output));
+    }
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        error += (i == 0 ? "" : "\n") + problems[i];
+    return problems.empty();
+}
+
 bool ExpandPreprocessorCommand(const CompilerDefinition& definition, const std::vector<wxString>& projectIncludeDirs,
                                const std::vector<wxString>& projectDefinitions,
                                const std::vector<wxString>& sourceFiles, const wxString& extraOptions,
                                std::vector<PreprocessorCommand>& commands, wxString& error)
 {
     commands.clear();
-    error.clear();
+    if (!CheckPreprocessedFileNames(definition, sourceFiles, error))
+        return false;
 
     std::vector<wxString> includes;
     for (const auto* list : {&projectIncludeDirs, &definition.IncludeDirs})
@@ -158,13 +203,7 @@ bool ExpandPreprocessorCommand(const CompilerDefinition& definition, const std::
     std::vector<PreprocessorCommand> result;
     for (const wxString& file : sourceFiles) {
         const wxString plain = Unquote(file);
-        const wxString output = fromSeq(ProjectData::replaceExtension(toSeq(plain), toSeq(definition.PreprocessedExt)));
-        if (output == plain) {
-            error = wxString::Format(
-                "The preprocessed file for %s would overwrite it; change the output file extension of compiler '%s'.",
-                plain, definition.DisplayName);
-            return false;
-        }
+        const wxString output = PreprocessedFileName(definition, plain);
 
         ArgumentBuilder builder;
         const wxString& tpl = definition.CommandLine;

@@ -739,6 +739,86 @@ TEST_F(RealPreprocessorTest, IncludeFoldersAndDefinitionsReachThePreprocessorAsT
     }
 }
 
+// Two files of a job that would write one preprocessed file: the job does
+// not start, so the tool never sees one of them unreported.
+TEST_F(RealPreprocessorTest, FilesSharingAPreprocessedFileStopTheJobBeforeAnythingRuns)
+{
+    ASSERT_TRUE(wxMkdir(m_project + "/a", 0700));
+    ASSERT_TRUE(wxMkdir(m_project + "/b", 0700));
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        const char* clash;  // the Results window's lines, $ standing for the project folder; null: it runs
+    };
+    const Case cases[] = {
+        {"a source and its header", {"main.c", "main.h"}, "$/main.c and $/main.h would both be preprocessed into $/main.i."},
+        {"C and C++ sources", {"a/x.c", "a/x.cpp"}, "$/a/x.c and $/a/x.cpp would both be preprocessed into $/a/x.i."},
+        {"distinct outputs", {"main.c", "util.h"}, nullptr},
+        {"one name in two folders", {"a/y.c", "b/y.c"}, nullptr},
+    };
+    const wxString marker = m_root + "/prebuilt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->m_projectManager.closeProject();
+        openProject(true);
+        bool changed = false;
+        m_frame->m_projectManager.setOptionInt(OptionId::CCompilerIndex, OptionType::All, m_compilerIndex, nullptr,
+                                               changed);
+        setOption(OptionId::QZprebuildFile, "touch '" + marker + "'");
+        std::vector<wxString> sources, outputs;
+        for (const char* file : c.files) {
+            sources.push_back(addSource(file, "int v;\n"));
+            outputs.push_back(sources.back().BeforeLast('.') + ".i");
+            ::unlink(outputs.back().utf8_string().c_str());
+        }
+        ::unlink(marker.utf8_string().c_str());
+        if (c.clash != nullptr) {
+            wxString lines = wxString(c.clash);
+            lines.Replace("$", m_project);
+            ExpectDialog("Job not started!\n" + lines, wxID_OK);
+            check();
+            EXPECT_EQ(results(), wxString(kBanner) + "Tessivar: Job not started!\n" + lines + "\n\n");
+            EXPECT_FALSE(exists(marker));
+            for (const wxString& file : outputs)
+                EXPECT_FALSE(exists(file)) << file;
+        } else {
+            ExpectDialog("Job completed with no problems detected.", wxID_OK);
+            check();
+            EXPECT_TRUE(exists(marker));
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                EXPECT_TRUE(resultsHave("Running: " + m_bin + "/cppx -D__JQX__ " + sources[i] + " -o " + outputs[i]
+                                        + "\n"))
+                    << results();
+                EXPECT_NE(readFile(outputs[i]).find("int v;"), std::string::npos) << outputs[i];
+                EXPECT_TRUE(resultsHave("source: " + outputs[i] + "\n")) << results();
+            }
+        }
+    }
+}
+
+// In a batch the refused configuration counts as failed and the next one
+// still runs.
+TEST_F(RealPreprocessorTest, FilesSharingAPreprocessedFileFailTheirBatchConfiguration)
+{
+    addSource("main.c", "int v;\n");
+    addSource("main.h", "int w;\n");
+    qzrt::ProjectManager& pm = m_frame->m_projectManager;
+    pm.copyConfig(pm.getActiveConfigName(), text("Release"));
+    pm.beginBatch();
+    pm.addBatchConfig(text("Default configuration"));
+    pm.addBatchConfig(text("Release"));
+    pm.nextBatchConfig();
+    ExpectDialog("Batch job completed but errors occurred", wxID_OK);
+    runJob([&] { m_frame->StartBatchBuild(1); });
+    EXPECT_EQ(boxes().size(), 1u);
+    const wxString refusal = "Tessivar: Job not started!\n" + m_project + "/main.c and " + m_project
+                             + "/main.h would both be preprocessed into " + m_project + "/main.i.\n\n";
+    EXPECT_EQ(results(), wxString(kBanner) + refusal + "--------------------Configuration: Release--------------------\n"
+                             + refusal);
+    EXPECT_FALSE(exists(m_project + "/main.i"));
+    EXPECT_FALSE(pm.isBatchActive());
+}
+
 // ---- nothing to do -------------------------------------------------------------
 
 TEST_F(JobsTest, NothingToDoAsksAboutThePostBuildStep)

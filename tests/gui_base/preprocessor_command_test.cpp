@@ -126,6 +126,40 @@ TEST(PreprocessorCommand, OutputNameIsTheJobModelsAndNeverTheSource)
     EXPECT_TRUE(out.empty());
 }
 
+TEST(PreprocessorCommand, SourcesThatWouldShareAPreprocessedFileAreRefused)
+{
+    struct Case {
+        const char* ext;
+        Args files;
+        const char* error;  // empty when every file has its own output
+    };
+    const Case cases[] = {
+        {".i", {"/s/main.c", "/s/util.h"}, ""},
+        {".i", {"/s/a/x.c", "/s/b/x.c"}, ""},
+        {".i", {"/s/main.c", "/s/main.h"}, "/s/main.c and /s/main.h would both be preprocessed into /s/main.i."},
+        {".i", {"/s/a/x.c", "/s/a/x.cpp"}, "/s/a/x.c and /s/a/x.cpp would both be preprocessed into /s/a/x.i."},
+        {".i", {"\"/my s/m.c\"", "/my s/m.h"}, "/my s/m.c and /my s/m.h would both be preprocessed into /my s/m.i."},
+        {".i", {"/s/m.c", "/s/o.c", "/s/m.h", "/s/m.cpp"},
+         "/s/m.c and /s/m.h would both be preprocessed into /s/m.i.\n"
+         "/s/m.c and /s/m.cpp would both be preprocessed into /s/m.i."},
+        {"i", {"/s/a.c", "/s/ai"},
+         "The preprocessed file for /s/a.c would overwrite /s/ai; change the output file extension of compiler 'cc'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.back());
+        CompilerDefinition def;
+        def.DisplayName = "cc";
+        def.PreprocessedExt = c.ext;
+        wxString error = "stale";
+        EXPECT_EQ(CheckPreprocessedFileNames(def, c.files, error), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+        std::vector<PreprocessorCommand> out;
+        EXPECT_EQ(ExpandPreprocessorCommand(def, {}, {}, c.files, "", out, error), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(out.size(), *c.error == 0 ? c.files.size() : 0u);
+    }
+}
+
 TEST(PreprocessorCommand, DisplayTextQuotesOnlyWhatNeedsIt)
 {
     EXPECT_EQ(PreprocessorDisplayText({"", "-p", "-d__JQX__", "/src/a.i", "/src/a.c"}),

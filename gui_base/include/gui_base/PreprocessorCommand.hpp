@@ -29,8 +29,20 @@ struct PreprocessorCommand {
 // blank, tab, double quote or backslash shown in double quotes with \" and \\.
 wxString PreprocessorDisplayText(const std::vector<wxString>& argv);
 
-// One command per source file, in order.  False, with `error` set and
-// `commands` empty, when an output name would equal its source name.
+// The file the preprocessor writes for `sourceFile` (which may be in double
+// quotes): its extension replaced by the definition's PreprocessedExt.
+wxString PreprocessedFileName(const CompilerDefinition& definition, const wxString& sourceFile);
+
+// True when every source of the list gets a preprocessed file of its own that
+// is none of the sources.  Otherwise false, with `error` holding one line for
+// each source whose preprocessed file would be a source, and one for each
+// source whose preprocessed file an earlier source would write too (naming
+// both sources and that file).
+bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
+                                wxString& error);
+
+// One command per source file, in order.  False, with `error` set as by
+// CheckPreprocessedFileNames and `commands` empty, when that check fails.
 bool ExpandPreprocessorCommand(const CompilerDefinition& definition, const std::vector<wxString>& projectIncludeDirs,
                                const std::vector<wxString>& projectDefinitions,
                                const std::vector<wxString>& sourceFiles, const wxString& extraOptions,
