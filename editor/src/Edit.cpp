@@ -383,7 +383,9 @@ void Edit::ShowSaveError(const wxString& path, const wxString& reason) {
 bool Edit::SaveTo(const wxString& path, bool recordState) {
     const wxFileName target(path);
     const wxString full = target.GetFullPath();
-    if (wxFileExists(full) && !wxIsWritable(full) && wxIsReadable(full)) {
+    // Read-only as the tab's lock shows it (no write bit: this holds for root
+    // too, whom access() always lets write), or not writable for this user.
+    if (wxFileExists(full) && (!HasWritePermission(full) || (!wxIsWritable(full) && wxIsReadable(full)))) {
         wxMessageBox(_("Unable to write to read-only file '") + target.GetFullName() + "'",
                      _("File save error"), wxOK | wxICON_EXCLAMATION, this);
         SetFocus();
