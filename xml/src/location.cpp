@@ -198,17 +198,6 @@ _eSeq<wchar_t> Location::text(bool shortName) const {
     return result;
 }
 
-void Location::nextColumn() {
-    _eLockGuard guard(this);
-    column = saturatedAdd(column, 1);
-}
-
-void Location::newLine() {
-    _eLockGuard guard(this);
-    line = saturatedAdd(line, 1);
-    column = 1;
-}
-
 void Location::tab(int width) {
     _eLockGuard guard(this);
     const std::int64_t w = width < 1 ? 1 : width;

@@ -105,9 +105,16 @@ public:
     _eSeq<wchar_t> positionText() const;
 
     // Moving on in place; line and column stop at the largest int.
-    void nextColumn();
+    void nextColumn() {
+        _eLockGuard guard(this);
+        if (column != INT32_MAX) ++column;
+    }
     // The next line, column 1.
-    void newLine();
+    void newLine() {
+        _eLockGuard guard(this);
+        if (line != INT32_MAX) ++line;
+        column = 1;
+    }
     // The next tab stop (columns 1, 1 + width, ...); a width below 1 acts as 1.
     void tab(int width);
 
