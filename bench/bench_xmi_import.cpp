@@ -188,7 +188,7 @@ _eHndl<XMLDocument> parse(const std::string& text) {
     lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), opened);
     _eHndl<XMLParser> parser(
         new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, _eHndl<XMLBuilder>(new UmlBuilder())));
-    while (!parser->finished) parser->parseToken(lexer->nextToken());
+    parser->parseInput(*lexer);
     _eHndl<XMLDocument> document(dynamic_cast<XMLDocument*>(parser->getResult().get()));
     if (!opened || !document || parser->errors.size() != 0) std::abort();
     return document;

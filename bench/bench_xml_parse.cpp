@@ -100,7 +100,7 @@ void parseOurs(const std::string& text) {
     bool opened = false;
     lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), opened);
     _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0));
-    while (!parser->finished) parser->parseToken(lexer->nextToken());
+    parser->parseInput(*lexer);
     if (!opened || !parser->getResult()) std::abort();
 }
 

@@ -192,4 +192,46 @@ void XMLParser::semanticAction(std::int32_t n) {
     }
 }
 
+// In step with the switch above.
+XMLParser::ActionEffect XMLParser::effectOf(std::int32_t n) {
+    switch (n) {
+        case 10:
+        case 32:
+            return ActionEffect::appendsName;
+        case 16:
+            return ActionEffect::appendsValue;
+        case 21:
+            return ActionEffect::appendsText;
+        case 37:
+            return ActionEffect::passesSecond;
+        case 2: case 3: case 8: case 9: case 11: case 12: case 13: case 14: case 15: case 17: case 20: case 22:
+        case 27: case 28: case 29: case 30: case 31: case 33: case 35: case 43: case 44: case 45: case 46: case 47:
+        case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 75: case 76:
+        case 77: case 78: case 79: case 80: case 81:
+            return ActionEffect::builds;
+        default:
+            return n >= 0 && n <= lastAction ? ActionEffect::keepsFirst : ActionEffect::builds;
+    }
+}
+
+// What actions 10 and 32, 16 and 21 do for one token each, for n
+// characters, to the top entry's value.
+void XMLParser::appendAlike(Alike how, const wchar_t* chars, int n) {
+    _eHndl<StackValue>& value = stack.entryAt(-1).value;
+    value.makeUnique();
+    switch (how) {
+        case addsToName:
+            as<XMLString>(value.get()).addChars(chars, n);
+            break;
+        case addsToValue:
+            as<XMLAttributeValue>(value.get()).addChars(chars, n);
+            break;
+        case addsToText:
+            as<XMLCharData>(value.get()).addChars(chars, n);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace qzrt

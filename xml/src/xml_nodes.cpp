@@ -34,6 +34,61 @@ bool sameOrEqual(const H& a, const H& b) {
     return *a == *b;
 }
 
+// The part of an attribute or entity value that stands for one character.
+// The parts of the Latin-1 characters are made once and shared by every
+// value (a part is never changed), which keeps a value to one reference per
+// character; a shared part is replaced by a fresh one long before its count
+// could reach the lock bit.
+_eFrom<XMLEntityValueElement> charPart(wchar_t code) {
+    if (static_cast<std::uint32_t>(code) >= 256u)
+        return _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
+    static _eFrom<XMLEntityValueElement> shared[256];
+    _eFrom<XMLEntityValueElement>& part = shared[code];
+    if (!part || part->count() >= (1 << 30)) part = _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
+    return part;
+}
+
+// Appends n characters at once: a text that then fits one leaf becomes that
+// leaf, made of its characters and the new ones; a longer one is joined with
+// a text built from the new ones.
+void appendRun(_eSeq<wchar_t>& text, const wchar_t* chars, int n) {
+    if (n <= 0) return;
+    const int have = text.size();
+    if (have == 0) {
+        text = _eSeq<wchar_t>(n, chars);
+    } else if (have + n <= _eLeafLimit) {
+        wchar_t all[_eLeafLimit];
+        for (int i = 0; i < have; ++i) all[i] = text.at(i);
+        for (int i = 0; i < n; ++i) all[have + i] = chars[i];
+        text = _eSeq<wchar_t>(have + n, all);
+    } else {
+        text.appendSeq(_eSeq<wchar_t>(n, chars));
+    }
+}
+
+// Appends the parts of n characters at once, the same way: a leaf of the
+// parts held and the new ones while they fit one, else leaves of new parts
+// joined on.
+void appendCharParts(ValueParts& parts, const wchar_t* chars, int n) {
+    using Leaf = _eLeafNode<_eFrom<XMLEntityValueElement>>;
+    _eFrom<XMLEntityValueElement> held[_eLeafLimit];
+    _eCountedSlot slots[_eLeafLimit];
+    for (int done = 0; done < n;) {
+        const int have = parts.size();
+        const int first = have + n - done <= _eLeafLimit ? have : 0;
+        for (int i = 0; i < first; ++i) held[i] = parts.at(i);
+        int k = 0;
+        for (; first + k < _eLeafLimit && done + k < n; ++k) held[first + k] = charPart(chars[done + k]);
+        for (int i = 0; i < first + k; ++i) slots[i].ref = held[i].get();
+        const ValueParts leaf(ValueParts::Root(Leaf::ofRun(static_cast<std::uint32_t>(first + k), slots)));
+        if (first > 0 || have == 0)
+            parts = leaf;
+        else
+            parts.appendSeq(leaf);
+        done += k;
+    }
+}
+
 _eSeq<wchar_t> marker(const wchar_t* opening, const _eSeq<wchar_t>& name) {
     _eSeq<wchar_t> text = _eLiteral(opening);
     text.appendSeq(name);
@@ -88,6 +143,11 @@ void XMLString::addChar(const Terminal& t) {
     text.append(charOf(t));
 }
 
+void XMLString::addChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    appendRun(text, chars, n);
+}
+
 bool XMLString::equalFields(const XMLString& other) const {
     return this == &other || (NonTerminal::equalFields(other) && text == other.text);
 }
@@ -140,6 +200,11 @@ XMLCharData::XMLCharData(const Terminal& t) : XMLContentItem(t.location), text(_
 void XMLCharData::addChar(const Terminal& t) {
     _eLockGuard guard(this);
     text.append(charOf(t));
+}
+
+void XMLCharData::addChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    appendRun(text, chars, n);
 }
 
 bool XMLCharData::equalFields(const XMLCharData& other) const {
@@ -234,7 +299,7 @@ bool equalParts(const ValueParts& a, const ValueParts& b) {
 
 void XMLEntityValue::addChar(const Terminal& t) {
     _eLockGuard guard(this);
-    parts.append(_eFrom<XMLEntityValueElement>(new XMLCharValue(charOf(t))));
+    parts.append(charPart(charOf(t)));
 }
 
 void XMLEntityValue::addPEReference(const _eHndl<XMLPEReference>& reference) {
@@ -263,7 +328,12 @@ _eSeq<wchar_t> XMLAttributeValue::text(const ReferenceContext& context) const {
 
 void XMLAttributeValue::addChar(const Terminal& t) {
     _eLockGuard guard(this);
-    parts.append(_eFrom<XMLEntityValueElement>(new XMLCharValue(charOf(t))));
+    parts.append(charPart(charOf(t)));
+}
+
+void XMLAttributeValue::addChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    appendCharParts(parts, chars, n);
 }
 
 void XMLAttributeValue::addReference(const _eHndl<XMLReference>& reference) {
