@@ -31,14 +31,15 @@ void Parser::stepToken(Grammar& grammar, const _eHndl<Terminal>& token) {
     const std::int32_t ownCode = token->code;
 
     // While skipping to a token set, nothing but the end of input is parsed.
-    if (tokenSetStack.size() > 0 && ownCode != EndOfInput) {
+    const bool skipping = tokenSetStack.size() > 0;
+    if (skipping && ownCode != EndOfInput) {
         const _eSet<int> innermost = tokenSetStack.last();
         const auto found = innermost.find(ownCode);
         if (found.first != found.second) tokenSetStack.removeLast();
         return;
     }
 
-    if (!recovering && tokenSetStack.size() == 0 && grammar.takeAlike(*token)) {
+    if (!recovering && !skipping && grammar.takeAlike(*token)) {
         tokenLocation = token->location;
         ++tokenCount;
         return;

@@ -32,7 +32,15 @@ T* exactly(StackValue* value) {
         const std::type_info& t = typeid(*value);
         return t == typeid(XMLCharReference) || t == typeid(XMLEntityReference) ? static_cast<T*>(value) : nullptr;
     } else {
-        return dynamic_cast<T*>(value);
+        // Content and elements come from the builder, of a class or two: a
+        // value of the exact class last found to be a T is one.
+        static const std::type_info* lastFound = nullptr;
+        if (value == nullptr) return nullptr;
+        const std::type_info* exact = &typeid(*value);
+        if (exact == lastFound) return static_cast<T*>(value);
+        T* found = dynamic_cast<T*>(value);
+        if (found != nullptr) lastFound = exact;
+        return found;
     }
 }
 

@@ -30,22 +30,6 @@ using Strings = _eSeq<_eSeq<wchar_t>>;
 
 Strings oneArgument(const _eSeq<wchar_t>& a) { return Strings::single(a); }
 
-bool inRange(int c, int low, int high) { return c >= low && c <= high; }
-
-// The punctuation characters that are tokens of their own.
-bool isPunctuation(int c) {
-    return inRange(c, 33, 42) || inRange(c, 44, 47) || inRange(c, 58, 64) || c == 91 || c == 93 || c == 95 ||
-           c == 124;
-}
-
-// Letters beyond Latin-1 that may start a name.
-bool isWideNameChar(int c) {
-    return inRange(c, 0x100, 0x2FF) || inRange(c, 0x370, 0x37D) || inRange(c, 0x37F, 0x1FFF) ||
-           inRange(c, 0x200C, 0x200D) || inRange(c, 0x2070, 0x218F) || inRange(c, 0x2C00, 0x2FEF) ||
-           inRange(c, 0x3001, 0xD7FF) || inRange(c, 0xF900, 0xFDCF) || inRange(c, 0xFDF0, 0xFFFD) ||
-           inRange(c, 0x10000, 0xEFFFF);
-}
-
 bool isAsciiSpace(unsigned char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
 bool isAsciiAlpha(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
@@ -142,38 +126,6 @@ _eModuleRecord* xmlLexModuleRecord() {
     static const _eModuleRegistration registration(xmlLexRecord, _eHeapTable(),
                                                    _eTypeTableOf({_eTypeEntry(L"XMLLex")}), _eInstantiationTable());
     return &xmlLexRecord;
-}
-
-// ---- character classes --------------------------------------------------------------
-
-bool XMLLex::isChar(int c) { return c == 9 || c == 10 || c == 13 || (c >= 32 && c != 0xFFFE && c != 0xFFFF); }
-bool XMLLex::isWhiteSpace(int c) { return c == 9 || c == 10 || c == 13 || c == 32; }
-bool XMLLex::isAsciiLetter(int c) { return inRange(c, 65, 90) || inRange(c, 97, 122); }
-bool XMLLex::isBaseChar(int c) {
-    return inRange(c, 192, 214) || inRange(c, 216, 246) || inRange(c, 248, 255) || isWideNameChar(c);
-}
-bool XMLLex::isIdeographic(int) { return false; }
-bool XMLLex::isDigit(int c) { return inRange(c, 48, 57); }
-bool XMLLex::isCombiningChar(int c) { return inRange(c, 0x300, 0x36F) || inRange(c, 0x203F, 0x2040); }
-bool XMLLex::isExtender(int c) { return c == 183; }
-
-XMLLex::LatinCodes::LatinCodes() {
-    for (int c = 0; c < 256; ++c) code[c] = static_cast<std::int16_t>(tokenCode(c));
-}
-
-const XMLLex::LatinCodes& XMLLex::latinCodes() {
-    static const LatinCodes table;
-    return table;
-}
-
-int XMLLex::tokenCode(int c) {
-    if (isWhiteSpace(c)) return WhiteSpace;
-    if (isAsciiLetter(c) || isDigit(c) || isPunctuation(c)) return c;
-    if (isExtender(c)) return Extender;
-    if (isBaseChar(c)) return BaseChar;
-    if (isCombiningChar(c)) return CombiningChar;
-    if (isChar(c)) return OtherChar;
-    return ControlChar;
 }
 
 // ---- construction and comparison ---------------------------------------------------
@@ -338,10 +290,12 @@ bool XMLLex::fill(int want) {
 }
 
 bool XMLLex::readCharacter(int& c) {
-    if (!fill(1)) return false;
-    // A sequence may take four bytes; fewer are read when fewer are left or
-    // the file gives no more, and then the first byte stands alone.
-    if (buffered() < 4) fill(std::min(4, bytesLeft));
+    if (buffered() < 4 && buffered() < bytesLeft) {
+        if (!fill(1)) return false;
+        // A sequence may take four bytes; fewer are read when fewer are left
+        // or the file gives no more, and then the first byte stands alone.
+        if (buffered() < 4) fill(std::min(4, bytesLeft));
+    }
     int length = 1;
     c = decodeAt(buffer.data() + bufferPos, std::min(buffered(), bytesLeft), length);
     bufferPos += static_cast<std::size_t>(length);
@@ -369,7 +323,7 @@ _eHndl<Terminal> XMLLex::nextToken() {
     _eLockGuard guard(this);
     advanceChar();
     if (atEnd()) return _eHndl<Terminal>(new SimpleTerminal(location, EndOfInput));
-    const int code = tokenCode(currentChar);
+    const int code = currentChar < 256 ? latinTokenCode(currentChar) : tokenCode(currentChar);
     // Codes below 256 are characters standing for themselves.
     if (code < EndOfInput) return _eHndl<Terminal>(new SimpleTerminal(location, code));
     return _eHndl<Terminal>(new ComplexTerminal(location, code, currentChar));

@@ -38,23 +38,44 @@ bool sameOrEqual(const H& a, const H& b) {
 // The parts of the Latin-1 characters are made once and shared by every
 // value (a part is never changed), which keeps a value to one reference per
 // character; a shared part is replaced by a fresh one long before its count
-// could reach the lock bit.
-_eFrom<XMLEntityValueElement> charPart(wchar_t code) {
-    if (static_cast<std::uint32_t>(code) >= 256u)
-        return _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
-    static _eFrom<XMLEntityValueElement> shared[256];
-    _eFrom<XMLEntityValueElement>& part = shared[code];
-    if (!part || part->count() >= (1 << 30)) part = _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
-    return part;
+// could reach the lock bit.  The part of another character is made afresh.
+// The shared part is returned uncounted: the table holds it.
+struct SharedCharParts {
+    _eFrom<XMLEntityValueElement> part[256];
+    SharedCharParts() {
+        for (int c = 0; c < 256; ++c) part[c] = _eFrom<XMLEntityValueElement>(new XMLCharValue(static_cast<wchar_t>(c)));
+    }
+    XMLEntityValueElement* of(wchar_t code) {
+        _eFrom<XMLEntityValueElement>& p = part[code];
+        if (p->count() >= (1 << 30)) p = _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
+        return p.get();
+    }
+};
+
+SharedCharParts& sharedCharParts() {
+    static SharedCharParts table;
+    return table;
 }
+
+XMLEntityValueElement* sharedCharPart(wchar_t code) { return sharedCharParts().of(code); }
+
+_eFrom<XMLEntityValueElement> charPart(wchar_t code) {
+    if (static_cast<std::uint32_t>(code) >= 256u) return _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
+    return _eFrom<XMLEntityValueElement>(sharedCharPart(code));
+}
+
+// Below this many characters a run is appended one by one, in place.
+constexpr int shortRun = 8;
 
 // Appends n characters at once: a text that then fits one leaf becomes that
 // leaf, made of its characters and the new ones; a longer one is joined with
-// a text built from the new ones.
+// a text built from the new ones.  A few are appended in place.
 void appendRun(_eSeq<wchar_t>& text, const wchar_t* chars, int n) {
     if (n <= 0) return;
     const int have = text.size();
-    if (have == 0) {
+    if (have > 0 && n < shortRun) {
+        for (int i = 0; i < n; ++i) text.append(chars[i]);
+    } else if (have == 0) {
         text = _eSeq<wchar_t>(n, chars);
     } else if (have + n <= _eLeafLimit) {
         wchar_t all[_eLeafLimit];
@@ -66,21 +87,38 @@ void appendRun(_eSeq<wchar_t>& text, const wchar_t* chars, int n) {
     }
 }
 
-// Appends the parts of n characters at once, the same way: a leaf of the
-// parts held and the new ones while they fit one, else leaves of new parts
-// joined on.
+// Appends the parts of n characters at once, the same way: a few in place,
+// else a leaf of the parts held and the new ones while they fit one, else
+// leaves of new parts joined on.
 void appendCharParts(ValueParts& parts, const wchar_t* chars, int n) {
+    if (n < shortRun && parts.size() > 0) {
+        for (int i = 0; i < n; ++i) parts.append(charPart(chars[i]));
+        return;
+    }
     using Leaf = _eLeafNode<_eFrom<XMLEntityValueElement>>;
-    _eFrom<XMLEntityValueElement> held[_eLeafLimit];
+    // The leaf made takes its own reference to each part; a fresh part is
+    // held here until it has.
     _eCountedSlot slots[_eLeafLimit];
     for (int done = 0; done < n;) {
         const int have = parts.size();
         const int first = have + n - done <= _eLeafLimit ? have : 0;
-        for (int i = 0; i < first; ++i) held[i] = parts.at(i);
-        int k = 0;
-        for (; first + k < _eLeafLimit && done + k < n; ++k) held[first + k] = charPart(chars[done + k]);
-        for (int i = 0; i < first + k; ++i) slots[i].ref = held[i].get();
-        const ValueParts leaf(ValueParts::Root(Leaf::ofRun(static_cast<std::uint32_t>(first + k), slots)));
+        for (int i = 0; i < first; ++i) slots[i] = _eStoredAt(parts.rootNode(), i);
+        const int k = n - done < _eLeafLimit - first ? n - done : _eLeafLimit - first;
+        bool latin = true;
+        for (int i = 0; i < k; ++i) latin = latin && static_cast<std::uint32_t>(chars[done + i]) < 256u;
+        ValueParts leaf;
+        if (latin) {
+            SharedCharParts& shared = sharedCharParts();
+            for (int i = 0; i < k; ++i) slots[first + i].ref = shared.of(chars[done + i]);
+            leaf = ValueParts(ValueParts::Root(Leaf::ofRun(static_cast<std::uint32_t>(first + k), slots)));
+        } else {
+            _eFrom<XMLEntityValueElement> fresh[_eLeafLimit];
+            for (int i = 0; i < k; ++i) {
+                fresh[i] = charPart(chars[done + i]);
+                slots[first + i].ref = fresh[i].get();
+            }
+            leaf = ValueParts(ValueParts::Root(Leaf::ofRun(static_cast<std::uint32_t>(first + k), slots)));
+        }
         if (first > 0 || have == 0)
             parts = leaf;
         else

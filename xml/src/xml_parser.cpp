@@ -2,6 +2,7 @@
 // entries it steps by, and the shortcuts for tokens that are alike.
 #include "xml/XMLParser.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,6 @@ constexpr ActionTableEntry unpack(std::int32_t symbol, std::uint16_t packed) {
 }
 
 static_assert(XMLGrammarTables::stateCount < 8192 && XMLGrammarTables::ruleCount < 8192, "values fit 13 bits");
-static_assert(xmltables::actionEntryCount < 65535, "entry indices fit the dense table");
 
 // The goto entry of the generated table, for states and nonterminals in range.
 ActionTableEntry gotoAt(std::int32_t state, std::int32_t nonterminal) {
@@ -46,32 +46,73 @@ bool inRange(std::int32_t value, std::int32_t count) {
 
 }  // namespace
 
-// The tables spread out per state, built once from the generated entries:
-// the index of each action entry (plus one; 0: Error), for `action`, and the
-// entries the engine steps by.  A step entry is the table's entry, except
-// that a Shift Reduce by a rule of one symbol whose action keeps that value
-// is followed through the goto entry of the rule's left-hand side in the
-// same state (where the reduction leaves the parser): to the Shift it ends
-// in, or to the next such Shift Reduce.  Nothing but the reduction location
-// tells the two ways apart.
+// The entries the engine steps by, built once from the generated tables.  A
+// step entry is the table's entry, except that a Shift Reduce by a rule of
+// one symbol whose action keeps that value is followed through the goto
+// entry of the rule's left-hand side in the same state (where the reduction
+// leaves the parser): to the Shift it ends in, or to the next such Shift
+// Reduce.  Nothing but the reduction location tells the two ways apart.
+//
+// Kept small, as they are read for every token: equal rows are held once,
+// and the action rows have a column per class of terminal codes that every
+// state treats the same.
 struct XMLParser::DenseTables {
-    std::uint16_t actionSlot[stateCount][terminalCodes];
-    std::uint16_t stepAction[stateCount][terminalCodes];
-    std::uint16_t stepGoto[stateCount][nonterminalCount];
+    std::uint8_t codeClass[terminalCodes];
+    std::int32_t classCount = 0;
+    std::uint32_t actionRow[stateCount];  // first cell of the state's row
+    std::vector<std::uint16_t> actionCells;
+    std::uint32_t gotoRow[stateCount];
+    std::vector<std::uint16_t> gotoCells;
+
+    ActionTableEntry stepAction(std::int32_t state, std::int32_t code) const {
+        return unpack(code, actionCells[actionRow[state] + codeClass[code]]);
+    }
+    ActionTableEntry stepGoto(std::int32_t state, std::int32_t nonterminal) const {
+        return unpack(nonterminal, gotoCells[gotoRow[state] + static_cast<std::uint32_t>(nonterminal)]);
+    }
 
     DenseTables() {
-        for (int s = 0; s < stateCount; ++s) {
-            for (int c = 0; c < terminalCodes; ++c) actionSlot[s][c] = 0;
-            for (int i = xmltables::actionRowStarts[s]; i < xmltables::actionRowStarts[s + 1]; ++i) {
-                const int code = xmltables::actionEntries[i].symbol;
-                if (code >= 0 && code < terminalCodes) actionSlot[s][code] = static_cast<std::uint16_t>(i + 1);
+        std::vector<std::uint16_t> actions(static_cast<std::size_t>(stateCount) * terminalCodes);
+        for (int s = 0; s < stateCount; ++s)
+            for (int c = 0; c < terminalCodes; ++c)
+                actions[static_cast<std::size_t>(s) * terminalCodes + c] =
+                    skipKeepingSteps(s, XMLGrammarTables::actionEntry(s, c));
+        // Codes whose columns are equal share a class.
+        std::vector<int> representative;
+        for (int c = 0; c < terminalCodes; ++c) {
+            int k = 0;
+            for (; k < static_cast<int>(representative.size()); ++k) {
+                bool same = true;
+                for (int s = 0; s < stateCount && same; ++s)
+                    same = actions[static_cast<std::size_t>(s) * terminalCodes + c] ==
+                           actions[static_cast<std::size_t>(s) * terminalCodes + representative[k]];
+                if (same) break;
             }
-            for (int c = 0; c < terminalCodes; ++c) {
-                const std::uint16_t slot = actionSlot[s][c];
-                stepAction[s][c] = skipKeepingSteps(s, slot == 0 ? ActionTableEntry() : xmltables::actionEntries[slot - 1]);
-            }
-            for (int n = 0; n < nonterminalCount; ++n) stepGoto[s][n] = skipKeepingSteps(s, gotoAt(s, n));
+            if (k == static_cast<int>(representative.size())) representative.push_back(c);
+            codeClass[c] = static_cast<std::uint8_t>(k);
         }
+        classCount = static_cast<std::int32_t>(representative.size());
+        std::vector<std::uint16_t> row(static_cast<std::size_t>(classCount));
+        for (int s = 0; s < stateCount; ++s) {
+            for (int k = 0; k < classCount; ++k)
+                row[k] = actions[static_cast<std::size_t>(s) * terminalCodes + representative[k]];
+            actionRow[s] = rowIn(actionCells, row);
+        }
+        row.assign(nonterminalCount, 0);
+        for (int s = 0; s < stateCount; ++s) {
+            for (int n = 0; n < nonterminalCount; ++n) row[n] = skipKeepingSteps(s, gotoAt(s, n));
+            gotoRow[s] = rowIn(gotoCells, row);
+        }
+    }
+
+    // The first cell of a row equal to `row` in `cells`, appended when new.
+    static std::uint32_t rowIn(std::vector<std::uint16_t>& cells, const std::vector<std::uint16_t>& row) {
+        const std::size_t width = row.size();
+        for (std::size_t at = 0; at < cells.size(); at += width)
+            if (std::equal(row.begin(), row.end(), cells.begin() + static_cast<std::ptrdiff_t>(at)))
+                return static_cast<std::uint32_t>(at);
+        cells.insert(cells.end(), row.begin(), row.end());
+        return static_cast<std::uint32_t>(cells.size() - width);
     }
 
     static std::uint16_t skipKeepingSteps(std::int32_t state, ActionTableEntry e) {
@@ -122,32 +163,29 @@ XMLParser::XMLParser(const _eHndl<ParseControl>& control, std::int32_t initialSt
 
 void XMLParser::parseToken(const _eHndl<Terminal>& token) { stepToken(*this, token); }
 
-ActionTableEntry XMLParser::action(std::int32_t terminal) const {
-    if (!inRange(state, stateCount) || !inRange(terminal, terminalCodes)) return ActionTableEntry();
-    const std::uint16_t slot = dense->actionSlot[state][terminal];
-    return slot == 0 ? ActionTableEntry() : xmltables::actionEntries[slot - 1];
-}
+ActionTableEntry XMLParser::action(std::int32_t terminal) const { return actionEntry(state, terminal); }
 
 ActionTableEntry XMLParser::gotoAction(std::int32_t nonterminal) const { return gotoEntry(state, nonterminal); }
 
-ActionTableEntry XMLParser::stepAction(std::int32_t terminal) const {
+// Inlined into the engine's steps, which this file instantiates.
+[[gnu::always_inline]] inline ActionTableEntry XMLParser::stepAction(std::int32_t terminal) const {
     if (stepping == Stepping::everyEntry) return action(terminal);
     if (!inRange(state, stateCount) || !inRange(terminal, terminalCodes)) return ActionTableEntry();
-    return unpack(terminal, dense->stepAction[state][terminal]);
+    return dense->stepAction(state, terminal);
 }
 
-ActionTableEntry XMLParser::stepGoto(std::int32_t nonterminal) const {
+[[gnu::always_inline]] inline ActionTableEntry XMLParser::stepGoto(std::int32_t nonterminal) const {
     if (stepping == Stepping::everyEntry || !inRange(state, stateCount) || !inRange(nonterminal, nonterminalCount))
         return gotoAction(nonterminal);
-    return unpack(nonterminal, dense->stepGoto[state][nonterminal]);
+    return dense->stepGoto(state, nonterminal);
 }
 
-ReduceTableEntry XMLParser::reduceEntry(std::int32_t rule) const {
+[[gnu::always_inline]] inline ReduceTableEntry XMLParser::reduceEntry(std::int32_t rule) const {
     if (static_cast<std::uint32_t>(rule) >= static_cast<std::uint32_t>(ruleCount)) throw _xNoChoice(L"XMLParser", 1);
     return xmltables::reduceEntries[rule];
 }
 
-std::int32_t XMLParser::fallbackCode(const Terminal& token) const {
+[[gnu::always_inline]] inline std::int32_t XMLParser::fallbackCode(const Terminal& token) const {
     return token.code == OtherChar && token.character() == '+' ? '+' : -1;
 }
 
@@ -176,7 +214,7 @@ XMLParser::Alike XMLParser::classify(std::int32_t entryState, std::int32_t topSt
     Value lastStart = other;
     bool consumed = false;
     for (int steps = 0; steps < 32 && !consumed; ++steps) {
-        const ActionTableEntry e = unpack(code, tables.stepAction[state][code]);
+        const ActionTableEntry e = tables.stepAction(state, code);
         if (e.action == ActionName::shift) return notAlike;  // the token would stay on the stack
         if (e.action != ActionName::reduce && e.action != ActionName::sh_red) return notAlike;
         if (e.action == ActionName::sh_red) {
@@ -219,7 +257,7 @@ XMLParser::Alike XMLParser::classify(std::int32_t entryState, std::int32_t topSt
             stack[depth++] = {first.state, made};
             state = first.state;
             lastStart = first.value;
-            const ActionTableEntry g = unpack(r.lhs, tables.stepGoto[state][r.lhs]);
+            const ActionTableEntry g = tables.stepGoto(state, r.lhs);
             if (g.action == ActionName::shift) {
                 state = g.value;
                 a = ActionName::error;
@@ -258,8 +296,12 @@ std::uint8_t XMLParser::alike(std::uint8_t* row, std::int32_t code) const {
     return verdict;
 }
 
-bool XMLParser::takeAlike(const Terminal& token) {
-    if (stepping != Stepping::shortcuts || stack.isEmpty() || stack.depth() >= maxEntries ||
+[[gnu::always_inline]] inline bool XMLParser::takeAlike(const Terminal& token) {
+    return !runStopped && stepping == Stepping::shortcuts && takeAlikeToken(token);
+}
+
+bool XMLParser::takeAlikeToken(const Terminal& token) {
+    if (stack.isEmpty() || stack.depth() >= maxEntries ||
         !inRange(state, stateCount) || !inRange(token.code, terminalCodes) ||
         !inRange(stack.peek(-1).state, stateCount))
         return false;
@@ -269,7 +311,6 @@ bool XMLParser::takeAlike(const Terminal& token) {
         const wchar_t c = static_cast<wchar_t>(token.character());
         appendAlike(static_cast<Alike>(verdict), &c, 1);
     }
-    location = stack.peek(-1).value->location;
     return true;
 }
 
@@ -278,6 +319,7 @@ void XMLParser::takeRun(XMLLex& lexer) {
         stack.depth() >= maxEntries || !inRange(state, stateCount) || !inRange(stack.peek(-1).state, stateCount))
         return;
     std::uint8_t* const row = alikeRow();
+    const std::int32_t entryState = stack.peek(-1).state;
     wchar_t pending[256];
     int held = 0;
     Alike how = keepsAll;
@@ -287,7 +329,9 @@ void XMLParser::takeRun(XMLLex& lexer) {
     };
     const int taken = lexer.takeWhile([&](int c) {
         const int code = c < 256 ? XMLLex::latinTokenCode(c) : XMLLex::tokenCode(c);
-        const auto verdict = static_cast<Alike>(alike(row, code));
+        std::uint8_t& known = row[code];
+        if (known == notKnown) known = classify(entryState, state, code);
+        const auto verdict = static_cast<Alike>(known);
         if (verdict < keepsAll) return false;
         if (verdict != how) {
             flush();
@@ -300,10 +344,9 @@ void XMLParser::takeRun(XMLLex& lexer) {
         return true;
     });
     flush();
-    if (taken == 0) return;
+    // The token and reduction locations are set by the next token before
+    // anything reads them.
     tokenCount += static_cast<std::uint64_t>(taken);
-    tokenLocation = _eHndl<Location>(new Location(*lexer.location));
-    location = stack.peek(-1).value->location;
 }
 
 _eHndl<Terminal> XMLParser::parseInput(XMLLex& lexer) {
@@ -312,7 +355,9 @@ _eHndl<Terminal> XMLParser::parseInput(XMLLex& lexer) {
     while (!finished) {
         takeRun(lexer);
         last = lexer.nextToken();
+        runStopped = stepping == Stepping::shortcuts;
         parseToken(last);
+        runStopped = false;
         if (last->code == EndOfInput) break;
     }
     return last;

@@ -107,16 +107,24 @@ public:
     // Moving on in place; line and column stop at the largest int.
     void nextColumn() {
         _eLockGuard guard(this);
-        if (column != INT32_MAX) ++column;
+        column = following(column);
     }
     // The next line, column 1.
     void newLine() {
         _eLockGuard guard(this);
-        if (line != INT32_MAX) ++line;
+        line = following(line);
         column = 1;
     }
     // The next tab stop (columns 1, 1 + width, ...); a width below 1 acts as 1.
-    void tab(int width);
+    void tab(int width) {
+        _eLockGuard guard(this);
+        column = tabStopAfter(column, width);
+    }
+
+    // The line or column after n, the largest int staying.
+    static constexpr std::int32_t following(std::int32_t n) { return n == INT32_MAX ? n : n + 1; }
+    // The first tab stop after column c.
+    static std::int32_t tabStopAfter(std::int32_t c, int width);
 
     bool operator==(const Location& other) const;
     bool operator!=(const Location& other) const { return !(*this == other); }

@@ -104,18 +104,28 @@ public:
     int takeWhile(Accept accept);
 
     // Character classes, of code points.
-    static bool isChar(int c);
-    static bool isWhiteSpace(int c);
-    static bool isAsciiLetter(int c);
-    static bool isBaseChar(int c);
-    static bool isIdeographic(int c);
-    static bool isDigit(int c);
-    static bool isCombiningChar(int c);
-    static bool isExtender(int c);
+    static constexpr bool isChar(int c) { return c == 9 || c == 10 || c == 13 || (c >= 32 && c != 0xFFFE && c != 0xFFFF); }
+    static constexpr bool isWhiteSpace(int c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+    static constexpr bool isAsciiLetter(int c) { return within(c, 65, 90) || within(c, 97, 122); }
+    static constexpr bool isBaseChar(int c) {
+        return within(c, 192, 214) || within(c, 216, 246) || within(c, 248, 255) || isWideNameChar(c);
+    }
+    static constexpr bool isIdeographic(int) { return false; }
+    static constexpr bool isDigit(int c) { return within(c, 48, 57); }
+    static constexpr bool isCombiningChar(int c) { return within(c, 0x300, 0x36F) || within(c, 0x203F, 0x2040); }
+    static constexpr bool isExtender(int c) { return c == 183; }
     // The token code of a character.
-    static int tokenCode(int c);
+    static constexpr int tokenCode(int c) {
+        if (isWhiteSpace(c)) return WhiteSpace;
+        if (isAsciiLetter(c) || isDigit(c) || isPunctuation(c)) return c;
+        if (isExtender(c)) return Extender;
+        if (isBaseChar(c)) return BaseChar;
+        if (isCombiningChar(c)) return CombiningChar;
+        if (isChar(c)) return OtherChar;
+        return ControlChar;
+    }
     // tokenCode for the characters below 256, from a table.
-    static int latinTokenCode(int c) { return latinCodes().code[c]; }
+    static int latinTokenCode(int c);
 
     _eAnyBase* clone() const override { return new XMLLex(*this); }
     const std::type_info& typeId() const override { return typeid(XMLLex); }
@@ -139,11 +149,19 @@ public:
     int tabWidth;
 
 private:
-    struct LatinCodes {
-        std::int16_t code[256];
-        LatinCodes();
-    };
-    static const LatinCodes& latinCodes();
+    static constexpr bool within(int c, int low, int high) { return c >= low && c <= high; }
+    // The punctuation characters that are tokens of their own.
+    static constexpr bool isPunctuation(int c) {
+        return within(c, 33, 42) || within(c, 44, 47) || within(c, 58, 64) || c == 91 || c == 93 || c == 95 ||
+               c == 124;
+    }
+    // Letters beyond Latin-1 that may start a name.
+    static constexpr bool isWideNameChar(int c) {
+        return within(c, 0x100, 0x2FF) || within(c, 0x370, 0x37D) || within(c, 0x37F, 0x1FFF) ||
+               within(c, 0x200C, 0x200D) || within(c, 0x2070, 0x218F) || within(c, 0x2C00, 0x2FEF) ||
+               within(c, 0x3001, 0xD7FF) || within(c, 0xF900, 0xFDCF) || within(c, 0xFDF0, 0xFFFD) ||
+               within(c, 0x10000, 0xEFFFF);
+    }
 
     void addError(XMLErrorType::_eEnum kind, const _eHndl<Location>& where, const _eSeq<_eSeq<wchar_t>>& arguments);
     // Drops the input and its buffer (not the file handle).
@@ -176,6 +194,21 @@ private:
 };
 
 // ---- inline parts ---------------------------------------------------------------------
+
+// The token codes of the characters below 256.
+struct XMLLatinCodes {
+    std::int16_t code[256];
+};
+
+constexpr XMLLatinCodes makeXMLLatinCodes() {
+    XMLLatinCodes table{};
+    for (int c = 0; c < 256; ++c) table.code[c] = static_cast<std::int16_t>(XMLLex::tokenCode(c));
+    return table;
+}
+
+inline constexpr XMLLatinCodes xmlLatinCodes = makeXMLLatinCodes();
+
+inline int XMLLex::latinTokenCode(int c) { return xmlLatinCodes.code[c]; }
 
 inline int XMLLex::decodeAt(const unsigned char* p, int available, int& length) const {
     const int b0 = p[0];
@@ -219,24 +252,48 @@ inline void XMLLex::moveOverCurrent() {
 
 template <class Accept>
 int XMLLex::takeWhile(Accept accept) {
+    if (!location) return 0;
     _eLockGuard guard(this);
+    // The position moves in these copies; the location object is changed
+    // once, at the end.
+    std::int32_t line = location->line;
+    std::int32_t column = location->column;
+    int current = currentChar;
+    const unsigned char* p = buffer.data() + bufferPos;
+    const unsigned char* const end = buffer.data() + bufferEnd;
+    int left = bytesLeft;
     int taken = 0;
     for (;;) {
-        const int inBuffer = buffered();
+        const int inBuffer = static_cast<int>(end - p);
         // The rest of a sequence may still be in the file: nextToken reads it.
-        if (inBuffer < 4 && inBuffer < bytesLeft) break;
+        if (inBuffer < 4 && inBuffer < left) break;
         if (inBuffer == 0) break;
-        const unsigned char* p = buffer.data() + bufferPos;
         int length = 1;
-        const int c = decodeAt(p, inBuffer, length);
+        const int c = *p < 0x80 ? *p : decodeAt(p, inBuffer, length);
         // A final line feed is the end of the input, not a character.
-        if (c == 10 && length == bytesLeft) break;
+        if (c == 10 && length == left) break;
         if (!accept(c)) break;
-        moveOverCurrent();
-        currentChar = c;
-        bufferPos += static_cast<std::size_t>(length);
-        bytesLeft -= length;
+        if (current == 10) {
+            line = Location::following(line);
+            column = 1;
+        } else if (current == 9) {
+            column = Location::tabStopAfter(column, tabWidth);
+        } else {
+            column = Location::following(column);
+        }
+        current = c;
+        p += length;
+        left -= length;
         ++taken;
+    }
+    if (taken > 0) {
+        location.makeUnique();
+        _eLockGuard moving(location.get());
+        location->line = line;
+        location->column = column;
+        currentChar = current;
+        bufferPos = static_cast<std::size_t>(p - buffer.data());
+        bytesLeft = left;
     }
     return taken;
 }

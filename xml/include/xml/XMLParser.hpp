@@ -29,7 +29,8 @@
 //     the lexer without making tokens for them.
 // Trees, errors, locations, counts and the stack come out as token-by-token
 // stepping through every table entry gives them; the reduction location
-// `location` between two tokens may differ, as nothing reads it there.
+// `location` and the token location `tokenLocation` between two tokens may
+// differ, as the next token sets them before anything reads them.
 #pragma once
 
 #include <cstdint>
@@ -149,11 +150,15 @@ private:
     void appendAlike(Alike how, const wchar_t* chars, int n);
     // Takes the characters the lexer has next while they are alike here.
     void takeRun(XMLLex& lexer);
+    // takeAlike once it is known to apply.
+    bool takeAlikeToken(const Terminal& token);
 
     // The tables spread out per state, shared by every parser.
     const DenseTables* dense;
     // Shared by the copies of a parser: the verdicts follow from the tables.
     std::shared_ptr<AlikeRows> alikeRows;
+    // The token being parsed is the one a run has just stopped at.
+    bool runStopped = false;
 };
 
 }  // namespace qzrt
