@@ -19,10 +19,6 @@ namespace {
 
 _eModuleRecord xmlParserRecord;
 
-constexpr int terminalCodes = XMLParser::terminalCodes;
-constexpr int stateCount = XMLGrammarTables::stateCount;
-constexpr int nonterminalCount = XMLGrammarTables::nonterminalCount;
-
 // An entry without its symbol in 16 bits: the action above, the value (a
 // state or a rule, below 8192) below.
 constexpr std::uint16_t pack(ActionName::_eEnum action, std::int32_t value) {
