@@ -198,7 +198,7 @@ _eSeq<wchar_t> Location::text(bool shortName) const {
     return result;
 }
 
-std::int32_t Location::tabStopAfter(std::int32_t column, int width) {
+std::int32_t Location::farTabStopAfter(std::int32_t column, int width) {
     const std::int64_t w = width < 1 ? 1 : width;
     const std::int64_t c = column;
     std::int64_t remainder = (c + w - 1) % w;

@@ -68,6 +68,10 @@ std::int32_t Parser::fallbackCode(const Terminal&) const { return -1; }
 
 bool Parser::takeAlike(const Terminal&) { return false; }
 
+bool Parser::actionReadsLocation(std::int32_t) const { return true; }
+
+bool Parser::actionKeepsFirst(std::int32_t) const { return false; }
+
 bool Parser::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (other == nullptr || other->typeId() != typeId()) return false;

@@ -115,18 +115,23 @@ template <class Grammar>
 void Parser::reduceWith(Grammar& grammar, const Terminal& lookahead, ActionName::_eEnum a, std::int32_t rule) {
     while ((a == ActionName::reduce || a == ActionName::sh_red) && !finished) {
         const ReduceTableEntry r = grammar.reduceEntry(rule);
+        ActionTableEntry g;
         if (r.rhsLength > 0) {
             stack.pop(r.rhsLength);
             const StackEntry& first = stack.peek(0);
             state = first.state;
-            location = first.value->location;
+            g = grammar.stepGoto(r.lhs);
+            // The reduction location is set where something reads it: the
+            // action, or the error of a goto entry that is no move.
+            if (grammar.actionReadsLocation(r.actionNumber) || !isNonterminalMove(g.action))
+                location = first.value->location;
         } else {
             location = lookahead.location;
             if (!pushChecked(state, _eHndl<StackValue>(new StackValue(location)))) return;
             stack.pop(1);
+            g = grammar.stepGoto(r.lhs);
         }
-        grammar.semanticAction(r.actionNumber);
-        const ActionTableEntry g = grammar.stepGoto(r.lhs);
+        if (!grammar.actionKeepsFirst(r.actionNumber)) grammar.semanticAction(r.actionNumber);
         a = g.action;
         switch (a) {
             case ActionName::halt:

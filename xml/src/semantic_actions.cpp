@@ -222,6 +222,17 @@ XMLParser::ActionEffect XMLParser::effectOf(std::int32_t n) {
     }
 }
 
+// In step with the switch above: the actions that use L.
+bool XMLParser::readsLocation(std::int32_t n) {
+    switch (n) {
+        case 2: case 3: case 11: case 15: case 22: case 33: case 35: case 45: case 46: case 47: case 50: case 51:
+        case 56: case 57: case 75: case 76: case 80: case 81:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // What actions 10 and 32, 16 and 21 do for one token each, for n
 // characters, to the top entry's value.
 void XMLParser::appendAlike(Alike how, const wchar_t* chars, int n) {

@@ -68,47 +68,60 @@ struct XMLParser::DenseTables {
     }
 
     DenseTables() {
-        std::vector<std::uint16_t> actions(static_cast<std::size_t>(stateCount) * terminalCodes);
-        for (int s = 0; s < stateCount; ++s)
-            for (int c = 0; c < terminalCodes; ++c)
-                actions[static_cast<std::size_t>(s) * terminalCodes + c] =
-                    skipKeepingSteps(s, XMLGrammarTables::actionEntry(s, c));
-        // Codes whose columns are equal share a class.
-        std::vector<int> representative;
-        for (int c = 0; c < terminalCodes; ++c) {
-            int k = 0;
-            for (; k < static_cast<int>(representative.size()); ++k) {
-                bool same = true;
-                for (int s = 0; s < stateCount && same; ++s)
-                    same = actions[static_cast<std::size_t>(s) * terminalCodes + c] ==
-                           actions[static_cast<std::size_t>(s) * terminalCodes + representative[k]];
-                if (same) break;
+        // The step entries by code, state after state; a code's column is
+        // its entries in every state.
+        std::vector<std::uint16_t> byCode(static_cast<std::size_t>(terminalCodes) * stateCount);
+        for (int s = 0; s < stateCount; ++s) {
+            ActionTableEntry row[terminalCodes];
+            for (int i = xmltables::actionRowStarts[s]; i < xmltables::actionRowStarts[s + 1]; ++i) {
+                const ActionTableEntry& e = xmltables::actionEntries[i];
+                if (inRange(e.symbol, terminalCodes)) row[e.symbol] = e;
             }
-            if (k == static_cast<int>(representative.size())) representative.push_back(c);
-            codeClass[c] = static_cast<std::uint8_t>(k);
+            for (int c = 0; c < terminalCodes; ++c)
+                byCode[static_cast<std::size_t>(c) * stateCount + s] = skipKeepingSteps(s, row[c]);
         }
-        classCount = static_cast<std::int32_t>(representative.size());
+        // Codes whose columns are equal share a class.
+        std::vector<std::uint16_t> classes;  // the column of each class, one after the other
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> classesByHash;
+        for (int c = 0; c < terminalCodes; ++c) {
+            const std::vector<std::uint16_t> column(byCode.begin() + static_cast<std::ptrdiff_t>(c) * stateCount,
+                                                    byCode.begin() + static_cast<std::ptrdiff_t>(c + 1) * stateCount);
+            codeClass[c] = static_cast<std::uint8_t>(indexIn(classes, classesByHash, column) / stateCount);
+        }
+        classCount = static_cast<std::int32_t>(classes.size() / stateCount);
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> rowsByHash;
         std::vector<std::uint16_t> row(static_cast<std::size_t>(classCount));
         for (int s = 0; s < stateCount; ++s) {
-            for (int k = 0; k < classCount; ++k)
-                row[k] = actions[static_cast<std::size_t>(s) * terminalCodes + representative[k]];
-            actionRow[s] = rowIn(actionCells, row);
+            for (int k = 0; k < classCount; ++k) row[k] = classes[static_cast<std::size_t>(k) * stateCount + s];
+            actionRow[s] = indexIn(actionCells, rowsByHash, row);
         }
+        rowsByHash.clear();
         row.assign(nonterminalCount, 0);
         for (int s = 0; s < stateCount; ++s) {
-            for (int n = 0; n < nonterminalCount; ++n) row[n] = skipKeepingSteps(s, gotoAt(s, n));
-            gotoRow[s] = rowIn(gotoCells, row);
+            for (int i = xmltables::gotoRowStarts[s]; i < xmltables::gotoRowStarts[s + 1]; ++i) {
+                const ActionTableEntry& e = xmltables::gotoEntries[i];
+                if (inRange(e.symbol, nonterminalCount)) row[e.symbol] = skipKeepingSteps(s, e);
+            }
+            gotoRow[s] = indexIn(gotoCells, rowsByHash, row);
+            for (int i = xmltables::gotoRowStarts[s]; i < xmltables::gotoRowStarts[s + 1]; ++i)
+                if (inRange(xmltables::gotoEntries[i].symbol, nonterminalCount)) row[xmltables::gotoEntries[i].symbol] = 0;
         }
     }
 
-    // The first cell of a row equal to `row` in `cells`, appended when new.
-    static std::uint32_t rowIn(std::vector<std::uint16_t>& cells, const std::vector<std::uint16_t>& row) {
-        const std::size_t width = row.size();
-        for (std::size_t at = 0; at < cells.size(); at += width)
-            if (std::equal(row.begin(), row.end(), cells.begin() + static_cast<std::ptrdiff_t>(at)))
-                return static_cast<std::uint32_t>(at);
-        cells.insert(cells.end(), row.begin(), row.end());
-        return static_cast<std::uint32_t>(cells.size() - width);
+    // Where a run equal to `run` starts in `cells`, which holds runs of its
+    // length one after the other (found by `byHash`); appended when new.
+    static std::uint32_t indexIn(std::vector<std::uint16_t>& cells,
+                                 std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& byHash,
+                                 const std::vector<std::uint16_t>& run) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const std::uint16_t v : run) hash = (hash ^ v) * 1099511628211ull;
+        std::vector<std::uint32_t>& candidates = byHash[hash];
+        for (const std::uint32_t at : candidates)
+            if (std::equal(run.begin(), run.end(), cells.begin() + static_cast<std::ptrdiff_t>(at))) return at;
+        const auto at = static_cast<std::uint32_t>(cells.size());
+        cells.insert(cells.end(), run.begin(), run.end());
+        candidates.push_back(at);
+        return at;
     }
 
     static std::uint16_t skipKeepingSteps(std::int32_t state, ActionTableEntry e) {
@@ -155,6 +168,7 @@ XMLParser::XMLParser(const _eHndl<ParseControl>& control, std::int32_t initialSt
       builder(builder ? builder : _eHndl<XMLBuilder>(new PlainBuilder())),
       stepping(stepping),
       dense(&denseTables()),
+      facts(&actionFacts()),
       alikeRows(std::make_shared<AlikeRows>()) {}
 
 void XMLParser::parseToken(const _eHndl<Terminal>& token) { stepToken(*this, token); }
@@ -174,6 +188,31 @@ ActionTableEntry XMLParser::gotoAction(std::int32_t nonterminal) const { return 
     if (stepping == Stepping::everyEntry || !inRange(state, stateCount) || !inRange(nonterminal, nonterminalCount))
         return gotoAction(nonterminal);
     return dense->stepGoto(state, nonterminal);
+}
+
+// The answers of effectOf and readsLocation for every action, made once.
+struct XMLParser::ActionFacts {
+    bool keepsFirst[lastAction + 1];
+    bool readsLocation[lastAction + 1];
+    ActionFacts() {
+        for (std::int32_t n = 0; n <= lastAction; ++n) {
+            keepsFirst[n] = effectOf(n) == ActionEffect::keepsFirst;
+            readsLocation[n] = XMLParser::readsLocation(n);
+        }
+    }
+};
+
+const XMLParser::ActionFacts& XMLParser::actionFacts() {
+    static const ActionFacts facts;
+    return facts;
+}
+
+[[gnu::always_inline]] inline bool XMLParser::actionReadsLocation(std::int32_t n) const {
+    return stepping == Stepping::everyEntry || !inRange(n, lastAction + 1) || facts->readsLocation[n];
+}
+
+[[gnu::always_inline]] inline bool XMLParser::actionKeepsFirst(std::int32_t n) const {
+    return stepping != Stepping::everyEntry && inRange(n, lastAction + 1) && facts->keepsFirst[n];
 }
 
 [[gnu::always_inline]] inline ReduceTableEntry XMLParser::reduceEntry(std::int32_t rule) const {

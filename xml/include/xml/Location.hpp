@@ -124,7 +124,14 @@ public:
     // The line or column after n, the largest int staying.
     static constexpr std::int32_t following(std::int32_t n) { return n == INT32_MAX ? n : n + 1; }
     // The first tab stop after column c.
-    static std::int32_t tabStopAfter(std::int32_t c, int width);
+    static std::int32_t tabStopAfter(std::int32_t c, int width) {
+        const int w = width < 1 ? 1 : width;
+        if (c < 1 || c > INT32_MAX - w) return farTabStopAfter(c, w);
+        const std::int32_t past = (w & (w - 1)) == 0 ? ((c - 1) & (w - 1)) : (c - 1) % w;
+        return c + w - past;
+    }
+    // tabStopAfter for columns below 1 and near the largest int.
+    static std::int32_t farTabStopAfter(std::int32_t c, int width);
 
     bool operator==(const Location& other) const;
     bool operator!=(const Location& other) const { return !(*this == other); }

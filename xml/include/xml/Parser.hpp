@@ -127,6 +127,12 @@ protected:
     // goto entry of its left-hand side).
     virtual ActionTableEntry stepAction(std::int32_t terminal) const { return action(terminal); }
     virtual ActionTableEntry stepGoto(std::int32_t nonterminal) const { return gotoAction(nonterminal); }
+    // Whether a semantic action reads the reduction location, and whether
+    // it does nothing at all (the first value stays): the engine then sets
+    // no location, resp. calls no action.  By default every action reads
+    // it and does something.
+    virtual bool actionReadsLocation(std::int32_t actionNumber) const;
+    virtual bool actionKeepsFirst(std::int32_t actionNumber) const;
     // Takes a real token whose whole effect the grammar knows without
     // engine steps (see XMLParser::parseInput): true when it has done what
     // the steps would have done to the stack, `state`, `location` and the
@@ -151,6 +157,10 @@ private:
     bool refusePush();
     // A goto entry that is no move on a nonterminal: an error, and the end.
     void illegalGoto(ActionName::_eEnum action);
+    static bool isNonterminalMove(ActionName::_eEnum action) {
+        return action == ActionName::shift || action == ActionName::sh_red || action == ActionName::skip ||
+               action == ActionName::halt;
+    }
     // Ends the parse without a result.
     void fail();
     void addError(XMLErrorType::_eEnum kind, const _eHndl<Location>& at, _eSeq<_eSeq<wchar_t>> arguments);

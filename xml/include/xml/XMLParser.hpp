@@ -28,9 +28,11 @@
 //     and in parseInput for whole runs of characters, which it takes from
 //     the lexer without making tokens for them.
 // Trees, errors, locations, counts and the stack come out as token-by-token
-// stepping through every table entry gives them; the reduction location
-// `location` and the token location `tokenLocation` between two tokens may
-// differ, as the next token sets them before anything reads them.
+// stepping through every table entry gives them.  The reduction location
+// `location` is set only where something reads it (an action that locates
+// its node, the error of a goto entry that is no move), and runs leave the
+// token location `tokenLocation` to the next token, which sets it before
+// anything reads it; an action that does nothing is not called.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +98,9 @@ public:
         builds,        // anything else
     };
     static ActionEffect effectOf(std::int32_t actionNumber);
+    // Whether the semantic action makes a node located at the reduction's
+    // location.
+    static bool readsLocation(std::int32_t actionNumber);
 
     _eAnyBase* clone() const override { return new XMLParser(*this); }
     const std::type_info& typeId() const override { return typeid(XMLParser); }
@@ -109,6 +114,8 @@ public:
 protected:
     ActionTableEntry stepAction(std::int32_t terminal) const override;
     ActionTableEntry stepGoto(std::int32_t nonterminal) const override;
+    bool actionReadsLocation(std::int32_t actionNumber) const override;
+    bool actionKeepsFirst(std::int32_t actionNumber) const override;
     bool takeAlike(const Terminal& token) override;
 
 private:
@@ -116,6 +123,8 @@ private:
     friend class Parser;
     struct DenseTables;
     static const DenseTables& denseTables();
+    struct ActionFacts;
+    static const ActionFacts& actionFacts();
 
     // What a token of one code does in one configuration.
     enum Alike : std::uint8_t {
@@ -155,6 +164,7 @@ private:
 
     // The tables spread out per state, shared by every parser.
     const DenseTables* dense;
+    const ActionFacts* facts;
     // Shared by the copies of a parser: the verdicts follow from the tables.
     std::shared_ptr<AlikeRows> alikeRows;
     // The token being parsed is the one a run has just stopped at.
