@@ -144,21 +144,30 @@ void XMLParser::semanticAction(std::int32_t n) {
                                          handle<XMLETag>(rhs(3)));
             break;
         case 45:
-        case 46:
-            lhs() = _eHndl<StackValue>(new XMLSTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+        case 46: {
+            _eHndl<XMLSTag> tag(new XMLSTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+            tag->name = sharedName(tag->name);
+            lhs() = tag;
             break;
+        }
         case 47:
             lhs() = _eHndl<StackValue>(new XMLAttributeList(L));
             break;
         case 48:
             as<XMLAttributeList>(extend()).addAttribute(as<XMLAttribute>(rhs(3)));
             break;
-        case 49:
-            lhs() = _eHndl<StackValue>(new XMLAttribute(as<XMLString>(rhs(1)), handle<XMLAttributeValue>(rhs(3))));
+        case 49: {
+            _eHndl<XMLAttribute> attribute(new XMLAttribute(as<XMLString>(rhs(1)), handle<XMLAttributeValue>(rhs(3))));
+            attribute->name = sharedName(attribute->name);
+            lhs() = attribute;
             break;
-        case 50:
-            lhs() = _eHndl<StackValue>(new XMLETag(L, as<XMLString>(rhs(3))));
+        }
+        case 50: {
+            _eHndl<XMLETag> tag(new XMLETag(L, as<XMLString>(rhs(3))));
+            tag->name = sharedName(tag->name);
+            lhs() = tag;
             break;
+        }
         case 51:
             lhs() = builder->makeContent(L);
             break;
@@ -169,10 +178,13 @@ void XMLParser::semanticAction(std::int32_t n) {
             builder->appendItem(as<NonTerminal>(extend()), handle<XMLContentItem>(rhs(2)));
             break;
         case 56:
-        case 57:
-            lhs() = _eHndl<StackValue>(
+        case 57: {
+            _eHndl<XMLEmptyElemTag> tag(
                 new XMLEmptyElemTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+            tag->name = sharedName(tag->name);
+            lhs() = tag;
             break;
+        }
         case 75:
             lhs() = _eHndl<StackValue>(new XMLCharReference(L, as<XMLNumber>(rhs(3))));
             break;

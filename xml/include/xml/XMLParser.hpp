@@ -13,6 +13,10 @@
 // OtherChar has no entry.  At most maxStackEntries entries are stacked
 // (about a thousand nested elements).
 //
+// Names of elements and attributes are held once: the tags and attributes
+// made share one text for equal names (values compare by content, so
+// nothing else tells).
+//
 // Going faster, with the same result.  Most characters of a document extend
 // a name, a text or a value by one, or are white space between markup: for
 // each of them the engine shifts the token, reduces by rules of one symbol
@@ -159,6 +163,8 @@ private:
     void appendAlike(Alike how, const wchar_t* chars, int n);
     // Takes the characters the lexer has next while they are alike here.
     void takeRun(XMLLex& lexer);
+    // The text held for names equal to `name` (`name` itself the first time).
+    _eSeq<wchar_t> sharedName(const _eSeq<wchar_t>& name);
     // takeAlike once it is known to apply.
     bool takeAlikeToken(const Terminal& token);
 
@@ -167,6 +173,9 @@ private:
     const ActionFacts* facts;
     // Shared by the copies of a parser: the verdicts follow from the tables.
     std::shared_ptr<AlikeRows> alikeRows;
+    // The names met, shared by the copies of a parser.
+    struct NameTable;
+    std::shared_ptr<NameTable> names;
     // The token being parsed is the one a run has just stopped at.
     bool runStopped = false;
 };
