@@ -5,7 +5,11 @@
 // Memory conditions: each benchmark program keeps freed memory in the
 // process for both sides (BENCHUTIL_MAIN_KEEPING_FREED_MEMORY, see
 // bench_util.hpp), and each side runs once untimed before the timed
-// repetitions, so both sides run warm on memory they already hold.
+// repetitions, so both sides run warm on memory they already hold.  Before
+// that warm-up every benchmark hands back all memory lying idle (the
+// runtime's free lists, then the C library's), so that what an earlier
+// benchmark of the program left behind (a heap of many small free blocks
+// after a large document) slows neither side.
 //
 // Peak memory is measured apart from the timing, in a child process forked
 // for the one side: it first hands back every freed block (the runtime's free
@@ -57,11 +61,14 @@ void warmRepetitions(Benchmark* b) {
     b->Repetitions(smokeRun() ? 2 : 5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 }
 
-// Runs `work` once, the first time it is called for `key`.
+// Runs `work` once, the first time it is called for `key`, after handing
+// back the memory lying idle.
 template <class Work>
 void warmUp(const std::string& key, Work work) {
     static std::string done;
     if (done.find("|" + key + "|") != std::string::npos) return;
+    qzrt::releaseFreeLists();
+    malloc_trim(0);
     work();
     done += "|" + key + "|";
 }

@@ -134,10 +134,10 @@ protected:
     virtual bool actionReadsLocation(std::int32_t actionNumber) const;
     virtual bool actionKeepsFirst(std::int32_t actionNumber) const;
     // Takes a real token whose whole effect the grammar knows without
-    // engine steps (see XMLParser::parseInput): true when it has done what
-    // the steps would have done to the stack, `state`, `location` and the
-    // values.  Asked only outside error recovery.  The engine then counts
-    // the token and takes its location as `tokenLocation`.
+    // engine steps (see XMLParser): true when it has done what the steps
+    // would have done to the stack, `state` and the values.  Asked only
+    // outside error recovery.  The engine then counts the token and takes
+    // its location as `tokenLocation`.
     virtual bool takeAlike(const Terminal& token);
 
 private:
