@@ -5,7 +5,9 @@
 // indexes the same tree with std::map: every xmi.id to its element and every
 // class name to its class, by the same walk.  Counters give the time per
 // class of each phase and "ratio", our dictionary and class list over the
-// reference.  500 and 5,000 classes show whether the time per class stays
+// reference.  Both run once untimed, then five warm repetitions are timed
+// with freed memory kept for both; "_median" gives the median of each
+// counter (bench_xml_support.hpp).  500 and 5,000 classes show whether the time per class stays
 // flat; a smoke run (QZ_BENCH_SMOKE set, or a sanitizer build) takes 50.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench_util.hpp"
+#include "bench_xml_support.hpp"
 #include "cpp/ToText.hpp"
 #include "os/OsLib.hpp"
 #include "umlimport/Dictionary.hpp"
@@ -30,14 +33,6 @@ using benchutil::Clock;
 using benchutil::secondsSince;
 
 namespace {
-
-bool smokeRun() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return std::getenv("QZ_BENCH_SMOKE") != nullptr;
-#endif
-}
 
 std::string ref(const char* tag, int id) {
     return std::string("<") + tag + " xmi.idref=\"c" + std::to_string(id) + "\"/>";
@@ -89,7 +84,7 @@ _eHndl<XMLDocument> parse(const std::string& text) {
     lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), opened);
     _eHndl<XMLParser> parser(
         new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, _eHndl<XMLBuilder>(new UmlBuilder())));
-    while (!parser->finished) parser->parseToken(lexer->nextToken());
+    parser->parseInput(*lexer);
     const _eHndl<StackValue> result = parser->getResult();
     if (!result) std::abort();
     return _eHndl<XMLDocument>(&dynamic_cast<XMLDocument&>(*result));
@@ -125,6 +120,11 @@ void BM_IndexModel(benchmark::State& state) {
     const int classes = static_cast<int>(state.range(0));
     const _eHndl<XMLDocument> doc = parse(model(classes));
     const auto& root = dynamic_cast<const XMLElement&>(*doc->root);
+    xmlbench::warmUp("index" + std::to_string(classes), [&] {
+        root.buildDictionary();
+        root.classList();
+        benchmark::DoNotOptimize(indexWithStdMap(root));
+    });
     double dictionary = 0, classList = 0, relations = 0, reference = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -159,15 +159,15 @@ void BM_IndexModel(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    if (smokeRun()) {
+    if (xmlbench::smokeRun())
         b->Arg(50);
-        return;
-    }
-    b->Arg(500)->Arg(5000);
+    else
+        b->Arg(500)->Arg(5000);
+    xmlbench::warmRepetitions(b);
 }
 
-BENCHMARK(BM_IndexModel)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexModel)->Apply(sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

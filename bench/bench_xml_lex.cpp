@@ -1,8 +1,11 @@
 // The XML lexer over a generated 20 MB XMI-like file, reading the file and
 // reading the same bytes from memory, beside a plain getc loop over the
 // file.  "ratio" is the lexer's time over the getc loop's (above 1: slower).
-// QZ_BENCH_XML_MB sets another size in MB; under AddressSanitizer, where
-// the timings mean little, the default is 1 MB.
+// Both run once untimed, then five warm repetitions are timed with freed
+// memory kept for both, and "_median" gives the median ratio
+// (bench_xml_support.hpp).  QZ_BENCH_XML_MB sets another size in MB; in a
+// smoke run (QZ_BENCH_SMOKE set, or a sanitizer build), where the timings
+// mean little, the default is 1 MB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_xml_support.hpp"
 #include "os/OsLib.hpp"
 #include "xml/XMLLex.hpp"
 
@@ -23,11 +27,7 @@ namespace {
 
 std::size_t targetBytes() {
     const char* mb = std::getenv("QZ_BENCH_XML_MB");
-#if defined(__SANITIZE_ADDRESS__)
-    const long fallback = 1;
-#else
-    const long fallback = 20;
-#endif
+    const long fallback = xmlbench::smokeRun() ? 1 : 20;
     const long n = mb ? std::atol(mb) : fallback;
     return static_cast<std::size_t>(n > 0 ? n : fallback) << 20;
 }
@@ -133,6 +133,10 @@ double lexMemory() {
 template <double (*Lexer)()>
 void ratioBenchmark(benchmark::State& state) {
     xmiFile();  // the data is made before the timing starts
+    xmlbench::warmUp(Lexer == lexFile ? "file" : "memory", [] {
+        Lexer();
+        getcLoop();
+    });
     double lexer = 0, reference = 0;
     for (auto _ : state) {
         lexer += Lexer();
@@ -146,9 +150,9 @@ void ratioBenchmark(benchmark::State& state) {
 
 void BM_LexFile(benchmark::State& state) { ratioBenchmark<lexFile>(state); }
 void BM_LexMemory(benchmark::State& state) { ratioBenchmark<lexMemory>(state); }
-BENCHMARK(BM_LexFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LexMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexFile)->Apply(xmlbench::warmRepetitions);
+BENCHMARK(BM_LexMemory)->Apply(xmlbench::warmRepetitions);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

@@ -1,41 +1,40 @@
-// Parsing a generated XMI-like document (nested classes with attributes,
-// operations and parameters, text, character and entity references) from
-// memory: the XML lexer and XMLParser with the plain builder, beside
-// libxml2's xmlReadMemory building its tree from the same bytes.  "ratio" is
-// our time over libxml2's (above 1: slower).  Sizes 1, 4, 16 and 20 MB show
-// how the time grows; a smoke run (QZ_BENCH_SMOKE set, or a sanitizer
-// build) takes 1 MB only.  Without libxml2 at build time only our side runs.
+// Parsing XMI documents from memory: the XML lexer and XMLParser with the
+// plain builder, beside libxml2's xmlReadMemory building its tree from the
+// same bytes; both free their trees inside the timing.  Documents:
+//   ParseXmi/<MB>        a generated XMI-like document of 1, 4, 16 and 20 MB
+//                        (nested classes, text, character and entity
+//                        references), to show how the time grows;
+//   ParseXmi12/<n>       an XMI 1.2 model of n classes as a UML 1.4 tool
+//                        writes it (3,365 classes: 21 MB);
+//   ParseToolExport/<n>  an export shaped like that of a widespread
+//                        modelling tool, in windows-1252 (256 classes: 4 MB).
+// Each side runs once untimed, then five warm repetitions of each are timed
+// with freed memory kept in the process for both (bench_xml_support.hpp);
+// the "_median" rows give the median of each counter: ours_ms, libxml2_ms,
+// "ratio" (ours over libxml2's; above 1: slower), the rates in MB/s, and the
+// peak memory of one run of each side measured in a child process
+// (ours_peak_MB, libxml2_peak_MB, "peak_ratio").  A smoke run (QZ_BENCH_SMOKE
+// set, or a sanitizer build) takes the 1 MB document and small models.
+// Without libxml2 at build time only our side runs.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
-#include <vector>
 
-#if defined(QZ_HAVE_LIBXML2)
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#endif
-
+#include "bench_xml_support.hpp"
 #include "xml/Builder.hpp"
 #include "xml/Startup.hpp"
 #include "xml/XMLLex.hpp"
 #include "xml/XMLParser.hpp"
 
 using namespace qzrt;
+using benchutil::Clock;
+using benchutil::secondsSince;
 
 namespace {
-
-bool smokeRun() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return std::getenv("QZ_BENCH_SMOKE") != nullptr;
-#endif
-}
 
 const char* const words[] = {"Shape", "Circle", "caf\xC3\xA9", "value", "count", "Stra\xC3\x9F\x65", "list",
                              "Node"};
@@ -63,8 +62,8 @@ void classElement(std::string& out, std::mt19937& rng, int& id, int depth) {
     out += indent + "</UML:Class>\n";
 }
 
-// The document of about `mb` megabytes, made once per size (fixed seed).
-const std::string& document(int mb) {
+// The XMI-like document of about `mb` megabytes, made once per size (fixed seed).
+const std::string& sizedDocument(int mb) {
     static std::map<int, std::string> made;
     std::string& text = made[mb];
     if (text.empty()) {
@@ -78,61 +77,117 @@ const std::string& document(int mb) {
     return text;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+const std::string& xmi12Document(int classes) {
+    static std::map<int, std::string> made;
+    std::string& text = made[classes];
+    if (text.empty()) text = xmlbench::generatedXmi12(classes);
+    return text;
 }
 
-double parseOurs(const std::string& text) {
+const std::string& toolExportDocument(int classes) {
+    static std::map<int, std::string> made;
+    std::string& text = made[classes];
+    if (text.empty()) text = xmlbench::toolExport(classes);
+    return text;
+}
+
+// Our side: lexer, parser and plain builder over the bytes; the tree is
+// released before returning.
+void parseOurs(const std::string& text) {
     static const bool started = (startXml(), true);
     (void)started;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        _eHndl<XMLLex> lexer(new XMLLex(nullptr, 4));
-        bool opened = false;
-        lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), opened);
-        _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0));
-        while (!parser->finished) parser->parseToken(lexer->nextToken());
-        if (!parser->getResult()) std::abort();
-    }  // the tree is released inside the timing
-    return secondsSince(start);
+    _eHndl<XMLLex> lexer(new XMLLex(nullptr, 4));
+    bool opened = false;
+    lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), opened);
+    _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0));
+    parser->parseInput(*lexer);
+    if (!opened || !parser->getResult()) std::abort();
 }
 
+struct Peaks {
+    double ours = -1;
+    double reference = -1;
+};
+
+void parseBenchmark(benchmark::State& state, const std::string& key, const std::string& text) {
+    static std::map<std::string, Peaks> peaks;
+    if (!peaks.count(key)) {
+        // Measured before this process has parsed the document.
+        Peaks p;
+        p.ours = xmlbench::peakMegabytes([&] { parseOurs(text); });
 #if defined(QZ_HAVE_LIBXML2)
-double parseLibxml2(const std::string& text) {
-    const auto start = std::chrono::steady_clock::now();
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.xmi", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (doc == nullptr) std::abort();
-    xmlFreeDoc(doc);
-    return secondsSince(start);
-}
+        p.reference = xmlbench::peakMegabytes([&] { xmlbench::parseWithLibxml2(text); });
 #endif
+        peaks[key] = p;
+    }
+    xmlbench::warmUp(key, [&] {
+        parseOurs(text);
+#if defined(QZ_HAVE_LIBXML2)
+        xmlbench::parseWithLibxml2(text);
+#endif
+    });
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        parseOurs(text);
+        ours += secondsSince(start);
+#if defined(QZ_HAVE_LIBXML2)
+        start = Clock::now();
+        xmlbench::parseWithLibxml2(text);
+        reference += secondsSince(start);
+#endif
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double mb = static_cast<double>(text.size()) / 1e6;
+    state.counters["document_MB"] = mb;
+    state.counters["ours_ms"] = ours * 1e3 / runs;
+    state.counters["ours_MB_per_s"] = ours > 0 ? mb * runs / ours : 0;
+    const Peaks& p = peaks[key];
+    state.counters["ours_peak_MB"] = p.ours;
+    if (reference > 0) {
+        state.counters["libxml2_ms"] = reference * 1e3 / runs;
+        state.counters["libxml2_MB_per_s"] = mb * runs / reference;
+        state.counters["ratio"] = ours / reference;
+        state.counters["libxml2_peak_MB"] = p.reference;
+        if (p.reference > 0) state.counters["peak_ratio"] = p.ours / p.reference;
+    }
+}
 
 void BM_ParseXmi(benchmark::State& state) {
     const int mb = static_cast<int>(state.range(0));
-    const std::string& text = document(mb);
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
-        ours += parseOurs(text);
-#if defined(QZ_HAVE_LIBXML2)
-        reference += parseLibxml2(text);
-#endif
-    }
-    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(text.size()) / 1e6;
-    state.counters["ours_MB_per_s"] = ours > 0 ? bytes / ours : 0;
-    if (reference > 0) {
-        state.counters["libxml2_MB_per_s"] = bytes / reference;
-        state.counters["ratio"] = ours / reference;
-    }
+    parseBenchmark(state, "sized" + std::to_string(mb), sizedDocument(mb));
+}
+
+void BM_ParseXmi12(benchmark::State& state) {
+    const int classes = static_cast<int>(state.range(0));
+    parseBenchmark(state, "xmi12_" + std::to_string(classes), xmi12Document(classes));
+}
+
+void BM_ParseToolExport(benchmark::State& state) {
+    const int classes = static_cast<int>(state.range(0));
+    parseBenchmark(state, "tool" + std::to_string(classes), toolExportDocument(classes));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1);
-    if (!smokeRun()) b->Arg(4)->Arg(16)->Arg(20);
+    if (!xmlbench::smokeRun()) b->Arg(4)->Arg(16)->Arg(20);
+    xmlbench::warmRepetitions(b);
 }
 
-BENCHMARK(BM_ParseXmi)->Apply(sizes)->Unit(benchmark::kMillisecond);
+void xmi12Classes(benchmark::internal::Benchmark* b) {
+    b->Arg(xmlbench::smokeRun() ? 40 : 3365);
+    xmlbench::warmRepetitions(b);
+}
+
+void toolClasses(benchmark::internal::Benchmark* b) {
+    b->Arg(xmlbench::smokeRun() ? 8 : 256);
+    xmlbench::warmRepetitions(b);
+}
+
+BENCHMARK(BM_ParseXmi)->Apply(sizes);
+BENCHMARK(BM_ParseXmi12)->Apply(xmi12Classes);
+BENCHMARK(BM_ParseToolExport)->Apply(toolClasses);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

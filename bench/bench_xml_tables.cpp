@@ -2,7 +2,9 @@
 // lookups that parsing a generated XMI-like document makes, answered by the
 // grammar's lookups (from the generated constants, and by lookupRow on the
 // built tables) beside a dense array of the same entries.  "ratio" is the
-// lookups' time over the dense array's (above 1: slower).
+// lookups' time over the dense array's (above 1: slower); both run once
+// untimed, then five warm repetitions are timed and "_median" gives the
+// median ratio (bench_xml_support.hpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "bench_util.hpp"
+#include "bench_xml_support.hpp"
 #include "xml/Tables.hpp"
 #include "xml/XMLParser.hpp"
 #include "xml/XMLLex.hpp"
@@ -132,9 +135,13 @@ double timeLookups(Answer answer) {
 }
 
 template <class Answer>
-void ratioBenchmark(benchmark::State& state, Answer answer) {
+void ratioBenchmark(benchmark::State& state, const std::string& key, Answer answer) {
     static const Dense dense;
     lookups();  // recorded before the clock runs
+    xmlbench::warmUp(key, [&] {
+        timeLookups(answer);
+        timeLookups([](const Lookup& l) { return dense.at(l); });
+    });
     double ours = 0, reference = 0;
     for (auto _ : state) {
         ours += timeLookups(answer);
@@ -145,7 +152,7 @@ void ratioBenchmark(benchmark::State& state, Answer answer) {
 }
 
 void BM_GeneratedLookups(benchmark::State& state) {
-    ratioBenchmark(state, [](const Lookup& l) {
+    ratioBenchmark(state, "generated", [](const Lookup& l) {
         return l.isGoto ? XMLParser::gotoEntry(l.state, l.symbol) : XMLParser::actionEntry(l.state, l.symbol);
     });
 }
@@ -153,14 +160,14 @@ void BM_GeneratedLookups(benchmark::State& state) {
 void BM_TableLookups(benchmark::State& state) {
     static const ActionTable action = XMLParser::actionTable();
     static const ActionTable go = XMLParser::gotoTable();
-    ratioBenchmark(state, [](const Lookup& l) {
+    ratioBenchmark(state, "table", [](const Lookup& l) {
         return lookupRow(l.state, l.isGoto ? go : action, l.symbol);
     });
 }
 
-BENCHMARK(BM_GeneratedLookups)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedLookups)->Apply(xmlbench::warmRepetitions);
+BENCHMARK(BM_TableLookups)->Apply(xmlbench::warmRepetitions);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHUTIL_MAIN_KEEPING_FREED_MEMORY();

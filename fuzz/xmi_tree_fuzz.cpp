@@ -126,14 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     _eHndl<XMLLex> lexer(new XMLLex(environment, 4));
     bool opened = false;
     lexer->openMemory(nullptr, data, size, opened);
-    check(opened);
+    if (!opened) {
+        // Only an encoding the lexer does not read is refused when opened.
+        check(lexer->getErrors().size() == 1 && lexer->getErrors().at(0)->kind == XMLErrorType::encodingNotSupported);
+        return 0;
+    }
     _eHndl<XMLParser> parser(
         new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, _eHndl<XMLBuilder>(new UmlBuilder())));
-    while (!parser->finished) {
-        const _eHndl<Terminal> token = lexer->nextToken();
-        parser->parseToken(token);
-        if (token->code == EndOfInput) break;
-    }
+    // As the import session parses.
+    parser->parseInput(*lexer);
     const _eHndl<StackValue> result = parser->getResult();
     if (!result) return 0;
     _eHndl<XMLDocument> doc(&dynamic_cast<XMLDocument&>(*result));

@@ -1,8 +1,14 @@
-// Any bytes through the XML lexer and XMLParser with the plain builder.  The
-// parse is over by the first EndOfInput, with a result and no parser error or
-// with no result and exactly one error (a syntax error or too deep a
-// nesting) located in the input or just after its end.  Every text of the
-// tree is then read and the tree released.
+// Any bytes through the XML lexer and XMLParser with the plain builder,
+// three ways: stepping through every table entry one token at a time (the
+// reference), with the parser's shortcuts one token at a time, and with the
+// shortcuts over whole runs of characters (parseInput).  The three must give
+// the same tree (compared by value, locations included), the same parser and
+// lexer errors, counts, state and final position.  The reference parse is
+// over by the first EndOfInput, with a result and no parser error or with no
+// result and exactly one error (a syntax error or too deep a nesting)
+// located in the input or just after its end.  Every text of the tree is then
+// read and the trees released.  Input in an encoding the lexer does not read
+// is refused when opened, with one error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,41 +40,93 @@ std::size_t readTexts(const XMLContentItem& item, const ReferenceContext& contex
     return n;
 }
 
+enum class Way { reference, tokens, runs };
+
+struct Outcome {
+    bool opened = false;
+    bool finished = false;
+    _eHndl<StackValue> result;
+    _eSet<_eHndl<XMLError>> errors;
+    _eSet<_eHndl<XMLError>> lexerErrors;
+    std::uint64_t tokenCount = 0;
+    std::int32_t state = 0;
+    std::int32_t depth = 0;
+    _eHndl<Location> end;    // of the first EndOfInput fed (reference way)
+    _eHndl<Location> lexer;  // where the lexer stands at the end
+};
+
+Outcome parse(const std::uint8_t* data, std::size_t size, Way way) {
+    static const _eHndl<Environment> environment(new Environment(L"/fuzz/xml"));
+    Outcome out;
+    _eHndl<XMLLex> lexer(new XMLLex(environment, 4));
+    lexer->openMemory(nullptr, data, size, out.opened);
+    _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, nullptr,
+                                           way == Way::reference ? XMLParser::Stepping::everyEntry
+                                                                 : XMLParser::Stepping::shortcuts));
+    if (out.opened) {
+        if (way == Way::runs) {
+            parser->parseInput(*lexer);
+        } else {
+            while (!parser->finished) {
+                const _eHndl<Terminal> token = lexer->nextToken();
+                parser->parseToken(token);
+                if (token->code == EndOfInput) {
+                    out.end = token->location;
+                    break;
+                }
+            }
+        }
+    }
+    out.finished = parser->finished;
+    out.result = parser->getResult();
+    out.errors = parser->errors;
+    out.lexerErrors = lexer->getErrors();
+    out.tokenCount = parser->tokenCount;
+    out.state = parser->state;
+    out.depth = parser->stack.depth();
+    out.lexer = lexer->location;
+    return out;
+}
+
+void checkSame(const Outcome& reference, const Outcome& other) {
+    check(other.opened == reference.opened && other.finished == reference.finished);
+    check(!other.result == !reference.result);
+    if (reference.result) check(reference.result->equals(other.result.get()));
+    check(other.errors == reference.errors);
+    check(other.lexerErrors == reference.lexerErrors);
+    check(other.tokenCount == reference.tokenCount && other.state == reference.state && other.depth == reference.depth);
+    check(other.lexer && reference.lexer && *other.lexer == *reference.lexer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool started = (startXml(), true);
     (void)started;
-    static const _eHndl<Environment> environment(new Environment(L"/fuzz/xml"));
 
-    _eHndl<XMLLex> lexer(new XMLLex(environment, 4));
-    bool opened = false;
-    lexer->openMemory(nullptr, data, size, opened);
-    check(opened);
-    _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0));
-    _eHndl<Location> end;
-    while (!parser->finished) {
-        const _eHndl<Terminal> token = lexer->nextToken();
-        parser->parseToken(token);
-        if (token->code == EndOfInput) {
-            end = token->location;
-            break;
-        }
+    const Outcome reference = parse(data, size, Way::reference);
+    checkSame(reference, parse(data, size, Way::tokens));
+    checkSame(reference, parse(data, size, Way::runs));
+
+    if (!reference.opened) {
+        // Only an encoding the lexer does not read is refused when opened.
+        check(reference.lexerErrors.size() == 1 &&
+              reference.lexerErrors.at(0)->kind == XMLErrorType::encodingNotSupported);
+        return 0;
     }
-    check(parser->finished);
-    const _eHndl<StackValue> result = parser->getResult();
-    if (result) {
-        check(parser->errors.size() == 0);
-        const auto* document = dynamic_cast<const PlainDocument*>(result.get());
+    check(reference.finished);
+    if (reference.result) {
+        check(reference.errors.size() == 0);
+        const auto* document = dynamic_cast<const PlainDocument*>(reference.result.get());
         check(document != nullptr && document->root);
         const ReferenceContext context;
         (void)readTexts(*document->root, context);
     } else {
-        check(parser->errors.size() == 1);
-        const _eHndl<XMLError> error = parser->errors.at(0);
+        check(reference.errors.size() == 1);
+        const _eHndl<XMLError> error = reference.errors.at(0);
         check(error->kind == XMLErrorType::unexpectedToken || error->kind == XMLErrorType::nestingTooDeep);
         check(error->location && error->location->line >= 1 && error->location->column >= 1);
-        if (end) check(compareLocations(*error->location, *end) != 2);
+        if (reference.end) check(compareLocations(*error->location, *reference.end) != 2);
     }
     return 0;
 }

@@ -1,8 +1,9 @@
-// The XML lexer over any bytes in memory: it ends with EndOfInput after at
-// most one token per byte (plus the EndOfInput), positions only move on, and
-// it reports no error.  For well-formed UTF-8 input the characters of the
+// The XML lexer over any bytes in memory: it refuses the input with one
+// encoding error when opened, or ends with EndOfInput after at most one token
+// per byte (plus the EndOfInput), positions only move on, and it reports no
+// error.  For well-formed UTF-8 input read as UTF-8 the characters of the
 // tokens, encoded again, give back the input without a leading byte-order
-// mark and a final line feed.
+// mark and a final line feed; input read as Latin-1 gives back its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -88,7 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const _eHndl<XMLLex> lex(new XMLLex(nullptr, 4));
     bool opened = false;
     lex->openMemory(nullptr, data, size, opened);
-    if (!opened) std::abort();
+    if (!opened) {
+        if (lex->getErrors().size() != 1 || lex->getErrors().at(0)->kind != XMLErrorType::encodingNotSupported)
+            std::abort();
+        if (lex->nextToken()->code != EndOfInput) std::abort();
+        return 0;
+    }
+    std::vector<int> characters;
 
     std::vector<std::uint8_t> again;
     int line = 0;
@@ -110,17 +117,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ch < 0 || ch > 0x10FFFF) std::abort();
         if (XMLLex::tokenCode(ch) != token->code) std::abort();
         encode(static_cast<std::uint32_t>(ch), again);
+        characters.push_back(ch);
     }
     if (!ended || lex->getErrors().size() != 0) std::abort();
     // Every further token is another EndOfInput.
     if (lex->nextToken()->code != EndOfInput) std::abort();
 
-    if (wellFormed(data, size)) {
-        std::size_t from = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
-        std::size_t to = size > from && data[size - 1] == '\n' ? size - 1 : size;
+    const std::size_t from = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    const std::size_t to = size > from && data[size - 1] == '\n' ? size - 1 : size;
+    if (lex->decoding() == XMLLex::Decoding::utf8 && wellFormed(data, size)) {
         if (again.size() != to - from) std::abort();
         for (std::size_t i = 0; i < again.size(); ++i)
             if (again[i] != data[from + i]) std::abort();
+    }
+    if (lex->decoding() != XMLLex::Decoding::utf8) {
+        // One byte, one character.
+        if (characters.size() != to - from) std::abort();
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const int byte = data[from + i];
+            if (lex->decoding() == XMLLex::Decoding::latin1 ? characters[i] != byte
+                                                            : (byte < 0x80 || byte >= 0xA0) && characters[i] != byte)
+                std::abort();
+        }
     }
     return 0;
 }

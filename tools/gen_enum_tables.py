@@ -26,9 +26,10 @@ DECLARED_ELSEWHERE = {
 }
 
 # Members the system adds after those of the listing (whose ordinals stay):
-# the XML reader refuses input nested deeper than its parse stack allows.
+# the XML reader refuses input nested deeper than its parse stack allows, and
+# input in an encoding it does not read.
 EXTRA_MEMBERS = {
-    "XMLErrorType": ["nestingTooDeep"],
+    "XMLErrorType": ["nestingTooDeep", "encodingNotSupported"],
 }
 
 # Module keys by the first words of the module's description.

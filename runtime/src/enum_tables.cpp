@@ -258,7 +258,7 @@ const wchar_t* const namesActionName[6] = {
     L"skip",
 };
 
-const wchar_t* const namesXMLErrorType[13] = {
+const wchar_t* const namesXMLErrorType[14] = {
     L"fileOpen",
     L"fileClose",
     L"fileRead",
@@ -272,6 +272,7 @@ const wchar_t* const namesXMLErrorType[13] = {
     L"noXMIcontent",
     L"duplicateAttribute",
     L"nestingTooDeep",
+    L"encodingNotSupported",
 };
 
 }  // namespace
@@ -298,7 +299,7 @@ const _eEnumTable _eEnumTables[_eEnumCount] = {
     {L"ValidityStatus", L"ValidityStatus", L"ValidityStatus", _eEnumModule::XmiImporter, 1, 3, namesValidityStatus},
     {L"ErrorSeverity", L"ErrorSeverity", L"ErrorSeverity", _eEnumModule::Diagnostics, 0, 4, namesErrorSeverity},
     {L"ActionName", L"ActionName", L"ActionName", _eEnumModule::Parser, 0, 6, namesActionName},
-    {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 13, namesXMLErrorType},
+    {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 14, namesXMLErrorType},
 };
 
 namespace {

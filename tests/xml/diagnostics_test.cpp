@@ -105,6 +105,8 @@ TEST(DiagnosticsTest, EveryKindHasItsRow) {
          L"Element has multiple definitions of attribute '$'"},
         {XMLErrorType::nestingTooDeep, L"nestingTooDeep", ErrorSeverity::fatal,
          L"Input nested too deeply: more than $ parse-stack entries"},
+        {XMLErrorType::encodingNotSupported, L"encodingNotSupported", ErrorSeverity::fatal,
+         L"encoding '$' is not supported"},
     };
     ASSERT_EQ(static_cast<int>(std::size(rows)), XMLErrorType::memberCount);
     ASSERT_EQ(XMLError::messageTable().size(), XMLErrorType::memberCount);
@@ -140,6 +142,8 @@ TEST(DiagnosticsTest, ErrorTexts) {
          L"model.xmi (3,14): Fatal error! Unable to open file '/data/model.xmi' for 'read' access."},
         {error(model, XMLErrorType::nestingTooDeep, {L"100000"}), true,
          L"model.xmi (3,14): Fatal error! Input nested too deeply: more than 100000 parse-stack entries."},
+        {error(model, XMLErrorType::encodingNotSupported, {L"Shift_JIS"}), true,
+         L"model.xmi (3,14): Fatal error! encoding 'Shift_JIS' is not supported."},
     };
     for (const Case& c : cases) EXPECT_EQ(wide(c.e->text(c.shortName)), c.text);
     // The short constructor has no arguments.

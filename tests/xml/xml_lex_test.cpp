@@ -174,7 +174,6 @@ TEST(XMLLexTest, Utf8Sequences) {
         {"later mark kept", {'a', 0xEF, 0xBB, 0xBF}, {{'a', 'a'}, {BaseChar, 0xFEFF}}},
         {"only a mark", {0xEF, 0xBB, 0xBF}, {}},
         {"two marks", {0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF}, {{BaseChar, 0xFEFF}}},
-        {"UTF-16 stays bytes", {0xFF, 0xFE, '<', 0}, {{BaseChar, 0xFF}, {BaseChar, 0xFE}, {'<', '<'}, {ControlChar, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,6 +295,53 @@ TEST(XMLLexTest, FileAndMemoryGiveTheSameTokens) {
     fromFile.close();
     fromFile.close();  // without a file: nothing happens
     EXPECT_EQ(fromFile.getErrors().size(), 0);
+}
+
+TEST(XMLLexTest, DeclaredEncodingOfAFile) {
+    TempDir dir;
+    // Refused when opened: no file kept, one error at line 1, column 1 of
+    // the file, and the lexer's input ends.
+    const std::string sjis = dir.write("sjis.xmi", bytesOf("<?xml version='1.0' encoding='Shift_JIS'?><a/>"));
+    XMLLex lex(env(), 4);
+    bool opened = true;
+    lex.openSource(fileName(sjis), opened);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(lex.file);
+    ASSERT_EQ(lex.getErrors().size(), 1);
+    const XMLError& e = *lex.getErrors().at(0);
+    EXPECT_EQ(e.kind, XMLErrorType::encodingNotSupported);
+    EXPECT_EQ(wide(e.text(true)), L"sjis.xmi (1,1): Fatal error! encoding 'Shift_JIS' is not supported.");
+    EXPECT_EQ(describe(lex.nextToken()).code, EndOfInput);
+
+    // A windows-1252 file read in blocks gives the tokens of the same bytes
+    // in memory, the block boundaries falling between any two characters.
+    std::string text = "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n<a>";
+    while (text.size() < 150000) text += "\x80\x93x\xC3\xA9\n\t\x9D";
+    text += "</a>\n";
+    const Bytes bytes = bytesOf(text);
+    const std::string path = dir.write("cp1252.xmi", bytes);
+    XMLLex fromFile(env(), 4);
+    fromFile.openSource(fileName(path), opened);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(fromFile.decoding(), XMLLex::Decoding::cp1252);
+    XMLLex fromMemory(env(), 4);
+    fromMemory.openMemory(fileName(path), bytes.data(), bytes.size(), opened);
+    ASSERT_TRUE(opened);
+    const std::vector<Tok> a = lexAll(fromFile);
+    EXPECT_EQ(a, lexAll(fromMemory));
+    // One token per byte: every byte is a character of its own.
+    EXPECT_EQ(a.size(), bytes.size());
+    EXPECT_EQ(a[text.find('\x80')], (Tok{false, BaseChar, 0x20AC, 2, 4}));
+    EXPECT_EQ(a[text.find('\x93')], (Tok{false, OtherChar, 0x201C, 2, 5}));
+    EXPECT_EQ(a[text.find('\x9D')], (Tok{false, OtherChar, 0x9D, 3, 5}));
+    EXPECT_EQ(fromFile.getErrors().size(), 0);
+    fromFile.close();
+
+    // Opening another input starts from the rule of that input.
+    const Bytes plain = bytesOf("\xC3\xA9");
+    fromMemory.openMemory(nullptr, plain.data(), plain.size(), opened);
+    EXPECT_EQ(fromMemory.decoding(), XMLLex::Decoding::utf8);
+    EXPECT_EQ(describe(fromMemory.nextToken()), (Tok{false, BaseChar, 0xE9, 1, 1}));
 }
 
 TEST(XMLLexTest, MissingFilesAndDirectories) {

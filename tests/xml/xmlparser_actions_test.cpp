@@ -170,6 +170,8 @@ TEST_F(XMLParserClass, LongRunsGrowInPlace) {
     };
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.label);
+        // What is made once, on first use, is made before the counting.
+        parse(s.open + s.fill + s.close);
         unsigned long parsed[2];
         const int sizes[2] = {10000, 100000};
         for (int k = 0; k < 2; ++k) {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "os/OsLib.hpp"
+#include "xml_documents.hpp"
 #include "xml/Builder.hpp"
 #include "xml/Startup.hpp"
 #include "xml/XMLLex.hpp"
 #include "xml/XMLParser.hpp"
 
 using namespace qzrt;
+using xmldocs::Row;
 
 namespace {
 
@@ -110,48 +112,8 @@ protected:
     void SetUp() override { startXml(); }
 };
 
-struct Row {
-    std::string input;
-    std::string tree;    // empty: refused
-    std::string error;   // the one parser error of a refused document
-};
-
-const std::string U = std::to_string(XMLErrorType::unexpectedToken);
-const std::string W_DUP = "!" + std::to_string(XMLErrorType::duplicateAttribute);
-const std::string W_TAG = "!" + std::to_string(XMLErrorType::tagMismatch);
-
 TEST_F(XMLDocuments, AcceptedDocumentsGiveTheirTrees) {
-    const std::string prolog =
-        "<?xml version='1.0' encoding=\"UTF-8\" standalone='no'?>\n"
-        "<!DOCTYPE a [\n"
-        "<!ELEMENT a (b|c)+>\n"
-        "<!ATTLIST a x CDATA #IMPLIED>\n"
-        "<!ENTITY e \"%p; and &f;\">\n"
-        "<!NOTATION n SYSTEM 'n.txt'>\n"
-        "]>\n"
-        "<a/><!-- end -->\n";
-    const Row rows[] = {
-        {"<a/>", "doc(1,1)<a(1,1)(1,1)></>", ""},
-        {"<a x='1' y=\"2\"></a>", "doc(1,1)<a(1,1)(1,16) x=1 y=2></>", ""},
-        {"<a>t<b/> <c/>u</a>", "doc(1,1)<a(1,1)(1,4)>\"t\"<b(1,5)(1,5)></>\" \"<c(1,10)(1,10)></>\"u\"</>", ""},
-        {"<a>&#65;&#x41;&amp;&foo;</a>",
-         "doc(1,1)<a(1,1)(1,4)>&#65=A;&#65=A;&amp=&;&foo=[[EntityRef'foo']];</>", ""},
-        {"<a b='x&amp;y&#38;&e;\"'/>", "doc(1,1)<a(1,1)(1,1) b=x&y&[[EntityRef'e']]\"></>", ""},
-        {"<a><![CDATA[<a>&b;]]><![CDATA[x]]y]]><![CDATA[]]]><![CDATA[]]></a>",
-         "doc(1,1)<a(1,1)(1,4)>[<a>&b;][x]]y][]][]</>", ""},
-        {"<a>x<!-- c -->y<?p d?>z</a>", "doc(1,1)<a(1,1)(1,4)>\"x\"\"y\"\"z\"</>", ""},
-        {"<a>x]y</a>", "doc(1,1)<a(1,1)(1,4)>\"x]y\"</>", ""},
-        {"<a b='1' a='2' B='3'/>", "doc(1,1)<a(1,1)(1,1) B=3 a=2 b=1></>", ""},
-        {"<a x='1' x='2' y='3' y='4'/>", "doc(1,1)<a(1,1)(1,1) x=1 y=3" + W_DUP + "(1,1):x" + W_DUP + "(1,1):y></>", ""},
-        {"<a>x</b>", "doc(1,1)<a(1,1)(1,4)" + W_TAG + "(1,5):b,a,(1,1)>\"x\"</>", ""},
-        {prolog, "doc(1,1)<a(8,1)(8,1)></>", ""},
-        {"<!DOCTYPE a PUBLIC \"-//A+B//EN\" 'a.dtd'><a/>", "doc(1,1)<a(1,41)(1,41)></>", ""},
-        {"<caf\xC3\xA9>\xC3\xA9</caf\xC3\xA9>", "doc(1,1)<caf\xC3\xA9(1,1)(1,7)>\"\xC3\xA9\"</>", ""},
-        {"<caf\xE9>\xE9</caf\xE9>", "doc(1,1)<caf\xC3\xA9(1,1)(1,7)>\"\xC3\xA9\"</>", ""},
-        {"\xEF\xBB\xBF<a/>", "doc(1,1)<a(1,1)(1,1)></>", ""},
-        {"<a>\r\n\t<b/></a>", "doc(1,1)<a(1,1)(1,4)>\"\r\n\t\"<b(2,5)(2,5)></></>", ""},
-    };
-    for (const Row& r : rows) {
+    for (const Row& r : xmldocs::accepted()) {
         SCOPED_TRACE(r.input);
         const Outcome o = parse(r.input);
         EXPECT_EQ(o.tree, r.tree);
@@ -160,28 +122,98 @@ TEST_F(XMLDocuments, AcceptedDocumentsGiveTheirTrees) {
 }
 
 TEST_F(XMLDocuments, RefusedDocumentsGiveOneLocatedError) {
-    const Row rows[] = {
-        {"", "", "!" + U + "(1,1):character(256)"},
-        {"<a/><b/>", "", "!" + U + "(1,6):'b'"},
-        {"<a>]]</a>", "", "!" + U + "(1,5):']'"},
-        {"<a><!-- a -- b --></a>", "", "!" + U + "(1,13): "},
-        {"<a><?xml x?></a>", "", "!" + U + "(1,9): "},
-        {"<a>&#;</a>", "", "!" + U + "(1,6):';'"},
-        {"<a b=1/>", "", "!" + U + "(1,6):'1'"},
-        {"<a b='<'/>", "", "!" + U + "(1,7):'<'"},
-        {"<a>\n<b>\n</a", "", "!" + U + "(3,4):character(256)"},
-        {"<?xml version='1.0' standalone='yes' encoding='UTF-8'?><a/>", "", "!" + U + "(1,38):'e'"},
-        {std::string("<a>\x01</a>"), "", "!" + U + "(1,4):character(1)"},
-        {"<!DOCTYPE a PUBLIC 'p'><a/>", "", "!" + U + "(1,23):'>'"},
-        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", "", "!" + U + "(1,37):'>'"},
-        {"<!DOCTYPE a [<![IGNORE[x]]>]><a/>", "", "!" + U + "(1,16):'['"},
-        {"<a+/>", "", "!" + U + "(1,3):+"},
-    };
-    for (const Row& r : rows) {
+    for (const Row& r : xmldocs::refused()) {
         SCOPED_TRACE(r.input);
         const Outcome o = parse(r.input);
         EXPECT_EQ(o.tree, "");
         EXPECT_EQ(o.errors, r.error);
+    }
+}
+
+// The declared encoding decides how the bytes after it read; positions are
+// counted in characters whatever their bytes.  Each row reads the same body,
+// in which 80 93 9D are the bytes windows-1252 gives to the euro sign, the
+// left double quote and one of its unassigned codes, and C3 A9 is "é" in
+// UTF-8: the attribute's text, the character data's, and the column of the
+// empty element after it, or the one error of a refused input.
+TEST_F(XMLDocuments, DeclaredEncodingDecidesTheCharacters) {
+    const std::string body = "<a b='\x80\x93\xC3\xA9\x9D'>\x80\x93\xC3\xA9\x9D<c/></a>";
+    const std::wstring asUtf8 = L"\x80\x93\xE9\x9D";
+    const std::wstring asLatin1 = L"\x80\x93\xC3\xA9\x9D";
+    const std::wstring asCp1252 = L"\x20AC\x201C\xC3\xA9\x9D";
+    const std::string refused = std::to_string(XMLErrorType::encodingNotSupported) + "(1,1):";
+    struct Case {
+        std::string head;     // what comes before the body
+        std::wstring text;    // of the attribute and of the character data
+        std::string error;    // of a refused input
+    };
+    const auto decl = [](const std::string& name) { return "<?xml version='1.0' encoding='" + name + "'?>"; };
+    const Case cases[] = {
+        {"", asUtf8, ""},
+        {"<?xml version='1.0'?>", asUtf8, ""},
+        {"<?xml version='1.0' standalone='yes'?>", asUtf8, ""},
+        {"\xEF\xBB\xBF", asUtf8, ""},
+        {decl("UTF-8"), asUtf8, ""},
+        {decl("utf-8"), asUtf8, ""},
+        {decl("US-ASCII"), asUtf8, ""},
+        {decl("us-ascii"), asUtf8, ""},
+        {decl("ISO-8859-1"), asLatin1, ""},
+        {"<?xml version=\"1.0\"  encoding = \"iso-8859-1\" ?>", asLatin1, ""},
+        {decl("ISO_8859-1"), asLatin1, ""},
+        {decl("Iso_8859-1"), asLatin1, ""},
+        {decl("latin1"), asLatin1, ""},
+        {decl("LATIN1"), asLatin1, ""},
+        {decl("L1"), asLatin1, ""},
+        {decl("l1"), asLatin1, ""},
+        {"\xEF\xBB\xBF" + decl("latin1"), asLatin1, ""},
+        {decl("windows-1252"), asCp1252, ""},
+        {decl("Windows-1252"), asCp1252, ""},
+        {decl("cp1252"), asCp1252, ""},
+        {decl("CP1252"), asCp1252, ""},
+        {decl("Shift_JIS"), L"", refused + "Shift_JIS"},
+        {decl("UTF-16"), L"", refused + "UTF-16"},
+        {decl("latin-1"), L"", refused + "latin-1"},
+        {"\xFF\xFE<\0a\0/\0>\0", L"", refused + "UTF-16LE"},
+        {"\xFE\xFF\0<\0a\0/\0>", L"", refused + "UTF-16BE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        const std::string bytes = c.head + body;
+        _eHndl<XMLLex> lexer(new XMLLex(env(), 4));
+        bool opened = false;
+        lexer->openMemory(nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), opened);
+        if (!c.error.empty()) {
+            // Refused when opened: nothing is read and the one error names
+            // the encoding.
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(errorsOf(lexer->getErrors()), "!" + c.error);
+            EXPECT_EQ(utf8(lexer->getErrors().at(0)->text(true)),
+                      "<no file>: Fatal error! encoding '" + c.error.substr(refused.size()) + "' is not supported.");
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0));
+        for (std::size_t n = 0; !parser->finished && n <= bytes.size() + 1; ++n) parser->parseToken(lexer->nextToken());
+        EXPECT_EQ(errorsOf(parser->errors) + errorsOf(lexer->getErrors()), "");
+        ASSERT_TRUE(parser->getResult());
+        const auto& root = dynamic_cast<const PlainElement&>(*dynamic_cast<const PlainDocument&>(*parser->getResult()).root);
+        const ReferenceContext context;
+        const auto wideOf = [](const _eSeq<wchar_t>& t) {
+            std::wstring w;
+            for (int i = 0; i < t.size(); ++i) w += t.at(i);
+            return w;
+        };
+        ASSERT_EQ(root.attributes.size(), 1);
+        EXPECT_EQ(wideOf(root.attributes.pairAt(0).second->text(context)), c.text);
+        ASSERT_EQ(root.content->items.size(), 2);
+        EXPECT_EQ(wideOf(dynamic_cast<const XMLCharData&>(*root.content->items.at(0)).text), c.text);
+        // The body's first line holds the head's declaration (a mark takes
+        // no column); the empty element stands after the text's characters.
+        const int declared = c.head.rfind("?>") == std::string::npos ? 0 : static_cast<int>(c.head.rfind("?>")) + 2 -
+                                                                             (c.head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        const auto& empty = *root.content->items.at(1);
+        EXPECT_EQ(empty.location->line, 1);
+        EXPECT_EQ(empty.location->column, declared + 9 + 2 * static_cast<int>(c.text.size()));
     }
 }
 

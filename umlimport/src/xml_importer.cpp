@@ -156,6 +156,13 @@ void XMLImporter::feedTokens(_eHndl<XMLParser>& parser, XMLLex& lexer, bool prog
     bool endFed = false;
     _eHndl<Location> endAt;
     _eHndl<Terminal> last;
+    if (!progress) {
+        // Without progress the parser takes the tokens itself, and runs of
+        // characters without making tokens of them.
+        parser.makeUnique();
+        last = parser->parseInput(lexer);
+        endFed = true;
+    }
     while (!parser->finished && !endFed) {
         _eHndl<Terminal> token = lexer.nextToken();
         const int line = token->location ? token->location->line : 0;

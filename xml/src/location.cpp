@@ -198,24 +198,12 @@ _eSeq<wchar_t> Location::text(bool shortName) const {
     return result;
 }
 
-void Location::nextColumn() {
-    _eLockGuard guard(this);
-    column = saturatedAdd(column, 1);
-}
-
-void Location::newLine() {
-    _eLockGuard guard(this);
-    line = saturatedAdd(line, 1);
-    column = 1;
-}
-
-void Location::tab(int width) {
-    _eLockGuard guard(this);
+std::int32_t Location::farTabStopAfter(std::int32_t column, int width) {
     const std::int64_t w = width < 1 ? 1 : width;
     const std::int64_t c = column;
     std::int64_t remainder = (c + w - 1) % w;
     if (remainder < 0) remainder += w;
-    column = saturatedAdd(0, c + w - remainder);
+    return saturatedAdd(0, c + w - remainder);
 }
 
 bool Location::operator==(const Location& other) const {

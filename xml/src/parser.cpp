@@ -6,6 +6,7 @@
 #include "cpp/Module.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/ToText.hpp"
+#include "parser_steps.hpp"
 
 namespace qzrt {
 
@@ -22,8 +23,6 @@ _eHndl<_eAny> newActionNameWrapper(std::int32_t classIndex) {
     }
     return _eHndl<_eAny>(new ActionName::_eWrapper(ActionName::error));
 }
-
-bool isReduction(ActionName::_eEnum a) { return a == ActionName::reduce || a == ActionName::sh_red; }
 
 }  // namespace
 
@@ -67,6 +66,12 @@ Parser::Parser(const _eHndl<ParseControl>& control, std::int32_t initialState, s
 
 std::int32_t Parser::fallbackCode(const Terminal&) const { return -1; }
 
+bool Parser::takeAlike(const Terminal&) { return false; }
+
+bool Parser::actionReadsLocation(std::int32_t) const { return true; }
+
+bool Parser::actionKeepsFirst(std::int32_t) const { return false; }
+
 bool Parser::equals(const _eAnyBase* other) const {
     if (other == this) return true;
     if (other == nullptr || other->typeId() != typeId()) return false;
@@ -84,151 +89,26 @@ void Parser::fail() {
     stack.trim();
 }
 
-bool Parser::pushChecked(std::int32_t entryState, const _eHndl<StackValue>& value) {
-    if (maxEntries != unlimitedDepth && stack.depth() >= maxEntries) {
-        addError(XMLErrorType::nestingTooDeep, tokenLocation, _eSeq<_eSeq<wchar_t>>::single(_eIntToString(maxEntries)));
-        fail();
-        return false;
-    }
-    stack.push(StackEntry(entryState, value));
-    return true;
+bool Parser::refusePush() {
+    addError(XMLErrorType::nestingTooDeep, tokenLocation, _eSeq<_eSeq<wchar_t>>::single(_eIntToString(maxEntries)));
+    fail();
+    return false;
 }
 
-ActionTableEntry Parser::lookup(std::int32_t& code, std::int32_t ownCode, std::int32_t fallback) const {
-    const ActionTableEntry e = action(code);
-    if (e.action != ActionName::error || fallback < 0) return e;
-    const std::int32_t other = code == ownCode ? fallback : ownCode;
-    const ActionTableEntry f = action(other);
-    if (f.action == ActionName::error) return e;
-    code = other;
-    return f;
-}
-
-void Parser::parseToken(const _eHndl<Terminal>& token) {
-    _eLockGuard guard(this);
-    if (finished || !token) return;
-    const std::int32_t ownCode = token->code;
-
-    // While skipping to a token set, nothing but the end of input is parsed.
-    if (tokenSetStack.size() > 0 && ownCode != EndOfInput) {
-        const _eSet<int> innermost = tokenSetStack.last();
-        const auto found = innermost.find(ownCode);
-        if (found.first != found.second) tokenSetStack.removeLast();
-        return;
-    }
-
-    tokenLocation = token->location;
-    _eHndl<Terminal> t = token;
-    std::int32_t code = ownCode;
-    const std::int32_t fallback = fallbackCode(*token);
-    bool isErrorToken = false;
-
-    while (!finished) {
-        ActionTableEntry e = isErrorToken ? action(ErrorToken) : lookup(code, ownCode, fallback);
-        if (e.action == ActionName::error) {
-            if (recovering) {
-                // Dropped silently; the end of input ends the parse.
-                if (code == EndOfInput && !isErrorToken) fail();
-                break;
-            }
-            addError(XMLErrorType::unexpectedToken, t->location, _eSeq<_eSeq<wchar_t>>::single(t->text()));
-            e = action(ErrorToken);
-            while (e.action == ActionName::error && !stack.isEmpty()) {
-                stack.pop(1);
-                state = stack.peek(0).state;
-                e = action(ErrorToken);
-            }
-            stack.trim();
-            t = _eHndl<Terminal>(new SimpleTerminal(tokenLocation, ErrorToken));
-            isErrorToken = true;
-            recovering = true;
-        }
-        switch (e.action) {
-            case ActionName::shift:
-                if (!pushChecked(state, t)) break;
-                state = e.value;
-                if (isErrorToken) continue;
-                recovering = false;
-                ++tokenCount;
-                break;
-            case ActionName::reduce:
-                reduce(*t, ActionName::reduce, e.value);
-                continue;
-            case ActionName::sh_red:
-                if (!pushChecked(state, t)) break;
-                if (!isErrorToken) {
-                    recovering = false;
-                    ++tokenCount;
-                }
-                reduce(*t, ActionName::sh_red, e.value);
-                if (isErrorToken) continue;
-                break;
-            case ActionName::skip:
-                recovering = false;
-                ++tokenCount;
-                break;
-            case ActionName::error:
-                // No state on the stack acts on the error token.
-                fail();
-                break;
-            default:
-                throw _xNoChoice(L"Parser", 384);
-        }
-        break;
-    }
-
-    if (recovering && !finished) {
-        const TokenSetTable sets = tokenSets();
-        if (sets.containsKey(ownCode)) tokenSetStack.append(sets.at(ownCode));
-    }
-}
+void Parser::parseToken(const _eHndl<Terminal>& token) { stepToken(*this, token); }
 
 void Parser::reduce(const Terminal& lookahead, ActionName::_eEnum a, std::int32_t rule) {
-    while (isReduction(a) && !finished) {
-        const ReduceTableEntry r = reduceEntry(rule);
-        if (r.rhsLength > 0) {
-            stack.pop(r.rhsLength);
-            const StackEntry& first = stack.peek(0);
-            state = first.state;
-            location = first.value->location;
-        } else {
-            location = lookahead.location;
-            if (!pushChecked(state, _eHndl<StackValue>(new StackValue(location)))) return;
-            stack.pop(1);
-        }
-        semanticAction(r.actionNumber);
-        const ActionTableEntry g = gotoAction(r.lhs);
-        a = g.action;
-        switch (a) {
-            case ActionName::halt:
-                finished = true;
-                result = stack.peek(0).value;
-                stack.trim();
-                break;
-            case ActionName::shift:
-                stack.repush();
-                state = g.value;
-                break;
-            case ActionName::sh_red:
-                stack.repush();
-                rule = g.value;
-                break;
-            case ActionName::skip:
-                stack.trim();
-                break;
-            default: {
-                // Consistent tables never get here; the stack cannot be
-                // brought back in line, so the parse ends.
-                const _eMap<ActionName::_eEnum, _eSeq<wchar_t>> names = actionDisplayNames();
-                const _eSeq<wchar_t> shown =
-                    names.containsKey(a) ? names.at(a) : _eIntToString(static_cast<int>(a));
-                addError(XMLErrorType::illegalNonterminalAction, location,
-                         _eSeq<_eSeq<wchar_t>>::append2(_eSeq<_eSeq<wchar_t>>(), shown, _eIntToString(state)));
-                fail();
-                return;
-            }
-        }
-    }
+    reduceWith(*this, lookahead, a, rule);
+}
+
+void Parser::illegalGoto(ActionName::_eEnum a) {
+    // Consistent tables never get here; the stack cannot be brought back in
+    // line, so the parse ends.
+    const _eMap<ActionName::_eEnum, _eSeq<wchar_t>> names = actionDisplayNames();
+    const _eSeq<wchar_t> shown = names.containsKey(a) ? names.at(a) : _eIntToString(static_cast<int>(a));
+    addError(XMLErrorType::illegalNonterminalAction, location,
+             _eSeq<_eSeq<wchar_t>>::append2(_eSeq<_eSeq<wchar_t>>(), shown, _eIntToString(state)));
+    fail();
 }
 
 }  // namespace qzrt

@@ -32,7 +32,15 @@ T* exactly(StackValue* value) {
         const std::type_info& t = typeid(*value);
         return t == typeid(XMLCharReference) || t == typeid(XMLEntityReference) ? static_cast<T*>(value) : nullptr;
     } else {
-        return dynamic_cast<T*>(value);
+        // Content and elements come from the builder, of a class or two: a
+        // value of the exact class last found to be a T is one.
+        static const std::type_info* lastFound = nullptr;
+        if (value == nullptr) return nullptr;
+        const std::type_info* exact = &typeid(*value);
+        if (exact == lastFound) return static_cast<T*>(value);
+        T* found = dynamic_cast<T*>(value);
+        if (found != nullptr) lastFound = exact;
+        return found;
     }
 }
 
@@ -136,21 +144,30 @@ void XMLParser::semanticAction(std::int32_t n) {
                                          handle<XMLETag>(rhs(3)));
             break;
         case 45:
-        case 46:
-            lhs() = _eHndl<StackValue>(new XMLSTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+        case 46: {
+            _eHndl<XMLSTag> tag(new XMLSTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+            tag->name = sharedName(tag->name);
+            lhs() = tag;
             break;
+        }
         case 47:
             lhs() = _eHndl<StackValue>(new XMLAttributeList(L));
             break;
         case 48:
             as<XMLAttributeList>(extend()).addAttribute(as<XMLAttribute>(rhs(3)));
             break;
-        case 49:
-            lhs() = _eHndl<StackValue>(new XMLAttribute(as<XMLString>(rhs(1)), handle<XMLAttributeValue>(rhs(3))));
+        case 49: {
+            _eHndl<XMLAttribute> attribute(new XMLAttribute(as<XMLString>(rhs(1)), handle<XMLAttributeValue>(rhs(3))));
+            attribute->name = sharedName(attribute->name);
+            lhs() = attribute;
             break;
-        case 50:
-            lhs() = _eHndl<StackValue>(new XMLETag(L, as<XMLString>(rhs(3))));
+        }
+        case 50: {
+            _eHndl<XMLETag> tag(new XMLETag(L, as<XMLString>(rhs(3))));
+            tag->name = sharedName(tag->name);
+            lhs() = tag;
             break;
+        }
         case 51:
             lhs() = builder->makeContent(L);
             break;
@@ -161,10 +178,13 @@ void XMLParser::semanticAction(std::int32_t n) {
             builder->appendItem(as<NonTerminal>(extend()), handle<XMLContentItem>(rhs(2)));
             break;
         case 56:
-        case 57:
-            lhs() = _eHndl<StackValue>(
+        case 57: {
+            _eHndl<XMLEmptyElemTag> tag(
                 new XMLEmptyElemTag(L, as<XMLString>(rhs(2)), handle<XMLAttributeList>(rhs(3))));
+            tag->name = sharedName(tag->name);
+            lhs() = tag;
             break;
+        }
         case 75:
             lhs() = _eHndl<StackValue>(new XMLCharReference(L, as<XMLNumber>(rhs(3))));
             break;
@@ -188,6 +208,59 @@ void XMLParser::semanticAction(std::int32_t n) {
             break;
         default:
             // The other numbers leave the first value (or the placeholder).
+            break;
+    }
+}
+
+// In step with the switch above.
+XMLParser::ActionEffect XMLParser::effectOf(std::int32_t n) {
+    switch (n) {
+        case 10:
+        case 32:
+            return ActionEffect::appendsName;
+        case 16:
+            return ActionEffect::appendsValue;
+        case 21:
+            return ActionEffect::appendsText;
+        case 37:
+            return ActionEffect::passesSecond;
+        case 2: case 3: case 8: case 9: case 11: case 12: case 13: case 14: case 15: case 17: case 20: case 22:
+        case 27: case 28: case 29: case 30: case 31: case 33: case 35: case 43: case 44: case 45: case 46: case 47:
+        case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 75: case 76:
+        case 77: case 78: case 79: case 80: case 81:
+            return ActionEffect::builds;
+        default:
+            return n >= 0 && n <= lastAction ? ActionEffect::keepsFirst : ActionEffect::builds;
+    }
+}
+
+// In step with the switch above: the actions that use L.
+bool XMLParser::readsLocation(std::int32_t n) {
+    switch (n) {
+        case 2: case 3: case 11: case 15: case 22: case 33: case 35: case 45: case 46: case 47: case 50: case 51:
+        case 56: case 57: case 75: case 76: case 80: case 81:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What actions 10 and 32, 16 and 21 do for one token each, for n
+// characters, to the top entry's value.
+void XMLParser::appendAlike(Alike how, const wchar_t* chars, int n) {
+    _eHndl<StackValue>& value = stack.entryAt(-1).value;
+    value.makeUnique();
+    switch (how) {
+        case addsToName:
+            as<XMLString>(value.get()).addChars(chars, n);
+            break;
+        case addsToValue:
+            as<XMLAttributeValue>(value.get()).addChars(chars, n);
+            break;
+        case addsToText:
+            as<XMLCharData>(value.get()).addChars(chars, n);
+            break;
+        default:
             break;
     }
 }

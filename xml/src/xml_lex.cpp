@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "cpp/Module.hpp"
 #include "os/Native.hpp"
@@ -29,20 +30,94 @@ using Strings = _eSeq<_eSeq<wchar_t>>;
 
 Strings oneArgument(const _eSeq<wchar_t>& a) { return Strings::single(a); }
 
-bool inRange(int c, int low, int high) { return c >= low && c <= high; }
+bool isAsciiSpace(unsigned char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
-// The punctuation characters that are tokens of their own.
-bool isPunctuation(int c) {
-    return inRange(c, 33, 42) || inRange(c, 44, 47) || inRange(c, 58, 64) || c == 91 || c == 93 || c == 95 ||
-           c == 124;
+bool isAsciiAlpha(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+bool sameNameIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != 0; ++i) {
+        const int x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
+        const int y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
+        if (x != y) return false;
+    }
+    return i == a.size() && b[i] == 0;
 }
 
-// Letters beyond Latin-1 that may start a name.
-bool isWideNameChar(int c) {
-    return inRange(c, 0x100, 0x2FF) || inRange(c, 0x370, 0x37D) || inRange(c, 0x37F, 0x1FFF) ||
-           inRange(c, 0x200C, 0x200D) || inRange(c, 0x2070, 0x218F) || inRange(c, 0x2C00, 0x2FEF) ||
-           inRange(c, 0x3001, 0xD7FF) || inRange(c, 0xF900, 0xFDCF) || inRange(c, 0xFDF0, 0xFFFD) ||
-           inRange(c, 0x10000, 0xEFFFF);
+// What the first bytes of an input say about its encoding.
+struct Head {
+    std::size_t markLength = 0;           // a UTF-8 byte-order mark to drop
+    XMLLex::Decoding decoding = XMLLex::Decoding::utf8;
+    std::string refused;                  // the encoding not read, when not empty
+};
+
+// The value of the declaration's encoding, when the bytes start with an XML
+// declaration that names one well-formed; empty otherwise (the grammar then
+// judges the declaration).
+std::string declaredEncoding(const unsigned char* p, std::size_t n) {
+    static const char opening[] = "<?xml";
+    if (n < 6 || std::memcmp(p, opening, 5) != 0 || !isAsciiSpace(p[5])) return std::string();
+    std::size_t i = 5;
+    for (;;) {
+        while (i < n && isAsciiSpace(p[i])) ++i;
+        const std::size_t nameStart = i;
+        while (i < n && (isAsciiAlpha(p[i]) || (p[i] >= '0' && p[i] <= '9') || p[i] == '.' || p[i] == '-' ||
+                         p[i] == '_' || p[i] == ':'))
+            ++i;
+        if (i == nameStart) return std::string();
+        const std::string name(reinterpret_cast<const char*>(p + nameStart), i - nameStart);
+        while (i < n && isAsciiSpace(p[i])) ++i;
+        if (i >= n || p[i] != '=') return std::string();
+        ++i;
+        while (i < n && isAsciiSpace(p[i])) ++i;
+        if (i >= n || (p[i] != '"' && p[i] != '\'')) return std::string();
+        const unsigned char quote = p[i++];
+        const std::size_t valueStart = i;
+        while (i < n && p[i] != quote && p[i] != '<') ++i;
+        if (i >= n || p[i] != quote) return std::string();
+        const std::string value(reinterpret_cast<const char*>(p + valueStart), i - valueStart);
+        ++i;
+        if (name != "encoding") continue;
+        // EncName: a letter, then letters, digits, '.', '_' and '-'.
+        if (value.empty() || !isAsciiAlpha(static_cast<unsigned char>(value[0]))) return std::string();
+        for (const char ch : value) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (!isAsciiAlpha(b) && !(b >= '0' && b <= '9') && b != '.' && b != '_' && b != '-') return std::string();
+        }
+        return value;
+    }
+}
+
+Head readHead(const unsigned char* p, std::size_t n) {
+    Head head;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        head.refused = "UTF-16LE";
+        return head;
+    }
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        head.refused = "UTF-16BE";
+        return head;
+    }
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) head.markLength = 3;
+    const std::string name = declaredEncoding(p + head.markLength, n - head.markLength);
+    if (name.empty()) return head;
+    static const struct {
+        const char* name;
+        XMLLex::Decoding decoding;
+    } known[] = {
+        {"UTF-8", XMLLex::Decoding::utf8},         {"US-ASCII", XMLLex::Decoding::utf8},
+        {"ISO-8859-1", XMLLex::Decoding::latin1},  {"ISO_8859-1", XMLLex::Decoding::latin1},
+        {"latin1", XMLLex::Decoding::latin1},      {"L1", XMLLex::Decoding::latin1},
+        {"windows-1252", XMLLex::Decoding::cp1252}, {"cp1252", XMLLex::Decoding::cp1252},
+    };
+    for (const auto& k : known) {
+        if (sameNameIgnoringCase(name, k.name)) {
+            head.decoding = k.decoding;
+            return head;
+        }
+    }
+    head.refused = name;
+    return head;
 }
 
 }  // namespace
@@ -51,29 +126,6 @@ _eModuleRecord* xmlLexModuleRecord() {
     static const _eModuleRegistration registration(xmlLexRecord, _eHeapTable(),
                                                    _eTypeTableOf({_eTypeEntry(L"XMLLex")}), _eInstantiationTable());
     return &xmlLexRecord;
-}
-
-// ---- character classes --------------------------------------------------------------
-
-bool XMLLex::isChar(int c) { return c == 9 || c == 10 || c == 13 || (c >= 32 && c != 0xFFFE && c != 0xFFFF); }
-bool XMLLex::isWhiteSpace(int c) { return c == 9 || c == 10 || c == 13 || c == 32; }
-bool XMLLex::isAsciiLetter(int c) { return inRange(c, 65, 90) || inRange(c, 97, 122); }
-bool XMLLex::isBaseChar(int c) {
-    return inRange(c, 192, 214) || inRange(c, 216, 246) || inRange(c, 248, 255) || isWideNameChar(c);
-}
-bool XMLLex::isIdeographic(int) { return false; }
-bool XMLLex::isDigit(int c) { return inRange(c, 48, 57); }
-bool XMLLex::isCombiningChar(int c) { return inRange(c, 0x300, 0x36F) || inRange(c, 0x203F, 0x2040); }
-bool XMLLex::isExtender(int c) { return c == 183; }
-
-int XMLLex::tokenCode(int c) {
-    if (isWhiteSpace(c)) return WhiteSpace;
-    if (isAsciiLetter(c) || isDigit(c) || isPunctuation(c)) return c;
-    if (isExtender(c)) return Extender;
-    if (isBaseChar(c)) return BaseChar;
-    if (isCombiningChar(c)) return CombiningChar;
-    if (isChar(c)) return OtherChar;
-    return ControlChar;
 }
 
 // ---- construction and comparison ---------------------------------------------------
@@ -94,7 +146,7 @@ bool XMLLex::equals(const _eAnyBase* other) const {
                                                    static_cast<std::size_t>(n)) == 0);
     return sameFile && currentChar == that.currentChar && bytesLeft == that.bytesLeft && sameLocation &&
            errors == that.errors && path == that.path && !environment == !that.environment &&
-           tabWidth == that.tabWidth && sameBuffer && atStart == that.atStart;
+           tabWidth == that.tabWidth && sameBuffer && decodingInUse == that.decodingInUse;
 }
 
 // ---- opening and closing -------------------------------------------------------------
@@ -121,7 +173,7 @@ void XMLLex::resetInput() {
     bufferEnd = 0;
     bytesLeft = 0;
     currentChar = 10;
-    atStart = false;
+    decodingInUse = Decoding::utf8;
 }
 
 void XMLLex::openSource(const _eHndl<FileName>& name, bool& opened) {
@@ -150,9 +202,16 @@ void XMLLex::openSource(const _eHndl<FileName>& name, bool& opened) {
     }
     resetInput();
     file = opening;
-    location = start;
     bytesLeft = size;
-    atStart = true;
+    if (!chooseDecoding(name)) {
+        FileError::_eEnum ignored = FileError::success;
+        FileRef::close(environmentForCall(), *opening, ignored);
+        file = nullptr;
+        resetInput();
+        opened = false;
+        return;
+    }
+    location = start;
     opened = true;
 }
 
@@ -170,10 +229,32 @@ void XMLLex::openMemory(const _eHndl<FileName>& name, const unsigned char* data,
     resetInput();
     buffer.assign(data, data + size);
     bufferEnd = size;
-    location = start;
     bytesLeft = static_cast<int>(size);
-    atStart = true;
+    if (!chooseDecoding(name)) {
+        resetInput();
+        opened = false;
+        return;
+    }
+    location = start;
     opened = true;
+}
+
+bool XMLLex::chooseDecoding(const _eHndl<FileName>& name) {
+    // A read that fails here is tried again, and reported, by the first
+    // token that needs its bytes.
+    if (file) fill(std::min(blockSize, bytesLeft));
+    const Head head = readHead(buffer.data() + bufferPos, std::min<std::size_t>(bufferEnd - bufferPos, blockSize));
+    if (!head.refused.empty()) {
+        _eSeq<wchar_t> encoding;
+        for (const char ch : head.refused) encoding.append(static_cast<wchar_t>(static_cast<unsigned char>(ch)));
+        addError(XMLErrorType::encodingNotSupported, _eHndl<Location>(new Location(1, 1, name)),
+                 oneArgument(encoding));
+        return false;
+    }
+    bufferPos += head.markLength;
+    bytesLeft -= static_cast<int>(head.markLength);
+    decodingInUse = head.decoding;
+    return true;
 }
 
 void XMLLex::close() {
@@ -209,70 +290,40 @@ bool XMLLex::fill(int want) {
 }
 
 bool XMLLex::readCharacter(int& c) {
-    if (!fill(1)) return false;
-    const unsigned char* p = buffer.data() + bufferPos;
-    const int b0 = p[0];
-    int length = 1;
-    int code = b0;
-    int more = b0 < 0xC2 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : b0 < 0xF5 ? 3 : 0;
-    // A sequence cut off by the end of the input (or of a shrunken file) is
-    // not well-formed: its first byte stands alone.
-    if (more > 0 && (more + 1 > bytesLeft || !fill(more + 1))) more = 0;
-    if (more > 0) {
-        p = buffer.data() + bufferPos;
-        // The second byte's range rules out overlong forms, surrogates and
-        // codes beyond U+10FFFF.
-        const int low = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
-        const int high = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
-        bool ok = p[1] >= low && p[1] <= high;
-        for (int i = 2; ok && i <= more; ++i) ok = (p[i] & 0xC0) == 0x80;
-        if (ok) {
-            code = b0 & (0x3F >> more);
-            for (int i = 1; i <= more; ++i) code = (code << 6) | (p[i] & 0x3F);
-            length = more + 1;
-        }
+    if (buffered() < 4 && buffered() < bytesLeft) {
+        if (!fill(1)) return false;
+        // A sequence may take four bytes; fewer are read when fewer are left
+        // or the file gives no more, and then the first byte stands alone.
+        if (buffered() < 4) fill(std::min(4, bytesLeft));
     }
+    int length = 1;
+    c = decodeAt(buffer.data() + bufferPos, std::min(buffered(), bytesLeft), length);
     bufferPos += static_cast<std::size_t>(length);
     bytesLeft -= length;
-    c = code;
     return true;
 }
 
 void XMLLex::advanceChar() {
-    location.makeUnique();
-    if (!location) location = _eHndl<Location>(new Location());
-    if (currentChar == 10)
-        location->newLine();
-    else if (currentChar == 9)
-        location->tab(tabWidth);
-    else
-        location->nextColumn();
-    for (;;) {
-        if (bytesLeft <= 0) {
-            currentChar = 10;
-            return;
-        }
-        int c = 0;
-        if (!readCharacter(c)) {
-            addError(XMLErrorType::fileRead, location, oneArgument(path));
-            bytesLeft = 0;
-            currentChar = 10;
-            return;
-        }
-        const bool dropMark = atStart && c == 0xFEFF;
-        atStart = false;
-        if (!dropMark) {
-            currentChar = c;
-            return;
-        }
+    moveOverCurrent();
+    if (bytesLeft <= 0) {
+        currentChar = 10;
+        return;
     }
+    int c = 0;
+    if (!readCharacter(c)) {
+        addError(XMLErrorType::fileRead, location, oneArgument(path));
+        bytesLeft = 0;
+        currentChar = 10;
+        return;
+    }
+    currentChar = c;
 }
 
 _eHndl<Terminal> XMLLex::nextToken() {
     _eLockGuard guard(this);
     advanceChar();
     if (atEnd()) return _eHndl<Terminal>(new SimpleTerminal(location, EndOfInput));
-    const int code = tokenCode(currentChar);
+    const int code = currentChar < 256 ? latinTokenCode(currentChar) : tokenCode(currentChar);
     // Codes below 256 are characters standing for themselves.
     if (code < EndOfInput) return _eHndl<Terminal>(new SimpleTerminal(location, code));
     return _eHndl<Terminal>(new ComplexTerminal(location, code, currentChar));

@@ -34,6 +34,99 @@ bool sameOrEqual(const H& a, const H& b) {
     return *a == *b;
 }
 
+// The part of an attribute or entity value that stands for one character.
+// The parts of the Latin-1 characters are made once and shared by every
+// value (a part is never changed), which keeps a value to one reference per
+// character; a shared part is replaced by a fresh one long before its count
+// could reach the lock bit.  The part of another character is made afresh.
+// The shared part is returned uncounted: the table holds it.
+struct SharedCharParts {
+    _eFrom<XMLEntityValueElement> part[256];
+    SharedCharParts() {
+        for (int c = 0; c < 256; ++c) part[c] = _eFrom<XMLEntityValueElement>(new XMLCharValue(static_cast<wchar_t>(c)));
+    }
+    XMLEntityValueElement* of(wchar_t code) {
+        _eFrom<XMLEntityValueElement>& p = part[code];
+        if (p->count() >= (1 << 30)) p = _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
+        return p.get();
+    }
+};
+
+SharedCharParts& sharedCharParts() {
+    static SharedCharParts table;
+    return table;
+}
+
+XMLEntityValueElement* sharedCharPart(wchar_t code) { return sharedCharParts().of(code); }
+
+_eFrom<XMLEntityValueElement> charPart(wchar_t code) {
+    if (static_cast<std::uint32_t>(code) >= 256u) return _eFrom<XMLEntityValueElement>(new XMLCharValue(code));
+    return _eFrom<XMLEntityValueElement>(sharedCharPart(code));
+}
+
+// Below this many characters a run is appended one by one, in place.
+constexpr int shortRun = 8;
+
+// Appends n characters at once: a text that then fits one leaf becomes that
+// leaf, made of its characters and the new ones; a longer one is joined with
+// a text built from the new ones.  A few are appended in place.
+void appendRun(_eSeq<wchar_t>& text, const wchar_t* chars, int n) {
+    if (n <= 0) return;
+    const int have = text.size();
+    if (have > 0 && n < shortRun) {
+        for (int i = 0; i < n; ++i) text.append(chars[i]);
+    } else if (have == 0) {
+        text = _eSeq<wchar_t>(n, chars);
+    } else if (have + n <= _eLeafLimit) {
+        wchar_t all[_eLeafLimit];
+        for (int i = 0; i < have; ++i) all[i] = text.at(i);
+        for (int i = 0; i < n; ++i) all[have + i] = chars[i];
+        text = _eSeq<wchar_t>(have + n, all);
+    } else {
+        text.appendSeq(_eSeq<wchar_t>(n, chars));
+    }
+}
+
+// Appends the parts of n characters at once, the same way: a few in place,
+// else a leaf of the parts held and the new ones while they fit one, else
+// leaves of new parts joined on.
+void appendCharParts(ValueParts& parts, const wchar_t* chars, int n) {
+    if (n < shortRun && parts.size() > 0) {
+        for (int i = 0; i < n; ++i) parts.append(charPart(chars[i]));
+        return;
+    }
+    using Leaf = _eLeafNode<_eFrom<XMLEntityValueElement>>;
+    // The leaf made takes its own reference to each part; a fresh part is
+    // held here until it has.
+    _eCountedSlot slots[_eLeafLimit];
+    for (int done = 0; done < n;) {
+        const int have = parts.size();
+        const int first = have + n - done <= _eLeafLimit ? have : 0;
+        for (int i = 0; i < first; ++i) slots[i] = _eStoredAt(parts.rootNode(), i);
+        const int k = n - done < _eLeafLimit - first ? n - done : _eLeafLimit - first;
+        bool latin = true;
+        for (int i = 0; i < k; ++i) latin = latin && static_cast<std::uint32_t>(chars[done + i]) < 256u;
+        ValueParts leaf;
+        if (latin) {
+            SharedCharParts& shared = sharedCharParts();
+            for (int i = 0; i < k; ++i) slots[first + i].ref = shared.of(chars[done + i]);
+            leaf = ValueParts(ValueParts::Root(Leaf::ofRun(static_cast<std::uint32_t>(first + k), slots)));
+        } else {
+            _eFrom<XMLEntityValueElement> fresh[_eLeafLimit];
+            for (int i = 0; i < k; ++i) {
+                fresh[i] = charPart(chars[done + i]);
+                slots[first + i].ref = fresh[i].get();
+            }
+            leaf = ValueParts(ValueParts::Root(Leaf::ofRun(static_cast<std::uint32_t>(first + k), slots)));
+        }
+        if (first > 0 || have == 0)
+            parts = leaf;
+        else
+            parts.appendSeq(leaf);
+        done += k;
+    }
+}
+
 _eSeq<wchar_t> marker(const wchar_t* opening, const _eSeq<wchar_t>& name) {
     _eSeq<wchar_t> text = _eLiteral(opening);
     text.appendSeq(name);
@@ -88,6 +181,11 @@ void XMLString::addChar(const Terminal& t) {
     text.append(charOf(t));
 }
 
+void XMLString::addChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    appendRun(text, chars, n);
+}
+
 bool XMLString::equalFields(const XMLString& other) const {
     return this == &other || (NonTerminal::equalFields(other) && text == other.text);
 }
@@ -140,6 +238,11 @@ XMLCharData::XMLCharData(const Terminal& t) : XMLContentItem(t.location), text(_
 void XMLCharData::addChar(const Terminal& t) {
     _eLockGuard guard(this);
     text.append(charOf(t));
+}
+
+void XMLCharData::addChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    appendRun(text, chars, n);
 }
 
 bool XMLCharData::equalFields(const XMLCharData& other) const {
@@ -234,7 +337,7 @@ bool equalParts(const ValueParts& a, const ValueParts& b) {
 
 void XMLEntityValue::addChar(const Terminal& t) {
     _eLockGuard guard(this);
-    parts.append(_eFrom<XMLEntityValueElement>(new XMLCharValue(charOf(t))));
+    parts.append(charPart(charOf(t)));
 }
 
 void XMLEntityValue::addPEReference(const _eHndl<XMLPEReference>& reference) {
@@ -263,7 +366,12 @@ _eSeq<wchar_t> XMLAttributeValue::text(const ReferenceContext& context) const {
 
 void XMLAttributeValue::addChar(const Terminal& t) {
     _eLockGuard guard(this);
-    parts.append(_eFrom<XMLEntityValueElement>(new XMLCharValue(charOf(t))));
+    parts.append(charPart(charOf(t)));
+}
+
+void XMLAttributeValue::addChars(const wchar_t* chars, int n) {
+    _eLockGuard guard(this);
+    appendCharParts(parts, chars, n);
 }
 
 void XMLAttributeValue::addReference(const _eHndl<XMLReference>& reference) {

@@ -49,6 +49,7 @@ const MessageRow messageRows[] = {
     {XMLErrorType::noXMIcontent, ErrorSeverity::fatal, L"No XMI content element"},
     {XMLErrorType::duplicateAttribute, ErrorSeverity::warning, L"Element has multiple definitions of attribute '$'"},
     {XMLErrorType::nestingTooDeep, ErrorSeverity::fatal, L"Input nested too deeply: more than $ parse-stack entries"},
+    {XMLErrorType::encodingNotSupported, ErrorSeverity::fatal, L"encoding '$' is not supported"},
 };
 static_assert(sizeof messageRows / sizeof messageRows[0] == XMLErrorType::memberCount,
               "one message row per kind of XML error");

@@ -105,11 +105,33 @@ public:
     _eSeq<wchar_t> positionText() const;
 
     // Moving on in place; line and column stop at the largest int.
-    void nextColumn();
+    void nextColumn() {
+        _eLockGuard guard(this);
+        column = following(column);
+    }
     // The next line, column 1.
-    void newLine();
+    void newLine() {
+        _eLockGuard guard(this);
+        line = following(line);
+        column = 1;
+    }
     // The next tab stop (columns 1, 1 + width, ...); a width below 1 acts as 1.
-    void tab(int width);
+    void tab(int width) {
+        _eLockGuard guard(this);
+        column = tabStopAfter(column, width);
+    }
+
+    // The line or column after n, the largest int staying.
+    static constexpr std::int32_t following(std::int32_t n) { return n == INT32_MAX ? n : n + 1; }
+    // The first tab stop after column c.
+    static std::int32_t tabStopAfter(std::int32_t c, int width) {
+        const int w = width < 1 ? 1 : width;
+        if (c < 1 || c > INT32_MAX - w) return farTabStopAfter(c, w);
+        const std::int32_t past = (w & (w - 1)) == 0 ? ((c - 1) & (w - 1)) : (c - 1) % w;
+        return c + w - past;
+    }
+    // tabStopAfter for columns below 1 and near the largest int.
+    static std::int32_t farTabStopAfter(std::int32_t c, int width);
 
     bool operator==(const Location& other) const;
     bool operator!=(const Location& other) const { return !(*this == other); }

@@ -110,13 +110,57 @@ protected:
     // Shift Reduce on `lookahead`.
     void reduce(const Terminal& lookahead, ActionName::_eEnum action, std::int32_t rule);
 
+    // parseToken and reduce with the grammar's operations called on
+    // `grammar`, the parser itself (xml/src/parser_steps.hpp): a final
+    // grammar class that calls them with itself has its operations bound.
+    template <class Grammar>
+    void stepToken(Grammar& grammar, const _eHndl<Terminal>& token);
+    template <class Grammar>
+    void reduceWith(Grammar& grammar, const Terminal& lookahead, ActionName::_eEnum action, std::int32_t rule);
+
+    // What a grammar may answer to go faster without changing any result.
+    // The entries the engine steps by for a real token and after a
+    // reduction: action and gotoAction by default.  A grammar may answer an
+    // entry that ends where the table's entry ends after further steps that
+    // change nothing but the parser's `location` (a Shift Reduce by a rule
+    // of one symbol whose action keeps that symbol's value, followed by the
+    // goto entry of its left-hand side).
+    virtual ActionTableEntry stepAction(std::int32_t terminal) const { return action(terminal); }
+    virtual ActionTableEntry stepGoto(std::int32_t nonterminal) const { return gotoAction(nonterminal); }
+    // Whether a semantic action reads the reduction location, and whether
+    // it does nothing at all (the first value stays): the engine then sets
+    // no location, resp. calls no action.  By default every action reads
+    // it and does something.
+    virtual bool actionReadsLocation(std::int32_t actionNumber) const;
+    virtual bool actionKeepsFirst(std::int32_t actionNumber) const;
+    // Takes a real token whose whole effect the grammar knows without
+    // engine steps (see XMLParser): true when it has done what the steps
+    // would have done to the stack, `state` and the values.  Asked only
+    // outside error recovery.  The engine then counts the token and takes
+    // its location as `tokenLocation`.
+    virtual bool takeAlike(const Terminal& token);
+
 private:
-    // The entry for `code`; when it is Error, that of the token's other code
-    // (its fallback, or its own after a fallback), which then stays in use.
-    ActionTableEntry lookup(std::int32_t& code, std::int32_t ownCode, std::int32_t fallback) const;
+    // The step entry for `code`; when it is Error, that of the token's other
+    // code (its fallback, or its own after a fallback), which then stays in
+    // use.
+    template <class Grammar>
+    ActionTableEntry lookupWith(const Grammar& grammar, std::int32_t& code, std::int32_t ownCode,
+                                std::int32_t fallback) const;
     // Pushes, or ends the parse with nestingTooDeep when the stack is full;
     // false then.
-    bool pushChecked(std::int32_t entryState, const _eHndl<StackValue>& value);
+    bool pushChecked(std::int32_t entryState, const _eHndl<StackValue>& value) {
+        if (maxEntries != unlimitedDepth && stack.depth() >= maxEntries) return refusePush();
+        stack.push(StackEntry(entryState, value));
+        return true;
+    }
+    bool refusePush();
+    // A goto entry that is no move on a nonterminal: an error, and the end.
+    void illegalGoto(ActionName::_eEnum action);
+    static bool isNonterminalMove(ActionName::_eEnum action) {
+        return action == ActionName::shift || action == ActionName::sh_red || action == ActionName::skip ||
+               action == ActionName::halt;
+    }
     // Ends the parse without a result.
     void fail();
     void addError(XMLErrorType::_eEnum kind, const _eHndl<Location>& at, _eSeq<_eSeq<wchar_t>> arguments);

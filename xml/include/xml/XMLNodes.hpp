@@ -68,6 +68,8 @@ public:
 
     // Appends the token's character, in place.
     void addChar(const Terminal& t);
+    // Appends n characters, in place, as n calls of addChar would.
+    void addChars(const wchar_t* chars, int n);
 
     bool equalFields(const XMLString& other) const;
     _eAnyBase* clone() const override { return new XMLString(*this); }
@@ -159,6 +161,8 @@ public:
 
     // Appends the token's character, in place.
     virtual void addChar(const Terminal& t);
+    // Appends n characters, in place, as n calls of addChar would.
+    void addChars(const wchar_t* chars, int n);
 
     bool equalFields(const XMLCharData& other) const;
     _eAnyBase* clone() const override { return new XMLCharData(*this); }
@@ -269,6 +273,8 @@ public:
     QZRT_ROOT_DESCRIPTOR(XMLEntityValueElement)
 };
 
+// One character of a value.  Never changed once made: values share the
+// parts of the Latin-1 characters.
 class XMLCharValue final : public XMLEntityValueElement {
 public:
     QZRT_ALLOCATED_CLASS(XMLCharValue)
@@ -366,6 +372,8 @@ public:
     // Each appends one part, in place.
     void addChar(const Terminal& t);
     void addReference(const _eHndl<XMLReference>& reference);
+    // Appends the parts of n characters, in place, as n calls of addChar would.
+    void addChars(const wchar_t* chars, int n);
 
     bool operator==(const XMLAttributeValue& other) const;
     _eAnyBase* clone() const override { return new XMLAttributeValue(*this); }
