@@ -1,15 +1,21 @@
 #!/bin/bash
-# Starts the one virtual display that the GUI tests of a run share and
-# records its number in <state dir>/display and its process id in
-# <state dir>/pid.  The server picks a free display number itself
-# (-displayfd), so parallel runs on one machine do not collide.
+# Starts the one virtual display that the GUI tests of a run share, with a
+# window manager on it as users have one, and records the display's number
+# in <state dir>/display and the process ids in <state dir>/pid and
+# <state dir>/wm.pid.  The server picks a free display number itself
+# (-displayfd), so parallel runs on one machine do not collide.  The window
+# manager (openbox) is what makes the toolkit wait for frame sizes and lay
+# out a program's first window at two pixels by one; without it installed
+# the display runs bare, as before.
 set -euo pipefail
 state=$1
 mkdir -p "$state"
-if [ -s "$state/pid" ] && kill -0 "$(cat "$state/pid")" 2>/dev/null; then
-  kill "$(cat "$state/pid")" 2>/dev/null || true
-fi
-rm -f "$state/display" "$state/pid" "$state/fifo"
+for old in wm.pid pid; do
+  if [ -s "$state/$old" ] && kill -0 "$(cat "$state/$old")" 2>/dev/null; then
+    kill "$(cat "$state/$old")" 2>/dev/null || true
+  fi
+done
+rm -f "$state/display" "$state/pid" "$state/wm.pid" "$state/fifo"
 mkfifo "$state/fifo"
 # The server keeps no descriptor of this script's output open, so CTest does
 # not wait for it.
@@ -24,3 +30,22 @@ fi
 rm -f "$state/fifo"
 echo ":$number" >"$state/display"
 echo "Xvfb on :$number (pid $(cat "$state/pid"))"
+if command -v openbox >/dev/null 2>&1; then
+  # No session manager and the system's configuration, not the user's; the
+  # manager is up once it has set the _NET_SUPPORTING_WM_CHECK property.
+  config=()
+  [ -r /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
+  DISPLAY=":$number" setsid openbox --sm-disable "${config[@]}" \
+    </dev/null >"$state/openbox.log" 2>&1 &
+  echo $! >"$state/wm.pid"
+  for _ in $(seq 100); do
+    if DISPLAY=":$number" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      echo "openbox on :$number (pid $(cat "$state/wm.pid"))"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "openbox did not start:" >&2
+  cat "$state/openbox.log" >&2
+  exit 1
+fi
