@@ -56,22 +56,26 @@ TestState& state()
 // ---- Toolkit messages ------------------------------------------------------
 
 // Messages that come from the test display, not from the program: each is
-// matched by its domain and a part of its text.
+// matched by its domain and a part of its text, with the reason it is let
+// through.  None is needed on the display the harness starts (Xvfb with
+// openbox, no accessibility bus, the memory settings backend); an entry goes
+// here only with the display's part in the message explained.
 struct AllowedMessage {
     const char* domain;
     const char* part;
     const char* reason;
 };
-const AllowedMessage kAllowedMessages[] = {
-    {nullptr, nullptr, nullptr},
-};
+const std::vector<AllowedMessage>& allowedMessages()
+{
+    static const std::vector<AllowedMessage> list = {};
+    return list;
+}
 
 bool allowed(const std::string& domain, const std::string& text)
 {
-    for (const AllowedMessage& entry : kAllowedMessages) {
-        if (entry.domain != nullptr && domain == entry.domain && text.find(entry.part) != std::string::npos)
+    for (const AllowedMessage& entry : allowedMessages())
+        if (domain == entry.domain && text.find(entry.part) != std::string::npos)
             return true;
-    }
     return false;
 }
 
