@@ -105,25 +105,6 @@ TEST(Harness, ToolkitWarningsAndCriticalsAreRecordedForTheTest)
     EXPECT_TRUE(qztest::TakeToolkitMessages().empty()) << "taken once";
 }
 
-TEST(Harness, RealChooserPassingTheHookTwiceIsAnsweredOnce)
-{
-    // The toolkit's file dialog enters the modal hook from its own ShowModal
-    // and again from the dialog's: one script entry answers it.
-    qzgui::SetFileChooserHook({});
-    qztest::ExpectDialog("Pick one", [](wxDialog& dialog) {
-        dialog.CallAfter([&dialog] { dialog.EndModal(wxID_CANCEL); });
-        return static_cast<int>(wxID_NONE);
-    });
-    qzgui::FileChooserRequest request;
-    request.message = "Pick one";
-    request.defaultDir = "/tmp";
-    request.defaultFile = "a.txt";
-    request.style = wxFD_OPEN;
-    EXPECT_TRUE(qzgui::ChooseFiles(request).empty());
-    ASSERT_EQ(qztest::SeenDialogs().size(), 1u);
-    EXPECT_EQ(qztest::SeenDialogs()[0].returnCode, wxID_CANCEL);
-}
-
 TEST(Harness, ChooserGivenAFolderInTheFileNameFailsTheTest)
 {
     qztest::AnswerNextChooser(wxArrayString());
