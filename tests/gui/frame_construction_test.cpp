@@ -157,17 +157,30 @@ TEST_F(FrameTest, FileMenuEndsWithExitAndHelpAndOptionsAreEnabled)
 // The main window as the program's first window: under a window manager the
 // toolkit lays it out at two pixels by one before the manager sizes it, and
 // nothing in it may ask for room it cannot have (GTK and pixman complain).
-// The harness shows a window of each kind before the tests (so that the
-// tests' windows are not first); this runs the case again in a program of
-// its own that leaves that out.
+// It runs in a program of its own on a display of its own with a window
+// manager (the harness shows a window of each kind before the tests, and
+// the shared display has no window manager).
 TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
 {
     if (wxGetenv("QZ_COLD_START") == nullptr) {
+        // A display of its own with a window manager, which the shared one
+        // has not.
+        const wxString harness = wxGetenv("QZ_HARNESS_DIR");
+        if (harness.empty())
+            GTEST_SKIP() << "QZ_HARNESS_DIR is not set (run through CTest)";
+        const std::string state = (m_root + "/display").utf8_string();
+        const std::string scripts = harness.utf8_string();
+        ASSERT_EQ(std::system(("'" + scripts + "/xvfb_start.sh' '" + state + "' wm >/dev/null").c_str()), 0)
+            << "no display with a window manager";
+        std::ifstream displayFile(state + "/display");
+        std::string display;
+        std::getline(displayFile, display);
         const wxString output = m_root + "/cold-start.txt";
-        const std::string command = "QZ_COLD_START=1 /proc/" + std::to_string(getpid())
+        const std::string command = "DISPLAY=" + display + " QZ_COLD_START=1 /proc/" + std::to_string(getpid())
                                     + "/exe --gtest_filter=FrameTest.AsTheProgramsFirstWindow* >"
                                     + output.utf8_string() + " 2>&1";
         const int status = std::system(command.c_str());
+        EXPECT_EQ(std::system(("'" + scripts + "/xvfb_stop.sh' '" + state + "'").c_str()), 0);
         std::ifstream in(output.utf8_string());
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(status, 0) << text;

@@ -250,12 +250,13 @@ void installSeams()
     qzgui::SetFileChooserHook(chooserThroughScript);
 }
 
-// Under a window manager, wxWidgets shows the first window of each kind of
-// frame a program makes only once the manager has told it the size of its
-// frame, and lays the window out two pixels by one first (see QzGuiFrame).
-// Tests build their windows one after another; so that each finds the frame
-// sizes known, as the program's later windows do, one window of each kind
-// is shown here first.  QZ_COLD_START=1 leaves this out, for the tests of a
+// Under a window manager (the shared display has none, a developer's own
+// display may), wxWidgets shows the first window of each kind of frame a
+// program makes only once the manager has told it the size of its frame,
+// and lays the window out two pixels by one first (see QzGuiFrame).  Tests
+// build their windows one after another; so that each finds the frame sizes
+// known, as the program's later windows do, one window of each kind is
+// shown here first.  QZ_COLD_START=1 leaves this out, for the tests of a
 // program's first window.
 template <class Window>
 struct Learner : Window {

@@ -1,14 +1,18 @@
 #!/bin/bash
-# Starts the one virtual display that the GUI tests of a run share, with a
-# window manager on it as users have one, and records the display's number
-# in <state dir>/display and the process ids in <state dir>/pid and
-# <state dir>/wm.pid.  The server picks a free display number itself
-# (-displayfd), so parallel runs on one machine do not collide.  The window
-# manager (openbox) is what makes the toolkit wait for frame sizes and lay
-# out a program's first window at two pixels by one; without it installed
-# the display runs bare, as before.
+# Starts the one virtual display that the GUI tests of a run share and
+# records its number in <state dir>/display and its process id in
+# <state dir>/pid.  The server picks a free display number itself
+# (-displayfd), so parallel runs on one machine do not collide.
+# Usage: xvfb_start.sh <state dir> [wm]
+# With "wm" a window manager (openbox) runs on the display as users have one
+# (process id in <state dir>/wm.pid): it makes the toolkit wait for frame
+# sizes and lay a program's first window out at two pixels by one.  The
+# shared display runs bare (windows shown before the manager sizes them get
+# transient layouts that many tests' windows are not made for); the tests of
+# what only a window manager shows start a display of their own with it.
 set -euo pipefail
 state=$1
+manager=${2:-}
 mkdir -p "$state"
 for old in wm.pid pid; do
   if [ -s "$state/$old" ] && kill -0 "$(cat "$state/$old")" 2>/dev/null; then
@@ -30,7 +34,11 @@ fi
 rm -f "$state/fifo"
 echo ":$number" >"$state/display"
 echo "Xvfb on :$number (pid $(cat "$state/pid"))"
-if command -v openbox >/dev/null 2>&1; then
+if [ "$manager" = wm ]; then
+  if ! command -v openbox >/dev/null 2>&1; then
+    echo "openbox is not installed (make deps installs it)" >&2
+    exit 1
+  fi
   # No session manager and the system's configuration, not the user's; the
   # manager is up once it has set the _NET_SUPPORTING_WM_CHECK property.
   config=()
