@@ -24,12 +24,14 @@ export CCACHE_BASEDIR := $(CURDIR)
 # pkg-config for the optional comparisons with Debian's libraries, python3
 # for the test that reruns the XML table generator, wxWidgets 3.2 for GTK3
 # (the GUI), and the virtual X server the GUI tests run on (xvfb; xauth for
-# those who run the program under xvfb-run).
+# those who run the program under xvfb-run), and a window manager for the
+# test of the main window's first show, which only a window manager brings
+# out (openbox; x11-utils for xprop, which tells when it is up).
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev libglib2.0-dev \
             clang-14 libclang-rt-14-dev lld \
             python3 \
-            libwxgtk3.2-dev xvfb xauth
+            libwxgtk3.2-dev xvfb xauth openbox x11-utils
 
 # The test builds keep line tables only: sanitizer and failure reports still
 # name file and line, and compiling and linking take much less time than

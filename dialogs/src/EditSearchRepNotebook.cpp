@@ -20,6 +20,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(EditSearchRepNotebook, wxNotebook);
 wxBEGIN_EVENT_TABLE(EditSearchRepNotebook, wxNotebook)
     EVT_NOTEBOOK_PAGE_CHANGING(wxID_ANY, EditSearchRepNotebook::OnPageChanging)
     EVT_NOTEBOOK_PAGE_CHANGED(wxID_ANY, EditSearchRepNotebook::OnPageChanged)
+    EVT_TEXT_ENTER(ID_SEARCH_FIND_TEXT, EditSearchRepNotebook::OnTextEnter)
+    EVT_TEXT_ENTER(ID_SEARCH_REPLACE_TEXT, EditSearchRepNotebook::OnTextEnter)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -43,9 +45,11 @@ void AddLabel(wxWindow* page, wxFlexGridSizer* grid, const wxString& text) {
     grid->Add(new wxStaticText(page, ID_SEARCH_LABEL, text), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
 }
 
+// The text fields hand Enter (Return or the keypad's) to the notebook, which
+// presses the page's default button.
 wxComboBox* AddCombo(wxWindow* page, wxFlexGridSizer* grid, int id) {
     wxComboBox* combo = new wxComboBox(page, id, wxString(), wxDefaultPosition, wxSize(100, -1), 0,
-                                       nullptr, wxCB_DROPDOWN);
+                                       nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
     grid->Add(combo, 0, wxEXPAND | wxALL, kBorder);
     return combo;
 }
@@ -175,8 +179,18 @@ void EditSearchRepNotebook::UpdateDefaultButton() {
         if (button != nullptr) break;
     }
     wxCHECK_RET(button != nullptr, "Page with neither \"Find all\" nor \"Find\" button?");
-    if (wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
-        top->SetDefaultItem(button);
+    // Makes it the default of the toolkit's window too, not only the one
+    // wxWidgets records: that is the button Enter presses.
+    button->SetDefault();
+}
+
+void EditSearchRepNotebook::OnTextEnter(wxCommandEvent&) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    auto* button = top != nullptr ? dynamic_cast<wxButton*>(top->GetDefaultItem()) : nullptr;
+    if (button == nullptr || !button->IsEnabled()) return;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
 }
 
 void EditSearchRepNotebook::EnableReplaceButtons(bool enable) {

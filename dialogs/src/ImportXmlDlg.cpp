@@ -123,7 +123,8 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
     file->AddGrowableCol(0);
     output->Add(file, 0, wxEXPAND | wxALL, 5);
     file->Add(new wxStaticText(outputBox, wxID_STATIC, wxS("Common filename:")), 0, wxALL, 5);
-    file->Add(new wxTextCtrl(outputBox, ID_IMPORT_COMMON_NAME, wxEmptyString, wxDefaultPosition, wxSize(90, 24)),
+    // 90 wide; the toolkit's own height (24 pixels cut the text).
+    file->Add(new wxTextCtrl(outputBox, ID_IMPORT_COMMON_NAME, wxEmptyString, wxDefaultPosition, wxSize(90, -1)),
               0, wxEXPAND | wxALL, 5);
     file->Add(new wxCheckBox(outputBox, ID_IMPORT_SEPARATE_FILES,
                              wxS("Create separate file for each class description")),
@@ -273,7 +274,9 @@ void ImportXMLDlgClass::SelectAndParseInputFile()
         request.parent = this;
         request.message = wxS("Select XML input file");
         request.defaultDir = folder;
-        request.defaultFile = m_xmlFile;
+        // The toolkit takes the folder and the name apart: a name with a
+        // folder in it is refused with an assertion.
+        request.defaultFile = wxFileName(m_xmlFile).GetFullName();
         request.wildcard = wxS("XMI files (*.xmi)|*.xmi|XML files(*.xml)|*.xml|All files|*.*");
         request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
         request.filterIndex = filterIndex;

@@ -248,7 +248,7 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
     preGrid->Add(new wxRadioButton(preBox, ID_OWN_PREPROCESSOR, "Use compiler's own preprocessor",
                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, kOwnRadio),
                  0, wxALL, 3);
-    auto* configure = new wxButton(preBox, ID_CONFIGURE, "Configure...", wxDefaultPosition, wxSize(80, -1), 0,
+    auto* configure = new wxButton(preBox, ID_CONFIGURE, "Configure...", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, kConfigureButton);
     configure->Disable();
     preGrid->Add(configure, 0, wxALL, 3);
@@ -285,10 +285,13 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
     const CompilerDefinition defaults;
     for (const SizeRow& row : kSizeRows) {
         sizeGrid->Add(new wxStaticText(sizeBox, wxID_ANY, row.label), 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
-        sizeGrid->Add(new wxSpinCtrl(sizeBox, wxID_ANY, wxString(), wxDefaultPosition, wxSize(48, -1),
-                                     wxSP_ARROW_KEYS, row.low, row.high, static_cast<int>(defaults.*row.field),
-                                     row.name),
-                      0, wxALL, 2);
+        auto* spin = new wxSpinCtrl(sizeBox, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                    wxSP_ARROW_KEYS, row.low, row.high, static_cast<int>(defaults.*row.field),
+                                    row.name);
+        // Room for three digits beside the toolkit's own +/- buttons: given
+        // less, GTK drops the buttons and complains.
+        spin->SetInitialSize(spin->GetSizeFromText("000"));
+        sizeGrid->Add(spin, 0, wxALL, 2);
     }
     sizeGroup->Add(sizeGrid, 0, wxALL, 2);
     top->Add(sizeGroup, 0, wxEXPAND | wxALL, 3);
@@ -300,13 +303,13 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
                                    wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, kFolderList),
                      1, wxEXPAND | wxALL, 4);
     auto* folderButtons = new wxBoxSizer(wxVERTICAL);
-    folderButtons->Add(new wxButton(folderBox, ID_ADD_FOLDER, "Add", wxDefaultPosition, wxSize(75, -1)), 0, wxALL, 2);
-    folderButtons->Add(new wxButton(folderBox, ID_REMOVE_FOLDER, "Remove", wxDefaultPosition, wxSize(75, -1)), 0,
-                       wxALL, 2);
-    folderButtons->Add(new wxButton(folderBox, ID_FOLDER_UP, "Move up", wxDefaultPosition, wxSize(75, -1)), 0,
-                       wxALL, 2);
-    folderButtons->Add(new wxButton(folderBox, ID_FOLDER_DOWN, "Move down", wxDefaultPosition, wxSize(75, -1)), 0,
-                       wxALL, 2);
+    folderButtons->Add(new wxButton(folderBox, ID_ADD_FOLDER, "Add"), 0, wxEXPAND | wxALL, 2);
+    folderButtons->Add(new wxButton(folderBox, ID_REMOVE_FOLDER, "Remove"), 0,
+                       wxEXPAND | wxALL, 2);
+    folderButtons->Add(new wxButton(folderBox, ID_FOLDER_UP, "Move up"), 0,
+                       wxEXPAND | wxALL, 2);
+    folderButtons->Add(new wxButton(folderBox, ID_FOLDER_DOWN, "Move down"), 0,
+                       wxEXPAND | wxALL, 2);
     folderGroup->Add(folderButtons, 0, wxALL, 2);
     column->Add(folderGroup, 0, wxEXPAND | wxALL, 5);
     column->Add(OkCancelRow(this), 0, wxALIGN_CENTER | wxALL, 5);

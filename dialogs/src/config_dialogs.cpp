@@ -109,6 +109,7 @@ wxSizer* CreateConfigPriorityControls(wxWindow* parent)
     addCheckBox(box, grid, "Verification", kValidateBox);
     addCheckBox(box, grid, "Cross-referencing", kXrefBox);
     group->Add(grid, 0, wxALL, 4);
+    qzgui::dialogs::KeepLabelWhole(group);
     column->Add(group, 0, wxEXPAND | wxALL, 5);
     column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;

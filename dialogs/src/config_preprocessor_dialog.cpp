@@ -65,6 +65,7 @@ wxSizer* introGroup(wxWindow* parent, const wxString& title, wxWindowID introId,
     grid->Add(textField(box, introId, introName, 70), 0, wxALL, 2);
     grid->Add(textField(box, sepId, sepName, 70), 0, wxALL, 2);
     group->Add(grid, 0, wxALL, 2);
+    qzgui::dialogs::KeepLabelWhole(group);
     return group;
 }
 
@@ -75,18 +76,14 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
     auto* executable = new wxStaticBoxSizer(wxHORIZONTAL, parent, "Preprocessor executable file");
     executable->Add(textField(executable->GetStaticBox(), ID_EXECUTABLE, kExecutableField, 400), 1,
                     wxALL | wxALIGN_CENTER_VERTICAL, 3);
-    executable->Add(new wxButton(executable->GetStaticBox(), ID_BROWSE_EXECUTABLE, "Browse...", wxDefaultPosition,
-                                 wxSize(75, -1)),
-                    0, wxALL, 3);
+    executable->Add(new wxButton(executable->GetStaticBox(), ID_BROWSE_EXECUTABLE, "Browse..."), 0, wxALL, 3);
     column->Add(executable, 0, wxEXPAND | wxALL, 4);
 
     auto* extra = new wxStaticBoxSizer(wxHORIZONTAL, parent,
                                        "Additional path for executable files (if needed to run preprocessor)");
     extra->Add(textField(extra->GetStaticBox(), ID_EXTRA_PATH, kExtraPathField, 400), 1,
                wxALL | wxALIGN_CENTER_VERTICAL, 3);
-    extra->Add(new wxButton(extra->GetStaticBox(), ID_BROWSE_EXTRA_PATH, "Browse...", wxDefaultPosition,
-                            wxSize(75, -1)),
-               0, wxALL, 3);
+    extra->Add(new wxButton(extra->GetStaticBox(), ID_BROWSE_EXTRA_PATH, "Browse..."), 0, wxALL, 3);
     column->Add(extra, 0, wxEXPAND | wxALL, 4);
 
     auto* tail = new wxStaticBoxSizer(wxVERTICAL, parent, "Preprocessor command line tail");
@@ -109,10 +106,9 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
                            kDefineSepField),
                 0, wxALL, 3);
     auto* extension = new wxStaticBoxSizer(wxVERTICAL, parent, "Output file extension");
-    extension->Add(new wxStaticText(extension->GetStaticBox(), wxID_ANY, "(usually .i or .pre)", wxDefaultPosition,
-                                    wxSize(100, -1)),
-                   0, wxALL, 2);
+    extension->Add(new wxStaticText(extension->GetStaticBox(), wxID_ANY, "(usually .i or .pre)"), 0, wxALL, 2);
     extension->Add(textField(extension->GetStaticBox(), ID_EXTENSION, kExtensionField, 50, ".i"), 0, wxALL, 2);
+    qzgui::dialogs::KeepLabelWhole(extension);
     groups->Add(extension, 0, wxALL, 3);
     column->Add(groups, 0, wxALL, 1);
 

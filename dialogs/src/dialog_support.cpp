@@ -1,8 +1,11 @@
 #include "dialog_support.hpp"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 
 namespace qzgui {
 namespace dialogs {
@@ -23,6 +26,15 @@ wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label)
     row->Add(accept, 0, wxALIGN_CENTER | wxALL, 5);
     row->Add(new wxButton(parent, wxID_CANCEL, wxS("Cancel")), 0, wxALIGN_CENTER | wxALL, 5);
     return row;
+}
+
+void KeepLabelWhole(wxStaticBoxSizer* group)
+{
+    // GTK draws the label inside the frame's border with room on both sides
+    // of about a character and a half.
+    wxStaticBox* box = group->GetStaticBox();
+    const int needed = box->GetTextExtent(box->GetLabelText()).x + 3 * box->GetCharWidth();
+    group->SetMinSize(wxSize(std::max(needed, box->GetBestSize().x), -1));
 }
 
 wxSizer* FinishControls(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)

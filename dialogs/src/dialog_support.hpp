@@ -9,6 +9,7 @@
 #include "cpp/StdText.hpp"
 
 class wxBoxSizer;
+class wxStaticBoxSizer;
 class wxSizer;
 class wxWindow;
 
@@ -42,6 +43,10 @@ wxBoxSizer* OkCancelRow(wxWindow* parent);
 // A row with the default button (OK id) labelled `label` and a "Cancel"
 // button, both centred.
 wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label);
+
+// Makes `group` at least as wide as its label: the box's sizer does not
+// count the label, which is then cut at both ends.
+void KeepLabelWhole(wxStaticBoxSizer* group);
 
 // The common ending of a controls builder: `top` becomes the sizer of
 // `parent` when `setSizer` is set (sizing `parent` to it when `callFit` is

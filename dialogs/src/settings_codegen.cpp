@@ -149,7 +149,9 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     lower->AddGrowableCol(1);
     auto* words = new wxStaticBoxSizer(wxVERTICAL, this, "Extra reserved words");
     wxStaticBox* wordsBox = words->GetStaticBox();
-    m_reservedWordList = new wxListBox(wordsBox, ID_CG_RESERVED_LIST, wxDefaultPosition, wxSize(30, 40), 0,
+    // Big enough for the toolkit's scroll bars: at 30 by 40 pixels GTK has
+    // no room for them once words are listed and complains.
+    m_reservedWordList = new wxListBox(wordsBox, ID_CG_RESERVED_LIST, wxDefaultPosition, wxSize(100, 80), 0,
                                        nullptr, wxLB_SINGLE | wxLB_HSCROLL);
     words->Add(m_reservedWordList, 1, wxEXPAND | wxALL, 5);
     auto* wordButtons = new wxBoxSizer(wxHORIZONTAL);
@@ -194,7 +196,9 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     presetRow->Add(new wxButton(checksBox, ID_CG_RTC_CUSTOMIZE, "Customize..."), 0, wxALL, 5);
     checks->Add(presetRow);
     top->Add(checks, 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
+    // No fixed minimum: measured before the page is on screen it would be
+    // smaller than the page; the notebook asks the sizer when it lays out.
+    SetSizer(top);
 
     Bind(wxEVT_RADIOBUTTON, &SettingsCodeGenDlgClass::OnRtcCustom, this, ID_CG_RTC_CUSTOM);
     Bind(wxEVT_RADIOBUTTON, &SettingsCodeGenDlgClass::OnRtcAll, this, ID_CG_RTC_ALL);

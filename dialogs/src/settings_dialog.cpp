@@ -200,6 +200,17 @@ SettingsDlgClass::SettingsDlgClass(wxWindow* parent, wxWindowID id, const wxStri
     top->Add(m_notebook, 0, wxEXPAND | wxALL, 5);
     top->Add(OkCancelRow(this), 0, wxALIGN_CENTER_HORIZONTAL);
     SetSizerAndFit(top);
+    // The toolkit fits the dialog again when it makes its window, with the
+    // theme's real sizes (the group boxes' label heights among them); the
+    // pages' sizes measured before must not stand in for them.
+    Bind(wxEVT_CREATE, [this](wxWindowCreateEvent& event) {
+        event.Skip();
+        if (event.GetWindow() != this)
+            return;
+        for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
+            m_notebook->GetPage(i)->InvalidateBestSize();
+        m_notebook->InvalidateBestSize();
+    });
 }
 
 bool SettingsDlgClass::ValidateProject(qzrt::ProjectManager& projectManager, qzrt::Environment* environment)
@@ -227,6 +238,11 @@ bool SettingsDlgClass::TransferDataToWindow()
     bool ok = true;
     for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
         ok = m_notebook->GetPage(i)->TransferDataToWindow() && ok;
+    // The pages show the project's values now (and the pages of the other
+    // project kind are gone): the dialog is fitted again to the largest.
+    m_notebook->InvalidateBestSize();
+    if (GetSizer() != nullptr)
+        GetSizer()->SetSizeHints(this);
     return ok;
 }
 

@@ -96,7 +96,9 @@ SettingsBuildDlgClass::SettingsBuildDlgClass(wxWindow* notebook) : SettingsNoteb
         box->Add(row, 0, wxEXPAND);
         top->Add(box, 0, wxEXPAND | wxALL, 5);
     }
-    SetSizerAndFit(top);
+    // No fixed minimum: measured before the page is on screen it would be
+    // smaller than the page; the notebook asks the sizer when it lays out.
+    SetSizer(top);
     Bind(wxEVT_RADIOBUTTON, &SettingsBuildDlgClass::OnPrebuildOn, this, ID_PREBUILD_ON);
     Bind(wxEVT_RADIOBUTTON, &SettingsBuildDlgClass::OnPrebuildOff, this, ID_PREBUILD_OFF);
     Bind(wxEVT_RADIOBUTTON, &SettingsBuildDlgClass::OnPostbuildOn, this, ID_POSTBUILD_ON);
@@ -273,7 +275,9 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
     auto* extra = new wxTextCtrl(this, ID_MISC_EXTRA_OPTIONS, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
     extra->SetValidator(wxGenericValidator(&m_extraOptions));
     top->Add(extra, 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
+    // No fixed minimum: measured before the page is on screen it would be
+    // smaller than the page; the notebook asks the sizer when it lays out.
+    SetSizer(top);
 
     Bind(wxEVT_RADIOBUTTON, &SettingsMiscDlgClass::OnBackupFolderOn, this, ID_MISC_BACKUP_ON);
     Bind(wxEVT_RADIOBUTTON, &SettingsMiscDlgClass::OnBackupFolderOff, this, ID_MISC_BACKUP_OFF);
@@ -401,7 +405,9 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
     where->Add(grid, 0, wxEXPAND);
     report->Add(where, 0, wxEXPAND | wxALL, 5);
     top->Add(report, 0, wxEXPAND | wxALL, 5);
-    SetSizerAndFit(top);
+    // No fixed minimum: measured before the page is on screen it would be
+    // smaller than the page; the notebook asks the sizer when it lays out.
+    SetSizer(top);
 
     Bind(wxEVT_CHECKBOX, &SettingsErrorReportingDlgClass::OnGenerateReportClicked, this, ID_ERR_GENERATE_REPORT);
     Bind(wxEVT_BUTTON, &SettingsErrorReportingDlgClass::OnBrowseReportFile, this, ID_ERR_REPORT_BROWSE);
@@ -584,7 +590,9 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
         group->Add(location, 0, wxEXPAND | wxALL, 5);
         top->Add(group, 0, wxEXPAND | wxALL, 5);
     }
-    SetSizerAndFit(top);
+    // No fixed minimum: measured before the page is on screen it would be
+    // smaller than the page; the notebook asks the sizer when it lays out.
+    SetSizer(top);
 
     Bind(wxEVT_CHECKBOX, &SettingsValidationDlgClass::OnSaveOutputCheck, this, ID_VAL_SAVE_PROOFS);
     Bind(wxEVT_CHECKBOX, &SettingsValidationDlgClass::OnSaveOutputCheck, this, ID_VAL_SAVE_UNPROVEN);
@@ -758,7 +766,9 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
         grid->Add(group, 1, wxEXPAND | wxALL, 5);
     }
     top->Add(grid, 0, wxEXPAND);
-    SetSizerAndFit(top);
+    // No fixed minimum: measured before the page is on screen it would be
+    // smaller than the page; the notebook asks the sizer when it lays out.
+    SetSizer(top);
 
     Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnAddIncludeDir, this, ID_PP_ADD);
     Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnRemoveIncludeDir, this, ID_PP_REMOVE);

@@ -38,6 +38,26 @@ namespace {
 
 const wxColour kBlack(0, 0, 0);
 
+// The status bar: a field is redrawn after its text changes only while the
+// bar has room for it.  Before the window is laid out the bar is a pixel or
+// two high, and asking to redraw a field of negative height makes pixman
+// report an invalid rectangle; the text is drawn with the bar's first paint.
+class StatusLine : public wxStatusBar {
+public:
+    StatusLine(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name)
+    {
+    }
+
+protected:
+    void DoUpdateStatusText(int number) override
+    {
+        wxRect field;
+        if (GetFieldRect(number, field) && field.width > 0 && field.height > 0)
+            wxStatusBar::DoUpdateStatusText(number);
+    }
+};
+
 struct ToolBarPane {
     const char* name;
     const char* caption;
@@ -69,7 +89,10 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
         wxClientDC dc(status);
         dc.SetFont(status->GetFont());
         wxString sample = wxString::Format(wxGetTranslation("Line %ld  Col %ld"), 99999L, 9999L);
-        const int widths[] = {-1, -2, dc.GetTextExtent(sample).GetWidth()};
+        // The text, the field's margins on both sides and, as the last
+        // field, the window's size grip.
+        const int margins = 2 * (status->GetBorderX() + dc.GetCharWidth()) + 2 * dc.GetCharHeight();
+        const int widths[] = {-1, -2, dc.GetTextExtent(sample).GetWidth() + margins};
         status->SetStatusWidths(3, widths);
     }
     SetStatusMessage(wxString("Welcome to ") + GetAppTitle() + "!");
@@ -165,6 +188,52 @@ QzGuiFrame::~QzGuiFrame()
     m_auiManager.UnInit();
     delete m_fileHistory;
     m_fileHistory = nullptr;
+}
+
+// Under a window manager that reports its frame extents, the toolkit shows a
+// program's first window only once it knows them: the window is realized
+// two pixels by one, and the toolkit lays it out at that size when it is
+// finally shown, before the window manager gives it its real size (at the
+// first try, constrained only by the minimum size).  The menu bar cannot
+// be narrower than its items, and GTK reports "extra_space >= 0" each time
+// it is laid out narrower.  So while the show waits, the menu bar is hidden
+// and the minimum size is the window's own; both come back once the window
+// has its size, which is when its status bar is first drawn.
+bool QzGuiFrame::Show(bool show)
+{
+    const bool wasShown = IsShown();
+    const bool changed = wxFrame::Show(show);
+#ifdef __WXGTK__
+    if (show && !wasShown && m_deferShow && GetMenuBar() != nullptr && GetMenuBar()->IsShown()
+        && GetStatusBar() != nullptr) {
+        GetMenuBar()->Hide();
+        m_minSizeAfterShow = GetMinSize();
+        SetMinSize(GetSize());
+        GetStatusBar()->Bind(wxEVT_PAINT, &QzGuiFrame::OnFirstPaintAfterDeferredShow, this);
+    }
+#endif
+    return changed;
+}
+
+void QzGuiFrame::OnFirstPaintAfterDeferredShow(wxPaintEvent& event)
+{
+    event.Skip();
+    // GTK draws the window only once the window manager has given it its
+    // size: the menu bar can come back now.
+    if (GetStatusBar() != nullptr)
+        GetStatusBar()->Unbind(wxEVT_PAINT, &QzGuiFrame::OnFirstPaintAfterDeferredShow, this);
+    CallAfter([this] {
+        if (GetMenuBar() != nullptr)
+            GetMenuBar()->Show();
+        SetMinSize(m_minSizeAfterShow);
+    });
+}
+
+wxStatusBar* QzGuiFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name)
+{
+    auto* status = new StatusLine(this, id, style, name);
+    status->SetFieldsCount(number);
+    return status;
 }
 
 bool QzGuiFrame::IsGeometryAcceptable(long width, long height, long x, long y)

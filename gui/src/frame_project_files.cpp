@@ -134,12 +134,8 @@ void QzGuiFrame::OnFilesPopupProperties(wxCommandEvent&)
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX, "dialog");
     wxSizer* sizer = CreateFilePropertiesControls(&dialog, false, false);
 
-    if (auto* path = wxDynamicCast(dialog.FindWindow(ID_FILEPROP_PATH), wxTextCtrl)) {
+    if (auto* path = wxDynamicCast(dialog.FindWindow(ID_FILEPROP_PATH), wxTextCtrl))
         path->SetValue(name.GetFullPath());
-        wxSize text = path->GetTextExtent(name.GetFullPath());
-        wxSize current = path->GetSize();
-        path->SetMinSize(wxSize(std::max(current.x, text.x + 15), std::max(current.y, text.y)));
-    }
     if (auto* modified = wxDynamicCast(dialog.FindWindow(ID_FILEPROP_MODIFIED), wxTextCtrl)) {
         wxDateTime time;
         {
@@ -156,6 +152,15 @@ void QzGuiFrame::OnFilesPopupProperties(wxCommandEvent&)
     }
     if (auto* readOnly = wxDynamicCast(dialog.FindWindow(ID_FILEPROP_READONLY), wxCheckBox))
         readOnly->SetValue(!wxIsWritable(name.GetFullPath()));
+    // The fields are read-only: each is as wide as its whole value, with the
+    // field's frame and margins around the text (measured before the dialog
+    // is on screen, so a character more for the theme's padding).
+    for (int id : {ID_FILEPROP_PATH, ID_FILEPROP_MODIFIED, ID_FILEPROP_SIZE}) {
+        if (auto* field = wxDynamicCast(dialog.FindWindow(id), wxTextCtrl)) {
+            const int needed = field->GetSizeFromText(field->GetValue()).x + 2 * field->GetCharWidth();
+            field->SetMinSize(wxSize(std::max(field->GetSize().x, needed), -1));
+        }
+    }
     dialog.SetSizerAndFit(sizer);
     dialog.ShowModal();
 }

@@ -13,6 +13,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "GuiHarness.hpp"
@@ -46,10 +47,16 @@ protected:
         qzrt::PmResult::_eEnum result = qzrt::PmResult::FileWriteError;
         m_pm.newProject(qzrt::runtimeString((m_dir + "/p.qzp").ToStdWstring()), false, m_env, result);
         ASSERT_EQ(result, qzrt::PmResult::Success);
-        m_frame = new wxFrame(nullptr, wxID_ANY, "main");
+        m_frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(500, 400));
         wxTheApp->SetTopWindow(m_frame);
         m_frame->Show();
         m_field = new wxTextCtrl(m_frame, wxID_ANY);
+        // A sizer keeps the field at its size whatever size the window
+        // manager first gives the window (GTK complains about a field laid
+        // out smaller than it can draw it).
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_field, 0, wxALL, 5);
+        m_frame->SetSizer(sizer);
     }
     void TearDown() override
     {
@@ -247,15 +254,26 @@ protected:
         Validators::SetUp();
         m_pm.copyConfig(m_pm.getActiveConfigName(), qzrt::runtimeString(L"Debug"));
         m_pm.setActiveConfig(qzrt::runtimeString(L"Debug"));
-        m_dialog = new wxDialog(m_frame, wxID_ANY, "Project settings");
+        m_dialog = new wxDialog(m_frame, wxID_ANY, "Project settings", wxDefaultPosition, wxSize(420, 300));
         m_notebook = new SettingsNotebook(m_dialog);
         m_notebook->AddPage(new wxPanel(m_notebook), "Error reporting");
         m_page = new wxPanel(m_notebook);
         m_notebook->AddPage(m_page, "Code generation");
-        auto* box = new wxStaticBox(m_page, wxID_ANY, "Output");
-        m_text = new wxTextCtrl(box, wxID_ANY);
-        m_combo = new wxComboBox(m_page, wxID_ANY);
+        auto* box = new wxStaticBox(m_page, wxID_ANY, "Output", wxPoint(5, 5), wxSize(300, 90));
+        m_text = new wxTextCtrl(box, wxID_ANY, wxString(), wxPoint(10, 30), wxSize(200, -1));
+        m_combo = new wxComboBox(m_page, wxID_ANY, wxString(), wxPoint(10, 110), wxSize(200, -1));
+        // Room for every control, whatever size the window manager first
+        // gives the window: GTK complains about fields laid out smaller
+        // than it can draw them.
+        m_notebook->SetInitialSize(wxSize(400, 250));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_notebook, 1, wxEXPAND);
+        m_dialog->SetSizerAndFit(sizer);
         m_notebook->SetSelection(0);
+        // The dialog is shown over the main window once the window manager
+        // has shown that (as in the program); before, the manager first
+        // lays the dialog out at a pixel square.
+        ASSERT_TRUE(qztest::RunUntil([this] { return m_frame->IsShownOnScreen() && m_frame->GetSize().x > 50; }));
         m_dialog->Show();
     }
     void TearDown() override
@@ -389,7 +407,8 @@ TEST_F(Validators, RequiredTextIsNeverTrimmed)
 
 TEST_F(Validators, StringListFillsTheListAfresh)
 {
-    auto* list = new wxListBox(m_frame, wxID_ANY);
+    // Room for its scroll bars (GTK complains about a list too small for them).
+    auto* list = new wxListBox(m_frame, wxID_ANY, wxPoint(5, 50), wxSize(200, 100));
     std::vector<wxString> folders{"/a", "/b"};
     list->SetValidator(StringVectorValidator(&folders));
     for (int run = 0; run < 2; ++run) {

@@ -1,8 +1,16 @@
 // The main window as its constructor leaves it: geometry, layout, settings
-// folder, project kinds and status bar.
+// folder, project kinds and status bar; shown as a program's first window;
+// and its screenshot.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <wx/aui/auibar.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include "GuiHarness.hpp"
@@ -32,6 +40,8 @@ TEST(Geometry, AcceptedOnlyInsideTheBoundsWithNoZero)
 TEST_F(FrameTest, FreshUserGetsTheDefaultWindowAndAPrivateSettingsFolder)
 {
     QzGuiFrame* frame = makeFrame();
+    // Under a window manager the first show finishes in the event loop.
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
     EXPECT_FALSE(frame->m_geometryRestored);
     EXPECT_EQ(frame->GetSize(), wxSize(800, 500));
     EXPECT_EQ(frame->GetTitle(), "Tolvan Tessivar");
@@ -144,19 +154,85 @@ TEST_F(FrameTest, FileMenuEndsWithExitAndHelpAndOptionsAreEnabled)
     EXPECT_TRUE(frame->m_tbDocs->GetToolEnabled(IdHelpUserGuide));
 }
 
-TEST_F(FrameTest, ScreenshotOfTheMainWindow)
+// The main window as the program's first window: under a window manager the
+// toolkit lays it out at two pixels by one before the manager sizes it, and
+// nothing in it may ask for room it cannot have (GTK and pixman complain).
+// It runs in a program of its own on a display of its own with a window
+// manager (the harness shows a window of each kind before the tests, and
+// the shared display has no window manager).
+TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
+{
+    if (wxGetenv("QZ_COLD_START") == nullptr) {
+        // A display of its own with a window manager, which the shared one
+        // has not.
+        const wxString harness = wxGetenv("QZ_HARNESS_DIR");
+        if (harness.empty())
+            GTEST_SKIP() << "QZ_HARNESS_DIR is not set (run through CTest)";
+        const std::string state = (m_root + "/display").utf8_string();
+        const std::string scripts = harness.utf8_string();
+        ASSERT_EQ(std::system(("'" + scripts + "/xvfb_start.sh' '" + state + "' wm >/dev/null").c_str()), 0)
+            << "no display with a window manager";
+        std::ifstream displayFile(state + "/display");
+        std::string display;
+        std::getline(displayFile, display);
+        const wxString output = m_root + "/cold-start.txt";
+        const std::string command = "DISPLAY=" + display + " QZ_COLD_START=1 /proc/" + std::to_string(getpid())
+                                    + "/exe --gtest_filter=FrameTest.AsTheProgramsFirstWindow* >"
+                                    + output.utf8_string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(std::system(("'" + scripts + "/xvfb_stop.sh' '" + state + "'").c_str()), 0);
+        std::ifstream in(output.utf8_string());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_EQ(text.find("pixman"), std::string::npos) << text;
+        return;
+    }
+    QzGuiFrame* frame = makeFrame();
+    bool drawn = false;
+    frame->GetStatusBar()->Bind(wxEVT_PAINT, [&drawn](wxPaintEvent& event) {
+        drawn = true;
+        event.Skip();
+    });
+    ASSERT_TRUE(qztest::RunUntil([&] { return drawn && frame->GetMenuBar()->IsShown(); }));
+    qztest::Flush();
+    EXPECT_EQ(frame->GetMinSize(), wxSize(300, 400));
+    frame->Destroy();
+}
+
+TEST_F(FrameTest, ScreenshotOfTheMainWindowShowsItWhateverCoversIt)
 {
     QzGuiFrame* frame = makeFrame();
     frame->Raise();
     ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen(); }));
+    // Another program's window over it, as on the shared test display.
+    auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", frame->GetScreenPosition(), frame->GetSize(),
+                              wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
+    cover->SetBackgroundColour(*wxRED);
+    cover->Show();
+    ASSERT_TRUE(qztest::RunUntil([&] { return cover->IsShownOnScreen(); }));
+    // The window manager places a new window where it likes: moved over the
+    // frame once it is up.
+    cover->Move(frame->GetScreenPosition());
+    cover->Raise();
+    ASSERT_TRUE(qztest::RunUntil([&] { return cover->GetScreenPosition() == frame->GetScreenPosition(); }));
     qztest::Flush();
-    wxString folder = wxGetenv("QZ_ARTIFACTS");
-    if (folder.empty())
-        folder = m_root;
-    wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
-    wxString path = folder + "/main-window.png";
-    ASSERT_TRUE(qztest::SaveScreenshot(*frame, path));
-    EXPECT_TRUE(wxFileExists(path));
+
+    const wxString path = qztest::SaveArtifactScreenshot(*frame, "main-window.png");
+    ASSERT_FALSE(path.empty());
+    wxImage shot(path, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(shot.IsOk());
+    // The frame's own window: its client area and menu bar, without the
+    // window manager's decorations.
+    EXPECT_GE(shot.GetWidth(), frame->GetClientSize().x);
+    EXPECT_GT(shot.GetHeight(), frame->GetClientSize().y);
+    EXPECT_LE(shot.GetWidth(), frame->GetSize().x);
+    long red = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (shot.GetRed(x, y) == 255 && shot.GetGreen(x, y) == 0 && shot.GetBlue(x, y) == 0)
+                ++red;
+    EXPECT_LT(red, long(shot.GetWidth()) * shot.GetHeight() / 100) << "the covering window is in the picture";
+    cover->Destroy();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The GUI test harness itself: dialogs answered from the script, popup menus
 // and file choosers through their seams, toolkit assertions and log
 // messages recorded.
+#include <glib.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -86,6 +87,31 @@ TEST(Harness, RunUntilTurnsTheLoopAndTimesOut)
     EXPECT_TRUE(qztest::RunUntil([&] { return called; }));
     EXPECT_NONFATAL_FAILURE(qztest::RunUntil([] { return false; }, std::chrono::milliseconds(50)),
                             "not reached");
+}
+
+TEST(Harness, ToolkitWarningsAndCriticalsAreRecordedForTheTest)
+{
+    g_log("Gtk", G_LOG_LEVEL_CRITICAL, "gtk_something: assertion '%s' failed", "size >= 0");
+    g_log("GLib-GObject", G_LOG_LEVEL_WARNING, "a warning");
+    g_log("Gtk", G_LOG_LEVEL_MESSAGE, "only a message");
+    g_log("Gtk", G_LOG_LEVEL_DEBUG, "only debugging");
+    const std::vector<qztest::ToolkitMessage> taken = qztest::TakeToolkitMessages();
+    ASSERT_EQ(taken.size(), 2u) << "messages and debugging output are not held against the test";
+    EXPECT_EQ(taken[0].domain, "Gtk");
+    EXPECT_EQ(taken[0].level, "CRITICAL");
+    EXPECT_EQ(taken[0].text, "gtk_something: assertion 'size >= 0' failed");
+    EXPECT_EQ(taken[1].domain, "GLib-GObject");
+    EXPECT_EQ(taken[1].level, "WARNING");
+    EXPECT_TRUE(qztest::TakeToolkitMessages().empty()) << "taken once";
+}
+
+TEST(Harness, ChooserGivenAFolderInTheFileNameFailsTheTest)
+{
+    qztest::AnswerNextChooser(wxArrayString());
+    qzgui::FileChooserRequest request;
+    request.message = "Select";
+    request.defaultFile = "/tmp/a.txt";
+    EXPECT_NONFATAL_FAILURE(qzgui::ChooseFiles(request), "default file name with a folder");
 }
 
 }  // namespace

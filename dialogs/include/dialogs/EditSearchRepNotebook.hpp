@@ -75,6 +75,7 @@ private:
     void AddPages();
     void OnPageChanging(wxBookCtrlEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
+    void OnTextEnter(wxCommandEvent& event);
 
     wxArrayString m_findHistory;
     wxArrayString m_replaceHistory;

@@ -60,6 +60,9 @@ struct CommandInputs {
 };
 
 class QzGuiFrame : public wxFrame, public FrameServices {
+    void OnFirstPaintAfterDeferredShow(wxPaintEvent& event);
+    wxSize m_minSizeAfterShow;
+
 public:
     QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -68,6 +71,11 @@ public:
 
     // The saved window geometry is used only when this holds.
     static bool IsGeometryAcceptable(long width, long height, long x, long y);
+
+    // Showing the window for the first time under a window manager keeps the
+    // menu bar out of the toolkit's first, tiny layout (see the source).
+    bool Show(bool show = true) override;
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 
     // ---- Start-up
     void ProcessStartupOptions(const wxString& projectFile, bool repeat);

@@ -1,16 +1,21 @@
 #include "GuiHarness.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <iterator>
+#include <mutex>
+#include <utility>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -18,6 +23,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "gui_base/UiSeams.hpp"
 
@@ -34,6 +40,7 @@ struct ScriptEntry {
 struct TestState {
     std::deque<ScriptEntry> script;
     std::vector<SeenDialog> dialogs;
+    std::vector<std::pair<wxDialog*, size_t>> shownDialogs;  // really shown, with their entry
     std::vector<LogEntry> log;
     std::deque<std::function<int(const std::vector<PopupEntry>&)>> popupPicks;
     std::vector<std::vector<PopupEntry>> popups;
@@ -44,6 +51,86 @@ TestState& state()
 {
     static TestState s;
     return s;
+}
+
+// ---- Toolkit messages ------------------------------------------------------
+
+// Messages that come from the test display, not from the program: each is
+// matched by its domain and a part of its text, with the reason it is let
+// through.  None is needed on the display the harness starts (Xvfb with
+// openbox, no accessibility bus, the memory settings backend); an entry goes
+// here only with the display's part in the message explained.
+struct AllowedMessage {
+    const char* domain;
+    const char* part;
+    const char* reason;
+};
+const std::vector<AllowedMessage>& allowedMessages()
+{
+    static const std::vector<AllowedMessage> list = {};
+    return list;
+}
+
+bool allowed(const std::string& domain, const std::string& text)
+{
+    for (const AllowedMessage& entry : allowedMessages())
+        if (domain == entry.domain && text.find(entry.part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Written from any thread that logs; read on the GUI thread.
+struct ToolkitLog {
+    std::mutex mutex;
+    std::vector<ToolkitMessage> messages;
+    bool inTest = false;
+    int outsideTests = 0;
+};
+
+ToolkitLog& toolkitLog()
+{
+    static ToolkitLog* log = new ToolkitLog;  // outlives every thread that logs at exit
+    return *log;
+}
+
+GLogWriterOutput recordToolkitMessage(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer)
+{
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+        std::string domain = "(none)", text;
+        for (gsize i = 0; i < count; ++i) {
+            if (fields[i].length >= 0)
+                continue;  // binary fields
+            if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0)
+                domain = static_cast<const char*>(fields[i].value);
+            else if (std::strcmp(fields[i].key, "MESSAGE") == 0)
+                text = static_cast<const char*>(fields[i].value);
+        }
+        if (!allowed(domain, text)) {
+            const char* name = (level & G_LOG_LEVEL_WARNING) != 0 ? "WARNING"
+                               : (level & G_LOG_LEVEL_CRITICAL) != 0 ? "CRITICAL"
+                                                                       : "ERROR";
+            ToolkitLog& log = toolkitLog();
+            std::lock_guard<std::mutex> lock(log.mutex);
+            if (log.inTest)
+                log.messages.push_back({domain, name, text});
+            else
+                ++log.outsideTests;
+        }
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+
+void setInTest(bool inTest)
+{
+    ToolkitLog& log = toolkitLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.inTest = inTest;
+}
+
+void reportToolkitMessages()
+{
+    for (const ToolkitMessage& message : TakeToolkitMessages())
+        ADD_FAILURE() << "toolkit " << message.level << " (" << message.domain << "): " << message.text;
 }
 
 wxString describe(wxDialog& dialog, wxString* messageOut)
@@ -64,22 +151,50 @@ class ScriptedDialogs : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        // The toolkit's file and folder dialogs pass the hook twice (their
+        // own ShowModal, then the dialog's): the second time is let through.
+        for (const auto& shown : state().shownDialogs)
+            if (shown.first == dialog)
+                return wxID_NONE;
         wxString message;
         wxString title = describe(*dialog, &message);
         state().dialogs.push_back({title, message});
         auto& script = state().script;
+        const size_t entry = state().dialogs.size() - 1;
+        int answer = wxID_NONE;
+        bool found = false;
         for (auto it = script.begin(); it != script.end(); ++it) {
             if (message.Contains(it->key) || title.Contains(it->key)) {
-                auto answer = std::move(it->answer);
+                auto function = std::move(it->answer);
                 script.erase(it);
-                return answer(*dialog);
+                answer = function(*dialog);
+                found = true;
+                break;
             }
         }
-        ADD_FAILURE() << "unexpected dialog \"" << title.utf8_string() << "\": "
-                      << message.utf8_string();
-        return dialog->GetEscapeId() == wxID_ANY ? wxID_CANCEL : dialog->GetEscapeId();
+        if (!found) {
+            ADD_FAILURE() << "unexpected dialog \"" << title.utf8_string() << "\": "
+                          << message.utf8_string();
+            answer = dialog->GetEscapeId() == wxID_ANY ? wxID_CANCEL : dialog->GetEscapeId();
+        }
+        if (answer == wxID_NONE)
+            state().shownDialogs.emplace_back(dialog, entry);
+        else if (entry < state().dialogs.size())
+            state().dialogs[entry].returnCode = answer;
+        return answer;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override
+    {
+        auto& shown = state().shownDialogs;
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            if (it->first == dialog) {
+                if (it->second < state().dialogs.size())
+                    state().dialogs[it->second].returnCode = dialog->GetReturnCode();
+                shown.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
 };
 
 class RecordingLog : public wxLog {
@@ -114,6 +229,11 @@ int popupThroughScript(wxWindow&, wxMenu& menu)
 
 wxArrayString chooserThroughScript(const qzgui::FileChooserRequest& request)
 {
+    // The toolkit's chooser asserts on a default file name that carries a
+    // folder: the folder goes in defaultDir.
+    if (request.defaultFile.find_first_of("/") != wxString::npos)
+        ADD_FAILURE() << "the chooser \"" << request.message.utf8_string()
+                      << "\" is given a default file name with a folder: " << request.defaultFile.utf8_string();
     auto& answers = state().chooserAnswers;
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected file chooser: " << request.message.utf8_string();
@@ -130,6 +250,55 @@ void installSeams()
     qzgui::SetFileChooserHook(chooserThroughScript);
 }
 
+// Under a window manager (the shared display has none, a developer's own
+// display may), wxWidgets shows the first window of each kind of frame a
+// program makes only once the manager has told it the size of its frame,
+// and lays the window out two pixels by one first (see QzGuiFrame).  Tests
+// build their windows one after another; so that each finds the frame sizes
+// known, as the program's later windows do, one window of each kind is
+// shown here first.  QZ_COLD_START=1 leaves this out, for the tests of a
+// program's first window.
+template <class Window>
+struct Learner : Window {
+    using Window::Window;
+    // Whether the show still waits for the window manager's frame sizes.
+    bool Waiting() const
+    {
+#ifdef __WXGTK__
+        return this->m_deferShow;
+#else
+        return false;
+#endif
+    }
+};
+
+void learnWindowFrames()
+{
+    if (wxGetenv("QZ_COLD_START") != nullptr)
+        return;
+    auto* frame = new Learner<wxFrame>(nullptr, wxID_ANY, "frame");
+    auto* dialog = new Learner<wxDialog>(nullptr, wxID_ANY, "dialog");
+    auto* caption = new Learner<wxDialog>(nullptr, wxID_ANY, "caption", wxDefaultPosition, wxDefaultSize, wxCAPTION);
+    auto* owned = new Learner<wxDialog>(frame, wxID_ANY, "owned");
+    auto* resizable = new Learner<wxDialog>(frame, wxID_ANY, "resizable", wxDefaultPosition, wxDefaultSize,
+                                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    const std::vector<wxTopLevelWindow*> windows = {frame, dialog, caption, owned, resizable};
+    for (wxTopLevelWindow* window : windows) {
+        window->SetSize(200, 100);
+        window->Show();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((frame->Waiting() || dialog->Waiting() || caption->Waiting() || owned->Waiting() || resizable->Waiting())
+           && std::chrono::steady_clock::now() < deadline) {
+        Flush();
+        static_cast<wxGUIEventLoop*>(wxEventLoopBase::GetActive())->DispatchTimeout(10);
+    }
+    frame->Destroy();  // with the dialogs it owns
+    dialog->Destroy();
+    caption->Destroy();
+    Flush();
+}
+
 void destroyTopLevelWindows()
 {
     for (int round = 0; round < 100 && !wxTopLevelWindows.empty(); ++round) {
@@ -144,10 +313,16 @@ void destroyTopLevelWindows()
 
 // Checks the script at the end of each test and clears what the test left.
 class HarnessListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { installSeams(); }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        installSeams();
+        setInTest(true);
+    }
     void OnTestEnd(const testing::TestInfo&) override
     {
         destroyTopLevelWindows();
+        reportToolkitMessages();
+        setInTest(false);
         TestState& s = state();
         for (const auto& entry : s.script)
             ADD_FAILURE() << "expected dialog never shown: " << entry.key.utf8_string();
@@ -165,6 +340,8 @@ class HarnessListener : public testing::EmptyTestEventListener {
 int RunGuiTests(int argc, char** argv, wxApp* app)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Before the toolkit starts, so that its messages from the start on are seen.
+    g_log_set_writer_func(recordToolkitMessage, nullptr, nullptr);
     wxSetAssertHandler(failOnAssert);
     wxApp::SetInstance(app);
     if (!wxEntryStart(argc, argv)) {
@@ -181,6 +358,7 @@ int RunGuiTests(int argc, char** argv, wxApp* app)
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
+        learnWindowFrames();
         result = RUN_ALL_TESTS();
         destroyTopLevelWindows();
     }
@@ -188,7 +366,22 @@ int RunGuiTests(int argc, char** argv, wxApp* app)
     qzgui::SetPopupMenuHook({});
     qzgui::SetFileChooserHook({});
     wxEntryCleanup();
+    const int outside = toolkitLog().outsideTests;
+    if (outside > 0) {
+        std::fprintf(stderr, "%d toolkit warning(s) or critical(s) outside the tests (see above)\n", outside);
+        if (result == 0)
+            result = 1;
+    }
     return result;
+}
+
+std::vector<ToolkitMessage> TakeToolkitMessages()
+{
+    ToolkitLog& log = toolkitLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    std::vector<ToolkitMessage> taken;
+    taken.swap(log.messages);
+    return taken;
 }
 
 void Flush()
@@ -287,18 +480,19 @@ void AnswerNextChooser(const wxArrayString& paths)
 
 bool SaveScreenshot(wxWindow& window, const wxString& path)
 {
-    Flush();
-    wxRect rect = window.GetScreenRect();
-    if (rect.IsEmpty())
-        return false;
-    wxBitmap bitmap(rect.width, rect.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        if (!memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y))
-            return false;
-    }
-    return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+    wxImage image;
+    return DrawWindow(window, image) && image.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+wxString SaveArtifactScreenshot(wxWindow& window, const wxString& name)
+{
+    wxString folder = wxGetenv("QZ_ARTIFACTS");
+    if (folder.empty())
+        folder = wxFileName::GetTempDir();
+    if (!wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL))
+        return wxString();
+    const wxString path = folder + "/" + name;
+    return SaveScreenshot(window, path) ? path : wxString();
 }
 
 }  // namespace qztest

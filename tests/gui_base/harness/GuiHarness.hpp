@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxApp;
 class wxDialog;
+class wxImage;
 class wxMenu;
 class wxWindow;
 
@@ -40,6 +42,9 @@ void Flush();
 struct SeenDialog {
     wxString title;
     wxString message;  // message dialogs: the message (and extended message)
+    // What the dialog's modal loop ended with: the script's answer, or the
+    // dialog's own return code when it was really shown.
+    int returnCode = 0;
 };
 
 // The next modal dialog whose message (or title) contains `key` is not shown:
@@ -86,9 +91,52 @@ const std::vector<std::vector<PopupEntry>>& SeenPopups();
 // Without an answer a chooser fails the test and is cancelled.
 void AnswerNextChooser(const wxArrayString& paths);
 
+// ---- Toolkit messages -----------------------------------------------------
+
+// Every warning and critical message that GTK, GLib (and the libraries that
+// log through GLib) or pixman gives while a test runs fails that test, except
+// the few that the test display itself causes (the allow-list in
+// GuiHarness.cpp, each entry with its reason).  Messages outside any test
+// fail the program.
+struct ToolkitMessage {
+    std::string domain;  // "Gtk", "GLib-GObject", ..., "pixman"
+    std::string level;   // "CRITICAL", "WARNING"
+    std::string text;
+};
+// The messages of this test so far, which are then no longer held against
+// it: for tests that provoke one on purpose.
+std::vector<ToolkitMessage> TakeToolkitMessages();
+
+// ---- The toolkit's own view -------------------------------------------------
+
+// True when GTK itself has `button` as the default of its window (the
+// button Enter activates when the focus is in a text field), not only
+// wxWidgets' record of it.
+bool IsToolkitDefault(wxWindow& button);
+
+// The smallest size GTK lets the widget of `window` have (its minimum
+// request): below it GTK cuts the widget and complains.
+wxSize ToolkitMinimumSize(wxWindow& window);
+
+// Gives `target` the focus and sends a press and a release of the key
+// `keyval` (a GDK key value) into its top-level window the way the window
+// system delivers keys, then handles what follows.
+void PressKey(wxWindow& target, unsigned keyval);
+constexpr unsigned kKeyReturn = 0xff0d;
+constexpr unsigned kKeyPadEnter = 0xff8d;
+constexpr unsigned kKeyEscape = 0xff1b;
+
+// Draws `window` (with its children) into `image` by the toolkit's own
+// drawing, whatever other windows of the shared display cover it.
+bool DrawWindow(wxWindow& window, wxImage& image);
+
 // ---- Screenshots ---------------------------------------------------------
 
-// Saves what the screen shows of `window` as a PNG file; false on failure.
+// Saves `window` as DrawWindow draws it as a PNG file; false on failure.
 bool SaveScreenshot(wxWindow& window, const wxString& path);
+// The same into the artifacts folder of the run (QZ_ARTIFACTS, or the
+// system's temporary folder when unset) under `name`; the path written, or
+// empty on failure.
+wxString SaveArtifactScreenshot(wxWindow& window, const wxString& name);
 
 }  // namespace qztest

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Runs one GUI test program on the shared virtual display, with a fresh
 # temporary home folder, the C.UTF-8 locale and no accessibility bus.
+# pixman reports its errors on standard error only (not through GLib's log,
+# which the harness reads in the program): a report of it fails the program,
+# naming the test that was running.
 # Usage: gui_test.sh <state dir> <suppressions file> <program> [arguments]
 set -uo pipefail
 state=$1 suppressions=$2
@@ -19,4 +22,14 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
 export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export QZ_ARTIFACTS=${QZ_ARTIFACTS:-}
-"$@"
+"$@" 2>&1 | awk -v found="$home/pixman" '
+  { print; fflush() }
+  $1 == "[" && $2 == "RUN" { test = $4 }
+  /^In pixman_[A-Za-z0-9_]*: / { print $0 " (during " (test == "" ? "start-up" : test) ")" >> found }'
+status=${PIPESTATUS[0]}
+if [ -s "$home/pixman" ]; then
+  echo "pixman reported errors:" >&2
+  cat "$home/pixman" >&2
+  [ "$status" -eq 0 ] && status=1
+fi
+exit "$status"

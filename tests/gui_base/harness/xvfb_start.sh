@@ -3,13 +3,23 @@
 # records its number in <state dir>/display and its process id in
 # <state dir>/pid.  The server picks a free display number itself
 # (-displayfd), so parallel runs on one machine do not collide.
+# Usage: xvfb_start.sh <state dir> [wm]
+# With "wm" a window manager (openbox) runs on the display as users have one
+# (process id in <state dir>/wm.pid): it makes the toolkit wait for frame
+# sizes and lay a program's first window out at two pixels by one.  The
+# shared display runs bare (windows shown before the manager sizes them get
+# transient layouts that many tests' windows are not made for); the tests of
+# what only a window manager shows start a display of their own with it.
 set -euo pipefail
 state=$1
+manager=${2:-}
 mkdir -p "$state"
-if [ -s "$state/pid" ] && kill -0 "$(cat "$state/pid")" 2>/dev/null; then
-  kill "$(cat "$state/pid")" 2>/dev/null || true
-fi
-rm -f "$state/display" "$state/pid" "$state/fifo"
+for old in wm.pid pid; do
+  if [ -s "$state/$old" ] && kill -0 "$(cat "$state/$old")" 2>/dev/null; then
+    kill "$(cat "$state/$old")" 2>/dev/null || true
+  fi
+done
+rm -f "$state/display" "$state/pid" "$state/wm.pid" "$state/fifo"
 mkfifo "$state/fifo"
 # The server keeps no descriptor of this script's output open, so CTest does
 # not wait for it.
@@ -24,3 +34,26 @@ fi
 rm -f "$state/fifo"
 echo ":$number" >"$state/display"
 echo "Xvfb on :$number (pid $(cat "$state/pid"))"
+if [ "$manager" = wm ]; then
+  if ! command -v openbox >/dev/null 2>&1; then
+    echo "openbox is not installed (make deps installs it)" >&2
+    exit 1
+  fi
+  # No session manager and the system's configuration, not the user's; the
+  # manager is up once it has set the _NET_SUPPORTING_WM_CHECK property.
+  config=()
+  [ -r /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
+  DISPLAY=":$number" setsid openbox --sm-disable "${config[@]}" \
+    </dev/null >"$state/openbox.log" 2>&1 &
+  echo $! >"$state/wm.pid"
+  for _ in $(seq 100); do
+    if DISPLAY=":$number" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      echo "openbox on :$number (pid $(cat "$state/wm.pid"))"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "openbox did not start:" >&2
+  cat "$state/openbox.log" >&2
+  exit 1
+fi

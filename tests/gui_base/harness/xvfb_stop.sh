@@ -1,7 +1,9 @@
 #!/bin/bash
-# Stops the display that xvfb_start.sh started.
+# Stops the display and the window manager that xvfb_start.sh started.
 state=$1
-if [ -s "$state/pid" ]; then
-  kill "$(cat "$state/pid")" 2>/dev/null || true
-fi
-rm -f "$state/pid" "$state/display"
+for started in wm.pid pid; do
+  if [ -s "$state/$started" ]; then
+    kill "$(cat "$state/$started")" 2>/dev/null || true
+  fi
+done
+rm -f "$state/pid" "$state/wm.pid" "$state/display"

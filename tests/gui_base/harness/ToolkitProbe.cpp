@@ -1,0 +1,201 @@
+// What the tests need of GTK itself that wxWidgets does not offer: whether a
+// button is the toolkit's default of its window, key presses that take the
+// toolkit's own way from the window system to the focused widget, and a
+// window drawn into an image of its own.  The test machine has the toolkit's
+// libraries but not their development headers, so the few functions used are
+// looked up at run time in the libraries the program has already loaded; the
+// one structure written (a key event) has kept its layout for all of GTK 3.
+#include "GuiHarness.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+namespace qztest {
+
+namespace {
+
+// The toolkit's key event (GdkEventKey).
+struct GdkEventKeyLayout {
+    int type;
+    void* window;
+    std::int8_t sendEvent;
+    std::uint32_t time;
+    unsigned state;
+    unsigned keyval;
+    int length;
+    char* string;
+    std::uint16_t hardwareKeycode;
+    std::uint8_t group;
+    unsigned isModifier : 1;
+};
+
+struct GdkKeymapKeyLayout {
+    unsigned keycode;
+    int group;
+    int level;
+};
+
+constexpr int kGdkKeyPress = 8;
+constexpr int kGdkKeyRelease = 9;
+constexpr int kCairoFormatArgb32 = 0;
+
+template <class Function>
+Function* lookUp(const char* name)
+{
+    void* symbol = dlsym(RTLD_DEFAULT, name);
+    if (symbol == nullptr)
+        ADD_FAILURE() << "the toolkit function " << name << " is not loaded";
+    return reinterpret_cast<Function*>(symbol);
+}
+
+void* toplevelGdkWindow(wxWindow& window)
+{
+    static auto* getWindow = lookUp<void*(void*)>("gtk_widget_get_window");
+    wxWindow* top = wxGetTopLevelParent(&window);
+    if (top == nullptr || getWindow == nullptr)
+        return nullptr;
+    return getWindow(top->GetHandle());
+}
+
+void putKey(void* gdkWindow, int type, unsigned keyval)
+{
+    static auto* eventNew = lookUp<void*(int)>("gdk_event_new");
+    static auto* eventPut = lookUp<void(void*)>("gdk_event_put");
+    static auto* eventFree = lookUp<void(void*)>("gdk_event_free");
+    static auto* setDevice = lookUp<void(void*, void*)>("gdk_event_set_device");
+    static auto* displayDefault = lookUp<void*()>("gdk_display_get_default");
+    static auto* defaultSeat = lookUp<void*(void*)>("gdk_display_get_default_seat");
+    static auto* seatKeyboard = lookUp<void*(void*)>("gdk_seat_get_keyboard");
+    static auto* keymapFor = lookUp<void*(void*)>("gdk_keymap_get_for_display");
+    static auto* entriesFor =
+        lookUp<int(void*, unsigned, GdkKeymapKeyLayout**, int*)>("gdk_keymap_get_entries_for_keyval");
+    static auto* gFree = lookUp<void(void*)>("g_free");
+    static auto* strdup = lookUp<char*(const char*)>("g_strdup");
+    static auto* ref = lookUp<void*(void*)>("g_object_ref");
+    if (!eventNew || !eventPut || !eventFree || !setDevice || !displayDefault || !defaultSeat || !seatKeyboard
+        || !keymapFor || !entriesFor || !gFree || !strdup || !ref)
+        return;
+
+    auto* event = static_cast<GdkEventKeyLayout*>(eventNew(type));
+    event->window = ref(gdkWindow);
+    event->sendEvent = 0;
+    event->time = 0;  // GDK_CURRENT_TIME
+    event->state = 0;
+    event->keyval = keyval;
+    event->length = 0;
+    event->string = strdup("");
+    void* display = displayDefault();
+    GdkKeymapKeyLayout* keys = nullptr;
+    int count = 0;
+    if (entriesFor(keymapFor(display), keyval, &keys, &count) && count > 0) {
+        event->hardwareKeycode = static_cast<std::uint16_t>(keys[0].keycode);
+        event->group = static_cast<std::uint8_t>(keys[0].group);
+    }
+    gFree(keys);
+    setDevice(event, seatKeyboard(defaultSeat(display)));
+    eventPut(event);
+    eventFree(event);
+}
+
+}  // namespace
+
+bool IsToolkitDefault(wxWindow& button)
+{
+    // The window's default widget, not the widget's "has default" state,
+    // which GTK hands to a focused button for as long as it has the focus.
+    static auto* toplevel = lookUp<void*(void*)>("gtk_widget_get_toplevel");
+    static auto* defaultWidget = lookUp<void*(void*)>("gtk_window_get_default_widget");
+    if (toplevel == nullptr || defaultWidget == nullptr || button.GetHandle() == nullptr)
+        return false;
+    return defaultWidget(toplevel(button.GetHandle())) == button.GetHandle();
+}
+
+wxSize ToolkitMinimumSize(wxWindow& window)
+{
+    static auto* width = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_width");
+    static auto* height = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_height");
+    int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0;
+    if (width == nullptr || height == nullptr || window.GetHandle() == nullptr)
+        return wxSize(0, 0);
+    width(window.GetHandle(), &minimumWidth, &naturalWidth);
+    height(window.GetHandle(), &minimumHeight, &naturalHeight);
+    return wxSize(minimumWidth, minimumHeight);
+}
+
+void PressKey(wxWindow& target, unsigned keyval)
+{
+    void* gdkWindow = toplevelGdkWindow(target);
+    if (gdkWindow == nullptr) {
+        ADD_FAILURE() << "the window to press a key in is not realized";
+        return;
+    }
+    target.SetFocus();
+    Flush();
+    putKey(gdkWindow, kGdkKeyPress, keyval);
+    putKey(gdkWindow, kGdkKeyRelease, keyval);
+    Flush();
+}
+
+bool DrawWindow(wxWindow& window, wxImage& image)
+{
+    static auto* width = lookUp<int(void*)>("gtk_widget_get_allocated_width");
+    static auto* height = lookUp<int(void*)>("gtk_widget_get_allocated_height");
+    static auto* draw = lookUp<void(void*, void*)>("gtk_widget_draw");
+    static auto* surfaceCreate = lookUp<void*(int, int, int)>("cairo_image_surface_create");
+    static auto* cairoCreate = lookUp<void*(void*)>("cairo_create");
+    static auto* cairoDestroy = lookUp<void(void*)>("cairo_destroy");
+    static auto* surfaceFlush = lookUp<void(void*)>("cairo_surface_flush");
+    static auto* surfaceData = lookUp<unsigned char*(void*)>("cairo_image_surface_get_data");
+    static auto* surfaceStride = lookUp<int(void*)>("cairo_image_surface_get_stride");
+    static auto* surfaceDestroy = lookUp<void(void*)>("cairo_surface_destroy");
+    static auto* surfaceStatus = lookUp<int(void*)>("cairo_surface_status");
+    if (!width || !height || !draw || !surfaceCreate || !cairoCreate || !cairoDestroy || !surfaceFlush
+        || !surfaceData || !surfaceStride || !surfaceDestroy || !surfaceStatus)
+        return false;
+    static auto* checkResize = lookUp<void(void*)>("gtk_container_check_resize");
+    if (checkResize == nullptr)
+        return false;
+    Flush();
+    void* widget = window.GetHandle();
+    // Lays out what is still waiting for it: the toolkit draws only laid-out
+    // widgets.
+    checkResize(widget);
+    const int w = width(widget);
+    const int h = height(widget);
+    if (w <= 0 || h <= 0)
+        return false;
+    void* surface = surfaceCreate(kCairoFormatArgb32, w, h);
+    if (surfaceStatus(surface) != 0) {
+        surfaceDestroy(surface);
+        return false;
+    }
+    void* cairo = cairoCreate(surface);
+    draw(widget, cairo);
+    cairoDestroy(cairo);
+    surfaceFlush(surface);
+    const unsigned char* data = surfaceData(surface);
+    const int stride = surfaceStride(surface);
+    image.Create(w, h, false);
+    unsigned char* rgb = image.GetData();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            // Premultiplied ARGB; the window is opaque, so alpha can be left out.
+            const std::uint32_t pixel = row[x];
+            *rgb++ = static_cast<unsigned char>(pixel >> 16);
+            *rgb++ = static_cast<unsigned char>(pixel >> 8);
+            *rgb++ = static_cast<unsigned char>(pixel);
+        }
+    }
+    surfaceDestroy(surface);
+    return true;
+}
+
+}  // namespace qztest
