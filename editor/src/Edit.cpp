@@ -194,6 +194,7 @@ wxString Edit::DeterminePrefs(const wxString& fileName) {
 }
 
 bool Edit::InitializePrefs(const wxString& name, int tabWidth) {
+    m_annotationWidths.clear();
     StyleClearAll();
     const LanguageInfo* language = FindLanguage(name);
     if (language == nullptr) return false;
@@ -679,9 +680,32 @@ void Edit::SetAnnotation(const EditAnnotation& message) {
     }
     int widest = 0;
     for (const wxString& piece : wxSplit(message.text, '\n', 0))
-        widest = std::max(widest, TextWidth(40, piece));
-    const int pad = TextWidth(40, wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
+        widest = std::max(widest, AnnotationTextWidth(piece));
+    const int pad = AnnotationTextWidth(wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
     if (GetScrollWidth() < widest + pad) SetScrollWidth(widest + pad);
+}
+
+void Edit::ClearAnnotations() {
+    // Hidden while they go, so that the engine neither lays out nor redraws
+    // each line in turn.
+    const int visible = AnnotationGetVisible();
+    AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
+    AnnotationClearAll();
+    AnnotationSetVisible(visible);
+}
+
+int Edit::AnnotationTextWidth(const wxString& text) {
+    const int zoom = GetZoom();
+    // Bounded: a flood of distinct texts starts the cache afresh.
+    if (zoom != m_annotationWidthsZoom || m_annotationWidths.size() >= 4096) {
+        m_annotationWidths.clear();
+        m_annotationWidthsZoom = zoom;
+    }
+    const auto found = m_annotationWidths.find(text.ToStdWstring());
+    if (found != m_annotationWidths.end()) return found->second;
+    const int width = TextWidth(40, text);
+    m_annotationWidths.emplace(text.ToStdWstring(), width);
+    return width;
 }
 
 // ---- events -----------------------------------------------------------------
