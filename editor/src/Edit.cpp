@@ -51,11 +51,15 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason)
         ok = false;
     }
     if (ok) {
+        // Room for the size the file has; a file that grew meanwhile is read
+        // on in pieces.
         bytes.resize(std::size_t(st.st_size));
         std::size_t done = 0;
+        char probe[4096];
         for (;;) {
-            if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
-            const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+            const bool full = done == bytes.size();
+            char* into = full ? probe : &bytes[done];
+            const ssize_t got = ::read(fd, into, full ? sizeof probe : bytes.size() - done);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 reason = wxString::FromUTF8(std::strerror(errno));
@@ -63,6 +67,7 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason)
                 break;
             }
             if (got == 0) break;
+            if (full) bytes.append(probe, std::size_t(got));
             done += std::size_t(got);
             if (done > Edit::kMaxFileSize) {
                 reason = _("the file is larger than 256 MiB");
@@ -318,7 +323,10 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_bom = decoded.bom;
     SetReadOnly(false);
     ClearAll();
-    InitializePrefs(DeterminePrefs(m_fileName.GetFullName()), tabWidth);
+    const wxString language = DeterminePrefs(m_fileName.GetFullName());
+    if (!m_keepStyles || m_language == nullptr || language != LanguageName(*m_language)
+        || (tabWidth > 0 && tabWidth != GetTabWidth()))
+        InitializePrefs(language, tabWidth);
     AddTextRaw(decoded.utf8.data(), int(decoded.utf8.size()));
     const std::size_t lf = decoded.utf8.find('\n');
     if (lf != std::string::npos) SetEOLMode(lf > 0 && decoded.utf8[lf - 1] == '\r' ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);

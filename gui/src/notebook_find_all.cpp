@@ -141,7 +141,7 @@ bool EditorNotebook::SearchInEditor(Edit& edit, EditorSearchResults& results, co
             position = edit.PositionAfter(start);
         }
     }
-    results.ShowProgress();
+    results.KeepProgressShown();
     // The pending events that ran may have deleted the search.
     return m_runningSearch == &results;
 }
@@ -187,6 +187,7 @@ void EditorNotebook::DoFindAllInFiles(EditorSearchResults* results, bool reset) 
                     Edit* made = new Edit(tree != nullptr ? static_cast<wxWindow*>(tree) : GetParent());
                     made->Hide();
                     made->SetModEventMask(0);
+                    made->KeepStylesAcrossLoads(true);
                     hidden = made;
                 }
                 // A file that cannot be read is reported by the editor and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,54 @@ TEST_F(SearchTest, DefinitionsAndReferences) {
     EXPECT_TRUE(Tree()->GetItemText(TopSearch()).StartsWith("Search results for references to 'Foo'"));
     // The newest search is on top.
     EXPECT_EQ(Children(Tree()->m_root).size(), 2u);
+}
+
+// Closed files of alternating languages go through one hidden editor: each
+// is searched with its own language's patterns and rules of what is code
+// (block comments and 'x' literals are C's, `x` literals Zorvane's), and
+// tabs expand to blanks.
+TEST_F(SearchTest, ClosedFilesOfMixedLanguagesSearchedEachInItsOwn) {
+    const std::string c = "class Foo {\n\tx = Foo; /* Foo */ y = 'Foo';\n";
+    const std::string z = "class Foo\n\tfunction Foo /* Foo */\n";
+    m_services.files = {Write("a1.c", c), Write("b1.qz", z), Write("a2.c", c), Write("b2.qz", z)};
+    const std::vector<wxString> inC{"1  class Foo {", "2  x = Foo; /* Foo */ y = 'Foo';"};
+    const std::vector<wxString> inZorvane{"1  class Foo", "2  function Foo /* Foo */"};
+    struct Case {
+        const char* title;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Search results for definitions of 'Foo': 8 matches found in 4 files",
+         [&] { m_notebook->FindDefinitions("Foo"); }},
+        {"Search results for references to 'Foo': 10 matches found in 4 files",
+         [&] { m_notebook->FindReferences("Foo"); }},
+        {"Search results for 'Foo': 14 matches found in 4 files",
+         [&] {
+             EditSearchRepNotebook* book = Dialog();
+             book->SetSelection(2);
+             book->SetSearchDomain(1);
+             book->SetSearchFlags(0);
+             book->ShowValuesOnCurrentPage();
+             Press(ID_SEARCH_LIST_ALL, "Foo");
+         }},
+    };
+    for (const Case& search : cases) {
+        SCOPED_TRACE(search.title);
+        search.run();
+        EXPECT_EQ(Tree()->GetItemText(TopSearch()), search.title);
+        for (size_t file = 0; file < 4; ++file) EXPECT_EQ(Lines(file), file % 2 == 0 ? inC : inZorvane) << file;
+    }
+    // The match keeps the line with its tab expanded and the column of the
+    // match with the tab counted to its stop.
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = Tree()->GetFirstChild(TopSearch(), cookie);
+    wxTreeItemIdValue inner;
+    wxTreeItemId match = Tree()->GetFirstChild(first, inner);
+    match = Tree()->GetNextChild(first, inner);
+    auto* item = dynamic_cast<SearchResultTreeItem*>(Tree()->GetItemData(match));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetLineText(), "    x = Foo; /* Foo */ y = 'Foo';\n");
+    EXPECT_EQ(item->GetHit().column, 8);
 }
 
 TEST_F(SearchTest, ListAllOverProjectAndImports) {

@@ -54,6 +54,9 @@ public:
     // ---- files
     // `tabWidth` 0 or below keeps the language's tab width.
     bool LoadFile(const wxString& path, int tabWidth = -1);
+    // An editor that loads one file after another (a search's hidden
+    // editor) keeps its styles while the language and tab width stay.
+    void KeepStylesAcrossLoads(bool keep) { m_keepStyles = keep; }
     bool Reload();
     bool Save();
     bool SaveAs();
@@ -150,6 +153,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     bool m_bom = false;
     bool m_foldCompact = false;
+    bool m_keepStyles = false;
     LineTracker m_tracker;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
