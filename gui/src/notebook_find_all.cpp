@@ -1,6 +1,7 @@
 // Find all in files: the engine that fills a search of the results pane, the
 // three ways to start a search, the files that the project's sources import
 // or include, and the header search folders.
+#include <algorithm>
 #include <set>
 
 #include <wx/aui/aui.h>
@@ -79,12 +80,24 @@ void EditorNotebook::ShowSearchResultsPane() {
     EditorSearchHistory* tree = new EditorSearchHistory(this, wxID_ANY);
     m_searchResults = tree;
     if (manager != nullptr) {
+        // Floating over the top right of the editors (of the main window's
+        // client area while no file is open), never where the window system
+        // puts a frame without a position: the screen's corner, over the
+        // menus.
+        wxWindow* frame = GetParent();
+        wxRect area = IsShownOnScreen() ? GetScreenRect()
+                                        : wxRect(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        const wxSize size = tree->GetSize();
+        const int inset = 16;
+        const wxPoint at(std::max(area.GetLeft(), area.GetRight() - size.GetWidth() - inset), area.GetTop() + inset);
         manager->AddPane(tree, wxAuiPaneInfo()
                                    .DefaultPane()
                                    .Name("p_searchResults")
                                    .Caption("Search results")
                                    .CloseButton(true)
-                                   .Float());
+                                   .Float()
+                                   .FloatingPosition(at)
+                                   .FloatingSize(size));
         manager->Update();
     }
 }

@@ -18,10 +18,14 @@
 #include <wx/frame.h>
 #include <wx/radiobox.h>
 
+#include <wx/aui/aui.h>
+#include <wx/menu.h>
+
 #include "GuiHarness.hpp"
 #include "cpp/Any.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
+#include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
 #include "gui_base/FrameServices.hpp"
@@ -583,6 +587,43 @@ TEST_F(SearchTest, ResultsTreeNodesActivationAndMenu) {
     EXPECT_TRUE(Children(Tree()->m_root).empty());
     // Searches left at exit give back their ids cleanly.
     m_notebook->FindReferences("x");
+}
+
+// The results pane of the main window floats over its editors (or its
+// client area while no file is open) at its first showing, not at the
+// screen's corner over the menus.
+class SearchPaneTest : public FrameTest {};
+
+TEST_F(SearchPaneTest, FirstShowingFloatsOverTheClientAreaNotTheMenus) {
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "a file open" : "no file open");
+        QzGuiFrame* frame = makeFrame();
+        frame->SetSize(120, 90, 900, 700);
+        qztest::Flush();
+        if (withFile) {
+            const wxString path = m_root + "/open.qz";
+            std::ofstream(path.utf8_string()) << "class X\n";
+            ASSERT_TRUE(frame->m_editorNotebook->OpenFile(path, true));
+            qztest::Flush();
+        }
+        frame->m_editorNotebook->ShowSearchResultsPane();
+        qztest::Flush();
+        wxAuiPaneInfo& pane = frame->m_auiManager.GetPane("p_searchResults");
+        ASSERT_TRUE(pane.IsOk());
+        EXPECT_TRUE(pane.IsFloating());
+        ASSERT_NE(pane.frame, nullptr);
+        const wxRect floating = pane.frame->GetScreenRect();
+        const wxRect menus = frame->GetMenuBar()->GetScreenRect();
+        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        EXPECT_FALSE(floating.Intersects(menus)) << floating.x << "," << floating.y;
+        EXPECT_TRUE(client.Contains(floating.GetTopLeft())) << floating.x << "," << floating.y;
+        if (withFile) {
+            const wxRect editors = frame->m_editorNotebook->GetScreenRect();
+            EXPECT_TRUE(editors.Contains(floating.GetTopLeft())) << floating.x << "," << floating.y;
+        }
+        frame->Destroy();
+        qztest::Flush();
+    }
 }
 
 TEST_F(SearchTest, MatchNodeFill) {
