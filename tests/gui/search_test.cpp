@@ -626,6 +626,34 @@ TEST_F(SearchPaneTest, FirstShowingFloatsOverTheClientAreaNotTheMenus) {
     }
 }
 
+// A found text becomes the editor's selection, which the editing control
+// also offers to other programs as the X primary selection; the toolkit's
+// copy of it is still held when the program ends.  The program must end
+// without a leak report all the same: unlike the other tests of this
+// program, this one leaves the primary selection as Find next made it.
+TEST(SearchAtExit, FindNextLeavesItsSelectionOfferedToOtherPrograms) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "find next", wxPoint(0, 0), wxSize(600, 400));
+    auto* notebook = new EditorNotebook(frame, wxID_ANY);
+    frame->Show();
+    const wxString dir = wxFileName::CreateTempFileName("qzfindnext");
+    wxRemoveFile(dir);
+    ASSERT_TRUE(wxMkdir(dir, 0700));
+    const wxString path = dir + "/a.qz";
+    std::ofstream(path.utf8_string(), std::ios::binary) << "one two three\n";
+    ASSERT_TRUE(notebook->OpenFile(path, true));
+    EditSearchRepNotebook* book = notebook->EnsureSearchDialog();
+    ASSERT_NE(book, nullptr);
+    book->SetSearchFlags(0);
+    notebook->FindInCurrent(book, "two");
+    Edit* edit = notebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetSelectedText(), "two");
+    EXPECT_TRUE(edit->HasSearchHit());
+    frame->Destroy();
+    qztest::Flush();
+    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+}
+
 TEST_F(SearchTest, MatchNodeFill) {
     m_notebook->ShowSearchResultsPane();
     ASSERT_NE(Tree(), nullptr);
