@@ -322,12 +322,16 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_encoding = decoded.encoding;
     m_bom = decoded.bom;
     SetReadOnly(false);
+    // The undo history starts empty after loading: neither the old text's
+    // removal nor the new text's insertion is recorded.
+    SetUndoCollection(false);
     ClearAll();
     const wxString language = DeterminePrefs(m_fileName.GetFullName());
     if (!m_keepStyles || m_language == nullptr || language != LanguageName(*m_language)
         || (tabWidth > 0 && tabWidth != GetTabWidth()))
         InitializePrefs(language, tabWidth);
     AddTextRaw(decoded.utf8.data(), int(decoded.utf8.size()));
+    SetUndoCollection(true);
     const std::size_t lf = decoded.utf8.find('\n');
     if (lf != std::string::npos) SetEOLMode(lf > 0 && decoded.utf8[lf - 1] == '\r' ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);
     EmptyUndoBuffer();

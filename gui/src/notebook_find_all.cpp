@@ -126,27 +126,41 @@ bool EditorNotebook::SearchInEditor(Edit& edit, EditorSearchResults& results, co
     const bool codeOnly = results.GetSearchType() != EditorSearchResults::SearchType_normal;
     const int flags = results.GetFlags();
     const wxString blanks(' ', static_cast<size_t>(std::max(edit.GetTabWidth(), 1)));
+    const wxString file = edit.GetFileName().GetFullPath();
     bool fileNode = false;
+    // The line of the last match, read once for all its matches.
+    int lastLine = -1;
+    wxString lineText, shown;
+    bool shownMade = false;
     for (const wxString& pattern : patterns) {
         int position = 0;
         while (qzgui::FindInTarget(edit, position, pattern, flags)) {
             const int start = position;
             const int line = edit.LineFromPosition(start);
-            const wxString lineText = edit.GetLine(line);
-            const int lineStart = edit.PositionFromLine(line);
-            const unsigned count = static_cast<unsigned>(edit.CountCharacters(lineStart, start));
-            if (!codeOnly || edit.IsCodePosition(lineText, count)) {
+            if (line != lastLine) {
+                lastLine = line;
+                lineText = edit.GetLine(line);
+                shownMade = false;
+            }
+            const bool code =
+                !codeOnly ||
+                edit.IsCodePosition(lineText,
+                                    static_cast<unsigned>(edit.CountCharacters(edit.PositionFromLine(line), start)));
+            if (code) {
                 if (!fileNode) {
-                    results.AddFileNode(edit.GetFileName().GetFullPath());
+                    results.AddFileNode(file);
                     fileNode = true;
                 }
+                if (!shownMade) {
+                    shown = lineText;
+                    shown.Replace("\t", blanks);
+                    shownMade = true;
+                }
                 EditorSearchHit hit;
-                hit.file = edit.GetFileName().GetFullPath();
+                hit.file = file;
                 hit.line = line;
                 hit.column = edit.GetColumn(start);
                 hit.trackingId = results.GetTrackingId();
-                wxString shown = lineText;
-                shown.Replace("\t", blanks);
                 results.AddHit(hit, shown);
             }
             // Overlapping matches count: go on one character after the start.
