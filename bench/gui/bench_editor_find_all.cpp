@@ -1,7 +1,9 @@
 // "List all" of a common word over the project's closed files, through the
 // editor notebook's search into the results tree, beside the floor: the same
 // files loaded one by one into one bare hidden editing control and searched
-// with the engine's target search in a loop, with no tree.  Needs a display.
+// with the engine's target search in a loop, with no tree.  After one untimed
+// round of each, three runs (one in the smoke run); "ratio" is ours over the
+// floor's time.  Needs a display.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,18 +94,15 @@ void BM_ListAllInFiles(benchmark::State& state) {
     auto* bare = new wxStyledTextCtrl(frame);
     bare->Hide();
 
-    double ours = 0, floor = 0;
     long matches = 0, floorMatches = 0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
+    auto listAll = [&] {
         notebook->ShowSearchResultsPane();
         EditorSearchResults* search =
             notebook->GetSearchResults()->NewSearch("value", 1, 0, EditorSearchResults::SearchType_normal);
         notebook->DoFindAllInFiles(search);
         matches = search->GetMatchCount();
-        ours += secondsSince(start);
-
-        start = Clock::now();
+    };
+    auto plainLoop = [&] {
         floorMatches = 0;
         for (const wxString& path : services.files) {
             std::ifstream in(path.utf8_string(), std::ios::binary);
@@ -119,9 +118,23 @@ void BM_ListAllInFiles(benchmark::State& state) {
                 position = found + 1;
             }
         }
+    };
+    // The next round starts from an empty tree.
+    auto emptyTree = [&] { notebook->GetSearchResults()->DeleteChildren(notebook->GetSearchResults()->m_root); };
+    // One untimed round of each first: both sides then read warm files.
+    listAll();
+    emptyTree();
+    plainLoop();
+
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        listAll();
+        ours += secondsSince(start);
+        start = Clock::now();
+        plainLoop();
         floor += secondsSince(start);
-        // The next round starts from an empty tree.
-        notebook->GetSearchResults()->DeleteChildren(notebook->GetSearchResults()->m_root);
+        emptyTree();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["files"] = count;
@@ -135,7 +148,10 @@ void BM_ListAllInFiles(benchmark::State& state) {
     SetFrameServices(old);
     wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
-BENCHMARK(BM_ListAllInFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ListAllInFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(benchutil::smokeRun() ? 1 : 3);
 
 }  // namespace
 

@@ -51,11 +51,15 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason)
         ok = false;
     }
     if (ok) {
+        // Room for the size the file has; a file that grew meanwhile is read
+        // on in pieces.
         bytes.resize(std::size_t(st.st_size));
         std::size_t done = 0;
+        char probe[4096];
         for (;;) {
-            if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
-            const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+            const bool full = done == bytes.size();
+            char* into = full ? probe : &bytes[done];
+            const ssize_t got = ::read(fd, into, full ? sizeof probe : bytes.size() - done);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 reason = wxString::FromUTF8(std::strerror(errno));
@@ -63,6 +67,7 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason)
                 break;
             }
             if (got == 0) break;
+            if (full) bytes.append(probe, std::size_t(got));
             done += std::size_t(got);
             if (done > Edit::kMaxFileSize) {
                 reason = _("the file is larger than 256 MiB");
@@ -194,6 +199,7 @@ wxString Edit::DeterminePrefs(const wxString& fileName) {
 }
 
 bool Edit::InitializePrefs(const wxString& name, int tabWidth) {
+    m_annotationWidths.clear();
     StyleClearAll();
     const LanguageInfo* language = FindLanguage(name);
     if (language == nullptr) return false;
@@ -316,9 +322,16 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_encoding = decoded.encoding;
     m_bom = decoded.bom;
     SetReadOnly(false);
+    // The undo history starts empty after loading: neither the old text's
+    // removal nor the new text's insertion is recorded.
+    SetUndoCollection(false);
     ClearAll();
-    InitializePrefs(DeterminePrefs(m_fileName.GetFullName()), tabWidth);
+    const wxString language = DeterminePrefs(m_fileName.GetFullName());
+    if (!m_keepStyles || m_language == nullptr || language != LanguageName(*m_language)
+        || (tabWidth > 0 && tabWidth != GetTabWidth()))
+        InitializePrefs(language, tabWidth);
     AddTextRaw(decoded.utf8.data(), int(decoded.utf8.size()));
+    SetUndoCollection(true);
     const std::size_t lf = decoded.utf8.find('\n');
     if (lf != std::string::npos) SetEOLMode(lf > 0 && decoded.utf8[lf - 1] == '\r' ? wxSTC_EOL_CRLF : wxSTC_EOL_LF);
     EmptyUndoBuffer();
@@ -681,9 +694,32 @@ void Edit::SetAnnotation(const EditAnnotation& message) {
     }
     int widest = 0;
     for (const wxString& piece : wxSplit(message.text, '\n', 0))
-        widest = std::max(widest, TextWidth(40, piece));
-    const int pad = TextWidth(40, wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
+        widest = std::max(widest, AnnotationTextWidth(piece));
+    const int pad = AnnotationTextWidth(wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
     if (GetScrollWidth() < widest + pad) SetScrollWidth(widest + pad);
+}
+
+void Edit::ClearAnnotations() {
+    // Hidden while they go, so that the engine neither lays out nor redraws
+    // each line in turn.
+    const int visible = AnnotationGetVisible();
+    AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
+    AnnotationClearAll();
+    AnnotationSetVisible(visible);
+}
+
+int Edit::AnnotationTextWidth(const wxString& text) {
+    const int zoom = GetZoom();
+    // Bounded: a flood of distinct texts starts the cache afresh.
+    if (zoom != m_annotationWidthsZoom || m_annotationWidths.size() >= 4096) {
+        m_annotationWidths.clear();
+        m_annotationWidthsZoom = zoom;
+    }
+    const auto found = m_annotationWidths.find(text.ToStdWstring());
+    if (found != m_annotationWidths.end()) return found->second;
+    const int width = TextWidth(40, text);
+    m_annotationWidths.emplace(text.ToStdWstring(), width);
+    return width;
 }
 
 // ---- events -----------------------------------------------------------------

@@ -76,11 +76,14 @@ EditorNotebook::EditorNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
                     wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
                         wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB),
       m_frame(dynamic_cast<QzGuiFrame*>(parent)) {
+    m_annotationTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &EditorNotebook::OnAnnotationTimer, this, m_annotationTimer.GetId());
     if (wxTheApp != nullptr)
         wxTheApp->Bind(QZ_EVT_PROJECT_FILES_CHANGED, &EditorNotebook::OnProjectFilesChanged, this);
 }
 
 EditorNotebook::~EditorNotebook() {
+    m_annotationTimer.Stop();
     if (wxTheApp != nullptr)
         wxTheApp->Unbind(QZ_EVT_PROJECT_FILES_CHANGED, &EditorNotebook::OnProjectFilesChanged, this);
     if (m_searchDialog != nullptr) {
@@ -120,13 +123,16 @@ int EditorNotebook::FindPageByFileName(const wxString& fileName) const {
     return -1;
 }
 
-bool EditorNotebook::OpenFile(const wxString& path, bool select) {
+bool EditorNotebook::OpenFile(const wxString& path, bool select) { return OpenFileEditor(path, select) != nullptr; }
+
+Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
     const int found = FindPageByFileName(path);
+    Edit* edit = GetEdit(found);
     if (found < 0) {
-        auto* edit = new Edit(this);
+        edit = new Edit(this);
         if (!edit->LoadFile(path, SourceTabWidth())) {
             edit->Destroy();
-            return false;
+            return nullptr;
         }
         for (int id : m_lineTrackingIds) edit->StartTracking(id);
         edit->Show(true);
@@ -137,7 +143,7 @@ bool EditorNotebook::OpenFile(const wxString& path, bool select) {
         SetSelection(std::size_t(found));
     }
     FocusCurrentEdit();
-    return true;
+    return edit;
 }
 
 void EditorNotebook::ShowEditorPane(bool show) {

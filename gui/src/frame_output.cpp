@@ -40,6 +40,9 @@ void QzGuiFrame::CreateOutputHandling()
 {
     m_outputState = new FrameOutputState(*this);
     m_processRunner = new qzgui::ProcessRunner(m_outputState->events);
+    const int timer = wxWindow::NewControlId();
+    m_outputState->childEnded.SetOwner(this, timer);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PostJobStep(JobStepChildTerminated); }, timer);
 }
 
 void QzGuiFrame::DestroyOutputHandling()
@@ -101,7 +104,7 @@ void QzGuiFrame::HandleOutputText(CopyDataEvent& event, qzgui::LineAssembler& li
     if (ended) {
         if (m_processRunner != nullptr)
             m_processRunner->EndDelivered(static_cast<unsigned>(event.GetSerial()));
-        PostJobStep(JobStepChildTerminated);
+        m_outputState->childEnded.StartOnce(1);
     }
     EnsureOutputIsVisible();
     KillIfStopRequested();

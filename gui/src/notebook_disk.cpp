@@ -1,7 +1,9 @@
 // The editor notebook's checks for files changed on disk, saving before a
 // tool runs, job messages as annotations and line tracking.
+#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include <wx/log.h>
 
@@ -142,7 +144,47 @@ int EditorNotebook::SaveBeforeRunningTool(bool saveAll) {
 
 // ---- annotations --------------------------------------------------------------------------
 
+namespace {
+
+// The tracking id of the editors' log for annotations still to come; not one
+// the notebook hands out.
+constexpr int kPendingAnnotationsId = -2;
+
+// Appends the UTF-8 form of a text.
+void appendUtf8(std::string& out, const std::wstring& text) {
+    std::size_t bytes = 0;
+    for (const wchar_t c : text) {
+        const unsigned u = static_cast<unsigned>(c);
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 || u > 0x10FFFF ? 3 : 4;
+    }
+    std::size_t at = out.size();
+    out.resize(at + bytes);
+    char* p = &out[at];
+    for (const wchar_t c : text) {
+        unsigned u = static_cast<unsigned>(c);
+        if (u < 0x80) {
+            *p++ = static_cast<char>(u);
+            continue;
+        }
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) u = 0xFFFD;
+        if (u < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (u >> 6));
+        } else if (u < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (u >> 12));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (u >> 18));
+            *p++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+}  // namespace
+
 void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messages) {
+    if (messages.empty()) return;
     // Relative names are the tool's, which runs in the project's folder.
     wxString base;
     FrameServices* services = GetFrameServices();
@@ -152,30 +194,107 @@ void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messag
         for (int i = 0; i < project.size(); ++i) wide += project.at(i);
         base = wxFileName(wxString(wide)).GetPath();
     }
-    std::set<wxString> failed;
+    // Messages of an earlier call still waiting go in first, as they were
+    // meant for the text as it was then.
+    PendingAnnotations& pending = m_pendingAnnotations;
+    if (pending.active) ApplyPendingAnnotations(pending.messages.size(), std::chrono::milliseconds::zero());
+    pending.active = true;
+    // Each file once, in the order the messages first name it: opened (in a
+    // background tab when it is not open), or reported once when it cannot
+    // be.  Names that differ in their text but not in the file they name
+    // share the editor.
+    std::unordered_map<std::wstring, int> byName;
+    std::map<wxString, int> byPath;
+    std::size_t textSize = 0;
+    for (const qzgui::JobMessage& message : messages) textSize += message.text.size();
+    pending.texts.reserve(textSize);
+    pending.messages.reserve(messages.size());
     for (const qzgui::JobMessage& message : messages) {
-        wxFileName name(wxString(message.file));
-        if (!name.IsAbsolute() && !base.empty()) name.MakeAbsolute(base);
-        const wxString path = name.GetFullPath();
-        if (failed.count(path) != 0) continue;
-        if (!OpenFile(path, false)) {
-            failed.insert(path);
-            wxLogError(_("Unable to open \"%s\""), wxString(message.file));
-            continue;
+        auto named = byName.find(message.file);
+        if (named == byName.end()) {
+            wxFileName name(wxString(message.file));
+            if (!name.IsAbsolute() && !base.empty()) name.MakeAbsolute(base);
+            const wxString path = name.GetFullPath();
+            auto known = byPath.find(path);
+            int target = -1;
+            if (known != byPath.end()) {
+                target = known->second;
+            } else {
+                Edit* edit = OpenFileEditor(path, false);
+                if (edit == nullptr) {
+                    wxLogError(_("Unable to open \"%s\""), wxString(message.file));
+                } else {
+                    target = static_cast<int>(pending.editors.size());
+                    pending.editors.emplace_back(edit);
+                    edit->StartTracking(kPendingAnnotationsId);
+                }
+                byPath.emplace(path, target);
+            }
+            named = byName.emplace(message.file, target).first;
         }
-        if (Edit* edit = GetEdit(FindPageByFileName(path))) {
-            qzgui::EditAnnotation annotation;
-            annotation.line = message.line;
-            annotation.text = wxString(message.text);
-            annotation.kind = message.kind;
-            edit->SetAnnotation(annotation);
-        }
+        const std::size_t start = pending.texts.size();
+        appendUtf8(pending.texts, message.text);
+        pending.messages.push_back(
+            {named->second, message.line, message.kind, unsigned(pending.texts.size() - start), start});
     }
+    // A short list goes in at once; a long one from the next turn on.
+    if (pending.messages.size() <= m_annotationsAtOnce)
+        ApplyPendingAnnotations(pending.messages.size(), std::chrono::milliseconds::zero());
+    else
+        m_annotationTimer.StartOnce(1);
 }
 
+bool EditorNotebook::AnnotationsPending() const { return m_pendingAnnotations.active; }
+
+void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::milliseconds budget) {
+    PendingAnnotations& pending = m_pendingAnnotations;
+    if (!pending.active) return;
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t done = 0;
+    while (pending.next < pending.messages.size()) {
+        if (done >= minimum && std::chrono::steady_clock::now() - start >= budget) break;
+        const PendingAnnotations::Message& message = pending.messages[pending.next];
+        ++pending.next;
+        ++done;
+        auto* edit =
+            message.target >= 0 ? static_cast<Edit*>(pending.editors[std::size_t(message.target)].get()) : nullptr;
+        if (edit == nullptr) continue;  // not opened, or its tab closed since
+        qzgui::EditAnnotation annotation;
+        annotation.line = edit->MapTrackedLine(kPendingAnnotationsId, message.line);
+        annotation.text = wxString::FromUTF8(pending.texts.data() + message.textStart, message.textLength);
+        annotation.kind = message.kind;
+        edit->SetAnnotation(annotation);
+    }
+    if (pending.next < pending.messages.size())
+        m_annotationTimer.StartOnce(1);
+    else
+        DropPendingAnnotations();
+}
+
+void EditorNotebook::DropPendingAnnotations() {
+    m_annotationTimer.Stop();
+    PendingAnnotations& pending = m_pendingAnnotations;
+    if (!pending.active) return;
+    for (const wxWeakRef<wxWindow>& window : pending.editors)
+        if (window) static_cast<Edit*>(window.get())->EndTracking(kPendingAnnotationsId);
+    pending.editors.clear();
+    // The room stays for the next job unless it is large.
+    constexpr std::size_t kKeptRoom = std::size_t(16) << 20;
+    pending.messages.clear();
+    pending.texts.clear();
+    if (pending.texts.capacity() > kKeptRoom) std::string().swap(pending.texts);
+    if (pending.messages.capacity() * sizeof(PendingAnnotations::Message) > kKeptRoom)
+        std::vector<PendingAnnotations::Message>().swap(pending.messages);
+    pending.next = 0;
+    pending.active = false;
+}
+
+void EditorNotebook::OnAnnotationTimer(wxTimerEvent&) { ApplyPendingAnnotations(1, m_annotationSlice); }
+
 void EditorNotebook::ClearAnnotations() {
+    DropPendingAnnotations();
     for (std::size_t i = 0; i < GetPageCount(); ++i)
-        if (Edit* edit = GetEdit(int(i))) edit->AnnotationClearAll();
+        if (Edit* edit = GetEdit(int(i))) edit->ClearAnnotations();
 }
 
 void EditorNotebook::ClearAnnotationAt(const wxString& path, int line) {

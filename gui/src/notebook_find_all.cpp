@@ -1,6 +1,7 @@
 // Find all in files: the engine that fills a search of the results pane, the
 // three ways to start a search, the files that the project's sources import
 // or include, and the header search folders.
+#include <algorithm>
 #include <set>
 
 #include <wx/aui/aui.h>
@@ -79,12 +80,24 @@ void EditorNotebook::ShowSearchResultsPane() {
     EditorSearchHistory* tree = new EditorSearchHistory(this, wxID_ANY);
     m_searchResults = tree;
     if (manager != nullptr) {
+        // Floating over the top right of the editors (of the main window's
+        // client area while no file is open), never where the window system
+        // puts a frame without a position: the screen's corner, over the
+        // menus.
+        wxWindow* frame = GetParent();
+        wxRect area = IsShownOnScreen() ? GetScreenRect()
+                                        : wxRect(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        const wxSize size = tree->GetSize();
+        const int inset = 16;
+        const wxPoint at(std::max(area.GetLeft(), area.GetRight() - size.GetWidth() - inset), area.GetTop() + inset);
         manager->AddPane(tree, wxAuiPaneInfo()
                                    .DefaultPane()
                                    .Name("p_searchResults")
                                    .Caption("Search results")
                                    .CloseButton(true)
-                                   .Float());
+                                   .Float()
+                                   .FloatingPosition(at)
+                                   .FloatingSize(size));
         manager->Update();
     }
 }
@@ -113,27 +126,41 @@ bool EditorNotebook::SearchInEditor(Edit& edit, EditorSearchResults& results, co
     const bool codeOnly = results.GetSearchType() != EditorSearchResults::SearchType_normal;
     const int flags = results.GetFlags();
     const wxString blanks(' ', static_cast<size_t>(std::max(edit.GetTabWidth(), 1)));
+    const wxString file = edit.GetFileName().GetFullPath();
     bool fileNode = false;
+    // The line of the last match, read once for all its matches.
+    int lastLine = -1;
+    wxString lineText, shown;
+    bool shownMade = false;
     for (const wxString& pattern : patterns) {
         int position = 0;
         while (qzgui::FindInTarget(edit, position, pattern, flags)) {
             const int start = position;
             const int line = edit.LineFromPosition(start);
-            const wxString lineText = edit.GetLine(line);
-            const int lineStart = edit.PositionFromLine(line);
-            const unsigned count = static_cast<unsigned>(edit.CountCharacters(lineStart, start));
-            if (!codeOnly || edit.IsCodePosition(lineText, count)) {
+            if (line != lastLine) {
+                lastLine = line;
+                lineText = edit.GetLine(line);
+                shownMade = false;
+            }
+            const bool code =
+                !codeOnly ||
+                edit.IsCodePosition(lineText,
+                                    static_cast<unsigned>(edit.CountCharacters(edit.PositionFromLine(line), start)));
+            if (code) {
                 if (!fileNode) {
-                    results.AddFileNode(edit.GetFileName().GetFullPath());
+                    results.AddFileNode(file);
                     fileNode = true;
                 }
+                if (!shownMade) {
+                    shown = lineText;
+                    shown.Replace("\t", blanks);
+                    shownMade = true;
+                }
                 EditorSearchHit hit;
-                hit.file = edit.GetFileName().GetFullPath();
+                hit.file = file;
                 hit.line = line;
                 hit.column = edit.GetColumn(start);
                 hit.trackingId = results.GetTrackingId();
-                wxString shown = lineText;
-                shown.Replace("\t", blanks);
                 results.AddHit(hit, shown);
             }
             // Overlapping matches count: go on one character after the start.
@@ -141,7 +168,7 @@ bool EditorNotebook::SearchInEditor(Edit& edit, EditorSearchResults& results, co
             position = edit.PositionAfter(start);
         }
     }
-    results.ShowProgress();
+    results.KeepProgressShown();
     // The pending events that ran may have deleted the search.
     return m_runningSearch == &results;
 }
@@ -187,6 +214,7 @@ void EditorNotebook::DoFindAllInFiles(EditorSearchResults* results, bool reset) 
                     Edit* made = new Edit(tree != nullptr ? static_cast<wxWindow*>(tree) : GetParent());
                     made->Hide();
                     made->SetModEventMask(0);
+                    made->KeepStylesAcrossLoads(true);
                     hidden = made;
                 }
                 // A file that cannot be read is reported by the editor and

@@ -51,10 +51,15 @@ void EditorSearchResults::AddHit(const EditorSearchHit& hit, const wxString& lin
 }
 
 void EditorSearchResults::ShowProgress() {
+    m_lastProgress = std::chrono::steady_clock::now();
     m_tree->SetFocus();
     m_tree->Refresh();
     m_tree->Update();
     wxSafeYield(nullptr, true);
+}
+
+void EditorSearchResults::KeepProgressShown() {
+    if (std::chrono::steady_clock::now() - m_lastProgress >= kProgressInterval) ShowProgress();
 }
 
 void EditorSearchResults::Finish(bool abandoned) {
@@ -69,10 +74,13 @@ void EditorSearchResults::Finish(bool abandoned) {
                      m_fileCount);
     }
     const wxTreeItemId node = GetId();
+    // Frozen, the tree lays itself out once, not once per node it opens.
+    m_tree->Freeze();
     m_tree->SetItemText(node, title);
     m_tree->CollapseAll();
     m_tree->ExpandAllChildren(node);
     m_tree->SelectItem(node);
+    m_tree->Thaw();
     ShowProgress();
 }
 
@@ -108,7 +116,9 @@ EditorSearchHistory::~EditorSearchHistory() {
 EditorSearchResults* EditorSearchHistory::NewSearch(const wxString& text, int domain, int flags,
                                                     EditorSearchResults::SearchType type) {
     auto* search = new EditorSearchResults(m_notebook.get(), this, text, domain, flags, type);
+    Freeze();
     CollapseAll();
+    Thaw();
     const wxTreeItemId node = PrependItem(m_root, "Searching...", IconSearch, IconSearch, search);
     SelectItem(node);
     return search;
@@ -121,7 +131,13 @@ wxString EditorSearchHistory::MatchNodeText(int line, const wxString& lineText) 
         m_fillWidth = GetTextExtent(wxString(wxUniChar(0x2006))).GetWidth();
     }
     const wxString number = wxString::Format("%d", line + 1);
-    const int spare = m_fullWidth - GetTextExtent(number).GetWidth();
+    // Each number is measured once: a search's files share most of them.
+    auto measured = m_numberWidths.find(line);
+    if (measured == m_numberWidths.end()) {
+        if (m_numberWidths.size() >= 100000) m_numberWidths.clear();
+        measured = m_numberWidths.emplace(line, GetTextExtent(number).GetWidth()).first;
+    }
+    const int spare = m_fullWidth - measured->second;
     // No fill where the space has no width or the number is the wider.
     const int count = (m_fillWidth > 0 && spare > 0) ? spare / m_fillWidth : 0;
     wxString text(wxUniChar(0x2006), static_cast<size_t>(count));

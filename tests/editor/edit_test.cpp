@@ -224,6 +224,23 @@ TEST_F(EditTest, AnnotationsStackPerLineWithByteStyles) {
     EXPECT_EQ(m_edit->AnnotationGetText(m_edit->GetLineCount() - 1), "last");
 }
 
+// The scroll range grows to the widest annotation as measured at the zoom
+// level in force; clearing removes every annotation and keeps them shown.
+TEST_F(EditTest, AnnotationWidthFollowsTheZoomAndClearingKeepsTheMode) {
+    m_edit->SetText("one\ntwo\nthree\n");
+    const wxString wide(L'W', 60);
+    m_edit->SetAnnotation({1, wide, 0});
+    m_edit->SetZoom(8);
+    m_edit->SetAnnotation({2, wide, 1});
+    const int pad = m_edit->TextWidth(40, wxString(' ', 4));
+    EXPECT_GE(m_edit->GetScrollWidth(), m_edit->TextWidth(40, wide) + pad);
+    m_edit->ClearAnnotations();
+    for (int line = 0; line < m_edit->GetLineCount(); ++line) EXPECT_EQ(m_edit->AnnotationGetText(line), "") << line;
+    EXPECT_EQ(m_edit->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
+    m_edit->SetAnnotation({1, "again", 2});
+    EXPECT_EQ(m_edit->AnnotationGetText(0), "again");
+}
+
 TEST_F(EditTest, TrackedLinesFollowEdits) {
     wxString text;
     for (int i = 1; i <= 20; ++i) text << "line " << i << "\n";

@@ -5,6 +5,7 @@
 // hook; real files are changed on disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -579,6 +580,90 @@ TEST_F(NotebookTest, MessagesBecomeAnnotations) {
     m_notebook->ClearAnnotations();
     EXPECT_FALSE(m_notebook->HasAnnotationAt(path("other.qz"), 2));
     qztest::ClearLog();
+}
+
+// What an editor shows as annotations: per line with one, its text, its
+// single style and its per-character styles.
+struct ShownAnnotation {
+    int line;
+    wxString text;
+    int style;
+    wxString styles;
+    bool operator==(const ShownAnnotation& other) const {
+        return line == other.line && text == other.text && style == other.style && styles == other.styles;
+    }
+};
+
+std::vector<ShownAnnotation> shownAnnotations(Edit& edit) {
+    std::vector<ShownAnnotation> shown;
+    for (int line = 0; line < edit.GetLineCount(); ++line) {
+        const wxString text = edit.AnnotationGetText(line);
+        if (!text.empty())
+            shown.push_back({line, text, edit.AnnotationGetStyle(line), edit.AnnotationGetStyles(line)});
+    }
+    return shown;
+}
+
+// A long list of messages goes in a slice at a time on the event loop's
+// turns, with the same result as all at once; lines edited meanwhile are
+// followed, a tab closed meanwhile is not opened again, and clearing drops
+// what was still to come.
+TEST_F(NotebookTest, LongMessageListsGoInBySlices) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    Edit* b = open("b.qz", text);
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 0; i < 60; ++i) {
+        const std::wstring file = (i % 3 == 2 ? path("b.qz") : path("a.qz")).ToStdWstring();
+        messages.push_back({file, i % 20 + 1, 1, L"message " + std::to_wstring(i) + (i % 7 == 0 ? L"\n    more" : L""),
+                            i % 3});
+    }
+    // All at once first: the reference.
+    m_notebook->SetAnnotations(messages);
+    ASSERT_FALSE(m_notebook->AnnotationsPending());
+    const std::vector<ShownAnnotation> allAtOnceA = shownAnnotations(*a), allAtOnceB = shownAnnotations(*b);
+    // Line 1 of a.qz holds messages 0 and 40 in that order (20 is b.qz's).
+    EXPECT_EQ(a->AnnotationGetText(0), "message 0\n    more\nmessage 40");
+    m_notebook->ClearAnnotations();
+    EXPECT_TRUE(shownAnnotations(*a).empty());
+
+    // One message per turn of the event loop.
+    m_notebook->m_annotationsAtOnce = 1;
+    m_notebook->m_annotationSlice = std::chrono::milliseconds::zero();
+    m_notebook->SetAnnotations(messages);
+    EXPECT_TRUE(m_notebook->AnnotationsPending());
+    EXPECT_TRUE(shownAnnotations(*a).empty());
+    ASSERT_TRUE(qztest::RunUntil([&] { return !m_notebook->AnnotationsPending(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(shownAnnotations(*a), allAtOnceA);
+    EXPECT_EQ(shownAnnotations(*b), allAtOnceB);
+    m_notebook->ClearAnnotations();
+
+    // Three lines inserted above line 10 of a.qz after the first slices: the
+    // later messages for lines 10 and on land three lines lower; b.qz's tab
+    // closed meanwhile stays closed.
+    m_notebook->SetAnnotations(messages);
+    ASSERT_TRUE(qztest::RunUntil([&] { return shownAnnotations(*a).size() >= 2; }, std::chrono::seconds(30)));
+    a->InsertText(a->PositionFromLine(8), "new 1\nnew 2\nnew 3\n");
+    m_notebook->ClosePage(m_notebook->FindPageByFileName(path("b.qz")), nullptr);
+    ASSERT_TRUE(m_notebook->AnnotationsPending());
+    ASSERT_TRUE(qztest::RunUntil([&] { return !m_notebook->AnnotationsPending(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(m_notebook->FindPageByFileName(path("b.qz")), -1);
+    std::vector<ShownAnnotation> moved;
+    for (ShownAnnotation annotation : allAtOnceA) {
+        if (annotation.line >= 8) annotation.line += 3;
+        moved.push_back(annotation);
+    }
+    EXPECT_EQ(shownAnnotations(*a), moved);
+    EXPECT_FALSE(a->GetTracker().IsTracking(-2));
+
+    // Clearing drops what was still to come.
+    m_notebook->ClearAnnotations();
+    m_notebook->SetAnnotations(messages);
+    m_notebook->ClearAnnotations();
+    EXPECT_FALSE(m_notebook->AnnotationsPending());
+    qztest::Flush();
+    EXPECT_TRUE(shownAnnotations(*a).empty());
 }
 
 TEST_F(NotebookTest, TrackedLocations) {

@@ -2,12 +2,20 @@
 // window in the message colours and the message records, standard error goes
 // to the status bar, and clicks on message lines ask the frame to open their
 // locations.
+#include <wx/filename.h>
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "GuiHarness.hpp"
+#include "editor/Edit.hpp"
 #include "frame_fixture.hpp"
+#include "gui/EditorNotebook.hpp"
 #include "gui/OutputBox.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui_base/CommandIds.hpp"
@@ -115,6 +123,96 @@ TEST_F(ResultsTest, ToolOutputIsColouredAndRecorded)
     m_frame->GetEventHandler()->ProcessEvent(clear);
     EXPECT_EQ(results().GetValue(), "");
     EXPECT_TRUE(m_frame->m_resultsCleared);
+}
+
+// Everything a compiler run leaves, in a canonical text: each Results row
+// with the colour it shows, each message record, and the annotations of
+// every open editor in tab order with their styles.
+std::string everythingShown(QzGuiFrame& frame, OutputBoxTextCtrl& results)
+{
+    std::string dump;
+    for (long row = 0; row < results.GetNumberOfLines(); ++row) {
+        const wxString text = results.GetLineText(row);
+        char tag = '.';
+        wxTextAttr style;
+        if (!text.empty() && results.GetStyle(results.XYToPosition(0, row), style)) {
+            const wxColour background = style.GetBackgroundColour();
+            tag = background == kErrorBackground ? 'E'
+                  : background == kWarningBackground ? 'W'
+                  : background == kInfoBackground ? 'I'
+                                                  : '-';
+        }
+        dump += tag + text.utf8_string() + "\n";
+    }
+    for (const qzgui::JobMessage& m : frame.m_messages)
+        dump += "record " + wxString(m.file).utf8_string() + "|" + std::to_string(m.line) + "|"
+                + std::to_string(m.column) + "|" + std::to_string(m.kind) + "|" + wxString(m.text).utf8_string() + "\n";
+    EditorNotebook& notebook = *frame.m_editorNotebook;
+    for (std::size_t page = 0; page < notebook.GetPageCount(); ++page) {
+        qzgui::Edit& edit = *notebook.GetEdit(int(page));
+        dump += "editor " + edit.GetFileName().GetFullName().utf8_string() + "\n";
+        for (int line = 0; line < edit.GetLineCount(); ++line) {
+            const wxString text = edit.AnnotationGetText(line);
+            if (text.empty())
+                continue;
+            std::string styles;
+            for (wxUniChar c : edit.AnnotationGetStyles(line))
+                styles += std::to_string(int(c.GetValue())) + ",";
+            dump += std::to_string(line) + "|" + std::to_string(edit.AnnotationGetStyle(line)) + "|" + styles + "|"
+                    + text.utf8_string() + "\n";
+        }
+    }
+    return dump;
+}
+
+std::uint64_t fnv1a(const std::string& text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// A compiler run of every line kind and message form through the runner,
+// its messages then put into the editors as a job's end does (a few at a
+// time, on the event loop's turns): the rows, their colours, the records and
+// the annotations are exactly those recorded from a build before the Results
+// window and the annotations were made fast.
+TEST_F(ResultsTest, ARunLeavesExactlyTheRowsRecordsAndAnnotationsItDidBefore)
+{
+    std::string source;
+    for (int i = 1; i <= 500; ++i)
+        source += "source line " + std::to_string(i) + "\n";
+    for (const char* name : {"Stack.qz", "main.c", "Queue.qz", "List.qz", "src/Map.qz", "util.cpp", "Tree.qz", "x.h"}) {
+        wxFileName::Mkdir(wxFileName(m_script.Path(name)).GetPath(), 0700, wxPATH_MKDIR_FULL);
+        std::ofstream(m_script.Path(name), std::ios::binary) << source;
+    }
+    ASSERT_TRUE(m_frame->m_editorNotebook->OpenFile(m_script.Path("main.c"), true));
+    ASSERT_TRUE(m_frame->m_editorNotebook->OpenFile(m_script.Path("Stack.qz"), true));
+    m_frame->ClearResults();
+    m_frame->m_messages.clear();
+    m_frame->m_lastMessage = -1;
+    runTool("mix 400\nmessages\nline Tree.qz: Error! no location here\nline \tstill continues the last record\n"
+            "out half a line ... \nline and its end\n");
+    m_frame->m_editorNotebook->m_annotationsAtOnce = 4;
+    m_frame->m_editorNotebook->m_annotationSlice = std::chrono::milliseconds::zero();
+    m_frame->m_editorNotebook->SetAnnotations(m_frame->m_messages);
+    ASSERT_TRUE(RunUntil([&] { return !m_frame->m_editorNotebook->AnnotationsPending(); }));
+
+    const std::string dump = everythingShown(*m_frame, results());
+    EXPECT_EQ(results().GetNumberOfLines(), 414);  // the last row is empty
+    EXPECT_EQ(m_frame->m_messages.size(), 45u);
+    EXPECT_EQ(m_frame->m_editorNotebook->GetPageCount(), 8u);
+    const std::uint64_t recorded = 17551912280948339029ull;
+    EXPECT_EQ(fnv1a(dump), recorded);
+    if (fnv1a(dump) != recorded) {
+        const char* artifacts = std::getenv("QZ_ARTIFACTS");
+        const std::string file = std::string(artifacts != nullptr && *artifacts ? artifacts : "/tmp") + "/results-run.txt";
+        std::ofstream(file, std::ios::binary) << dump;
+        ADD_FAILURE() << "what the run left is in " << file;
+    }
 }
 
 TEST_F(ResultsTest, StandardErrorDrivesTheStatusBarOrTheResults)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,14 @@
 #include <wx/frame.h>
 #include <wx/radiobox.h>
 
+#include <wx/aui/aui.h>
+#include <wx/menu.h>
+
 #include "GuiHarness.hpp"
 #include "cpp/Any.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
+#include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
 #include "gui_base/FrameServices.hpp"
@@ -411,6 +416,54 @@ TEST_F(SearchTest, DefinitionsAndReferences) {
     EXPECT_EQ(Children(Tree()->m_root).size(), 2u);
 }
 
+// Closed files of alternating languages go through one hidden editor: each
+// is searched with its own language's patterns and rules of what is code
+// (block comments and 'x' literals are C's, `x` literals Zorvane's), and
+// tabs expand to blanks.
+TEST_F(SearchTest, ClosedFilesOfMixedLanguagesSearchedEachInItsOwn) {
+    const std::string c = "class Foo {\n\tx = Foo; /* Foo */ y = 'Foo';\n";
+    const std::string z = "class Foo\n\tfunction Foo /* Foo */\n";
+    m_services.files = {Write("a1.c", c), Write("b1.qz", z), Write("a2.c", c), Write("b2.qz", z)};
+    const std::vector<wxString> inC{"1  class Foo {", "2  x = Foo; /* Foo */ y = 'Foo';"};
+    const std::vector<wxString> inZorvane{"1  class Foo", "2  function Foo /* Foo */"};
+    struct Case {
+        const char* title;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Search results for definitions of 'Foo': 8 matches found in 4 files",
+         [&] { m_notebook->FindDefinitions("Foo"); }},
+        {"Search results for references to 'Foo': 10 matches found in 4 files",
+         [&] { m_notebook->FindReferences("Foo"); }},
+        {"Search results for 'Foo': 14 matches found in 4 files",
+         [&] {
+             EditSearchRepNotebook* book = Dialog();
+             book->SetSelection(2);
+             book->SetSearchDomain(1);
+             book->SetSearchFlags(0);
+             book->ShowValuesOnCurrentPage();
+             Press(ID_SEARCH_LIST_ALL, "Foo");
+         }},
+    };
+    for (const Case& search : cases) {
+        SCOPED_TRACE(search.title);
+        search.run();
+        EXPECT_EQ(Tree()->GetItemText(TopSearch()), search.title);
+        for (size_t file = 0; file < 4; ++file) EXPECT_EQ(Lines(file), file % 2 == 0 ? inC : inZorvane) << file;
+    }
+    // The match keeps the line with its tab expanded and the column of the
+    // match with the tab counted to its stop.
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = Tree()->GetFirstChild(TopSearch(), cookie);
+    wxTreeItemIdValue inner;
+    wxTreeItemId match = Tree()->GetFirstChild(first, inner);
+    match = Tree()->GetNextChild(first, inner);
+    auto* item = dynamic_cast<SearchResultTreeItem*>(Tree()->GetItemData(match));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetLineText(), "    x = Foo; /* Foo */ y = 'Foo';\n");
+    EXPECT_EQ(item->GetHit().column, 8);
+}
+
 TEST_F(SearchTest, ListAllOverProjectAndImports) {
     // Two sources import one name: it is looked up once, from the first
     // file's folder.
@@ -534,6 +587,71 @@ TEST_F(SearchTest, ResultsTreeNodesActivationAndMenu) {
     EXPECT_TRUE(Children(Tree()->m_root).empty());
     // Searches left at exit give back their ids cleanly.
     m_notebook->FindReferences("x");
+}
+
+// The results pane of the main window floats over its editors (or its
+// client area while no file is open) at its first showing, not at the
+// screen's corner over the menus.
+class SearchPaneTest : public FrameTest {};
+
+TEST_F(SearchPaneTest, FirstShowingFloatsOverTheClientAreaNotTheMenus) {
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "a file open" : "no file open");
+        QzGuiFrame* frame = makeFrame();
+        frame->SetSize(120, 90, 900, 700);
+        qztest::Flush();
+        if (withFile) {
+            const wxString path = m_root + "/open.qz";
+            std::ofstream(path.utf8_string()) << "class X\n";
+            ASSERT_TRUE(frame->m_editorNotebook->OpenFile(path, true));
+            qztest::Flush();
+        }
+        frame->m_editorNotebook->ShowSearchResultsPane();
+        qztest::Flush();
+        wxAuiPaneInfo& pane = frame->m_auiManager.GetPane("p_searchResults");
+        ASSERT_TRUE(pane.IsOk());
+        EXPECT_TRUE(pane.IsFloating());
+        ASSERT_NE(pane.frame, nullptr);
+        const wxRect floating = pane.frame->GetScreenRect();
+        const wxRect menus = frame->GetMenuBar()->GetScreenRect();
+        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        EXPECT_FALSE(floating.Intersects(menus)) << floating.x << "," << floating.y;
+        EXPECT_TRUE(client.Contains(floating.GetTopLeft())) << floating.x << "," << floating.y;
+        if (withFile) {
+            const wxRect editors = frame->m_editorNotebook->GetScreenRect();
+            EXPECT_TRUE(editors.Contains(floating.GetTopLeft())) << floating.x << "," << floating.y;
+        }
+        frame->Destroy();
+        qztest::Flush();
+    }
+}
+
+// A found text becomes the editor's selection, which the editing control
+// also offers to other programs as the X primary selection; the toolkit's
+// copy of it is still held when the program ends.  The program must end
+// without a leak report all the same: unlike the other tests of this
+// program, this one leaves the primary selection as Find next made it.
+TEST(SearchAtExit, FindNextLeavesItsSelectionOfferedToOtherPrograms) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "find next", wxPoint(0, 0), wxSize(600, 400));
+    auto* notebook = new EditorNotebook(frame, wxID_ANY);
+    frame->Show();
+    const wxString dir = wxFileName::CreateTempFileName("qzfindnext");
+    wxRemoveFile(dir);
+    ASSERT_TRUE(wxMkdir(dir, 0700));
+    const wxString path = dir + "/a.qz";
+    std::ofstream(path.utf8_string(), std::ios::binary) << "one two three\n";
+    ASSERT_TRUE(notebook->OpenFile(path, true));
+    EditSearchRepNotebook* book = notebook->EnsureSearchDialog();
+    ASSERT_NE(book, nullptr);
+    book->SetSearchFlags(0);
+    notebook->FindInCurrent(book, "two");
+    Edit* edit = notebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetSelectedText(), "two");
+    EXPECT_TRUE(edit->HasSearchHit());
+    frame->Destroy();
+    qztest::Flush();
+    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(SearchTest, MatchNodeFill) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include <ctime>
 
@@ -53,6 +54,9 @@ public:
     // ---- files
     // `tabWidth` 0 or below keeps the language's tab width.
     bool LoadFile(const wxString& path, int tabWidth = -1);
+    // An editor that loads one file after another (a search's hidden
+    // editor) keeps its styles while the language and tab width stay.
+    void KeepStylesAcrossLoads(bool keep) { m_keepStyles = keep; }
     bool Reload();
     bool Save();
     bool SaveAs();
@@ -111,6 +115,8 @@ public:
 
     // ---- annotations and tracked lines
     void SetAnnotation(const EditAnnotation& message);
+    // Removes every annotation.
+    void ClearAnnotations();
     void StartTracking(int id) { m_tracker.Start(id); }
     void ClearTracking(int id) { m_tracker.Clear(id); }
     void EndTracking(int id) { m_tracker.End(id); }
@@ -131,6 +137,9 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     EditHost* Host() const;
     void ShowSaveError(const wxString& path, const wxString& reason);
+    // The width of a text in the annotation style, measured once per text
+    // and zoom level (a job's messages repeat their texts).
+    int AnnotationTextWidth(const wxString& text);
 
     wxFileName m_fileName;
     // The file's modification time to the nanosecond when last seen.
@@ -144,7 +153,10 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     bool m_bom = false;
     bool m_foldCompact = false;
+    bool m_keepStyles = false;
     LineTracker m_tracker;
+    std::unordered_map<std::wstring, int> m_annotationWidths;
+    int m_annotationWidthsZoom = 0;
 };
 
 }  // namespace qzgui

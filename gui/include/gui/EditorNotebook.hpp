@@ -7,16 +7,21 @@
 // lines where their text now is.  GUI thread only.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/aui/auibook.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "editor/EditHost.hpp"
 #include "editor/UserChoice.hpp"
+#include "gui/OutputLines.hpp"
 
 class QzGuiFrame;
 class wxDialog;
@@ -28,7 +33,6 @@ class EditSearchRepNotebook;
 
 namespace qzgui {
 class Edit;
-struct JobMessage;
 }  // namespace qzgui
 
 // One hit of the search results tree: the file, 0-based line and column, and
@@ -67,6 +71,8 @@ public:
     // Opens the file in a new tab unless it is open; brings its tab to the
     // front when `select`.  False when the file cannot be loaded.
     bool OpenFile(const wxString& path, bool select);
+    // The same, giving the file's editor (null when it cannot be loaded).
+    qzgui::Edit* OpenFileEditor(const wxString& path, bool select);
     void ShowEditorPane(bool show);
 
     // ---- saving and state
@@ -113,7 +119,13 @@ public:
     int SaveBeforeRunningTool(bool saveAll);
 
     // ---- annotations and tracked lines
+    // Opens the messages' files (in the background) and puts the messages
+    // in, in order.  A long list goes in over several turns of the event
+    // loop, a slice at a time, so that the window stays responsive; lines
+    // edited meanwhile are followed.  ClearAnnotations drops what is left.
     void SetAnnotations(const std::vector<qzgui::JobMessage>& messages);
+    // Messages of SetAnnotations not yet in their editors.
+    bool AnnotationsPending() const;
     void ClearAnnotations();
     void ClearAnnotationAt(const wxString& path, int line);
     bool HasAnnotationAt(const wxString& path, int line) const;
@@ -191,6 +203,11 @@ public:
     // The search being run, null when none (one at a time: a search lets
     // pending events run).
     EditorSearchResults* m_runningSearch = nullptr;
+    // SetAnnotations puts a list of up to this many messages in at once; a
+    // longer list goes in by slices on the event loop's turns, each taking
+    // about m_annotationSlice.
+    std::size_t m_annotationsAtOnce = 200;
+    std::chrono::milliseconds m_annotationSlice{15};
 
 private:
     // The open project's source tab width; 0 (keep the language's) without one.
@@ -209,8 +226,36 @@ private:
     // Asks about a deleted file; true when its page was closed.
     bool AskCloseDeletedFile(int index, qzgui::UserChoiceBatch* batches);
 
+    // What SetAnnotations has still to put in, in order: each message's
+    // editor, line, kind and text (UTF-8, one after another in one buffer),
+    // and where the next slice starts.  The buffers keep their room for the
+    // next job.  The editors log their line changes under a tracking id of
+    // this work alone, so that a message put in after the user edited its
+    // file lands where its line now is.
+    struct PendingAnnotations {
+        struct Message {
+            int target;  // index into editors, -1 when its file could not be opened
+            int line;
+            int kind;
+            unsigned textLength;
+            std::size_t textStart;
+        };
+        std::vector<Message> messages;
+        std::string texts;
+        std::vector<wxWeakRef<wxWindow>> editors;  // the Edit; gone when its tab closed meanwhile
+        std::size_t next = 0;
+        bool active = false;
+    };
+    // Puts in pending messages until `minimum` are in and `budget` has
+    // passed; the timer runs the next slice.
+    void ApplyPendingAnnotations(std::size_t minimum, std::chrono::milliseconds budget);
+    void DropPendingAnnotations();
+    void OnAnnotationTimer(wxTimerEvent& event);
+
     bool m_checkingDisk = false;
     bool m_inZoom = false;
+    PendingAnnotations m_pendingAnnotations;
+    wxTimer m_annotationTimer;
 
     wxDECLARE_EVENT_TABLE();
 };

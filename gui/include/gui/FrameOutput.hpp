@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include <wx/timer.h>
+
 #include "gui/OutputLines.hpp"
 #include "gui/ProcessRunnerEvents.hpp"
 
@@ -21,4 +23,7 @@ struct FrameOutputState {
     // never keeps painting and input waiting.
     unsigned long handledSerial = 0;
     std::size_t handledBytes = 0;
+    // Posts the job step of a child's end on the next turn of the event
+    // loop, so that the end's work never adds to the last output's turn.
+    wxTimer childEnded;
 };

@@ -7,6 +7,9 @@
 // a plain search refills the Search and Replace dialog.
 #pragma once
 
+#include <chrono>
+#include <unordered_map>
+
 #include <wx/string.h>
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
@@ -44,6 +47,11 @@ public:
     // Brings the tree up to date and lets pending events run, user input
     // blocked.
     void ShowProgress();
+    // The same after each file of a search, when the last time was at least
+    // kProgressInterval ago: the matches still grow before the user's eyes,
+    // but a search over many small files is not held up by repainting.
+    void KeepProgressShown();
+    static constexpr std::chrono::milliseconds kProgressInterval{100};
     void Finish(bool abandoned);
     // Empties the node for a repeat of the search.
     void Reset();
@@ -70,6 +78,8 @@ private:
     int m_matchCount = 0;
     int m_lastLine = -1;
     wxTreeItemId m_fileNode;
+    // The first file of a search is shown at once.
+    std::chrono::steady_clock::time_point m_lastProgress{};
 };
 
 class EditorSearchHistory : public wxTreeCtrl {
@@ -103,6 +113,7 @@ private:
     bool m_widthsMeasured = false;
     int m_fullWidth = 0;   // "99999"
     int m_fillWidth = 0;   // one U+2006
+    std::unordered_map<int, int> m_numberWidths;  // 0-based line to the width of its number
 
     wxDECLARE_EVENT_TABLE();
 };

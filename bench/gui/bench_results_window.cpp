@@ -1,0 +1,455 @@
+// Tool output into the Results window of a real main window, beside the floor
+// of the same text appended to a bare multi-line text control in batches of
+// 1,000 lines (scrolled to the end after each).  Reported: lines per second
+// of both, their ratio (ours over the floor's rate: above 1 is faster than
+// the floor), and the longest gap between turns of the event loop while the
+// output ran (a 5 ms timer notes each turn).
+//
+// BM_ResultsFlood: the stand-in prints a compiler run (90% plain lines, 9%
+// messages with locations, 1% continuation lines) through the runner; no job,
+// no open files.  1,000,000 lines, five runs.
+//
+// BM_ResultsOpenFiles: a whole Check job whose tool prints 100,000 message
+// lines with locations in ten files that are open in editor tabs, so the
+// job's end puts them into the editors as annotations under the job's line
+// tracking.  Timed from the request until the job has ended and every
+// message is in its editor; three runs.
+//
+// Needs a display.  QZ_BENCH_SMOKE makes both small.  A run that goes wrong
+// (lines, records or annotations missing) fails the program.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "bench_gui_main.hpp"
+#include "bench_util.hpp"
+#include "cpp/StdText.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/OutputBox.hpp"
+#include "gui/ProcessRunner.hpp"
+#include "gui/QzGuiFrame.hpp"
+#include "gui/Startup.hpp"
+#include "gui_base/ConfigUtils.hpp"
+#include "gui_base/Events.hpp"
+#include "model/GuiServices.hpp"
+#include "model/InvocationInfo.hpp"
+#include "runner_fixture.hpp"
+
+namespace {
+
+using benchutil::Clock;
+using benchutil::secondsSince;
+
+// Turns the event loop until `done` holds or the timeout passed.
+bool runUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    auto* loop = static_cast<wxGUIEventLoop*>(wxEventLoopBase::GetActive());
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        wxTheApp->ProcessPendingEvents();
+        while (loop->Pending())
+            loop->Dispatch();
+        wxTheApp->ProcessIdle();
+        if (!done())
+            loop->DispatchTimeout(5);
+    }
+    return true;
+}
+
+// A run that went wrong fails the program (a smoke run is a test).
+bool g_failed = false;
+
+void fail(benchmark::State& state, const char* why)
+{
+    g_failed = true;
+    state.SkipWithError(why);
+}
+
+void flush()
+{
+    runUntil([] { return !wxTheApp->HasPendingEvents() && !wxEventLoopBase::GetActive()->Pending(); },
+             std::chrono::seconds(30));
+    wxTheApp->ProcessIdle();
+}
+
+// Destroys a top-level window and waits until it is gone, so that freeing a
+// large text falls in no measured run.
+void destroy(wxWindow* window)
+{
+    window->Destroy();
+    runUntil([window] { return wxTopLevelWindows.Find(window) == nullptr; }, std::chrono::seconds(60));
+    flush();
+}
+
+// Notes the longest time between two ticks of a 5 ms timer: each tick is a
+// turn of the event loop.
+class GapMeter : public wxTimer {
+public:
+    void Begin()
+    {
+        m_last = Clock::now();
+        m_longest = Clock::duration::zero();
+        Start(5);
+    }
+    void Notify() override
+    {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    double LongestMs()
+    {
+        Notify();
+        Stop();
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
+
+private:
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+};
+
+// The floor: the text appended to a bare rich multi-line text control, 1,000
+// lines per append, scrolled to the end after each; lines per second.
+double floorRate(const std::string& text, long lines)
+{
+    auto* bare = new wxFrame(nullptr, wxID_ANY, "floor", wxDefaultPosition, wxSize(800, 600));
+    auto* control = new wxTextCtrl(bare, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
+    bare->Show();
+    flush();
+    const Clock::time_point start = Clock::now();
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = from;
+        for (int i = 0; i < 1000 && to < text.size(); ++i)
+            to = text.find('\n', to) + 1;
+        control->AppendText(wxString::FromUTF8(text.data() + from, to - from));
+        control->ShowPosition(control->GetLastPosition() - 1);
+        from = to;
+    }
+    flush();
+    const double rate = static_cast<double>(lines) / secondsSince(start);
+    destroy(bare);
+    return rate;
+}
+
+void report(benchmark::State& state, double lines, double seconds, double floor, double gap)
+{
+    const double rate = lines / seconds;
+    state.counters["lines"] = lines;
+    state.counters["lines_per_s"] = rate;
+    state.counters["floor_lines_per_s"] = floor;
+    state.counters["ratio"] = rate / floor;
+    state.counters["longest_gap_ms"] = gap;
+}
+
+// ---- the flood of a compiler run, no job ---------------------------------------------------
+
+void BM_ResultsFlood(benchmark::State& state)
+{
+    const long lines = benchutil::smokeRun() ? 20000 : 1000000;
+    qztest::StandInScript standIn;
+    const std::string script = "mix " + std::to_string(lines) + "\n";
+
+    // The same text, collected once for the floor.
+    std::string text;
+    {
+        qztest::CollectingSink sink;
+        qzgui::ProcessRunner runner(sink);
+        sink.Attach(runner);
+        if (!runner.Start({QZ_STANDIN}, standIn.Dir(), standIn.Environment(script))
+            || !sink.WaitForEnds(1, std::chrono::minutes(5))) {
+            fail(state, "the stand-in tool did not run");
+            return;
+        }
+        for (const qztest::SinkEvent& e : sink.Events())
+            text += e.bytes;
+    }
+    const double floor = floorRate(text, lines);
+
+    auto* frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
+    frame->Show();
+    frame->m_projectOpen = true;
+    frame->SetSize(800, 600);
+    flush();
+    int ends = 0;
+    frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& e) {
+        if (e.GetId() == JobStepChildTerminated)
+            ++ends;
+        else
+            e.Skip();
+    });
+    for (auto _ : state) {
+        frame->ClearResults();
+        frame->m_messages.clear();
+        frame->m_lastMessage = -1;
+        flush();
+        ends = 0;
+        GapMeter gaps;
+        gaps.Begin();
+        const Clock::time_point start = Clock::now();
+        if (!frame->m_processRunner->Start({QZ_STANDIN}, standIn.Dir(), standIn.Environment(script))
+            || !runUntil([&] { return ends == 1; }, std::chrono::minutes(10))) {
+            fail(state, "the output did not end");
+            break;
+        }
+        const double seconds = secondsSince(start);
+        const double gap = gaps.LongestMs();
+        frame->m_processRunner->WaitUntilReaped(std::chrono::seconds(10));
+        report(state, static_cast<double>(lines), seconds, floor, gap);
+        const long messages = lines / 100 * 9 + std::max(0L, lines % 100 - 89);
+        if (frame->m_results->GetNumberOfLines() != lines + 1
+            || static_cast<long>(frame->m_messages.size()) != messages) {
+            fail(state, "lines or message records missing");
+            break;
+        }
+    }
+    frame->m_projectOpen = false;
+    destroy(frame);
+}
+BENCHMARK(BM_ResultsFlood)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(benchutil::smokeRun() ? 1 : 5)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->UseRealTime();
+
+// ---- a job's messages in ten open files -----------------------------------------------------
+
+// What the model asks of the GUI during the job: nothing is shown; the
+// response file is made by the frame.
+class Services : public qzrt::GuiServices {
+public:
+    explicit Services(QzGuiFrame& frame) : m_frame(frame) {}
+    bool yieldToGui() override { return true; }
+    qzrt::DialogButtonChoice::_eEnum askStopBuildOrIgnore(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdAbort;
+    }
+    qzrt::DialogButtonChoice::_eEnum askYesNoAlert(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdCancel;
+    }
+    qzrt::DialogButtonChoice::_eEnum showAlert(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdOk;
+    }
+    qzrt::DialogButtonChoice::_eEnum showDebugMessage(const qzrt::_eSeq<wchar_t>&) override
+    {
+        return qzrt::DialogButtonChoice::IdOk;
+    }
+    qzrt::_eSeq<wchar_t> makeTempFileName(const qzrt::_eSeq<wchar_t>& prefix) override
+    {
+        return qzrt::runtimeString(m_frame.CreateTempFileName(wxString(qzrt::stdWide(prefix))).ToStdWstring());
+    }
+
+private:
+    QzGuiFrame& m_frame;
+};
+
+// Answers the job's closing message box at once.
+class AnswerBoxes : public wxModalDialogHook {
+public:
+    int boxes = 0;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++boxes;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+constexpr int kFiles = 10;
+constexpr int kFileLines = 5000;
+
+// The message lines of the job: message i names file i % 10 and, over the
+// run, every line of it about twice; errors, warnings and information in
+// turn, in the forms the tool prints.
+std::string messageText(const std::vector<wxString>& files, long count)
+{
+    std::string text;
+    char line[600];
+    for (long i = 0; i < count; ++i) {
+        const std::string file = files[static_cast<std::size_t>(i % kFiles)].utf8_string();
+        const long at = (i / kFiles) % kFileLines + 1;
+        switch (i % 3) {
+        case 0:
+            std::snprintf(line, sizeof line, "%s (%ld,5): Error! Type mismatch, see [Queue.qz (20,9)]\n",
+                          file.c_str(), at);
+            break;
+        case 1:
+            std::snprintf(line, sizeof line, "%s (%ld,7): Warning! Unable to prove (see Stack_unproven.html#14)\n",
+                          file.c_str(), at);
+            break;
+        default:
+            std::snprintf(line, sizeof line,
+                          "%s (%ld,1): Information! Unproven in context of class Queue [Queue.qz (5,1)] end\n",
+                          file.c_str(), at);
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+
+// The stand-in's script printing `text`, a few hundred lines per write.
+std::string outScript(const std::string& text)
+{
+    std::string script;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = from;
+        for (int i = 0; i < 200 && to < text.size(); ++i)
+            to = text.find('\n', to) + 1;
+        script += "out ";
+        for (std::size_t i = from; i < to; ++i) {
+            if (text[i] == '\n')
+                script += "\\n";
+            else if (text[i] == '\\')
+                script += "\\\\";
+            else
+                script += text[i];
+        }
+        script += '\n';
+        from = to;
+    }
+    return script;
+}
+
+void BM_ResultsOpenFiles(benchmark::State& state)
+{
+    const long lines = benchutil::smokeRun() ? 2000 : 100000;
+    wxString folder = wxFileName::CreateTempFileName("qzbenchresults");
+    wxRemoveFile(folder);
+    wxMkdir(folder, 0700);
+    const wxString project = folder + "/proj";
+    wxMkdir(project, 0700);
+    wxMkdir(folder + "/tmp", 0700);
+    ::setenv("TMPDIR", (folder + "/tmp").utf8_string().c_str(), 1);
+
+    std::vector<wxString> files;
+    for (int f = 0; f < kFiles; ++f) {
+        const wxString path = wxString::Format("%s/Unit%d.qz", project, f);
+        std::string source;
+        for (int l = 1; l <= kFileLines; ++l)
+            source += "    value := value + " + std::to_string(l) + "; -- step\n";
+        std::ofstream(path.utf8_string(), std::ios::binary) << source;
+        files.push_back(path);
+    }
+    const std::string text = messageText(files, lines);
+    const std::string scriptPath = (folder + "/script").utf8_string();
+    std::ofstream(scriptPath, std::ios::binary) << outScript(text);
+    ::setenv("QZ_STANDIN_SCRIPT", scriptPath.c_str(), 1);
+
+    const double floor = floorRate(text, lines);
+
+    const qzrt::_eHndl<qzrt::Environment> env(new qzrt::Environment(L"/usr/bin/qzgui-bench"));
+    auto* frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
+    frame->SetEnvironment(env);
+    frame->SetSize(1000, 700);
+    frame->Show();
+    // The frame has made the settings store.
+    WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
+    WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
+    Services services(*frame);
+    qzrt::GuiServices* previous = qzrt::installGuiServices(&services);
+    AnswerBoxes answers;
+    answers.Register();
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
+    frame->m_projectManager.newProject(qzrt::runtimeString((project + "/p.qzp").ToStdWstring()), false, *env,
+                                       result);
+    frame->m_projectOpen = true;
+    for (const wxString& path : files)
+        frame->m_projectManager.addFileToProject(qzrt::runtimeString(path.ToStdWstring()));
+    frame->UpdateMenusAndToolbars();
+    for (const wxString& path : files)
+        frame->m_editorNotebook->OpenFile(path, true);
+    flush();
+
+    for (auto _ : state) {
+        GapMeter gaps;
+        gaps.Begin();
+        const Clock::time_point start = Clock::now();
+        frame->StoreJobRequest(qzrt::InvocationInfo(qzrt::OptionType::Check, true));
+        // Taken in once the job has ended and its messages are in the editors.
+        if (!runUntil([&] { return !frame->m_invocationSet && !frame->m_jobActive
+                                   && !frame->m_editorNotebook->AnnotationsPending(); },
+                      std::chrono::minutes(20))) {
+            fail(state, "the job did not end");
+            break;
+        }
+        const double seconds = secondsSince(start);
+        const double gap = gaps.LongestMs();
+        report(state, static_cast<double>(lines), seconds, floor, gap);
+        const long last = lines - 1;
+        const int lastLine = static_cast<int>((last / kFiles) % kFileLines + 1);
+        if (static_cast<long>(frame->m_messages.size()) != lines
+            || !frame->m_editorNotebook->HasAnnotationAt(files[static_cast<std::size_t>(last % kFiles)], lastLine)
+            || frame->m_editorNotebook->GetPageCount() != kFiles) {
+            fail(state, "message records or annotations missing");
+            break;
+        }
+    }
+    answers.Unregister();
+    frame->m_editorNotebook->CloseAll();
+    frame->m_projectManager.closeProject();
+    frame->m_projectOpen = false;
+    qzrt::installGuiServices(previous);
+    destroy(frame);
+    ::unsetenv("QZ_STANDIN_SCRIPT");
+    ::unsetenv("TMPDIR");
+    (void)!::chdir("/");
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+BENCHMARK(BM_ResultsOpenFiles)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(benchutil::smokeRun() ? 1 : 3)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qzgui::startLayersThroughGui();
+    benchmark::Initialize(&argc, argv);
+    char home[] = "/tmp/qzbench-home.XXXXXX";
+    if (mkdtemp(home) != nullptr)
+        setenv("HOME", home, 1);
+    if (!guibench::startToolkit(argc, argv))
+        return 1;
+    wxInitAllImageHandlers();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    guibench::stopToolkit();
+    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    return g_failed ? 1 : 0;
+}
