@@ -263,6 +263,22 @@ TEST_F(SearchTest, ShowDialogStartTextEscapeAndAgain) {
     EXPECT_TRUE(qztest::SeenDialogs().empty());
 }
 
+// At exit the top-level windows are destroyed one after the other, and the
+// search dialog may go before the main window that holds the notebook.
+TEST_F(SearchTest, DialogDestroyedBeforeTheNotebook) {
+    m_notebook->ShowSearchDialog(2);
+    ASSERT_NE(m_notebook->m_searchDialog, nullptr);
+    m_notebook->m_searchDialog->Destroy();
+    qztest::Flush();
+    EXPECT_EQ(m_notebook->m_searchDialog, nullptr);
+    EXPECT_EQ(m_notebook->GetSearchNotebook(), nullptr);
+    // Asked again, a new dialog is made.
+    ASSERT_NE(m_notebook->EnsureSearchDialog(), nullptr);
+    m_notebook->m_searchDialog->Destroy();
+    qztest::Flush();
+    // TearDown destroys the frame, and with it the notebook.
+}
+
 // ---- the current editor ------------------------------------------------------------------------
 
 TEST_F(SearchTest, FindAndReplaceInCurrentEditor) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/dialog.h>
 #include <wx/aui/auibook.h>
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -24,7 +25,6 @@
 #include "gui/OutputLines.hpp"
 
 class QzGuiFrame;
-class wxDialog;
 class wxStyledTextCtrl;
 class wxStyledTextEvent;
 class EditorSearchHistory;
@@ -191,8 +191,9 @@ public:
     // The tracking ids in use.
     std::set<int> m_lineTrackingIds;
 
-    // The search dialog, null until first used; hidden when dismissed.
-    wxDialog* m_searchDialog = nullptr;
+    // The search dialog, null until first used; hidden when dismissed.  Held
+    // weakly: when the windows are torn down at exit the dialog may go first.
+    wxWeakRef<wxDialog> m_searchDialog;
     // The id of the last search dialog button handled, -1 none.
     int m_lastSearchCommand = -1;
     FindNextState m_findNext;
