@@ -121,15 +121,8 @@ protected:
     }
 public:
     wxString Root() const { return m_root; }
-    QzGuiFrame* openProject(bool jqx = false)
-    {
-        m_source = m_root + "/a.qz";
-        std::ofstream(m_source.utf8_string()) << "class A ^=\nend;\n";
-        QzGuiFrame* frame = projectFrame();
-        EXPECT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_source}, jqx)), 0);
-        return frame;
-    }
-    wxString m_source;
+    using ProjectTest::m_source;
+    QzGuiFrame* openProject(bool jqx = false) { return openProjectWithSource("class A ^=\nend;\n", jqx); }
 };
 
 TEST_F(ChoosersTest, CommandsShowTheToolkitsChooserWithoutComplaint)

@@ -229,15 +229,11 @@ int endedWith(const wxString& title)
 class DialogsTest : public ProjectTest {
 public:
     // A frame with the project "p.qzp" holding a.qz (and its text) open.
+    using ProjectTest::m_source;
     QzGuiFrame* openProject(bool jqx = false)
     {
-        m_source = m_root + "/a.qz";
-        std::ofstream(m_source.utf8_string()) << "class A ^=\nend;\n// find me\n// find me again\n";
-        QzGuiFrame* frame = projectFrame();
-        EXPECT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_source}, jqx)), 0);
-        return frame;
+        return openProjectWithSource("class A ^=\nend;\n// find me\n// find me again\n", jqx);
     }
-    wxString m_source;
 };
 
 // ---- Every dialog -------------------------------------------------------------

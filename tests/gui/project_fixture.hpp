@@ -69,6 +69,16 @@ protected:
         frame->SetEnvironment(m_env);
         return frame;
     }
+    // A frame with the project "p.qzp" open, holding the one source a.qz of
+    // the text `source` (its path in m_source).
+    QzGuiFrame* openProjectWithSource(const std::string& source, bool jqx = false)
+    {
+        m_source = m_root + "/a.qz";
+        std::ofstream(m_source.utf8_string()) << source;
+        QzGuiFrame* frame = projectFrame();
+        EXPECT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_source}, jqx)), 0);
+        return frame;
+    }
     static std::string contents(const wxString& path)
     {
         std::ifstream in(path.utf8_string(), std::ios::binary);
@@ -84,6 +94,7 @@ protected:
     }
 
     qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"qzgui")};
+    wxString m_source;
 
 private:
     static void collect(FilesControl& tree, const wxTreeItemId& parent, const wxString& indent,
