@@ -1,6 +1,7 @@
 # The XML parser over any bytes, with a dictionary of the markup keywords.
 add_executable(xml_fuzz xml_fuzz.cpp)
 target_link_libraries(xml_fuzz PRIVATE qz_xml)
+target_include_directories(xml_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tests/xml)
 target_link_options(xml_fuzz PRIVATE -fsanitize=fuzzer)
 set(QZ_XML_FUZZ_WORK ${CMAKE_CURRENT_BINARY_DIR}/xml_corpus)
 add_test(NAME xml_fuzz

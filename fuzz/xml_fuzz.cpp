@@ -18,6 +18,7 @@
 #include "xml/Startup.hpp"
 #include "xml/XMLLex.hpp"
 #include "xml/XMLParser.hpp"
+#include "xml_ways.hpp"
 
 using namespace qzrt;
 
@@ -40,51 +41,15 @@ std::size_t readTexts(const XMLContentItem& item, const ReferenceContext& contex
     return n;
 }
 
-enum class Way { reference, tokens, runs };
-
-struct Outcome {
-    bool opened = false;
-    bool finished = false;
-    _eHndl<StackValue> result;
-    _eSet<_eHndl<XMLError>> errors;
-    _eSet<_eHndl<XMLError>> lexerErrors;
-    std::uint64_t tokenCount = 0;
-    std::int32_t state = 0;
-    std::int32_t depth = 0;
-    _eHndl<Location> end;    // of the first EndOfInput fed (reference way)
-    _eHndl<Location> lexer;  // where the lexer stands at the end
-};
+using xmlways::Outcome;
+using xmlways::Way;
 
 Outcome parse(const std::uint8_t* data, std::size_t size, Way way) {
     static const _eHndl<Environment> environment(new Environment(L"/fuzz/xml"));
     Outcome out;
     _eHndl<XMLLex> lexer(new XMLLex(environment, 4));
     lexer->openMemory(nullptr, data, size, out.opened);
-    _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, nullptr,
-                                           way == Way::reference ? XMLParser::Stepping::everyEntry
-                                                                 : XMLParser::Stepping::shortcuts));
-    if (out.opened) {
-        if (way == Way::runs) {
-            parser->parseInput(*lexer);
-        } else {
-            while (!parser->finished) {
-                const _eHndl<Terminal> token = lexer->nextToken();
-                parser->parseToken(token);
-                if (token->code == EndOfInput) {
-                    out.end = token->location;
-                    break;
-                }
-            }
-        }
-    }
-    out.finished = parser->finished;
-    out.result = parser->getResult();
-    out.errors = parser->errors;
-    out.lexerErrors = lexer->getErrors();
-    out.tokenCount = parser->tokenCount;
-    out.state = parser->state;
-    out.depth = parser->stack.depth();
-    out.lexer = lexer->location;
+    xmlways::run(*lexer, way, out);
     return out;
 }
 
@@ -95,7 +60,7 @@ void checkSame(const Outcome& reference, const Outcome& other) {
     check(other.errors == reference.errors);
     check(other.lexerErrors == reference.lexerErrors);
     check(other.tokenCount == reference.tokenCount && other.state == reference.state && other.depth == reference.depth);
-    check(other.lexer && reference.lexer && *other.lexer == *reference.lexer);
+    check(other.end && reference.end && *other.end == *reference.end);
 }
 
 }  // namespace
@@ -126,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const _eHndl<XMLError> error = reference.errors.at(0);
         check(error->kind == XMLErrorType::unexpectedToken || error->kind == XMLErrorType::nestingTooDeep);
         check(error->location && error->location->line >= 1 && error->location->column >= 1);
-        if (reference.end) check(compareLocations(*error->location, *reference.end) != 2);
+        if (reference.endOfInput) check(compareLocations(*error->location, *reference.endOfInput) != 2);
     }
     return 0;
 }

@@ -255,16 +255,7 @@ TEST_F(ChoosersTest, ImportOutputFolderAndCompilerDialogsShowTheToolkitsChooserW
                 click(*add);
                 ++clicked;
             }
-            for (wxWindow* box : dialog.GetChildren())
-                for (wxWindow* control : box->GetChildren())
-                    if (auto* own = dynamic_cast<wxRadioButton*>(control);
-                        own != nullptr && own->GetLabel() == "Use compiler's own preprocessor") {
-                        own->SetValue(true);
-                        wxCommandEvent chosen(wxEVT_RADIOBUTTON, own->GetId());
-                        chosen.SetEventObject(own);
-                        chosen.SetInt(1);
-                        own->ProcessWindowEvent(chosen);
-                    }
+            chooseOwnPreprocessor(dialog);
             for (wxButton* configure : buttonsLabelled(dialog, "Configure"))
                 click(*configure);
         });

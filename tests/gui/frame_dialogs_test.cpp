@@ -353,16 +353,7 @@ TEST_F(DialogsTest, NestedDialogsShowTheirControlsWholeAndEndWithEscape)
         expectLaidOut("External preprocessor configuration", wxID_NONE);
         expectLaidOut("Compiler Definition", wxID_NONE, [](wxDialog& dialog) {
             // The preprocessor of the compiler is configured in a dialog of its own.
-            for (wxWindow* box : dialog.GetChildren())
-                for (wxWindow* control : box->GetChildren())
-                    if (auto* own = dynamic_cast<wxRadioButton*>(control);
-                        own != nullptr && own->GetLabel() == "Use compiler's own preprocessor") {
-                        own->SetValue(true);
-                        wxCommandEvent chosen(wxEVT_RADIOBUTTON, own->GetId());
-                        chosen.SetEventObject(own);
-                        chosen.SetInt(1);
-                        own->ProcessWindowEvent(chosen);
-                    }
+            chooseOwnPreprocessor(dialog);
             wxButton* configure = buttonLabelled(dialog, "Configure...");
             ASSERT_NE(configure, nullptr);
             EXPECT_TRUE(configure->IsEnabled());

@@ -219,6 +219,16 @@ protected:
     }
 
     static qzrt::_eSeq<wchar_t> text(const wxString& value) { return qzrt::runtimeString(value.ToStdWstring()); }
+    // Begins a batch over "Default configuration" and "Release", as the batch
+    // dialog leaves it.
+    void beginBatchOfBoth()
+    {
+        qzrt::ProjectManager& pm = m_frame->m_projectManager;
+        pm.beginBatch();
+        pm.addBatchConfig(text("Default configuration"));
+        pm.addBatchConfig(text("Release"));
+        pm.nextBatchConfig();
+    }
 
     // ---- running
     void script(const std::string& text) { writeFile(m_root + "/script", text); }
@@ -620,10 +630,7 @@ TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
 {
     qzrt::ProjectManager& pm = m_frame->m_projectManager;
     pm.copyConfig(pm.getActiveConfigName(), text("Release"));
-    pm.beginBatch();
-    pm.addBatchConfig(text("Default configuration"));
-    pm.addBatchConfig(text("Release"));
-    pm.nextBatchConfig();
+    beginBatchOfBoth();
     // The first file fails in the first configuration only.
     wxString counter = m_root + "/runs";
     script("[cpp1]\nexitnth " + counter.utf8_string() + " 5 0\n[qzc]\nline compiled\n");
@@ -804,10 +811,7 @@ TEST_F(RealPreprocessorTest, FilesSharingAPreprocessedFileFailTheirBatchConfigur
     addSource("main.h", "int w;\n");
     qzrt::ProjectManager& pm = m_frame->m_projectManager;
     pm.copyConfig(pm.getActiveConfigName(), text("Release"));
-    pm.beginBatch();
-    pm.addBatchConfig(text("Default configuration"));
-    pm.addBatchConfig(text("Release"));
-    pm.nextBatchConfig();
+    beginBatchOfBoth();
     ExpectDialog("Batch job completed but errors occurred", wxID_OK);
     runJob([&] { m_frame->StartBatchBuild(1); });
     EXPECT_EQ(boxes().size(), 1u);
@@ -1025,10 +1029,7 @@ protected:
     void runBatch()
     {
         qzrt::ProjectManager& pm = m_frame->m_projectManager;
-        pm.beginBatch();
-        pm.addBatchConfig(text("Default configuration"));
-        pm.addBatchConfig(text("Release"));
-        pm.nextBatchConfig();
+        beginBatchOfBoth();
         runJob([&] { m_frame->StartBatchBuild(2); });
         EXPECT_FALSE(pm.isBatchActive());
         EXPECT_EQ(wxString(qzrt::stdWide(pm.getActiveConfigName())), "Default configuration");

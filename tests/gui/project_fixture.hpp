@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
 #include <wx/toplevel.h>
 
 #include "GuiHarness.hpp"
@@ -31,6 +33,22 @@ inline void answerChooser(const std::vector<wxString>& paths)
     for (const wxString& path : paths)
         answer.Add(path);
     qztest::AnswerNextChooser(answer);
+}
+
+// In a Compiler Definition dialog: chooses the compiler's own preprocessor,
+// as a click on its radio button would, so that "Configure..." opens.
+inline void chooseOwnPreprocessor(wxDialog& dialog)
+{
+    for (wxWindow* box : dialog.GetChildren())
+        for (wxWindow* control : box->GetChildren())
+            if (auto* own = dynamic_cast<wxRadioButton*>(control);
+                own != nullptr && own->GetLabel() == "Use compiler's own preprocessor") {
+                own->SetValue(true);
+                wxCommandEvent chosen(wxEVT_RADIOBUTTON, own->GetId());
+                chosen.SetEventObject(own);
+                chosen.SetInt(1);
+                own->ProcessWindowEvent(chosen);
+            }
 }
 
 class ProjectTest : public FrameTest {

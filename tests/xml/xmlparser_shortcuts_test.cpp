@@ -17,6 +17,7 @@
 #include "xml/XMLLex.hpp"
 #include "xml/XMLParser.hpp"
 #include "xml_documents.hpp"
+#include "xml_ways.hpp"
 
 using namespace qzrt;
 
@@ -27,19 +28,8 @@ const _eHndl<Environment>& env() {
     return e;
 }
 
-enum class Way { reference, tokens, runs };
-
-struct Outcome {
-    bool opened = false;
-    bool finished = false;
-    _eHndl<StackValue> result;
-    _eSet<_eHndl<XMLError>> errors;
-    _eSet<_eHndl<XMLError>> lexerErrors;
-    std::uint64_t tokenCount = 0;
-    std::int32_t state = 0;
-    std::int32_t depth = 0;
-    Location end;  // where the lexer stands at the end
-};
+using xmlways::Outcome;
+using xmlways::Way;
 
 // Opens the lexer on the bytes, from memory or from a file at `path`.
 void open(XMLLex& lexer, const std::string& bytes, const std::string& path, Outcome& out) {
@@ -56,30 +46,7 @@ Outcome parse(const std::string& bytes, Way way, const std::string& path = "") {
     Outcome out;
     _eHndl<XMLLex> lexer(new XMLLex(env(), 4));
     open(*lexer, bytes, path, out);
-    _eHndl<XMLParser> parser(new XMLParser(_eHndl<ParseControl>(new ParseControl()), 0, nullptr,
-                                           way == Way::reference ? XMLParser::Stepping::everyEntry
-                                                                 : XMLParser::Stepping::shortcuts));
-    if (out.opened) {
-        if (way == Way::runs) {
-            parser->parseInput(*lexer);
-        } else {
-            while (!parser->finished) {
-                const _eHndl<Terminal> token = lexer->nextToken();
-                parser.makeUnique();
-                parser->parseToken(token);
-                if (token->code == EndOfInput) break;
-            }
-        }
-        if (lexer->file) lexer->close();
-    }
-    out.finished = parser->finished;
-    out.result = parser->getResult();
-    out.errors = parser->errors;
-    out.lexerErrors = lexer->getErrors();
-    out.tokenCount = parser->tokenCount;
-    out.state = parser->state;
-    out.depth = parser->stack.depth();
-    out.end = *lexer->location;
+    xmlways::run(*lexer, way, out);
     return out;
 }
 
@@ -105,7 +72,8 @@ void expectSame(const Outcome& reference, const Outcome& other) {
     EXPECT_EQ(other.tokenCount, reference.tokenCount);
     EXPECT_EQ(other.state, reference.state);
     EXPECT_EQ(other.depth, reference.depth);
-    EXPECT_TRUE(other.end == reference.end) << other.end.line << "," << other.end.column;
+    ASSERT_TRUE(other.end && reference.end);
+    EXPECT_TRUE(*other.end == *reference.end) << other.end->line << "," << other.end->column;
 }
 
 void expectAllWaysAlike(const std::string& bytes, const std::string& path = "") {
