@@ -20,6 +20,11 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
        XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
+# A test may add suppressions for what only it meets (QZ_LSAN_EXTRA, a file).
+if [ -n "${QZ_LSAN_EXTRA:-}" ]; then
+  cat "$suppressions" "$QZ_LSAN_EXTRA" > "$home/lsan.supp" || exit 1
+  suppressions=$home/lsan.supp
+fi
 export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export QZ_ARTIFACTS=${QZ_ARTIFACTS:-}
 "$@" 2>&1 | awk -v found="$home/pixman" '
