@@ -22,6 +22,16 @@ using qztest::StandInScript;
 
 namespace {
 
+// Output of each stream joined, and whether the end came last.
+std::string joined(const std::vector<SinkEvent>& events, int stream)
+{
+    std::string text;
+    for (const SinkEvent& e : events)
+        if (e.stream == stream)
+            text += e.bytes;
+    return text;
+}
+
 class Runner : public testing::Test {
 protected:
     Runner() : m_runner(m_sink) { m_sink.Attach(m_runner); }
@@ -43,21 +53,19 @@ protected:
         return m_sink.Events();
     }
 
+    // Waits until the child's standard output so far is `text`.
+    bool WaitForOutput(const std::string& text)
+    {
+        for (int i = 0; i < 2000 && joined(m_sink.Events(), 0) != text; ++i)
+            std::this_thread::sleep_for(5ms);
+        return joined(m_sink.Events(), 0) == text;
+    }
+
     StandInScript m_script;
     CollectingSink m_sink;
     ProcessRunner m_runner;
     std::size_t m_endsSeen = 0;
 };
-
-// Output of each stream joined, and whether the end came last.
-std::string joined(const std::vector<SinkEvent>& events, int stream)
-{
-    std::string text;
-    for (const SinkEvent& e : events)
-        if (e.stream == stream)
-            text += e.bytes;
-    return text;
-}
 
 bool processGone(pid_t pid)
 {
@@ -213,6 +221,8 @@ TEST_F(Runner, StartWhileRunningAndKillWithoutChild)
     EXPECT_EQ(m_runner.GetExitCode(), 3);
 
     ASSERT_TRUE(Start("ready\n"));
+    // The child has read its script before the refused start writes another.
+    ASSERT_TRUE(WaitForOutput("ready\n"));
     pid_t pid = m_runner.GetPid();
     EXPECT_FALSE(Start("line second\n"));
     EXPECT_EQ(m_runner.GetState(), ProcessRunner::stateBusy);
@@ -293,10 +303,7 @@ TEST_F(Runner, KillEndsTheGroupAndGivesUpOnPipesHeldOutside)
 {
     std::string pids = m_script.Path("pids");
     ASSERT_TRUE(Start("pids " + pids + "\ngrandchild group 60000 x\ngrandchild session 60000 y\nready\n"));
-    // Wait for "ready".
-    for (int i = 0; i < 1000 && joined(m_sink.Events(), 0) != "ready\n"; ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(joined(m_sink.Events(), 0), "ready\n");
+    ASSERT_TRUE(WaitForOutput("ready\n"));
     std::vector<pid_t> started = readPids(pids);
     ASSERT_EQ(started.size(), 3u);
 
