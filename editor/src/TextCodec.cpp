@@ -40,24 +40,6 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, std::uint32_t& cp) 
     return len;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool startsWith(const std::string& s, const char* prefix, std::size_t n) {
     return s.size() >= n && s.compare(0, n, prefix, n) == 0;
 }
@@ -79,7 +61,7 @@ bool decodeUtf16(const unsigned char* p, std::size_t n, bool little, std::string
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             return false;
         }
-        appendUtf8(out, u);
+        AppendUtf8(out, u);
     }
     return true;
 }
@@ -90,12 +72,30 @@ bool decodeUtf32(const unsigned char* p, std::size_t n, bool little, std::string
             little ? (p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (std::uint32_t(p[i + 3]) << 24))
                    : ((std::uint32_t(p[i]) << 24) | (p[i + 1] << 16) | (p[i + 2] << 8) | p[i + 3]);
         if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
-        appendUtf8(out, u);
+        AppendUtf8(out, u);
     }
     return true;
 }
 
 }  // namespace
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
 
 bool IsValidUtf8(const char* data, std::size_t length) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -159,7 +159,7 @@ DecodedText DecodeFileBytes(const std::string& bytes) {
     result.bom = false;
     result.utf8.clear();
     result.utf8.reserve(n + n / 8);
-    for (std::size_t i = 0; i < n; ++i) appendUtf8(result.utf8, p[i]);
+    for (std::size_t i = 0; i < n; ++i) AppendUtf8(result.utf8, p[i]);
     return result;
 }
 

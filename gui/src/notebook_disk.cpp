@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "editor/Edit.hpp"
+#include "editor/TextCodec.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
 #include "gui_base/Events.hpp"
@@ -150,34 +151,13 @@ namespace {
 // the notebook hands out.
 constexpr int kPendingAnnotationsId = -2;
 
-// Appends the UTF-8 form of a text.
+// Appends the UTF-8 form of a text; what is no character (a lone surrogate,
+// a value above U+10FFFF) becomes U+FFFD.
 void appendUtf8(std::string& out, const std::wstring& text) {
-    std::size_t bytes = 0;
-    for (const wchar_t c : text) {
-        const unsigned u = static_cast<unsigned>(c);
-        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 || u > 0x10FFFF ? 3 : 4;
-    }
-    std::size_t at = out.size();
-    out.resize(at + bytes);
-    char* p = &out[at];
     for (const wchar_t c : text) {
         unsigned u = static_cast<unsigned>(c);
-        if (u < 0x80) {
-            *p++ = static_cast<char>(u);
-            continue;
-        }
         if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) u = 0xFFFD;
-        if (u < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (u >> 6));
-        } else if (u < 0x10000) {
-            *p++ = static_cast<char>(0xE0 | (u >> 12));
-            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        } else {
-            *p++ = static_cast<char>(0xF0 | (u >> 18));
-            *p++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        }
-        *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        qzgui::AppendUtf8(out, u);
     }
 }
 

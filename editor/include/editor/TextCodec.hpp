@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qzgui {
@@ -30,6 +31,9 @@ DecodedText DecodeFileBytes(const std::string& bytes);
 // holds a character the encoding cannot store (ISO-8859-1 above U+00FF).
 bool EncodeFileBytes(const char* utf8, std::size_t length, TextEncoding encoding, bool bom,
                      std::string& out);
+
+// Appends the UTF-8 form of the character `cp` (at most U+10FFFF).
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 // Whether every character of the UTF-8 text fits ISO-8859-1.
 bool FitsLatin1(const char* utf8, std::size_t length);

@@ -60,9 +60,6 @@ struct CommandInputs {
 };
 
 class QzGuiFrame : public wxFrame, public FrameServices {
-    void OnFirstPaintAfterDeferredShow(wxPaintEvent& event);
-    wxSize m_minSizeAfterShow;
-
 public:
     QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -388,6 +385,10 @@ public:
 
 private:
     void CreateToolbars();
+    // The first show under a window manager (see Show): the minimum size to
+    // restore once the window has its size.
+    void OnFirstPaintAfterDeferredShow(wxPaintEvent& event);
+    wxSize m_minSizeAfterShow;
     // Tool output (frame_output.cpp).
     void CreateOutputHandling();
     void DestroyOutputHandling();
