@@ -1,7 +1,7 @@
 // Type information of the operating-system library's enumerations: classes
 // of the library's module (its record belongs to the runtime, because the
 // runtime's separator ids are one of its classes), the module's object
-// factory and its registration.
+// factory and its registration; and the string utilities' module.
 #include "cpp/Module.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/ToText.hpp"
