@@ -225,8 +225,8 @@ void OptionItem::load(_eFillStream& stream) {
         Entry entry;
         loadExact(stream, entry);
         // Configurations are 0, 1, ... in ascending order, each with a record.
-        if (key < 0 || key <= last) stream.raise(exStructure, L"option configurations out of order");
-        if (!entry) stream.raise(exStructure, L"option configuration without a value record");
+        if (key < 0 || key <= last) raiseCorruptProject(stream, L"option configurations out of order");
+        if (!entry) raiseCorruptProject(stream, L"option configuration without a value record");
         pairs.append(EntryPair(key, entry));
         last = key;
     }
@@ -376,6 +376,8 @@ _eHndl<OptionItem> optionAt(const OptionMap& map, OptionId::_eEnum option) {
 
 void putOption(OptionMap& map, OptionId::_eEnum option, const _eHndl<OptionItem>& item) { map.put(option, item); }
 
+void raiseCorruptProject(_eFillStream& stream, const wchar_t* what) { stream.raise(exOutOfRange, what); }
+
 void loadOptionMap(_eFillStream& stream, OptionMap& map) {
     using Pair = OptionMap::Pair;
     _eLockGuard guard(&stream);
@@ -388,8 +390,8 @@ void loadOptionMap(_eFillStream& stream, OptionMap& map) {
         loadExact(stream, item);
         // A key may repeat (older projects hold SetJavaPkgName twice) but
         // never descend.
-        if (static_cast<int>(key) < last) stream.raise(exStructure, L"options out of order");
-        if (!item) stream.raise(exStructure, L"option without an item");
+        if (static_cast<int>(key) < last) raiseCorruptProject(stream, L"options out of order");
+        if (!item) raiseCorruptProject(stream, L"option without an item");
         pairs.append(Pair(key, item));
         last = key;
     }

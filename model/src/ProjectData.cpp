@@ -131,19 +131,19 @@ void ProjectData::load(_eFillStream& stream) {
 
 void ProjectData::checkLoaded(_eFillStream& stream) {
     const int n = registeredConfigs.size();
-    if (n == 0) stream.raise(exStructure, L"project without a configuration");
+    if (n == 0) raiseCorruptProject(stream, L"project without a configuration");
     _eSet<_eSeq<wchar_t>> distinct;
     for (int i = 0; i < n; ++i) distinct.insert(registeredConfigs.at(i));
-    if (distinct.size() != n) stream.raise(exStructure, L"project configuration named twice");
-    if (activeConfig < 0 || activeConfig >= n) stream.raise(exStructure, L"active configuration out of range");
+    if (distinct.size() != n) raiseCorruptProject(stream, L"project configuration named twice");
+    if (activeConfig < 0 || activeConfig >= n) raiseCorruptProject(stream, L"active configuration out of range");
     if (!projectFiles) projectFiles = _eHndl<ProjectFileSet>(new ProjectFileSet());
     if (!itemsCoverConfigurations(globalOptions, n))
-        stream.raise(exStructure, L"project option without exactly one entry per configuration");
+        raiseCorruptProject(stream, L"project option without exactly one entry per configuration");
     const FileOptionsMap& files = projectFiles->files;
     const int f = files.size();
     for (int i = 0; i < f; ++i)
         if (!itemsCoverConfigurations(files.pairAt(i).second, n))
-            stream.raise(exStructure, L"file option without exactly one entry per configuration");
+            raiseCorruptProject(stream, L"file option without exactly one entry per configuration");
 }
 
 // ---- accessors -------------------------------------------------------------------------

@@ -73,7 +73,7 @@ void ProjectFileSet::load(_eFillStream& stream) {
         OptionMap local;
         loadOptionMap(stream, local);
         if (pairs.size() != 0 && _eNaturalOrder<_eSeq<wchar_t>>::compare(pairs.last().first, name) != _eRankLess)
-            stream.raise(exStructure, L"project file names not in strictly ascending order");
+            raiseCorruptProject(stream, L"project file names not in strictly ascending order");
         pairs.append(FilePair(name, local));
     }
     files = FileOptionsMap(pairs.rootHandle());

@@ -1,7 +1,7 @@
 // Type information of the operating-system library's enumerations: classes
 // of the library's module (its record belongs to the runtime, because the
 // runtime's separator ids are one of its classes), the module's object
-// factory and its registration.
+// factory and its registration; and the string utilities' module.
 #include "cpp/Module.hpp"
 #include "cpp/StreamException.hpp"
 #include "cpp/ToText.hpp"
@@ -74,6 +74,18 @@ const _eClassDescriptor* Environment::typeDescriptor() const {
     return _eDescriptorOf<Environment>(&Environment::staticTypeInfo, nullptr);
 }
 
+namespace {
+
+_eModuleRecord stringUtilsRecord;
+
+}  // namespace
+
+_eModuleRecord* stringUtilsModuleRecord() noexcept { return &stringUtilsRecord; }
+
+_eTypeInfoHndl StringUtils::staticTypeInfo() {
+    return _eSharedTypeInfo([] { return _eClassTypeInfo(stringUtilsModuleRecord(), 0); });
+}
+
 _eTypeInfoHndl typeInfoOfLowLevelSupport() {
     return _eRebuiltTypeInfo([] { return _eInstblTypeInfo::forBasicType(22); });
 }
@@ -115,6 +127,12 @@ void _eRegisterOsLibraryModule() {
                        _eTypeEntry(L"FileStats"), _eTypeEntry(L"_SeparatorId"), _eTypeEntry(L"SerialErrorType"),
                        _eTypeEntry(L"_eEnvironmentSupport"), _eTypeEntry(L"SocketMode"), _eTypeEntry(L"SocketError")}),
         _eInstantiationTable(), &makeOsLibraryObject);
+}
+
+void _eRegisterStringUtilsModule() {
+    static const _eModuleRegistration stringUtilsModule(stringUtilsRecord, _eHeapTable(),
+                                                        _eTypeTableOf({_eTypeEntry(L"StringUtils")}),
+                                                        _eInstantiationTable());
 }
 
 }  // namespace qzrt

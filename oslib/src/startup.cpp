@@ -4,6 +4,9 @@
 
 namespace qzrt {
 
-void startOsLib() { _eRegisterOsLibraryModule(); }
+void startOsLib() {
+    _eRegisterOsLibraryModule();
+    _eRegisterStringUtilsModule();
+}
 
 }  // namespace qzrt

@@ -88,6 +88,7 @@ _eHeap* findHeap(const _aHeapInfo* heap) {
 namespace {
 
 _eModuleRecord byteStreamRecord;
+_eModuleRecord streamHeaderRecord;
 
 _eHeap* byteStreamHeapAt(std::int32_t index) { return index == 0 ? streamHeap() : nullptr; }
 
@@ -108,6 +109,8 @@ _eHeap* streamHeap() noexcept {
 
 _eModuleRecord* byteStreamModuleRecord() noexcept { return &byteStreamRecord; }
 
+_eModuleRecord* streamHeaderModuleRecord() noexcept { return &streamHeaderRecord; }
+
 void _eRegisterStorageModules() {
     static const _eModuleRegistration storageModule(
         *storageModuleRecord(), _eHeapTable(),
@@ -127,6 +130,9 @@ void _eRegisterStorageModules() {
                        _eTypeEntry(L"_FileOutputStream"), _eTypeEntry(L"_StandardOutputStream"),
                        _eTypeEntry(L"_MemoryInputStream"), _eTypeEntry(L"_MemoryOutputStream")}),
         _eInstantiationTable(), nullptr, nullptr, &byteStreamHeapAt);
+    static const _eModuleRegistration streamHeaderModule(streamHeaderRecord, _eHeapTable(),
+                                                         _eTypeTableOf({_eTypeEntry(L"StreamHeader")}),
+                                                         _eInstantiationTable());
 }
 
 }  // namespace qzrt

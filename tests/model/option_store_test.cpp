@@ -81,9 +81,12 @@ void writeItemHeader(_eStoreStream& s, int type, int count) {
     s.writeCollectionCount(count);
 }
 
+// A value of the wrong class or kind is an unexpected type; whatever fails
+// the option model's own load checks is a corrupt stream.
 struct Hostile {
     const char* name;
     _eHndl<_eStorable> root;
+    SerialErrorType::_eEnum kind;
 };
 
 TEST(OptionStorage, HostileStreamsGiveSerialErrors) {
@@ -91,70 +94,76 @@ TEST(OptionStorage, HostileStreamsGiveSerialErrors) {
         {"union holding an int", forge(&OptionItemData::staticTypeInfo, [](_eStoreStream& s) {
              storeValue(s, _eUnion(new _eBasicTypeWrapper<int>(5)));
              storeValue(s, true);
-         })},
+         }), SerialErrorType::unexpectedType},
         {"item where a record belongs", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) {
              writeItemHeader(s, 1, 1);
              s.writeInt(0);
              single(OptionType::Build, T(L"x"))->store(s);
-         })},
-        {"OptionType 6", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) { writeItemHeader(s, 6, 0); })},
+         }), SerialErrorType::unexpectedType},
+        {"OptionType 6", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) { writeItemHeader(s, 6, 0); }),
+         SerialErrorType::corruptStream},
         {"keys 1, 0", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) {
              writeItemHeader(s, 1, 2);
              s.writeInt(1);
              data(T(L"a"), true)->store(s);
              s.writeInt(0);
              data(T(L"b"), true)->store(s);
-         })},
+         }), SerialErrorType::corruptStream},
         {"keys 0, 0", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) {
              writeItemHeader(s, 1, 2);
              s.writeInt(0);
              data(T(L"a"), true)->store(s);
              s.writeInt(0);
              data(T(L"b"), true)->store(s);
-         })},
+         }), SerialErrorType::corruptStream},
         {"negative key", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) {
              writeItemHeader(s, 1, 1);
              s.writeInt(-1);
              data(T(L"a"), true)->store(s);
-         })},
+         }), SerialErrorType::corruptStream},
         {"null entry", forge(&OptionItem::staticTypeInfo, [](_eStoreStream& s) {
              writeItemHeader(s, 1, 1);
              s.writeInt(0);
              s.writeNull();
-         })},
+         }), SerialErrorType::corruptStream},
         {"OptionId 62", forge(&MapHolder::staticTypeInfo, [](_eStoreStream& s) {
              s.writeCollectionCount(1);
              writeOptionId(s, static_cast<OptionId::_eEnum>(62));
              single(OptionType::Build, T(L"x"))->store(s);
-         })},
+         }), SerialErrorType::corruptStream},
         {"OptionId 200", forge(&MapHolder::staticTypeInfo, [](_eStoreStream& s) {
              s.writeCollectionCount(1);
              writeOptionId(s, static_cast<OptionId::_eEnum>(200));
              single(OptionType::Build, T(L"x"))->store(s);
-         })},
+         }), SerialErrorType::corruptStream},
         {"descending options", forge(&MapHolder::staticTypeInfo, [](_eStoreStream& s) {
              s.writeCollectionCount(2);
              writeOptionId(s, OptionId::SetOpWidth);
              single(OptionType::Build, T(L"x"))->store(s);
              writeOptionId(s, OptionId::SetMaxErrors);
              single(OptionType::Build, T(L"y"))->store(s);
-         })},
+         }), SerialErrorType::corruptStream},
         {"null option", forge(&MapHolder::staticTypeInfo, [](_eStoreStream& s) {
              s.writeCollectionCount(1);
              writeOptionId(s, OptionId::SetOpWidth);
              s.writeNull();
-         })},
+         }), SerialErrorType::corruptStream},
         {"record where an item belongs", forge(&MapHolder::staticTypeInfo, [](_eStoreStream& s) {
              s.writeCollectionCount(1);
              writeOptionId(s, OptionId::SetOpWidth);
              data(T(L"x"), true)->store(s);
-         })},
+         }), SerialErrorType::unexpectedType},
     };
     for (const Hostile& c : cases) {
         const _eBytes bytes = storeRoot(*c.root);
         EXPECT_TRUE(asError(loadRoot(bytes))) << c.name;  // builds the statics of first use
         qztest::AllocBalance balance;
-        EXPECT_TRUE(asError(loadRoot(bytes))) << c.name;
+        {
+            const _eHndl<_eAnyBase> back = loadRoot(bytes);
+            const SerialError* err = asError(back);
+            ASSERT_TRUE(err) << c.name;
+            EXPECT_EQ(err->kind, c.kind) << c.name << ": " << wide(err->text);
+        }
         EXPECT_EQ(balance.delta(), 0) << c.name;
     }
 }

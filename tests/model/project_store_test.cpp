@@ -244,17 +244,27 @@ TEST(ProjectStorage, HostileStreams) {
         const char* name;
         Fields fields;
         const wchar_t* text;  // part of the error text
+        SerialErrorType::_eEnum kind;
     };
     std::vector<Case> cases;
-    const auto add = [&](const char* name, std::function<void(Fields&)> change, const wchar_t* text) {
+    // A handle of the wrong class is an unexpected type; whatever fails the
+    // project's own load checks is a corrupt stream.
+    const auto addOfKind = [&](SerialErrorType::_eEnum kind, const char* name, std::function<void(Fields&)> change,
+                               const wchar_t* text) {
         Fields f;
         change(f);
-        cases.push_back({name, f, text});
+        cases.push_back({name, f, text, kind});
     };
-    add("file set of another class", [](Fields& f) { f.files = [](_eStoreStream& s) { single(OptionType::All, T(L"x"))->store(s); }; },
+    const auto addWrongClass = [&](const char* name, std::function<void(Fields&)> change, const wchar_t* text) {
+        addOfKind(SerialErrorType::unexpectedType, name, change, text);
+    };
+    const auto add = [&](const char* name, std::function<void(Fields&)> change, const wchar_t* text) {
+        addOfKind(SerialErrorType::corruptStream, name, change, text);
+    };
+    addWrongClass("file set of another class", [](Fields& f) { f.files = [](_eStoreStream& s) { single(OptionType::All, T(L"x"))->store(s); }; },
         L"(from-type)");
-    add("time of another class", [](Fields& f) { f.time = [](_eStoreStream& s) { ProjectFileSet().store(s); }; }, L"(exact-type)");
-    add("time of a derived class", [](Fields& f) { f.time = [](_eStoreStream& s) { DerivedTime(1, 2, 3, 4, 5, 6, 2000).store(s); }; },
+    addWrongClass("time of another class", [](Fields& f) { f.time = [](_eStoreStream& s) { ProjectFileSet().store(s); }; }, L"(exact-type)");
+    addWrongClass("time of a derived class", [](Fields& f) { f.time = [](_eStoreStream& s) { DerivedTime(1, 2, 3, 4, 5, 6, 2000).store(s); }; },
         L"(exact-type)");
     add("no configuration", [](Fields& f) { f.configs = {}; f.options = [](_eStoreStream& s) { storeOptionMap(s, OptionMap()); }; },
         L"without a configuration");
@@ -300,6 +310,7 @@ TEST(ProjectStorage, HostileStreams) {
             const SerialError* err = asError(back);
             ASSERT_TRUE(err) << c.name;
             EXPECT_NE(wide(err->text).find(c.text), std::wstring::npos) << c.name << ": " << wide(err->text);
+            EXPECT_EQ(err->kind, c.kind) << c.name;
         }
         EXPECT_EQ(balance.delta(), 0) << c.name;
     }

@@ -1,7 +1,7 @@
-// The storage module and the two stream modules (type and heap tables), heap
-// descriptions, the heap
-// search, module-descriptor equality, the optional-handle order, separator
-// lists and the class records of the storage-stream classes.
+// The storage module, the two stream modules and the stream header's module
+// (type and heap tables), heap descriptions, the heap search,
+// module-descriptor equality, the optional-handle order, separator lists and
+// the class records of the storage-stream classes and the stream header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +86,7 @@ TEST(StreamModules, TypeTables) {
          {L"_ByteData", L"_InputStream", L"_OutputStream", L"FileInputStreamBase", L"_FileInputStream",
           L"_StandardInputStream", L"FileOutputStreamBase", L"_FileOutputStream", L"_StandardOutputStream",
           L"_MemoryInputStream", L"_MemoryOutputStream"}},
+        {streamHeaderModuleRecord(), {L"StreamHeader"}},
     };
     for (const auto& m : modules) {
         const _eHndl<_eModuleDescriptorData> d = _eModuleRef(m.module).descriptor();
@@ -100,11 +101,11 @@ TEST(StreamModules, TypeTables) {
         EXPECT_EQ(d->instantiationTable.size(), 0);
     }
     EXPECT_EQ(_eModuleRef(storageModuleRecord()).descriptor()->heapTable.size(), 0);
-    // All three are in the registry's chain.
+    EXPECT_EQ(_eModuleRef(streamHeaderModuleRecord()).descriptor()->heapTable.size(), 0);
+    // All of them are in the registry's chain.
     std::vector<_eModuleRecord*> chain;
     for (_eModuleRef r = lastModuleRecord(); r.isValid(); r = r.previous()) chain.push_back(r.record());
-    for (_eModuleRecord* r : {storageModuleRecord(), storageStreamModuleRecord(), byteStreamModuleRecord()})
-        EXPECT_NE(std::find(chain.begin(), chain.end(), r), chain.end());
+    for (const auto& m : modules) EXPECT_NE(std::find(chain.begin(), chain.end(), m.module), chain.end());
 }
 
 TEST(StreamModules, HeapTables) {
@@ -344,12 +345,14 @@ TEST(StreamClassRecords, TypeInfoLevelAndParent) {
     const _aHeapInfo info(parts({L"A"}));
     const _aHeapMatcher matcher;
     const _aStreamException exception(_eLiteral(L"m"), 4);
+    const _eStreamHeader header;
     const qztest::ClassRecordCase cases[] = {
         {info.typeDescriptor(), L"HeapInfo", storageStreamModuleRecord(), 3, 1, nullptr},
         {matcher.typeDescriptor(), L"HeapMatcher", storageStreamModuleRecord(), 4, 1, nullptr},
         {_eVromException::classDescriptor(), L"_VromException", storageStreamModuleRecord(), 5, 1, nullptr},
         {exception.typeDescriptor(), L"StreamException", storageStreamModuleRecord(), 6, 2,
          _eVromException::classDescriptor()},
+        {header.typeDescriptor(), L"StreamHeader", streamHeaderModuleRecord(), 0, 1, nullptr},
     };
     for (const auto& c : cases) qztest::expectClassRecord(c);
     // The records are the classes' own, and their type information is the
@@ -361,6 +364,8 @@ TEST(StreamClassRecords, TypeInfoLevelAndParent) {
     EXPECT_TRUE(_aHeapMatcher::staticTypeInfo()->equals(matcher.typeDescriptor()->typeInfo.get()));
     EXPECT_TRUE(_eVromException::staticTypeInfo()->equals(_eVromException::classDescriptor()->typeInfo.get()));
     EXPECT_TRUE(_aStreamException::staticTypeInfo()->equals(exception.typeDescriptor()->typeInfo.get()));
+    EXPECT_EQ(header.typeDescriptor(), _eStreamHeader::classDescriptor());
+    EXPECT_TRUE(_eStreamHeader::staticTypeInfo()->equals(header.typeDescriptor()->typeInfo.get()));
     // A record is built once: the same address on every call.
     EXPECT_EQ(_aStreamException::classDescriptor(), _aStreamException::classDescriptor());
     // The default order ranks the classes by their records' names.

@@ -8,7 +8,7 @@
 //   5  Odd   ::= 'm'                   (no goto: a broken table)
 //
 // State 1 also skips 'b' and holds a Halt entry on 'h'; '(' starts skipping
-// to ')' while the parser recovers.
+// to ')' while the parser recovers, also while it skips already.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,9 +149,14 @@ TEST_F(ParserEngine, ParsesRecoversAndSkipsByTable) {
         {"xb;$", true, {"recovered@1"}, {unexpected(1, "'x'")}},
         // '(' while recovering: everything up to ')' passes unparsed.
         {"x(;;);a;$", true, {"recovered@1", "stmt@7"}, {unexpected(1, "'x'")}},
-        // The end of input ends a recovery, also while skipping to a set.
+        // A '(' met while skipping starts a nested skip: the first ')'
+        // ends only that one, and the tokens up to the second pass as well.
+        {"x(();a;);a;$", true, {"recovered@1", "stmt@10"}, {unexpected(1, "'x'")}},
+        // The end of input ends a recovery, also while skipping to a set,
+        // nested or not.
         {"x$", false, {}, {unexpected(1, "'x'")}},
         {"x(a$", false, {}, {unexpected(1, "'x'")}},
+        {"x((;);a;$", false, {}, {unexpected(1, "'x'")}},
         // An error where no state acts on the error token ends the parse.
         {"z$", false, {}, {unexpected(1, "'z'")}},
         // A goto missing for the uncovered state.

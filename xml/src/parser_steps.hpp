@@ -30,12 +30,15 @@ void Parser::stepToken(Grammar& grammar, const _eHndl<Terminal>& token) {
     if (finished || !token) return;
     const std::int32_t ownCode = token->code;
 
-    // While skipping to a token set, nothing but the end of input is parsed.
+    // While skipping to a token set, nothing but the end of input is parsed:
+    // a token of the innermost set ends that skip, and a key token (below)
+    // starts a nested one.
     const bool skipping = tokenSetStack.size() > 0;
     if (skipping && ownCode != EndOfInput) {
         const _eSet<int> innermost = tokenSetStack.last();
         const auto found = innermost.find(ownCode);
         if (found.first != found.second) tokenSetStack.removeLast();
+        pushTokenSetOf(grammar, ownCode);
         return;
     }
 
@@ -105,10 +108,14 @@ void Parser::stepToken(Grammar& grammar, const _eHndl<Terminal>& token) {
         break;
     }
 
-    if (recovering && !finished) {
-        const TokenSetTable sets = grammar.tokenSets();
-        if (sets.containsKey(ownCode)) tokenSetStack.append(sets.at(ownCode));
-    }
+    pushTokenSetOf(grammar, ownCode);
+}
+
+template <class Grammar>
+void Parser::pushTokenSetOf(const Grammar& grammar, std::int32_t code) {
+    if (!recovering || finished) return;
+    const TokenSetTable sets = grammar.tokenSets();
+    if (sets.containsKey(code)) tokenSetStack.append(sets.at(code));
 }
 
 template <class Grammar>

@@ -178,6 +178,11 @@ void putOption(OptionMap& map, OptionId::_eEnum option, const _eHndl<OptionItem>
 // entry.
 void mergeOptionMap(OptionMap& target, const OptionMap& source, int config, int n);
 
+// A load check of the project's classes failed: the stream holds what no
+// writer of a project produces.  Raises the stream exception that the loader
+// reports as a corrupt stream, with `what` as its text.
+void raiseCorruptProject(_eFillStream& stream, const wchar_t* what);
+
 // Reads an option map whose keys must not descend and whose items must not
 // be null; pairs are appended in stream order.  Raises the stream exception.
 void loadOptionMap(_eFillStream& stream, OptionMap& map);

@@ -200,7 +200,7 @@ public:
     _eHndl<Time> lastSettingsChangeTime;
 
 private:
-    // The checks of a record just read.
+    // The checks of a record just read; a failed one is a corrupt stream.
     void checkLoaded(_eFillStream& stream);
     // The index of the first configuration of the name, or -1.
     int configIndex(const _eSeq<wchar_t>& name) const;

@@ -12,9 +12,11 @@
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
+#include "cpp/Module.hpp"
 #include "cpp/Seq.hpp"
 #include "cpp/Set.hpp"
 #include "cpp/StdText.hpp"
+#include "cpp/TypeInfo.hpp"
 #include "os/Native.hpp"
 #include "os/OsEnums.hpp"
 
@@ -373,9 +375,17 @@ void appendIntToBuffer(wchar_t*& cursor, int value, std::size_t& remaining);
 // ---------------------------------------------------------------------------
 // String utilities.
 
+// The module "StringUtils" (class 0 StringUtils; the class has no instances),
+// registered at the library's start-up.
+_eModuleRecord* stringUtilsModuleRecord() noexcept;
+void _eRegisterStringUtilsModule();
+
 class StringUtils {
 public:
     StringUtils() = delete;
+
+    // Class 0 of the module, built once.
+    static _eTypeInfoHndl staticTypeInfo();
 
     static bool charsEqualIgnoreCase(wchar_t a, wchar_t b);
     // False when b is shorter than a.

@@ -6,7 +6,8 @@
 
 namespace qzrt {
 
-// Installs the library's object factory in its module record.
+// Registers the library's modules (the library's own, with its object
+// factory, and the string utilities).
 void startOsLib();
 
 inline void startLayersThroughOsLib() {

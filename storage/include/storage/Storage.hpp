@@ -147,6 +147,8 @@ bool typeTablesEqual(const _eTypeIndexTable& a, const _eTypeIndexTable& b);
 class _eStreamHeader : public _eAny {
 public:
     QZRT_ALLOCATED_CLASS(_eStreamHeader)
+    QZRT_CLASS_TYPE_INFO(streamHeaderModuleRecord(), 0)
+    QZRT_ROOT_DESCRIPTOR(_eStreamHeader)
     static constexpr int currentSystemVersion = 2;
     static constexpr int headerSignatureLengthWidth = 2;
     static constexpr int headerVersionWidth = 2;

@@ -31,9 +31,12 @@ class _eHeap;
 //                    heap 0 "_StreamHeap"
 // The storage-stream record is declared with the runtime's module records.
 _eModuleRecord* byteStreamModuleRecord() noexcept;
+// The record of the stream header's module:
+//   stream header:   0 StreamHeader
+_eModuleRecord* streamHeaderModuleRecord() noexcept;
 
-// Registers the storage module and both stream modules; calling it again
-// changes nothing.
+// Registers the storage module, both stream modules and the stream header's
+// module; calling it again changes nothing.
 void _eRegisterStorageModules();
 
 // A named set of shared objects that a module provides; the name is the

@@ -141,6 +141,11 @@ protected:
     virtual bool takeAlike(const Terminal& token);
 
 private:
+    // While a syntax error is being recovered from, a token whose code is a
+    // key of the grammar's token sets starts skipping to that key's set
+    // (nested within any skip under way).
+    template <class Grammar>
+    void pushTokenSetOf(const Grammar& grammar, std::int32_t code);
     // The step entry for `code`; when it is Error, that of the token's other
     // code (its fallback, or its own after a fallback), which then stays in
     // use.
