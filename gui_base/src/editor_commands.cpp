@@ -426,11 +426,12 @@ bool RunEditorCommand(const EditorCommand& command)
     // message line), and waits here until the editor ends.  Meanwhile the
     // top-level windows are disabled, as in the toolkit's own synchronous
     // run, and only what the window system sends is handled: drawing,
-    // layout, input (which the disabled windows drop) and other programs'
-    // requests for our selections.  None of the program's own queued events,
-    // idle work or thread events runs, so no command (Exit included) runs
-    // inside the caller and no window is closed or destroyed under it; they
-    // are handled once the editor has ended.
+    // layout, input (which the disabled windows drop, the window manager's
+    // close included) and other programs' requests for our selections.
+    // Timers still fire, but none of the program's own queued events, idle
+    // work or thread events runs: no command (Exit included) runs inside the
+    // caller and no window is closed or destroyed under it.  What was queued
+    // is handled once the editor has ended.
     wxWindowDisabler disabler;
     int status = 0;
     for (;;) {
