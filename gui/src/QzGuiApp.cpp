@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include <wx/clipbrd.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -93,6 +94,29 @@ int QzGuiApp::OnExit()
     if (qzrt::installedGuiServices() == &GetModelGuiServices())
         qzrt::installGuiServices(nullptr);
     return wxApp::OnExit();
+}
+
+void QzGuiApp::CleanUp()
+{
+    // Each selection made in an editor is offered to other programs as the X
+    // primary selection: the editing control hands the clipboard a copy of
+    // the text, which the clipboard frees at exit only for the regular
+    // clipboard, not for the primary selection.  It is given up here, on the
+    // way out of the program and of every test program that runs under this
+    // application object, while the toolkit still runs.
+    wxClipboard* clipboard = wxTheClipboard;
+    clipboard->UsePrimarySelection(true);
+    if (clipboard->Open()) {
+        clipboard->Clear();
+        clipboard->Close();
+    }
+#ifdef __WXGTK__
+    // Another program may have taken the selection a moment ago, before its
+    // notice (which frees the copy) was handled: Clear then leaves the copy.
+    clipboard->GTKClearData(wxClipboard::Primary);
+#endif
+    clipboard->UsePrimarySelection(false);
+    wxApp::CleanUp();
 }
 
 int QzGuiApp::RunLoop()

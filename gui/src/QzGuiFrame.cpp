@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 #include <wx/aui/auibar.h>
 #include <wx/choice.h>
@@ -88,7 +89,10 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     {
         wxClientDC dc(status);
         dc.SetFont(status->GetFont());
-        wxString sample = wxString::Format(wxGetTranslation("Line %ld  Col %ld"), 99999L, 9999L);
+        // The widest position the editor can show: its lines and columns
+        // are counted in ints.
+        const long largest = std::numeric_limits<int>::max();
+        const wxString sample = FormatLineColumn(largest, largest);
         // The text, the field's margins on both sides and, as the last
         // field, the window's size grip.
         const int margins = 2 * (status->GetBorderX() + dc.GetCharWidth()) + 2 * dc.GetCharHeight();

@@ -422,6 +422,17 @@ bool RunEditorCommand(const EditorCommand& command)
         return true;
     }
 
+    // The caller is a handler of the window (a menu, the project tree, a
+    // message line), and waits here until the editor ends.  Meanwhile the
+    // top-level windows are disabled, as in the toolkit's own synchronous
+    // run, and only what the window system sends is handled: drawing,
+    // layout, input (which the disabled windows drop, the window manager's
+    // close included) and other programs' requests for our selections.
+    // Timers still fire, but none of the program's own queued events, idle
+    // work or thread events runs: no command (Exit included) runs inside the
+    // caller and no window is closed or destroyed under it.  What was queued
+    // is handled once the editor has ended.
+    wxWindowDisabler disabler;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
@@ -430,7 +441,7 @@ bool RunEditorCommand(const EditorCommand& command)
         if (done < 0 && errno != EINTR)
             return false;
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_ALL);
+            loop->YieldFor(wxEVT_CATEGORY_NATIVE_EVENTS | wxEVT_CATEGORY_CLIPBOARD);
         wxMilliSleep(10);
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

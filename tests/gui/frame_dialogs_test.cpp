@@ -7,6 +7,7 @@
 // artifacts folder.  Also the status bar's line and column field, and Enter
 // in the Search and Replace dialog.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -506,6 +507,20 @@ TEST_F(DialogsTest, TheLineAndColumnFieldShowsALargePositionWhole)
     status->GetFieldRect(2, field);
     EXPECT_FALSE(status->GetField(2).IsEllipsized())
         << "\"" << status->GetStatusText(2) << "\" in a field " << field.width << " wide";
+
+    // The widest position the editor can show, ten digits each.  No file
+    // reaches it: the text is put in the field as the frame puts the caret's,
+    // with the frame's idle updates (which would put the caret's back) held.
+    const long largest = std::numeric_limits<int>::max();
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    frame->SetStatusText(FormatLineColumn(largest, largest), 2);
+    const bool drew = qztest::DrawWindow(*status, drawn);
+    const bool cut = status->GetField(2).IsEllipsized();
+    const wxString shown = status->GetStatusText(2);
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+    ASSERT_TRUE(drew);
+    EXPECT_EQ(shown, FormatLineColumn(largest, largest));
+    EXPECT_FALSE(cut) << "\"" << shown << "\" in a field " << field.width << " wide";
 }
 
 }  // namespace

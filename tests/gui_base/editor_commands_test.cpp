@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/config.h>
 #include <wx/dir.h>
@@ -19,6 +21,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "GuiHarness.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/EditorCommands.hpp"
 #include "os/Native.hpp"
@@ -112,6 +115,24 @@ protected:
         wxSetEnv("HOME", m_oldHome);
         wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
     }
+    // An editor that says it has started (m_started) and ends once m_release
+    // is there, then removing both; it gives up after about thirty seconds
+    // with status 7, so that a wait that never lets it end fails the test
+    // instead of hanging it.
+    void useBlockingEditor()
+    {
+        m_started = m_root + "/started";
+        m_release = m_root + "/release";
+        const wxString editor = m_root + "/blocking-editor";
+        std::ofstream(editor.utf8_string())
+            << "#!/bin/sh\n: > '" << m_started.utf8_string() << "'\nn=0\nwhile [ ! -e '"
+            << m_release.utf8_string() << "' ]; do n=$((n+1)); [ $n -gt 600 ] && exit 7; sleep 0.05; done\nrm -f '"
+            << m_started.utf8_string() << "' '" << m_release.utf8_string() << "'\nexit 0\n";
+        chmod(editor.utf8_str(), 0700);
+        WriteConfigString(SettingsKey::EditorPath, editor);
+        WriteConfigBool(SettingsKey::RunEditorAsShellProgram, true);
+    }
+    void releaseEditor() const { std::ofstream(m_release.utf8_string()) << "go"; }
     std::string logged() const
     {
         std::ifstream in(m_log.utf8_string());
@@ -119,7 +140,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    wxString m_root, m_oldHome, m_tool, m_log;
+    wxString m_root, m_oldHome, m_tool, m_log, m_started, m_release;
 };
 
 TEST_F(EditorRun, ShellModeKeepsHostileNamesWholeAndReportsTheExitStatus)
@@ -147,25 +168,69 @@ TEST_F(EditorRun, ShellModeKeepsHostileNamesWholeAndReportsTheExitStatus)
 // editor only ends once a timer of this program has fired.
 TEST_F(EditorRun, ShellModeWaitsWithTheEventLoopTurning)
 {
-    const wxString release = m_root + "/release";
-    const wxString editor = m_root + "/blocking-editor";
-    // Gives up after about ten seconds with status 7, so a stuck loop fails
-    // the test instead of hanging it.
-    std::ofstream(editor.utf8_string()) << "#!/bin/sh\nn=0\nwhile [ ! -e '" << release.utf8_string()
-                                        << "' ]; do n=$((n+1)); [ $n -gt 200 ] && exit 7; sleep 0.05; done\nexit 0\n";
-    chmod(editor.utf8_str(), 0700);
-    WriteConfigString(SettingsKey::EditorPath, editor);
-    WriteConfigBool(SettingsKey::RunEditorAsShellProgram, true);
+    useBlockingEditor();
     bool fired = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         fired = true;
-        std::ofstream(release.utf8_string()) << "go";
+        releaseEditor();
     });
     timer.StartOnce(100);
     wxString message;
     EXPECT_TRUE(OpenFilesInExternalEditor(files({"/a/x.c"}), message)) << message;
     EXPECT_TRUE(fired);
+}
+
+// The caller waits inside a handler of its window.  Meanwhile the windows are
+// disabled but still drawn, and nothing the program itself queued (a menu
+// command, a call posted for later) runs inside the wait: it all runs once
+// the editor has ended.
+TEST_F(EditorRun, ShellModeDisablesTheWindowsKeepsThemDrawnAndRunsQueuedEventsAfterwards)
+{
+    useBlockingEditor();
+    auto* window = new wxFrame(nullptr, wxID_ANY, "waiting", wxPoint(0, 0), wxSize(300, 200));
+    int paints = 0;
+    window->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(window);
+        ++paints;
+    });
+    std::vector<std::string> ran;
+    window->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ran.push_back("command"); });
+    window->Show();
+    ASSERT_TRUE(qztest::RunUntil([&] { return paints > 0; }));
+
+    bool queued = false, enabledWhileWaiting = true;
+    int paintsWhenQueued = 0;
+    size_t ranWhileWaiting = 0;
+    qztest::ToolkitWatch watch([&] {
+        if (!wxFileExists(m_started))
+            return false;
+        if (!queued) {
+            queued = true;
+            enabledWhileWaiting = window->IsEnabled();
+            wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, wxID_EXIT));
+            window->CallAfter([&] { ran.push_back("call"); });
+            paintsWhenQueued = paints;
+            window->Refresh();
+            return false;
+        }
+        // The window is drawn again while the editor still runs.
+        if (paints == paintsWhenQueued)
+            return false;
+        ranWhileWaiting = ran.size();
+        releaseEditor();
+        return true;
+    });
+    wxString message;
+    EXPECT_TRUE(OpenFilesInExternalEditor(files({"/a/x.c"}), message)) << message;
+    EXPECT_TRUE(watch.Done());
+    EXPECT_FALSE(enabledWhileWaiting);
+    EXPECT_EQ(ranWhileWaiting, 0u);
+    EXPECT_TRUE(ran.empty()) << "before the caller's handler returns";
+    EXPECT_TRUE(window->IsEnabled());
+    qztest::Flush();
+    EXPECT_EQ(ran, (std::vector<std::string>{"command", "call"}));
+    window->Destroy();
 }
 
 TEST_F(EditorRun, MessagesAndTheGotoFallback)

@@ -23,6 +23,8 @@ public:
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
+    // Gives up the X primary selection before the toolkit shuts down.
+    void CleanUp() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 

@@ -42,8 +42,9 @@ EditorCommand BuildEditorOpenCommand(const wxArrayString& files);
 EditorCommand BuildEditorGotoCommand(const wxString& file, const wxString& line, const wxString& column);
 
 // Starts the command: direct mode starts the program and reaps it later
-// (success: it started); shell mode waits for it while the event loop turns
-// (success: exit status 0).  Arguments go out in the bytes the file system
+// (success: it started); shell mode waits for it (success: exit status 0)
+// with the windows disabled and kept drawn, handling none of the program's
+// own queued events until it ends.  Arguments go out in the bytes the file system
 // knows the names by (the locale's encoding; a name that is no valid text
 // keeps its own bytes).  An empty command, an argument that has no such
 // bytes, or an editor program that is empty or not executable, starts nothing

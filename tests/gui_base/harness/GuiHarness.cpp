@@ -419,6 +419,26 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
     return true;
 }
 
+ToolkitWatch::ToolkitWatch(std::function<bool()> step) : m_step(std::move(step))
+{
+    m_source = g_timeout_add(5, &ToolkitWatch::Tick, this);
+}
+
+ToolkitWatch::~ToolkitWatch()
+{
+    if (m_source != 0)
+        g_source_remove(m_source);
+}
+
+int ToolkitWatch::Tick(void* self)
+{
+    auto* watch = static_cast<ToolkitWatch*>(self);
+    if (!watch->m_step())
+        return G_SOURCE_CONTINUE;
+    watch->m_source = 0;
+    return G_SOURCE_REMOVE;
+}
+
 void ExpectDialog(const wxString& key, int answer)
 {
     state().script.push_back({key, [answer](wxDialog&) { return answer; }});

@@ -37,6 +37,26 @@ bool RunUntil(const std::function<bool()>& done,
 // waiting for anything new.
 void Flush();
 
+// Calls `step` every few milliseconds from the toolkit's own main context,
+// which runs however the program turns its event loop (also while it
+// handles only some kinds of events, as a wait for a child may), until
+// `step` answers true or the watch is destroyed.  For tests that act while
+// the code under test waits inside a handler.
+class ToolkitWatch {
+public:
+    explicit ToolkitWatch(std::function<bool()> step);
+    ~ToolkitWatch();
+    ToolkitWatch(const ToolkitWatch&) = delete;
+    ToolkitWatch& operator=(const ToolkitWatch&) = delete;
+    // `step` has answered true.
+    bool Done() const { return m_source == 0; }
+
+private:
+    static int Tick(void* self);
+    std::function<bool()> m_step;
+    unsigned m_source = 0;
+};
+
 // ---- Modal dialogs --------------------------------------------------------
 
 struct SeenDialog {
@@ -125,6 +145,12 @@ void PressKey(wxWindow& target, unsigned keyval);
 constexpr unsigned kKeyReturn = 0xff0d;
 constexpr unsigned kKeyPadEnter = 0xff8d;
 constexpr unsigned kKeyEscape = 0xff1b;
+
+// Asks the top-level window of `window` to close as the window manager does
+// when its close button is pressed: a delete event from the window system,
+// put in the toolkit's queue (handled by the next turn of the loop, however
+// the program turns it).
+void PutWindowManagerClose(wxWindow& window);
 
 // Draws `window` (with its children) into `image` by the toolkit's own
 // drawing, whatever other windows of the shared display cover it.

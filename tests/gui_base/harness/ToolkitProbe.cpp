@@ -1,10 +1,11 @@
 // What the tests need of GTK itself that wxWidgets does not offer: whether a
 // button is the toolkit's default of its window, key presses that take the
-// toolkit's own way from the window system to the focused widget, and a
-// window drawn into an image of its own.  The test machine has the toolkit's
-// libraries but not their development headers, so the few functions used are
-// looked up at run time in the libraries the program has already loaded; the
-// one structure written (a key event) has kept its layout for all of GTK 3.
+// toolkit's own way from the window system to the focused widget, the window
+// manager's close, and a window drawn into an image of its own.  The test
+// machine has the toolkit's libraries but not their development headers, so
+// the few functions used are looked up at run time in the libraries the
+// program has already loaded; the structures written (a key event and the
+// start every event shares) have kept their layout for all of GTK 3.
 #include "GuiHarness.hpp"
 
 #include <dlfcn.h>
@@ -36,12 +37,20 @@ struct GdkEventKeyLayout {
     unsigned isModifier : 1;
 };
 
+// What every toolkit event starts with (GdkEventAny).
+struct GdkEventAnyLayout {
+    int type;
+    void* window;
+    std::int8_t sendEvent;
+};
+
 struct GdkKeymapKeyLayout {
     unsigned keycode;
     int group;
     int level;
 };
 
+constexpr int kGdkDelete = 0;
 constexpr int kGdkKeyPress = 8;
 constexpr int kGdkKeyRelease = 9;
 constexpr int kCairoFormatArgb32 = 0;
@@ -141,6 +150,26 @@ void PressKey(wxWindow& target, unsigned keyval)
     putKey(gdkWindow, kGdkKeyPress, keyval);
     putKey(gdkWindow, kGdkKeyRelease, keyval);
     Flush();
+}
+
+void PutWindowManagerClose(wxWindow& window)
+{
+    static auto* eventNew = lookUp<void*(int)>("gdk_event_new");
+    static auto* eventPut = lookUp<void(void*)>("gdk_event_put");
+    static auto* eventFree = lookUp<void(void*)>("gdk_event_free");
+    static auto* ref = lookUp<void*(void*)>("g_object_ref");
+    void* gdkWindow = toplevelGdkWindow(window);
+    if (gdkWindow == nullptr) {
+        ADD_FAILURE() << "the window to close is not realized";
+        return;
+    }
+    if (!eventNew || !eventPut || !eventFree || !ref)
+        return;
+    auto* event = static_cast<GdkEventAnyLayout*>(eventNew(kGdkDelete));
+    event->window = ref(gdkWindow);
+    event->sendEvent = 1;  // the window manager's message
+    eventPut(event);
+    eventFree(event);
 }
 
 bool DrawWindow(wxWindow& window, wxImage& image)
