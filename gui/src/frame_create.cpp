@@ -85,7 +85,7 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
     if (m_fileHistory != nullptr && m_config != nullptr)
         m_fileHistory->Load(*m_config);
 
-    wxString path = chosen[0];
+    wxString path = SystemFileName(chosen[0]);
     if (path.length() <= 3 || !path.EndsWith(".qzp")) {
         // The chooser asked about the name without the extension only.
         path += ".qzp";
@@ -105,7 +105,8 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
 
     SetStatusMessage("Creating new project file...");
     qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-    m_projectManager.newProject(seq(path), jqx, UniqueEnvironment(), result);
+    qzrt::_eSeq<wchar_t> refusal;
+    m_projectManager.newProject(seq(path), jqx, UniqueEnvironment(), result, &refusal);
     if (!qzrt::isErrorResult(result) && m_projectManager.isProjectOpen()) {
         m_projectOpen = true;
         SetTitle(path + " - " + m_baseTitle);
@@ -115,8 +116,9 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
             m_fileHistory->Save(*m_config);
         SetLastDirectory(FolderOf(path));
     } else {
-        wxMessageBox(wxString::Format("Unable to write project file '%s'!", path), GetAppTitle(),
-                     wxICON_EXCLAMATION, this);
+        const wxString message =
+            refusal.size() > 0 ? text(refusal) : wxString::Format("Unable to write project file '%s'!", path);
+        wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
     }
 }
 
@@ -149,7 +151,7 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
         const wxArrayString chosen = qzgui::ChooseFiles(request);
         if (chosen.empty())
             return;
-        const wxString path = chosen[0];
+        const wxString path = SystemFileName(chosen[0]);
         if (!m_projectManager.isNewProjectFile(seq(path))) {
             wxMessageBox(wxString::Format("File '%s' is already in the project! Please choose a different "
                                           "filename.",
@@ -158,10 +160,11 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
             continue;
         }
         bool ok = false;
+        qzrt::_eSeq<wchar_t> refusal;
         m_projectManager.createSourceFile(seq(path), seq(fileDialog.m_author),
                                           fileDialog.m_contents != NewFileDlgClass::NoSkeleton,
                                           fileDialog.m_contents == NewFileDlgClass::EntryPoint, UniqueEnvironment(),
-                                          ok);
+                                          ok, &refusal);
         if (ok) {
             SetStatusMessage("New file creation succeeded!");
             if (m_filesControl != nullptr) {
@@ -179,8 +182,9 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
             }
         } else {
             SetStatusMessage("File creation failed!");
-            wxMessageBox(wxString::Format("New file '%s' could not be created", path), GetAppTitle(),
-                         wxICON_EXCLAMATION, this);
+            const wxString message =
+                refusal.size() > 0 ? text(refusal) : wxString::Format("New file '%s' could not be created", path);
+            wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
         }
         return;
     }

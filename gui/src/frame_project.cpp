@@ -149,7 +149,8 @@ int QzGuiFrame::OpenProjectFile(const wxString& path)
 
     qzrt::Environment& environment = UniqueEnvironment();
     qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-    m_projectManager.openProject(toSeq(path), environment, result);
+    qzrt::_eSeq<wchar_t> refusal;
+    m_projectManager.openProject(toSeq(path), environment, result, &refusal);
     // A warning leaves the project open in the manager: it counts as opened.
     if (qzrt::isErrorResult(result) || !m_projectManager.isProjectOpen()) {
         wxString message;
@@ -160,7 +161,9 @@ int QzGuiFrame::OpenProjectFile(const wxString& path)
                       "product, and cannot be opened!";
         else
             message = "Project file '%s' is either corrupted or is not a valid project file!";
-        wxMessageBox(wxString::Format(message, path), GetAppTitle(), wxICON_EXCLAMATION, this);
+        // A name the project cannot keep: the refusal names the file itself.
+        message = refusal.size() > 0 ? wxString(stdWide(refusal)) : wxString::Format(message, path);
+        wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
         return 1;
     }
     SetTitle(path + " - " + m_baseTitle);
@@ -295,7 +298,7 @@ bool QzGuiFrame::SaveProjectAs()
     if (!chosen.empty()) {
         if (m_fileHistory != nullptr && m_config != nullptr)
             m_fileHistory->Load(*m_config);
-        wxString path = chosen[0];
+        wxString path = SystemFileName(chosen[0]);
         bool extended = path.length() <= 3 || !path.EndsWith(kProjectExtension);
         if (extended)
             path += kProjectExtension;
@@ -303,10 +306,13 @@ bool QzGuiFrame::SaveProjectAs()
         if (!extended || ConfirmFileOverwrite(path, UniqueEnvironment(), this)) {
             SetStatusMessage("Saving project file under new name...");
             qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-            m_projectManager.saveProjectAs(toSeq(path), UniqueEnvironment(), result);
+            qzrt::_eSeq<wchar_t> refusal;
+            m_projectManager.saveProjectAs(toSeq(path), UniqueEnvironment(), result, &refusal);
             if (qzrt::isErrorResult(result)) {
                 SetStatusMessage("Failed to save project!");
-                wxMessageBox(wxString::Format("Unable to write the project file as '%s'!", path),
+                wxMessageBox(refusal.size() > 0
+                                 ? wxString(stdWide(refusal))
+                                 : wxString::Format("Unable to write the project file as '%s'!", path),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
             } else {
                 SetStatusMessage("Project saved OK!");
@@ -341,7 +347,7 @@ void QzGuiFrame::OnFileOpenProject(wxCommandEvent&)
     request.wildcard = projectWildcard();
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.empty() && OpenProjectFile(chosen[0]) == 0)
+    if (!chosen.empty() && OpenProjectFile(SystemFileName(chosen[0])) == 0)
         SetLastDirectory(wxFileName(chosen[0]).GetPath());
     SetJobRunning(false);
 }

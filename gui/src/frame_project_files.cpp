@@ -69,7 +69,10 @@ void QzGuiFrame::AddFileToProject(const wxString& directory)
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE;
     wxArrayString chosen = qzgui::ChooseFiles(request);
     if (!chosen.empty()) {
-        AddFiles(chosen);
+        wxArrayString names;
+        for (const wxString& path : chosen)
+            names.Add(SystemFileName(path));
+        AddFiles(names);
         m_sourceDirectory = RemoveTrailingPathSeparator(wxFileName(chosen[0]).GetPath());
     }
     sendProjectFilesChanged();
@@ -83,13 +86,17 @@ void QzGuiFrame::AddFiles(const wxArrayString& paths)
         m_filesControl->ClearSelection();
     for (const wxString& path : paths) {
         const qzrt::_eSeq<wchar_t> name = toSeq(path);
-        if (m_projectManager.isNewProjectFile(name)) {
-            m_projectManager.addFileToProject(name);
-            if (m_filesControl != nullptr)
-                m_filesControl->AddFile(path);
-        } else {
+        if (!m_projectManager.isNewProjectFile(name)) {
             wxMessageBox(wxString::Format("Not adding '%s' since it is already in the project!", path),
                          GetAppTitle(), wxICON_INFORMATION, this);
+            continue;
+        }
+        qzrt::_eSeq<wchar_t> refusal;
+        if (m_projectManager.addFileToProject(name, &refusal)) {
+            if (m_filesControl != nullptr)
+                m_filesControl->AddFile(path);
+        } else if (refusal.size() > 0) {
+            wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, this);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "cpp/StdText.hpp"
 #include "model/ProjectManager.hpp"
 #include "model/SupportCode.hpp"
+#include "os/Native.hpp"
 #include "os/OsLib.hpp"
 
 wxString g_lastProjectDirectory;
@@ -119,6 +120,15 @@ bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, 
     default:
         return true;
     }
+}
+
+wxString SystemFileName(const wxString& name)
+{
+    // A name the conversion cannot take (it gives no bytes) is left as it is.
+    const wxScopedCharBuffer bytes = name.fn_str();
+    if (bytes.data() == nullptr || bytes.length() == 0)
+        return name;
+    return wxString(qzrt::native::toWide(bytes.data(), bytes.length()));
 }
 
 wxString RemoveTrailingPathSeparator(const wxString& path)

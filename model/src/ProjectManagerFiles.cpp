@@ -2,10 +2,13 @@
 // they share.  A project file is one storage stream (user version 0) whose
 // root object is the ProjectData; its paths are project-relative, those in
 // memory absolute.
+#include <cstdint>
 #include <typeinfo>
 
 #include "model/ProjectManager.hpp"
+#include "model/ProjectUtilities.hpp"
 #include "os/SafeReplace.hpp"
+#include "storage/ByteStreams.hpp"
 #include "storage/Storage.hpp"
 
 namespace qzrt {
@@ -19,6 +22,25 @@ PmResult::_eEnum worse(PmResult::_eEnum a, PmResult::_eEnum b) { return a > b ? 
 _eHndl<Environment> counted(Environment& environment) { return _eHndl<Environment>(new Environment(environment)); }
 
 }  // namespace
+
+_eSeq<wchar_t> ProjectManager::nameRefusal(const _eSeq<wchar_t>& name) {
+    for (int i = 0; i < name.size(); ++i) {
+        if (_eUtf8Encoder::encodable(static_cast<std::uint32_t>(name.at(i)))) continue;
+        _eSeq<wchar_t> message = _eSeq<wchar_t>::fromCString(L"Cannot use '");
+        message.appendSeq(shownName(name));
+        message.appendSeq(_eSeq<wchar_t>::fromCString(
+            L"' in a project: its name holds bytes that are not text in the system's character encoding "
+            L"(shown as \\xNN), and a project keeps its file names as text."));
+        return message;
+    }
+    return _eSeq<wchar_t>();
+}
+
+bool ProjectManager::acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal) {
+    const _eSeq<wchar_t> message = nameRefusal(name);
+    if (refusal) *refusal = message;
+    return message.size() == 0;
+}
 
 _eHndl<FilePath> ProjectManager::resolveProjectPath(const _eSeq<wchar_t>& path, Environment& environment,
                                                     PmResult::_eEnum& result) {
@@ -90,13 +112,18 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
     }
 }
 
-void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result) {
+void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
+                                 _eSeq<wchar_t>* refusal) {
     PmResult::_eEnum resolved = PmResult::Success;
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
     const _eSeq<wchar_t> fullPath = location->toString();
-    const _eHndl<FileStats> stats = statProjectFile(fullPath, environment, statted);
     projOpen = false;
+    if (!acceptedName(fullPath, refusal)) {
+        result = PmResult::FileGeneralError;
+        return;
+    }
+    const _eHndl<FileStats> stats = statProjectFile(fullPath, environment, statted);
     result = worse(resolved, statted);
     if (isErrorResult(result)) return;
 
@@ -132,14 +159,14 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
 }
 
 void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environment& environment,
-                                PmResult::_eEnum& result) {
+                                PmResult::_eEnum& result, _eSeq<wchar_t>* refusal) {
     PmResult::_eEnum resolved = PmResult::Success;
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
     const _eHndl<ProjectData> data(new ProjectData(jqx));
     projOpen = false;
     // A path that cannot be made absolute is not written: a file that
     // happens to exist under the text as given is no place for the project.
-    if (resolved != PmResult::Success) {
+    if (!acceptedName(location->toString(), refusal) || resolved != PmResult::Success) {
         result = PmResult::FileGeneralError;
         return;
     }
@@ -182,14 +209,16 @@ void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnu
     projectData->clearProjectChanged();
 }
 
-void ProjectManager::saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result) {
+void ProjectManager::saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
+                                   _eSeq<wchar_t>* refusal) {
+    if (refusal) *refusal = _eSeq<wchar_t>();
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;
     }
     PmResult::_eEnum resolved = PmResult::Success;
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
-    if (resolved != PmResult::Success) {
+    if (!acceptedName(location->toString(), refusal) || resolved != PmResult::Success) {
         result = PmResult::FileGeneralError;
         return;
     }

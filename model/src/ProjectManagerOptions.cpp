@@ -169,8 +169,10 @@ bool ProjectManager::isNewProjectFile(const _eSeq<wchar_t>& name) const {
     return !projectData || projectData->isNewFile(name);
 }
 
-void ProjectManager::addFileToProject(const _eSeq<wchar_t>& name) {
-    if (ProjectData* data = editableProject()) data->addFile(name);
+bool ProjectManager::addFileToProject(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal) {
+    if (!acceptedName(name, refusal) || !projectData) return false;
+    editableProject()->addFile(name);
+    return true;
 }
 
 void ProjectManager::removeFileFromProject(const _eSeq<wchar_t>& name) {
@@ -178,8 +180,10 @@ void ProjectManager::removeFileFromProject(const _eSeq<wchar_t>& name) {
 }
 
 void ProjectManager::createSourceFile(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author, bool withSkeleton,
-                                      bool isEntryPoint, Environment& environment, bool& ok) {
+                                      bool isEntryPoint, Environment& environment, bool& ok,
+                                      _eSeq<wchar_t>* refusal) {
     ok = false;
+    if (!acceptedName(path, refusal)) return;
     if (ProjectData* data = editableProject())
         data->createNewSourceFile(path, author, jqxProject, withSkeleton, isEntryPoint, environment, ok);
 }

@@ -1,6 +1,10 @@
 #include "model/ProjectUtilities.hpp"
 
+#include <cstdint>
+#include <cwchar>
+
 #include "storage/Storage.hpp"
+#include "os/Native.hpp"
 #include "os/OsLib.hpp"
 
 namespace qzrt {
@@ -68,6 +72,37 @@ _eSeq<wchar_t> wrapInQuotes(const _eSeq<wchar_t>& text) {
 
 _eSeq<wchar_t> quoteForCommandLine(const _eSeq<wchar_t>& text) {
     return text.contains(L' ') ? wrapInQuotes(text) : text;
+}
+
+_eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name) {
+    _eSeq<wchar_t> shown;
+    const auto escape = [&shown](const wchar_t* format, unsigned value) {
+        wchar_t text[16];
+        std::swprintf(text, 16, format, value);
+        shown.appendSeq(lit(text));
+    };
+    for (int i = 0; i < name.size(); ++i) {
+        const wchar_t c = name.at(i);
+        const std::uint32_t code = static_cast<std::uint32_t>(c);
+        if (c == L'\n') {
+            shown.appendSeq(lit(L"\\n"));
+        } else if (c == L'\r') {
+            shown.appendSeq(lit(L"\\r"));
+        } else if (c == L'\t') {
+            shown.appendSeq(lit(L"\\t"));
+        } else if (code < 0x20 || code == 0x7f) {
+            escape(L"\\x%02x", code);
+        } else if (native::isKeptByte(c)) {
+            escape(L"\\x%02x", native::keptByte(c));
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            escape(L"\\u%04x", code);
+        } else if (code > 0x10FFFF) {
+            escape(L"\\U%08x", code);
+        } else {
+            shown.append(c);
+        }
+    }
+    return shown;
 }
 
 _eSeq<_eSeq<wchar_t>> splitList(const _eSeq<wchar_t>& text, wchar_t sep, bool compact) {

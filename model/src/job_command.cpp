@@ -8,6 +8,7 @@
 #include "model/GuiServices.hpp"
 #include "model/JobFiles.hpp"
 #include "model/ProjectData.hpp"
+#include "model/ProjectUtilities.hpp"
 #include "os/OsLib.hpp"
 
 namespace qzrt {
@@ -41,29 +42,6 @@ void addSwitch(JobOptionArguments& out, const wchar_t* head, const _eSeq<wchar_t
     out.text.appendSeq(text(head));
     out.text.appendSeq(display);
     out.arguments.append(text(head).concat(value));
-}
-
-// The name as it is shown in a one-line message: a line feed, a carriage
-// return, a tab and other control characters are written as escapes.
-_eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name) {
-    _eSeq<wchar_t> shown;
-    for (int i = 0; i < name.size(); ++i) {
-        const wchar_t c = name.at(i);
-        if (c == L'\n') {
-            shown.appendSeq(text(L"\\n"));
-        } else if (c == L'\r') {
-            shown.appendSeq(text(L"\\r"));
-        } else if (c == L'\t') {
-            shown.appendSeq(text(L"\\t"));
-        } else if (c < 0x20 || c == 0x7f) {
-            wchar_t escape[8];
-            std::swprintf(escape, 8, L"\\x%02x", static_cast<unsigned>(c));
-            shown.appendSeq(text(escape));
-        } else {
-            shown.append(c);
-        }
-    }
-    return shown;
 }
 
 // The second line of the message of a file list that was not written: the

@@ -19,6 +19,10 @@ constexpr wchar_t kEscapeLast = 0xDCFF;
 
 }  // namespace
 
+bool isKeptByte(wchar_t c) { return c >= kEscapeFirst && c <= kEscapeLast; }
+
+unsigned char keptByte(wchar_t c) { return static_cast<unsigned char>(c - kEscapeBase); }
+
 std::wstring toWide(const char* text, std::size_t length) {
     std::wstring out;
     out.reserve(length);
@@ -54,8 +58,8 @@ bool toMultibyte(const wchar_t* text, std::size_t length, std::string& out) {
     char buffer[MB_LEN_MAX];
     for (std::size_t i = 0; i < length; ++i) {
         const wchar_t c = text[i];
-        if (c >= kEscapeFirst && c <= kEscapeLast) {
-            out.push_back(static_cast<char>(static_cast<unsigned char>(c - kEscapeBase)));
+        if (isKeptByte(c)) {
+            out.push_back(static_cast<char>(keptByte(c)));
             continue;
         }
         const std::size_t n = std::wcrtomb(buffer, c, &state);

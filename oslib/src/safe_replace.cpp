@@ -326,6 +326,23 @@ bool nameUnnamedTemporary(int fd, const std::string& target, std::string& tempPa
     return false;
 }
 
+// Gives the temporary open as `fd` the owner and group of the file it
+// replaces, as far as this process may set them.  A change the system refuses
+// (EPERM: a normal user may not give a file away and may take only a group of
+// their own; EINVAL: an id without a mapping in this process's user
+// namespace) is no failure: the owner is kept where allowed, else the group,
+// else neither.  False with errno set when another call fails.
+bool keepOwnerAndGroup(int fd, const struct stat& replaced) {
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid == replaced.st_uid && now.st_gid == replaced.st_gid) return true;
+    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return true;
+    if (!refused()) return false;
+    if (now.st_gid == replaced.st_gid || ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) return true;
+    return refused();
+}
+
 ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
     ReplaceResult result;
     result.step = step;
@@ -450,7 +467,8 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
 
     // 3. The temporary file, locked before it can have a name.  A new file
     // gets 0666 less the umask from open(2); a replacement gets exactly the
-    // old file's bits.
+    // old file's bits, and its owner and group where this process may set
+    // them (so that a save as root leaves a user's file theirs).
     Temporary temp;
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
     const unsigned mode = exists ? 0600u : 0666u;
@@ -464,6 +482,8 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     }
     temp.lockFd = ::fcntl(temp.stream.fd, F_DUPFD_CLOEXEC, 0);
     if (temp.lockFd < 0) return failure(ReplaceStep::open, errno);
+    // Owner and group first: a change of either may clear the set-id bits.
+    if (exists && !keepOwnerAndGroup(temp.stream.fd, st)) return failure(ReplaceStep::open, errno);
     if (exists && ::fchmod(temp.stream.fd, st.st_mode & 07777) != 0) return failure(ReplaceStep::open, errno);
     cookie_io_functions_t functions{};
     functions.write = streamWrite;

@@ -103,10 +103,15 @@ void _eByteSeqOps::copyOut(const _eBytes& bytes, unsigned char* out) {
 // ---------------------------------------------------------------------------
 // UTF-8.
 
-// The runtime's UTF-8 encoder, except that the stream never writes a
-// surrogate code: it becomes U+FFFD like a code above U+10FFFF.
+bool _eUtf8Encoder::encodable(std::uint32_t c) { return c <= 0x10FFFFu && (c < 0xD800u || c > 0xDFFFu); }
+
+// The runtime's UTF-8 encoder for the characters UTF-8 has.  A surrogate
+// (such as the characters by which the OS library keeps a byte of a name that
+// is not text) or a code above U+10FFFF has no form: nothing is written for
+// it, and the streams fail the write, since any stand-in would read back as
+// another text.
 int _eUtf8Encoder::encode(std::uint32_t c, unsigned char out[4]) {
-    if (c > 0x10FFFFu || (c >= 0xD800u && c <= 0xDFFFu)) c = 0xFFFDu;
+    if (!encodable(c)) return 0;
     return _n_UTF8_Encoder::encodeInto(static_cast<int>(c), out);
 }
 
@@ -234,6 +239,10 @@ void _eOutputStream::writeInt(int value, int n, int& err) {
 
 void _eOutputStream::writeChar(wchar_t ch, _eUtf8Encoder&, int& err) {
     _eLockGuard guard(this);
+    if (!_eUtf8Encoder::encodable(static_cast<std::uint32_t>(ch))) {
+        err = FileError::otherError;
+        return;
+    }
     writeBytes(_eUtf8Encoder::encode(ch), err);
 }
 
@@ -725,7 +734,12 @@ void _eMemOutputStream::writeChar(wchar_t ch, _eUtf8Encoder&, int& err) {
         return;
     }
     unsigned char buf[4];
-    data->writeRaw(buf, _eUtf8Encoder::encode(static_cast<std::uint32_t>(ch), buf));
+    const int n = _eUtf8Encoder::encode(static_cast<std::uint32_t>(ch), buf);
+    if (n == 0) {
+        err = FileError::otherError;
+        return;
+    }
+    data->writeRaw(buf, n);
     err = 0;
 }
 
@@ -751,21 +765,28 @@ void _eMemOutputStream::writeChars(const wchar_t* chars, int n, _eUtf8Encoder&, 
         err = n > 0 ? FileError::fileNotOpen : 0;
         return;
     }
-    // Encoded a block of characters at a time.
+    // Encoded a block of characters at a time; a character without a UTF-8
+    // form fails the write after those before it, as writeChar would.
     constexpr int blockChars = 256;
     unsigned char buf[4 * blockChars];
-    for (int i = 0; i < n;) {
+    err = 0;
+    for (int i = 0; i < n && err == 0;) {
         int used = 0;
         for (const int stop = i + blockChars < n ? i + blockChars : n; i < stop; ++i) {
             const std::uint32_t c = static_cast<std::uint32_t>(chars[i]);
-            if (c < 0x80u)
+            if (c < 0x80u) {
                 buf[used++] = static_cast<unsigned char>(c);
-            else
-                used += _eUtf8Encoder::encode(c, buf + used);
+                continue;
+            }
+            const int width = _eUtf8Encoder::encode(c, buf + used);
+            if (width == 0) {
+                err = FileError::otherError;
+                break;
+            }
+            used += width;
         }
         data->writeRaw(buf, used);
     }
-    err = 0;
 }
 
 _eHndl<_eByteData> _eMemOutputStream::buffer() const { return cellPtr ? cellPtr->value : nullptr; }

@@ -1,11 +1,13 @@
 // "Set read-only" on an editor tab and saving afterwards: the save refuses a
 // file whose write bits are gone, whoever runs the program, root included.
-// The suite runs as root in CI, where access() grants every write.
+// The suite runs as root in CI, where access() grants every write.  A save as
+// root keeps the owner and group of the file it replaces.
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "GuiHarness.hpp"
 #include "editor/Edit.hpp"
@@ -82,6 +84,33 @@ TEST_F(ReadOnlySaveTest, ATabSetReadOnlyRefusesTheSaveAndKeepsTheFile)
     command(IdSaveFile);
     EXPECT_EQ(readAll(path), "old\nnew\n");
     EXPECT_FALSE(edit->NeedsSave());
+    m_frame->Destroy();
+}
+
+TEST_F(ReadOnlySaveTest, ARootSaveKeepsTheOwnerOfTheFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can save a file that belongs to another user";
+    constexpr uid_t nobody = 65534;
+    constexpr gid_t nogroup = 65534;
+    m_frame = makeFrame();
+    m_frame->SetEnvironment(qzrt::_eHndl<qzrt::Environment>(new qzrt::Environment(L"/usr/bin/qzgui")));
+    const wxString path = m_root + "/theirs.c";
+    std::ofstream(path.utf8_string(), std::ios::binary) << "old\n";
+    ASSERT_EQ(::chown(path.utf8_str(), nobody, nogroup), 0);
+    ASSERT_EQ(::chmod(path.utf8_str(), 0664), 0);
+    ASSERT_TRUE(m_frame->EditFiles(wxArrayString(1, &path)));
+    qzgui::Edit* edit = m_frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->AppendText("new\n");
+    command(IdSaveFile);
+    EXPECT_EQ(readAll(path), "old\nnew\n");
+    EXPECT_FALSE(edit->NeedsSave());
+    struct stat st;
+    ASSERT_EQ(::stat(path.utf8_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nogroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
     m_frame->Destroy();
 }
 

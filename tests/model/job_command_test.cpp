@@ -124,8 +124,8 @@ TEST_F(ResponseFileCommand, FailuresGiveTheMessage) {
 }
 
 // A source whose name the list cannot hold: the second line of the message
-// names it, with a line feed and other control characters shown as escapes,
-// and says why; the list stays empty.
+// names it, with a line feed, other control characters and a character that
+// is no text shown as escapes, and says why; the list stays empty.
 TEST_F(ResponseFileCommand, UnlistableSourceIsNamedWithTheReason) {
     const std::wstring lineFeed = L"its name holds a line feed, which would end its line in the file list";
     const struct {
@@ -134,7 +134,7 @@ TEST_F(ResponseFileCommand, UnlistableSourceIsNamedWithTheReason) {
         {L"/p/a\nb.qz", L"/p/a\\nb.qz", lineFeed},
         {L"/p/tab\tcr\r\x1b and\n.qz", L"/p/tab\\tcr\\r\\x1b and\\n.qz", lineFeed},
         {std::wstring(L"/p/nul") + L'\0' + L"x.qz", L"/p/nul\\x00x.qz", L"its name holds a NUL character"},
-        {L"/p/half\xD800.qz", L"/p/half\xD800.qz", L"its name cannot be written in the character encoding of the locale"},
+        {L"/p/half\xD800.qz", L"/p/half\\ud800.qz", L"its name cannot be written in the character encoding of the locale"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

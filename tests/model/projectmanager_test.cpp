@@ -5,7 +5,10 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
+#include <tuple>
 
 #include "project_fixture.hpp"
 #include "projectmanager_fixture.hpp"
@@ -347,6 +350,35 @@ TEST_F(ProjectManagerFiles, CloseKeepsThePathForReopening) {
     PmResult::_eEnum r = PmResult::Success;
     pm.saveProject(env, r);
     EXPECT_EQ(r, PmResult::FileGeneralError);
+}
+
+// A save as root leaves a user's project file theirs (nobody:nogroup here),
+// both a plain save and a save as over it.
+TEST_F(ProjectManagerFiles, ARootSaveKeepsTheOwnerOfTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file that belongs to another user";
+    constexpr uid_t nobody = 65534;
+    constexpr gid_t nogroup = 65534;
+    const auto owner = [this](const char* name) {
+        struct stat st;
+        return ::stat(path(name).c_str(), &st) == 0 ? std::make_tuple(st.st_uid, st.st_gid, st.st_mode & 07777)
+                                                    : std::make_tuple(~0u, ~0u, ~0u);
+    };
+    ProjectManager pm;
+    create(pm, "p.qzp");
+    ProjectManager other;
+    create(other, "q.qzp");
+    for (const char* name : {"p.qzp", "q.qzp"}) {
+        ASSERT_EQ(::chown(path(name).c_str(), nobody, nogroup), 0);
+        ASSERT_EQ(::chmod(path(name).c_str(), 0664), 0);
+    }
+    pm.addFileToProject(R(dir + "/a.qz"));
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    pm.saveProjectAs(R(path("q.qzp")), env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    for (const char* name : {"p.qzp", "q.qzp"}) EXPECT_EQ(owner(name), std::make_tuple(nobody, nogroup, 0664u)) << name;
+    EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "q.qzp"}));
 }
 
 TEST_F(ProjectManagerFiles, OpenReadsTheResolvedPath) {

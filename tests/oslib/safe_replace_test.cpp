@@ -319,6 +319,42 @@ TEST_F(SafeReplaceTest, UnwritableFolderGivesNoTemporary) {
     EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
 }
 
+// A save as root leaves another user's file theirs (nobody:nogroup here),
+// set-id bits included, whether the temporary is unnamed or named from the
+// start; a normal user whom the system refuses the old owner still saves.
+TEST_F(SafeReplaceTest, ReplacementKeepsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file that belongs to another user";
+    constexpr uid_t nobody = 65534;
+    constexpr gid_t nogroup = 65534;
+    const auto owner = [this](const std::string& name) {
+        struct stat st;
+        return ::stat(path(name).c_str(), &st) == 0 ? std::pair<uid_t, gid_t>(st.st_uid, st.st_gid)
+                                                    : std::pair<uid_t, gid_t>(~0u, ~0u);
+    };
+    for (const bool named : {false, true}) {
+        FileFaults::withoutUnnamedTemporaries(named);
+        qztest::writeAll(path("theirs.txt"), kOld);
+        ASSERT_EQ(::chown(path("theirs.txt").c_str(), nobody, nogroup), 0);
+        ASSERT_EQ(::chmod(path("theirs.txt").c_str(), 06754), 0);
+        const ReplaceResult r = replaceFile(wpath("theirs.txt"), partsWriter(env, {L"new"}));
+        ASSERT_TRUE(r.ok()) << named << " " << ReplaceStep::name(r.step) << " " << r.error;
+        EXPECT_EQ(qztest::readText(path("theirs.txt")), "new") << named;
+        EXPECT_EQ(owner("theirs.txt"), std::make_pair(nobody, nogroup)) << named;
+        EXPECT_EQ(modeOf("theirs.txt"), 06754u) << named << ": set after the owner, the set-id bits stay";
+        EXPECT_EQ(listing(), std::set<std::string>{"theirs.txt"}) << named;
+    }
+    FileFaults::clear();
+
+    qztest::writeAll(path("shared.txt"), kOld);
+    ASSERT_EQ(::chmod(path("shared.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::wstring target = wpath("shared.txt");
+    EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"mine"})).ok() ? 0 : 1; }), 0);
+    EXPECT_EQ(qztest::readText(path("shared.txt")), "mine");
+    EXPECT_EQ(owner("shared.txt").first, nobody) << "the writer's own: root's ownership may not be kept";
+    EXPECT_EQ(modeOf("shared.txt"), 0666u);
+}
+
 TEST(FileFaultsTest, ArmingAndClearing) {
     FileFaults::clear();
     EXPECT_FALSE(FileFaults::armed());

@@ -1,6 +1,7 @@
 // Strings go through the streams a block of characters at a time: the bytes
 // must be those of one character item after another, across run and block
 // boundaries, and a failure must leave what item-by-item reading leaves.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,7 @@ namespace {
 
 // The UTF-8 bytes of one character as the stream writes it.
 void utf8(std::vector<int>& out, wchar_t ch) {
-    std::uint32_t c = static_cast<std::uint32_t>(ch);
-    if (c > 0x10FFFFu || (c >= 0xD800u && c <= 0xDFFFu)) c = 0xFFFDu;
+    const std::uint32_t c = static_cast<std::uint32_t>(ch);
     if (c < 0x80u) {
         out.push_back(static_cast<int>(c));
     } else if (c < 0x800u) {
@@ -61,21 +61,13 @@ std::vector<int> expectedLayout(const std::wstring& s) {
     return out;
 }
 
-// n characters of every UTF-8 width, and the codes the stream replaces.
+// n characters of every UTF-8 width, the highest code included.
 std::wstring mixed(int n) {
     static const wchar_t pool[] = {L'a', L'\u00E9', L'\u20AC', static_cast<wchar_t>(0x1F600), L'z',
-                                   static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'\0'};
+                                   L'\uE000', static_cast<wchar_t>(0x10FFFF), L'\0'};
     std::wstring s;
     for (int i = 0; i < n; ++i) s += pool[(i * 7 + i / 3) % 8];
     return s;
-}
-
-// What reading gives back: the replaced codes come back as U+FFFD.
-std::wstring readBack(const std::wstring& s) {
-    std::wstring r = s;
-    for (wchar_t& c : r)
-        if (static_cast<std::uint32_t>(c) > 0x10FFFFu || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    return r;
 }
 
 TEST(CharRuns, LayoutAcrossRunAndBlockBoundaries) {
@@ -87,7 +79,7 @@ TEST(CharRuns, LayoutAcrossRunAndBlockBoundaries) {
         auto r = reader(w.mem);
         _eSeq<wchar_t> back = str(L"pre");
         loadValue(*r, back);
-        EXPECT_EQ(text(back), L"pre" + readBack(s)) << n;
+        EXPECT_EQ(text(back), L"pre" + s) << n;
         EXPECT_EQ(r->repeatCount, 0) << n;
     }
 }
@@ -123,7 +115,7 @@ TEST(CharRuns, TruncatedRunKeepsTheCharactersBeforeTheCut) {
     std::vector<int> whole, first;
     for (wchar_t c : s) utf8(whole, c);
     for (int i = 0; i < 2500; ++i) utf8(first, s[static_cast<std::size_t>(i)]);
-    ASSERT_GT(static_cast<std::uint32_t>(readBack(s)[2500]), 0x7Fu);  // a character of several bytes
+    ASSERT_GT(static_cast<std::uint32_t>(s[2500]), 0x7Fu);  // a character of several bytes
     // Cut inside the run after the first 2500 characters, and one byte
     // further (inside the next character when it has several bytes).
     for (std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
@@ -134,8 +126,34 @@ TEST(CharRuns, TruncatedRunKeepsTheCharactersBeforeTheCut) {
         const auto e = streamError([&] { loadValue(*r, back); });
         EXPECT_EQ(e.first, exRead) << extra;
         EXPECT_EQ(e.second, L"reading char from storage-stream") << extra;
-        EXPECT_EQ(text(back), L"pre" + readBack(s.substr(0, 2500))) << extra;
+        EXPECT_EQ(text(back), L"pre" + s.substr(0, 2500)) << extra;
     }
+}
+
+// A character without a UTF-8 form (here the OS library's character for a
+// byte of a name that is not text) fails the store wherever it stands: alone,
+// inside a run, past a block of the memory stream's direct path.  No stand-in
+// (U+FFFD, EF BF BD) is ever written.
+TEST(CharRuns, ACharacterWithoutAFormFailsTheStore) {
+    const wchar_t kept = static_cast<wchar_t>(0xDCE9);
+    const std::wstring base = mixed(3000);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{1500}, std::size_t{2999}}) {
+        for (const wchar_t bad : {kept, static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)}) {
+            std::wstring s = base;
+            s[at] = bad;
+            Writer w;
+            const auto e = streamError([&] { storeValue(*w.s, runtimeString(s)); });
+            EXPECT_EQ(e.first, exWrite) << at;
+            EXPECT_EQ(e.second, L"writing char to storage-stream") << at;
+            const std::vector<int> written = w.bytes();
+            const std::vector<int> standIn{0xEF, 0xBF, 0xBD};
+            EXPECT_EQ(std::search(written.begin(), written.end(), standIn.begin(), standIn.end()), written.end())
+                << at;
+        }
+    }
+    // One character on its own carries its code.
+    Writer w;
+    EXPECT_EQ(streamError([&] { w.s->writeChar(kept); }).first, exWrite);
 }
 
 TEST(CharRuns, ARunOfAnotherKindIsNoString) {

@@ -48,6 +48,13 @@ int SplitString(std::vector<wxString>& list, wxString text, wxChar separator);
 // refused with a message.
 bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent);
 
+// A file name as a toolkit file chooser gives it in the form the OS library
+// and the project model read: the name's bytes (through the toolkit's
+// file-name conversion, which keeps a byte that is not text as a character
+// of its own) as the OS library reads them, a byte that is not text in the
+// locale as one of U+DC80..U+DCFF.  A name that is text stays as it is.
+wxString SystemFileName(const wxString& name);
+
 // The path without one trailing "/" when something remains: "a//" gives
 // "a/", and the root "/" stays "/" (it names a folder, not the empty text).
 wxString RemoveTrailingPathSeparator(const wxString& path);

@@ -72,22 +72,40 @@ public:
     // size), or it cannot be read.  True when there never was a project.
     bool projectFileChangedOnDisk(Environment& environment) const;
 
+    // ---- names ----
+
+    // A project keeps its file names as text (UTF-8 in the project file), so
+    // a name with a character that is not text cannot be part of it: such as
+    // the characters by which the OS library keeps the bytes of a name that
+    // are not text in the locale.  The message for the user that names such
+    // a file (those bytes shown as \xNN) and says why; "" for a name a
+    // project can keep.  Open, new, save as, adding and creating a source
+    // refuse such a name with this message, and a save of a record that
+    // holds one anyway fails (FileWriteError) instead of writing another
+    // name.
+    static _eSeq<wchar_t> nameRefusal(const _eSeq<wchar_t>& name);
+
     // ---- project files ----
     // Results 0 to 2 are not errors (isErrorResult).  Open and new close the
     // manager first; on an error it stays closed and keeps the previous
-    // project's fields.
+    // project's fields.  A path that, made absolute, cannot be part of a
+    // project (nameRefusal) gives FileGeneralError, with the message in
+    // `*refusal` when it is given (emptied otherwise).
 
     // Writes a new project of the kind (true: a C-verifier project) to the
     // path and opens it.
-    void newProject(const _eSeq<wchar_t>& path, bool jqx, Environment& environment, PmResult::_eEnum& result);
-    void openProject(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result);
+    void newProject(const _eSeq<wchar_t>& path, bool jqx, Environment& environment, PmResult::_eEnum& result,
+                    _eSeq<wchar_t>* refusal = nullptr);
+    void openProject(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
+                     _eSeq<wchar_t>* refusal = nullptr);
     // Closes and opens the same file again.
     void reopenProject(Environment& environment, PmResult::_eEnum& result);
     // Replaces the project file by the open project.
     void saveProject(Environment& environment, PmResult::_eEnum& result);
     // Saves the open project at the path, which becomes its location; a
     // failed write keeps the old location.
-    void saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result);
+    void saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
+                       _eSeq<wchar_t>* refusal = nullptr);
     // Brings an older project's options up to date; the GUI calls it after
     // a successful open.
     void normaliseOptions();
@@ -179,13 +197,17 @@ public:
     _eSeq<_eSeq<wchar_t>> getProjectFileNames() const;
     // Not one of the project's names (case-sensitive).
     bool isNewProjectFile(const _eSeq<wchar_t>& name) const;
-    void addFileToProject(const _eSeq<wchar_t>& name);
+    // Adds the name to an open project; false without one, or for a name it
+    // cannot keep (nameRefusal), with the message in `*refusal` when it is
+    // given (emptied otherwise).
+    bool addFileToProject(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal = nullptr);
     void removeFileFromProject(const _eSeq<wchar_t>& name);
     // Writes a new source file from the templates of the project's kind and
     // adds it; `ok` false leaves no file behind (an existing one unchanged)
-    // and the project unchanged.
+    // and the project unchanged.  A name the project cannot keep is refused
+    // before anything is written, as addFileToProject refuses it.
     void createSourceFile(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& author, bool withSkeleton,
-                          bool isEntryPoint, Environment& environment, bool& ok);
+                          bool isEntryPoint, Environment& environment, bool& ok, _eSeq<wchar_t>* refusal = nullptr);
     // The position among getProjectFileNames(), or their number when absent.
     int indexOfProjectFile(const _eSeq<wchar_t>& name) const;
 
@@ -238,6 +260,9 @@ public:
     static _eTypeInfoHndl staticTypeInfo();
 
 private:
+    // Whether a project can keep the name; sets `*refusal` (when given) to
+    // nameRefusal's message.
+    static bool acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal);
     // The record, made unique, before a change; null without a project.
     ProjectData* editableProject();
     // Writes the open project to its file; `written` tells whether the file

@@ -58,6 +58,12 @@ public:
 _eSeq<wchar_t> wrapInQuotes(const _eSeq<wchar_t>& text);
 // wrapInQuotes when the text holds a space (U+0020), else the text itself.
 _eSeq<wchar_t> quoteForCommandLine(const _eSeq<wchar_t>& text);
+// The name as it is shown in a one-line message: a line feed, a carriage
+// return and a tab as \n, \r and \t, other control characters and the bytes
+// that are not text in the locale (the OS library keeps them as U+DC80 to
+// U+DCFF) as \xNN, any other surrogate as \uNNNN and a code above U+10FFFF
+// as \UNNNNNNNN.
+_eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name);
 // The pieces between separators (n separators give n + 1 pieces); with
 // `compact` every piece loses its spaces and empty pieces are dropped.
 _eSeq<_eSeq<wchar_t>> splitList(const _eSeq<wchar_t>& text, wchar_t separator, bool compact);

@@ -39,6 +39,11 @@ std::wstring toWide(const std::string& text);
 bool toMultibyte(const wchar_t* text, std::size_t length, std::string& out);
 bool toMultibyte(const std::wstring& text, std::string& out);
 
+// Whether the character is one of U+DC80..U+DCFF, which stand for a byte
+// that is not text in the locale, and the byte it stands for.
+bool isKeptByte(wchar_t c);
+unsigned char keptByte(wchar_t c);
+
 // Sets the C library's character locale from the environment (LANG, LC_ALL,
 // LC_CTYPE); the process entry calls it before it converts the arguments.
 // Number formatting stays in the "C" locale.

@@ -10,8 +10,10 @@
 //      is created.
 //   2. Temporaries of earlier writers of the same target that are gone (a
 //      process killed in the middle of a replacement) are removed.
-//   3. The temporary file is made in the target's folder, with the
-//      permission bits of the file it replaces, else 0666 less the umask.
+//   3. The temporary file is made in the target's folder, with the owner,
+//      group and permission bits of the file it replaces, else 0666 less the
+//      umask.  An owner or group the system does not let this process set
+//      (a normal user giving a file away) stays the process's own.
 //      Where the file system offers unnamed files (O_TMPFILE) it has no name
 //      while it is written; elsewhere it is created exclusively (O_EXCL)
 //      under a name of its own.

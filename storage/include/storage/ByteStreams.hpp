@@ -60,8 +60,12 @@ struct _eByteSeqOps {
 
 class _eUtf8Encoder {
 public:
-    // The bytes of one character (1 to 4; values above 0x10FFFF and
-    // surrogates are written as U+FFFD).
+    // Whether the character has a UTF-8 form: neither a surrogate nor above
+    // U+10FFFF.  Text made of such characters reads back exactly.
+    static bool encodable(std::uint32_t ch);
+    // The bytes of one character (1 to 4), none for a character without a
+    // UTF-8 form: the streams' character writes fail (otherError) on such a
+    // character instead of writing a stand-in.
     static _eBytes encode(wchar_t ch);
     static int encode(std::uint32_t ch, unsigned char out[4]);
 };
@@ -120,6 +124,8 @@ public:
     virtual void writeByte(unsigned char byte, int& err) = 0;
     virtual void writeBytes(const _eBytes& bytes, int& err);
     virtual void writeInt(int value, int n, int& err);
+    // The character's UTF-8 bytes; a character without a UTF-8 form
+    // (_eUtf8Encoder::encodable) writes nothing and fails with otherError.
     virtual void writeChar(wchar_t ch, _eUtf8Encoder& encoder, int& err);
     virtual void writeReal(double value, int& err);
     // n characters as n calls of writeChar would write them; stops at the

@@ -1,0 +1,256 @@
+// File names a project cannot keep.  The OS library reads a byte of a name
+// that is not text in the locale as one of U+DC80..U+DCFF; the project file
+// holds names as UTF-8, which has no form for those characters.  Such a name
+// is refused, with a message that names the file, at every way into a
+// project, and no save writes a name other than the one in memory; a name
+// that is text, whatever its script or plane, is kept exactly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/ProjectUtilities.hpp"
+#include "os/Native.hpp"
+#include "project_fixture.hpp"
+#include "projectmanager_fixture.hpp"
+
+using namespace qztest;
+
+namespace {
+
+// A name as the OS library reads its bytes.
+std::wstring fromSystem(const std::string& bytes) { return native::toWide(bytes); }
+
+bool existsBytes(const std::string& bytes) {
+    struct stat st;
+    return ::lstat(bytes.c_str(), &st) == 0;
+}
+
+std::wstring refusalFor(const std::wstring& shownPath) {
+    return L"Cannot use '" + shownPath +
+           L"' in a project: its name holds bytes that are not text in the system's character encoding "
+           L"(shown as \\xNN), and a project keeps its file names as text.";
+}
+
+// A file name (bytes as on disk) and how a message shows it; "" when the
+// name is text and a project keeps it.
+struct Name {
+    const char* bytes;
+    const wchar_t* shown;
+};
+
+const Name kNames[] = {
+    {"caf\xe9", L"caf\\xe9"},                     // Latin-1 on a UTF-8 system
+    {"\xff\xfe-x", L"\\xff\\xfe-x"},              // no lead byte at all
+    {"cut\xc3", L"cut\\xc3"},                     // a sequence cut off
+    {"s\xed\xb3\xa9", L"s\\xed\\xb3\\xa9"},       // a surrogate written as UTF-8
+    {"caf\xc3\xa9", L""},                         // U+00E9
+    {"\xe6\x97\xa5\xe6\x9c\xac", L""},            // two CJK characters
+    {"smile\xf0\x9f\x98\x80", L""},               // U+1F600, outside the basic plane
+    {"r\xef\xbf\xbd", L""},                       // U+FFFD is text like any other
+};
+
+class ProjectNames : public ManagerTest {
+public:
+    // For the ways below, which take the fixture as an argument.
+    using ManagerTest::env;
+    using TempDirTest::dir;
+    using TempDirTest::path;
+
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        create(pm, "base.qzp");
+        keep = R(dir + "/keep.qz");
+        pm.addFileToProject(keep);
+        PmResult::_eEnum r = PmResult::FileWriteError;
+        pm.saveProject(env, r);
+        ASSERT_EQ(r, PmResult::Success);
+        base = readText(path("base.qzp"));
+    }
+
+public:
+    // The project's names after a save and a reopening, in order, each
+    // step checked.
+    std::set<std::wstring> savedAndReopened() {
+        PmResult::_eEnum r = PmResult::FileWriteError;
+        pm.saveProject(env, r);
+        EXPECT_EQ(r, PmResult::Success);
+        pm.reopenProject(env, r);
+        EXPECT_EQ(r, PmResult::Success);
+        const std::vector<std::wstring> names = list(pm.getProjectFileNames());
+        return std::set<std::wstring>(names.begin(), names.end());
+    }
+
+    ProjectManager pm;
+    _eSeq<wchar_t> keep;
+    std::string base;
+};
+
+// One way into a project: does it with the file name (bytes) and answers the
+// path it took (as bytes) and the refusal it got; `kept` then checks that a
+// name that was not refused is the project's, exactly.
+struct Way {
+    const char* name;
+    std::function<std::string(ProjectNames&, const std::string&, _eSeq<wchar_t>&)> enter;
+    std::function<void(ProjectNames&, const std::string&)> kept;
+};
+
+TEST_F(ProjectNames, EachWayInRefusesANameThatIsNotTextAndKeepsTextExactly) {
+    const Way ways[] = {
+        {"add",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string file = t.path(n + "-added.qz");
+             const bool added = t.pm.addFileToProject(R(fromSystem(file)), &refusal);
+             EXPECT_EQ(added, refusal.size() == 0);
+             return file;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(t.savedAndReopened(), (std::set<std::wstring>{fromSystem(file), wide(t.keep)}));
+         }},
+        {"new source file",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string file = t.path(n + "-made.qz");
+             bool ok = false;
+             t.pm.createSourceFile(R(fromSystem(file)), S(L"me"), true, false, t.env, ok, &refusal);
+             EXPECT_EQ(ok, refusal.size() == 0);
+             EXPECT_EQ(existsBytes(file), ok) << "a refused name leaves no file";
+             return file;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(t.savedAndReopened(), (std::set<std::wstring>{fromSystem(file), wide(t.keep)}));
+         }},
+        {"open",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string file = t.path(n + "-opened.qzp");
+             qztest::writeAll(file, t.base);
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.openProject(R(fromSystem(file)), t.env, r, &refusal);
+             EXPECT_EQ(r, refusal.size() == 0 ? PmResult::Success : PmResult::FileGeneralError);
+             return file;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+             EXPECT_EQ(t.savedAndReopened(), std::set<std::wstring>{wide(t.keep)});
+         }},
+        {"new project",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string file = t.path(n + "-new.qzp");
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.newProject(R(fromSystem(file)), false, t.env, r, &refusal);
+             EXPECT_EQ(r, refusal.size() == 0 ? PmResult::Success : PmResult::FileGeneralError);
+             EXPECT_EQ(existsBytes(file), refusal.size() == 0) << "a refused name leaves no file";
+             return file;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+             EXPECT_TRUE(t.savedAndReopened().empty());
+         }},
+        {"save as",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string file = t.path(n + "-saved.qzp");
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.saveProjectAs(R(fromSystem(file)), t.env, r, &refusal);
+             EXPECT_EQ(r, refusal.size() == 0 ? PmResult::Success : PmResult::FileGeneralError);
+             EXPECT_EQ(existsBytes(file), refusal.size() == 0) << "a refused name leaves no file";
+             if (refusal.size() > 0) {
+                 EXPECT_EQ(wide(t.pm.getProjectFilePath()), widen(t.path("base.qzp")));
+             }
+             return file;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+             EXPECT_EQ(t.savedAndReopened(), std::set<std::wstring>{wide(t.keep)});
+         }},
+        // A relative name is made absolute from the current folder, whose
+        // name is the system's.
+        {"open from the current folder",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string folder = t.path("in-" + n);
+             EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+             qztest::writeAll(folder + "/p.qzp", t.base);
+             EXPECT_EQ(::chdir(folder.c_str()), 0);
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.openProject(S(L"p.qzp"), t.env, r, &refusal);
+             EXPECT_EQ(::chdir(t.dir.c_str()), 0);
+             EXPECT_EQ(r, refusal.size() == 0 ? PmResult::Success : PmResult::FileGeneralError);
+             return folder + "/p.qzp";
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+         }},
+        {"new from the current folder",
+         [](ProjectNames& t, const std::string& n, _eSeq<wchar_t>& refusal) {
+             const std::string folder = t.path("new-" + n);
+             EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+             EXPECT_EQ(::chdir(folder.c_str()), 0);
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.newProject(S(L"n.qzp"), false, t.env, r, &refusal);
+             EXPECT_EQ(::chdir(t.dir.c_str()), 0);
+             EXPECT_EQ(r, refusal.size() == 0 ? PmResult::Success : PmResult::FileGeneralError);
+             EXPECT_EQ(existsBytes(folder + "/n.qzp"), refusal.size() == 0);
+             return folder + "/n.qzp";
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Name& name : kNames) {
+            SCOPED_TRACE(std::string(way.name) + ": " + name.bytes);
+            // Every way starts from the open base project.
+            qztest::writeAll(path("base.qzp"), base);
+            PmResult::_eEnum r = PmResult::FileWriteError;
+            pm.openProject(R(path("base.qzp")), env, r);
+            ASSERT_EQ(r, PmResult::Success);
+            _eSeq<wchar_t> refusal = S(L"stale");
+            const std::string file = way.enter(*this, name.bytes, refusal);
+            const bool refused = *name.shown != L'\0';
+            if (refused) {
+                // The message names the file: the system's path, its bytes
+                // that are not text shown as escapes.
+                std::wstring shownPath = widen(file);
+                shownPath.replace(shownPath.rfind(widen(name.bytes)), std::string(name.bytes).size(), name.shown);
+                EXPECT_EQ(wide(refusal), refusalFor(shownPath));
+                EXPECT_EQ(wide(ProjectManager::nameRefusal(R(fromSystem(file)))), refusalFor(shownPath));
+                EXPECT_EQ(list(pm.getProjectFileNames()), std::vector<std::wstring>{wide(keep)});
+                EXPECT_EQ(readText(path("base.qzp")), base) << "the open project is untouched";
+            } else {
+                EXPECT_EQ(wide(refusal), L"");
+                way.kept(*this, file);
+            }
+        }
+    }
+}
+
+// A record that holds such a name anyway (a path option, a source added to
+// the record itself) is never saved as another name: the save fails and the
+// file on disk stays as it was.
+TEST_F(ProjectNames, ASaveNeverWritesANameItWouldAlter) {
+    const std::wstring latin1 = fromSystem(path("caf\xe9"));
+    ASSERT_EQ(latin1.find(L'\x00e9'), std::wstring::npos);
+    bool changed = false;
+    pm.setOptionString(OptionId::IncludeDirs, OptionType::All, R(latin1 + L"/inc"), nullptr, changed);
+    ASSERT_TRUE(changed);
+    PmResult::_eEnum r = PmResult::Success;
+    pm.saveProject(env, r);
+    EXPECT_EQ(r, PmResult::FileWriteError);
+    EXPECT_TRUE(pm.isProjectChanged());
+    EXPECT_EQ(readText(path("base.qzp")), base);
+    EXPECT_EQ(listing(), (std::set<std::string>{"base.qzp"}));
+    pm.saveProjectAs(R(path("other.qzp")), env, r);
+    EXPECT_EQ(r, PmResult::FileWriteError);
+    EXPECT_EQ(listing(), (std::set<std::string>{"base.qzp"}));
+
+    _eHndl<ProjectData> record(new ProjectData(false));
+    record->addFile(R(latin1 + L".qz"));
+    ProjectManager::writeProjectFile(FilePath(R(dir + "/"), S(L"direct.qzp")), env, record, r);
+    EXPECT_EQ(r, PmResult::FileWriteError);
+    EXPECT_EQ(listing(), (std::set<std::string>{"base.qzp"}));
+}
+
+}  // namespace
