@@ -35,7 +35,9 @@ wxSizer* CreateXrefControls(wxWindow* parent, bool callFit, bool setSizer)
     top->Add(target, 0, wxEXPAND | wxALL, 5);
     wxWindow* targetBox = target->GetStaticBox();
     auto* targetGrid = new wxGridSizer(1, 0, 0);
-    target->Add(targetGrid, 0, wxEXPAND, 5);
+    // The box's sizer leaves no room for the frame GTK draws around the
+    // box's inside: the field and button keep clear of it by this border.
+    target->Add(targetGrid, 0, wxEXPAND | wxALL, 5);
     targetGrid->Add(new wxStaticText(targetBox, wxID_STATIC, wxS("You can enter a filename or use the Browse button")),
                     0, wxALIGN_CENTER_VERTICAL);
     auto* row = new wxFlexGridSizer(3, 0, 0);

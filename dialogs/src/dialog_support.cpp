@@ -37,6 +37,12 @@ void KeepLabelWhole(wxStaticBoxSizer* group)
     group->SetMinSize(wxSize(std::max(needed, box->GetBestSize().x), -1));
 }
 
+void KeepItemsWhole(wxWindow* list)
+{
+    const wxSize fixed = list->GetMinSize();
+    list->SetMinSize(wxSize(std::max(fixed.x, list->GetBestSize().x), fixed.y));
+}
+
 wxSizer* FinishControls(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)
 {
     if (setSizer) {

@@ -48,6 +48,10 @@ wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label);
 // count the label, which is then cut at both ends.
 void KeepLabelWhole(wxStaticBoxSizer* group);
 
+// Makes a choice or combo box built with a fixed width at least its best
+// width, which shows its longest item whole; a larger fixed width stays.
+void KeepItemsWhole(wxWindow* list);
+
 // The common ending of a controls builder: `top` becomes the sizer of
 // `parent` when `setSizer` is set (sizing `parent` to it when `callFit` is
 // set too); returns `top`.

@@ -14,6 +14,7 @@
 #include <wx/valtext.h>
 
 #include "cpp/StdText.hpp"
+#include "dialog_support.hpp"
 #include "dialogs/SettingsPages.hpp"
 #include "dialogs/SettingsRtcDlg.hpp"
 #include "dialogs/Validators.hpp"
@@ -46,7 +47,9 @@ wxChoice* makeChoice(wxWindow* parent, int id, const ChoiceEntry (&entries)[N])
     wxArrayString labels;
     for (const ChoiceEntry& e : entries)
         labels.Add(e.label);
-    return new wxChoice(parent, id, wxDefaultPosition, wxSize(100, -1), labels);
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxSize(100, -1), labels);
+    qzgui::dialogs::KeepItemsWhole(choice);
+    return choice;
 }
 
 // The entry whose stored text is exactly `text`, or wxNOT_FOUND.

@@ -536,6 +536,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
     };
     for (const Limit& l : comboLimits) {
         auto* combo = new wxComboBox(limitsBox, l.id, wxEmptyString, wxDefaultPosition, wxSize(100, -1), 2, choices);
+        qzgui::dialogs::KeepItemsWhole(combo);
         combo->SetValidator(NumStringValidator(l.member, &m_environment, l.field, Notebook()));
         grid->Add(combo, 0, wxALL, 5);
     }
@@ -794,6 +795,8 @@ bool SettingsPreprocessorDlgClass::TransferDataToWindow()
         if (compilerStored && definition.index == compilerIndex)
             m_compiler->SetSelection(entry);
     }
+    // The names are the user's: the choice widens to the longest.
+    qzgui::dialogs::KeepItemsWhole(m_compiler);
     if (!wxPanel::TransferDataToWindow())
         return false;
     m_misra->SetSelection(misra);

@@ -1,8 +1,10 @@
 // Every dialog of the program as the user meets it, opened through the main
-// window's own commands at the size it opens with: each visible control lies
-// wholly inside the client area and inside its parent, gets at least the size
-// the toolkit needs for it (labels, buttons and boxes their whole text,
-// read-only fields their value), the default button is the one Enter presses,
+// window's own commands at the size it opens with: each visible control lies,
+// where the toolkit draws it, wholly inside the client area and inside its
+// parent (inside a group box: below its label and within its frame), gets at
+// least the size the toolkit needs for it (labels, buttons and boxes their
+// whole text, choices and combo boxes their longest item, read-only fields
+// their value), the default button is the one Enter presses,
 // and Escape ends the dialog as Cancel.  A screenshot of each lands in the
 // artifacts folder.  Also the status bar's line and column field, and Enter
 // in the Search and Replace dialog.
@@ -17,11 +19,13 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -36,6 +40,7 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
 
 namespace {
@@ -65,19 +70,60 @@ wxString rectText(const wxRect& rect)
     return wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height);
 }
 
-void checkControls(wxWindow& parent, const wxRect& area, std::vector<wxString>& faults)
+// A choice or combo box shows each of its items whole at its best width.
+bool showsItsItems(wxWindow& window)
 {
+    return dynamic_cast<wxChoice*>(&window) != nullptr || dynamic_cast<wxComboBox*>(&window) != nullptr;
+}
+
+// A region controls must lie in, with what the messages call it.
+struct Area {
+    wxRect rect;
+    wxString name;
+};
+
+Area insideOf(wxWindow& window)
+{
+    if (auto* group = dynamic_cast<wxStaticBox*>(&window)) {
+        const wxRect inside = qztest::ToolkitGroupInterior(*group);
+        return {inside, "the inside of " + describe(window) + " " + rectText(inside)};
+    }
+    const wxRect rect = qztest::ToolkitScreenRect(window);
+    return {rect, describe(window) + " " + rectText(rect)};
+}
+
+// The windows a group box's sizer lays out must be the box's children: GTK
+// puts those inside the frame (where they are measured), while wxWidgets
+// lays the others out as if the frame had no border.  The sizers are walked
+// from `sizer` down, `box` the innermost group box met (none at first).
+void checkGroupSizers(wxSizer& sizer, wxStaticBox* box, std::vector<wxString>& faults)
+{
+    for (wxSizerItem* item : sizer.GetChildren()) {
+        wxSizer* inner = item->GetSizer();
+        auto* group = dynamic_cast<wxStaticBoxSizer*>(inner);
+        // A group box inside another is laid out by its sizer.
+        wxWindow* window = group != nullptr ? group->GetStaticBox() : item->GetWindow();
+        if (window != nullptr && box != nullptr && window->GetParent() != box)
+            faults.push_back(describe(*window) + " is laid out in " + describe(*box) + " but is not its child");
+        if (inner != nullptr)
+            checkGroupSizers(*inner, group != nullptr ? group->GetStaticBox() : box, faults);
+    }
+}
+
+// Measures every shown control below `parent` where the toolkit has put it:
+// wholly inside `area` (the client area, its parent or the inside of the
+// group box that holds it) and at least the size it needs.
+void checkControls(wxWindow& parent, const Area& area, std::vector<wxString>& faults)
+{
+    if (wxSizer* sizer = parent.GetSizer())
+        checkGroupSizers(*sizer, nullptr, faults);
     for (wxWindow* child : parent.GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown())
             continue;
-        const wxRect rect = child->GetScreenRect();
+        const wxRect rect = qztest::ToolkitScreenRect(*child);
         const wxString name = describe(*child);
-        // wxWidgets places a group box's rectangle below its label on GTK,
-        // so the box is not measured against its parent: its controls are,
-        // against the box's own parent.
-        auto* group = dynamic_cast<wxStaticBox*>(child);
-        if (group == nullptr && !area.Contains(rect))
-            faults.push_back(name + " at " + rectText(rect) + " is not inside " + rectText(area));
+        if (!area.rect.Contains(rect))
+            faults.push_back(name + " at " + rectText(rect) + " reaches out of " + area.name);
         wxSize least = qztest::ToolkitMinimumSize(*child);
         // wxWidgets makes one-line text fields lower than GTK's own minimum
         // (GTK draws them whole); they must still have their best height.
@@ -92,6 +138,9 @@ void checkControls(wxWindow& parent, const wxRect& area, std::vector<wxString>& 
                 faults.push_back(wxString::Format("%s is %dx%d, its text needs %dx%d", name, rect.width,
                                                   rect.height, best.x, best.y));
         }
+        if (showsItsItems(*child) && rect.width < child->GetBestSize().x)
+            faults.push_back(wxString::Format("%s is %d wide, its longest item needs %d", name, rect.width,
+                                              child->GetBestSize().x));
         if (auto* text = dynamic_cast<wxTextCtrl*>(child);
             text != nullptr && !text->IsMultiLine() && !text->IsEditable() && !text->GetValue().empty()) {
             const int needed = text->GetSizeFromText(text->GetValue()).x;
@@ -101,10 +150,10 @@ void checkControls(wxWindow& parent, const wxRect& area, std::vector<wxString>& 
         }
         if (auto* book = dynamic_cast<wxBookCtrlBase*>(child)) {
             if (wxWindow* page = book->GetCurrentPage())
-                checkControls(*page, page->GetScreenRect(), faults);
+                checkControls(*page, insideOf(*page), faults);
             continue;
         }
-        checkControls(*child, group != nullptr ? area : rect, faults);
+        checkControls(*child, insideOf(*child), faults);
     }
 }
 
@@ -114,7 +163,7 @@ void checkLayout(wxTopLevelWindow& window, const wxString& name)
 {
     std::vector<wxString> faults;
     const wxRect client(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize());
-    checkControls(window, client, faults);
+    checkControls(window, {client, "the client area " + rectText(client)}, faults);
     for (const wxString& fault : faults)
         ADD_FAILURE() << name.utf8_string() << ": " << fault.utf8_string();
     wxString file = name;
@@ -196,18 +245,21 @@ void whenShown(const wxString& title, std::function<void(wxDialog&)> inside)
 }
 
 // The layout check of the next dialog titled `title`, with `defaultId` its
-// default button (wxID_NONE: none is named), then `more` inside it.
-void expectLaidOut(const wxString& title, int defaultId, std::function<void(wxDialog&)> more = {})
+// default button (wxID_NONE: none is named), then `more` inside it.  The
+// messages and screenshots call it `name` (empty: its title).
+void expectLaidOut(const wxString& title, int defaultId, std::function<void(wxDialog&)> more = {},
+                   const wxString& name = wxString())
 {
-    whenShown(title, [title, defaultId, more](wxDialog& dialog) {
-        checkLayout(dialog, title);
+    const wxString called = name.empty() ? title : name;
+    whenShown(title, [called, defaultId, more](wxDialog& dialog) {
+        checkLayout(dialog, called);
         if (defaultId != wxID_NONE)
-            checkDefaultButton(dialog, dialog.FindWindow(defaultId), title);
+            checkDefaultButton(dialog, dialog.FindWindow(defaultId), called);
         if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook"))) {
             for (size_t page = 1; page < book->GetPageCount(); ++page) {
                 book->SetSelection(page);
                 qztest::Flush();
-                checkLayout(dialog, title + " " + book->GetPageText(page));
+                checkLayout(dialog, called + " " + book->GetPageText(page));
             }
             book->SetSelection(0);
         }
@@ -245,6 +297,7 @@ struct DialogCase {
     int defaultButton;     // wxID_NONE: none named
     std::function<void(DialogsTest&, QzGuiFrame*)> open;
     int escapeGives = wxID_CANCEL;  // OK where the dialog has no Cancel
+    bool cProject = false;          // opened in a C project, else a Zorvane one
     // Dialogs opened from inside this one (checked the same way), in order.
     std::vector<std::pair<const char*, std::function<void(wxDialog&)>>> inside = {};
 };
@@ -276,6 +329,18 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
          [](DialogsTest&, QzGuiFrame* frame) { openCommand(frame, IdConfigurations); }},
         {"project settings", "Project settings", wxID_NONE,
          [](DialogsTest&, QzGuiFrame* frame) { openCommand(frame, IdSettings); }},
+        {"C project settings", "Project settings", wxID_NONE,
+         [](DialogsTest&, QzGuiFrame* frame) {
+             // The compiler choice lists the names users give their compilers.
+             CompilerDefinition compiler;
+             compiler.DisplayName = "GNU C/C++ cross compiler for ARM Cortex-M4 (bare metal)";
+             ASSERT_TRUE(AllocCompilerIndex(compiler));
+             bool changed = false;
+             frame->m_projectManager.setOptionInt(qzrt::OptionId::CCompilerIndex, qzrt::OptionType::All,
+                                                  compiler.index, nullptr, changed);
+             openCommand(frame, IdSettings);
+         },
+         wxID_CANCEL, true},
         {"cross reference", "Cross reference", wxID_OK,
          [](DialogsTest&, QzGuiFrame* frame) { openCommand(frame, IdCrossReference); }},
         {"editor options", "Select a text editor", wxID_NONE,
@@ -315,8 +380,8 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QzGuiFrame* frame = openProject();
-        expectLaidOut(c.title, c.defaultButton);
+        QzGuiFrame* frame = openProject(c.cProject);
+        expectLaidOut(c.title, c.defaultButton, {}, c.cProject ? wxString(c.title) + " of a C project" : wxString());
         c.open(*this, frame);
         EXPECT_EQ(endedWith(c.title), c.escapeGives) << c.name;
         frame->Destroy();

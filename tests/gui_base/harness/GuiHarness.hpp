@@ -138,6 +138,16 @@ bool IsToolkitDefault(wxWindow& button);
 // request): below it GTK cuts the widget and complains.
 wxSize ToolkitMinimumSize(wxWindow& window);
 
+// Where GTK has put the widget of `window` and the size it has given it, in
+// screen coordinates.  wxWidgets' own rectangles of the controls inside a
+// group box leave out the box's frame and label, which GTK puts them below.
+wxRect ToolkitScreenRect(wxWindow& window);
+
+// The inside of the group box `box` where GTK puts the windows it holds:
+// below its label and within its frame's border, in screen coordinates;
+// empty while the box holds no window.
+wxRect ToolkitGroupInterior(wxWindow& box);
+
 // Gives `target` the focus and sends a press and a release of the key
 // `keyval` (a GDK key value) into its top-level window the way the window
 // system delivers keys, then handles what follows.

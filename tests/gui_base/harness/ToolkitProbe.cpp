@@ -1,15 +1,17 @@
 // What the tests need of GTK itself that wxWidgets does not offer: whether a
 // button is the toolkit's default of its window, key presses that take the
 // toolkit's own way from the window system to the focused widget, the window
-// manager's close, and a window drawn into an image of its own.  The test
-// machine has the toolkit's libraries but not their development headers, so
-// the few functions used are looked up at run time in the libraries the
-// program has already loaded; the structures written (a key event and the
-// start every event shares) have kept their layout for all of GTK 3.
+// manager's close, where a widget and the inside of a group box really are on
+// screen, and a window drawn into an image of its own.  The test machine has
+// the toolkit's libraries but not their development headers, so the few
+// functions used are looked up at run time in the libraries the program has
+// already loaded; the structures written (a key event and the start every
+// event shares) have kept their layout for all of GTK 3.
 #include "GuiHarness.hpp"
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -113,6 +115,25 @@ void putKey(void* gdkWindow, int type, unsigned keyval)
     eventFree(event);
 }
 
+// Where GTK has put `widget` (a widget of `window`) on the screen.
+wxRect widgetScreenRect(wxWindow& window, void* widget)
+{
+    static auto* translate = lookUp<int(void*, void*, int, int, int*, int*)>("gtk_widget_translate_coordinates");
+    static auto* width = lookUp<int(void*)>("gtk_widget_get_allocated_width");
+    static auto* height = lookUp<int(void*)>("gtk_widget_get_allocated_height");
+    wxWindow* top = wxGetTopLevelParent(&window);
+    if (!translate || !width || !height || top == nullptr || top->m_wxwindow == nullptr || widget == nullptr)
+        return wxRect();
+    // Measured from the top-level window's client area, whose place on the
+    // screen wxWidgets knows.
+    int x = 0, y = 0;
+    if (!translate(widget, top->m_wxwindow, 0, 0, &x, &y)) {
+        ADD_FAILURE() << "the toolkit cannot place a widget of a " << window.GetClassInfo()->GetClassName();
+        return wxRect();
+    }
+    return wxRect(top->ClientToScreen(wxPoint(x, y)), wxSize(width(widget), height(widget)));
+}
+
 }  // namespace
 
 bool IsToolkitDefault(wxWindow& button)
@@ -136,6 +157,30 @@ wxSize ToolkitMinimumSize(wxWindow& window)
     width(window.GetHandle(), &minimumWidth, &naturalWidth);
     height(window.GetHandle(), &minimumHeight, &naturalHeight);
     return wxSize(minimumWidth, minimumHeight);
+}
+
+wxRect ToolkitScreenRect(wxWindow& window)
+{
+    return widgetScreenRect(window, window.GetHandle());
+}
+
+wxRect ToolkitGroupInterior(wxWindow& box)
+{
+    // wxWidgets puts the box's children into a container that is the GTK
+    // frame's one child, which GTK places inside the frame's border and
+    // below its label.
+    static auto* child = lookUp<void*(void*)>("gtk_bin_get_child");
+    static auto* frameType = lookUp<std::size_t()>("gtk_frame_get_type");
+    static auto* isA = lookUp<int(void*, std::size_t)>("g_type_check_instance_is_a");
+    void* frame = box.GetHandle();
+    if (!child || !frameType || !isA || frame == nullptr)
+        return wxRect();
+    if (!isA(frame, frameType())) {
+        ADD_FAILURE() << "a " << box.GetClassInfo()->GetClassName() << " is not a GTK frame";
+        return wxRect();
+    }
+    void* inside = child(frame);
+    return inside == nullptr ? wxRect() : widgetScreenRect(box, inside);
 }
 
 void PressKey(wxWindow& target, unsigned keyval)
