@@ -663,7 +663,6 @@ void Edit::SetSearchHit(bool hit) {
 void Edit::ShowSearchHit() {
     SetSelection(GetTargetStart(), GetTargetEnd());
     EnsureCaretVisible();
-    SetFocus();
     SetSearchHit(true);
 }
 

@@ -122,6 +122,10 @@ wxSize ToolkitMinimumSize(wxWindow& window);
 // `keyval` (a GDK key value) into its top-level window the way the window
 // system delivers keys, then handles what follows.
 void PressKey(wxWindow& target, unsigned keyval);
+// Sends a press and a release of `keyval` to the window that has the
+// keyboard (the active top-level window, whose focused widget takes it), as
+// a user's next key goes: the focus is left where the program put it.
+void PressKeyWhereFocused(unsigned keyval);
 constexpr unsigned kKeyReturn = 0xff0d;
 constexpr unsigned kKeyPadEnter = 0xff8d;
 constexpr unsigned kKeyEscape = 0xff1b;
