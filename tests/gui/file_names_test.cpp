@@ -1,7 +1,8 @@
 // File names that look like shell variables or home folders ("$TERM.qz",
 // "$(x).qz", "~x.qz"...) are the names of their own files everywhere the
 // main window handles a name: the project tree, opening, the lookup of a
-// file's tab, message links and the annotations of a job's messages.
+// file's tab, the search results, message links and the annotations of a
+// job's messages.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -11,9 +12,11 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
+#include "gui/SearchResults.hpp"
 #include "gui_base/Events.hpp"
 #include "project_fixture.hpp"
 
@@ -79,7 +82,7 @@ TEST_F(FileNamesTest, NamesThatLookLikeVariablesOrHomeFoldersAreTheirOwnFiles)
     for (std::size_t i = 0; i < names.size(); ++i) {
         const wxString path = m_root + "/" + names[i];
         wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
-        texts[path] = "file " + std::to_string(i) + "\nline 2\nline 3\n";
+        texts[path] = "file " + std::to_string(i) + ";\nline 2\nline 3\n";
         std::ofstream(path.utf8_string()) << texts[path];
         paths.push_back(path);
     }
@@ -119,6 +122,34 @@ TEST_F(FileNamesTest, NamesThatLookLikeVariablesOrHomeFoldersAreTheirOwnFiles)
         ASSERT_TRUE(notebook.OpenFile(path, true));
         EXPECT_EQ(notebook.GetSelection(), page);
         EXPECT_EQ(notebook.GetPageCount(), names.size());
+    }
+
+    // "List all" over the project's files finds each file's line in its own
+    // text, and each match leads to its own file's tab.
+    EditSearchRepNotebook* dialog = notebook.EnsureSearchDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetSearchDomain(1);
+    dialog->SetSearchFlags(wxSTC_FIND_MATCHCASE);
+    notebook.ListAllInFiles(dialog, "file ");
+    ASSERT_TRUE(qztest::RunUntil([&] { return notebook.m_runningSearch == nullptr; }));
+    EditorSearchHistory* results = notebook.GetSearchResults();
+    ASSERT_NE(results, nullptr);
+    wxTreeItemIdValue searchCookie;
+    const wxTreeItemId search = results->GetFirstChild(results->m_root, searchCookie);
+    EXPECT_EQ(results->GetChildrenCount(search, false), names.size());
+    wxTreeItemIdValue fileCookie;
+    for (wxTreeItemId file = results->GetFirstChild(search, fileCookie); file.IsOk();
+         file = results->GetNextChild(search, fileCookie)) {
+        SCOPED_TRACE(results->GetItemText(file).utf8_string());
+        EXPECT_EQ(results->GetChildrenCount(file, false), 1u);
+        wxTreeItemIdValue matchCookie;
+        const wxTreeItemId match = results->GetFirstChild(file, matchCookie);
+        results->SelectItem(match);
+        results->ActivateSelection();
+        const qzgui::Edit* shown = notebook.GetCurrentEdit();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetFileName().GetFullName(), results->GetItemText(file));
+        EXPECT_TRUE(results->GetItemText(match).Contains(shown->GetLineText(0))) << pathOf(shown);
     }
 
     // A message line's link opens its file at its line.
