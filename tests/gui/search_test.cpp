@@ -345,8 +345,11 @@ TEST_F(SearchTest, FindAndReplaceInCurrentEditor) {
 // Return pressed again and again in the Find field, as a user does: each
 // press finds the next match, in the open file or in the project's files
 // (opening one on the way), and no press reaches an editor, which would
-// type over the selected match.
+// type over the selected match.  Which window has the keyboard is the
+// display's to say: the test runs on a display of its own, with a window
+// manager.
 TEST_F(SearchTest, ReturnAgainAndAgainFindsMatchAfterMatchAndChangesNothing) {
+    if (qztest::RunOnOwnDisplay()) return;
     const std::string text = "one of Mod0\ntwo of Mod0\nthree of Mod0\n";
     const std::string other = "b of Mod0\n";
     struct Hit {
@@ -407,6 +410,7 @@ TEST_F(SearchTest, ReturnAgainAndAgainFindsMatchAfterMatchAndChangesNothing) {
 // Replace keeps the keyboard in the dialog too: Return on the Replace
 // button replaces match after match, and never types into the file.
 TEST_F(SearchTest, ReturnOnReplaceReplacesMatchAfterMatch) {
+    if (qztest::RunOnOwnDisplay()) return;
     Edit* edit = Open("a.qz", "one of Mod0\ntwo of Mod0\nthree of Mod0\n");
     edit->GotoPos(0);
     m_notebook->ShowSearchDialog(EditSearchRepNotebook::PageReplace);
