@@ -116,6 +116,15 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, button);
         m_notebook->OnSearchDialogButton(event);
     }
+    // Opens the dialog on `page` as its command does, once the window
+    // manager has made the main window active (opening a file asks for it),
+    // and waits until the dialog is the active window.
+    void ShowDialogWithTheKeyboard(int page) {
+        ASSERT_TRUE(qztest::RunUntil([this] { return m_frame->IsActive(); }));
+        m_notebook->ShowSearchDialog(page);
+        ASSERT_NE(m_notebook->m_searchDialog, nullptr);
+        ASSERT_TRUE(qztest::RunUntil([this] { return m_notebook->m_searchDialog->IsActive(); }));
+    }
     std::pair<int, int> Selection(Edit* edit) { return {edit->GetSelectionStart(), edit->GetSelectionEnd()}; }
     EditorSearchHistory* Tree() { return m_notebook->GetSearchResults(); }
     wxTreeItemId TopSearch() {
@@ -376,7 +385,7 @@ TEST_F(SearchTest, ReturnAgainAndAgainFindsMatchAfterMatchAndChangesNothing) {
         m_services.files = {Write("b.qz", other), Write("a.qz", text)};
         Edit* edit = Open("a.qz", text);
         edit->GotoPos(0);
-        m_notebook->ShowSearchDialog(int(c.page));
+        ShowDialogWithTheKeyboard(int(c.page));
         EditSearchRepNotebook* book = m_notebook->GetSearchNotebook();
         ASSERT_NE(book, nullptr);
         book->SetSearchDomain(1);
@@ -413,7 +422,7 @@ TEST_F(SearchTest, ReturnOnReplaceReplacesMatchAfterMatch) {
     if (qztest::RunOnOwnDisplay()) return;
     Edit* edit = Open("a.qz", "one of Mod0\ntwo of Mod0\nthree of Mod0\n");
     edit->GotoPos(0);
-    m_notebook->ShowSearchDialog(EditSearchRepNotebook::PageReplace);
+    ShowDialogWithTheKeyboard(EditSearchRepNotebook::PageReplace);
     EditSearchRepNotebook* book = m_notebook->GetSearchNotebook();
     ASSERT_NE(book, nullptr);
     Combo(book, EditSearchRepNotebook::PageReplace, ID_SEARCH_FIND_TEXT)->SetValue("of Mod0");
