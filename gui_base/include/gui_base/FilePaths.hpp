@@ -3,8 +3,8 @@
 // file may well be called "$TERM.qz", "$(x).qz" or "~x.qz", and a name a
 // user or a tool gives is never a template.  Every place that compares or
 // normalises the name of a file the user works on calls these, never the
-// toolkit's own SameAs, MakeAbsolute, MakeRelativeTo or default Normalize,
-// which all expand.
+// toolkit's SameAs or default Normalize (which expand environment
+// variables) nor its MakeAbsolute (which expands "~").
 #pragma once
 
 #include <vector>
