@@ -22,6 +22,7 @@
 #include "editor/ZorvaneLexer.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FilePaths.hpp"
 #include "gui_base/Pictures.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "os/OsLib.hpp"
@@ -310,8 +311,7 @@ void Edit::StyleZorvaneRange(int from, int to) {
 // ---- files ----------------------------------------------------------------
 
 bool Edit::LoadFile(const wxString& path, int tabWidth) {
-    m_fileName = wxFileName(path);
-    m_fileName.MakeAbsolute();
+    m_fileName = qzgui::AbsoluteFileName(path);
     std::string bytes;
     wxString reason;
     if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason)) {
@@ -366,8 +366,8 @@ bool Edit::Save() {
 bool Edit::SaveAs() {
     const wxString path = AskSaveFileName(_("Save file as"));
     if (path.empty()) return false;
-    m_fileName = wxFileName(path);
-    return SaveTo(path, true);
+    m_fileName = qzgui::AbsoluteFileName(path);
+    return SaveTo(m_fileName.GetFullPath(), true);
 }
 
 bool Edit::SaveCopyAs() {
@@ -663,7 +663,6 @@ void Edit::SetSearchHit(bool hit) {
 void Edit::ShowSearchHit() {
     SetSelection(GetTargetStart(), GetTargetEnd());
     EnsureCaretVisible();
-    SetFocus();
     SetSearchHit(true);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/EditorNotebook.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -16,6 +17,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FilePaths.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/GuiUtils.hpp"
@@ -113,14 +115,14 @@ void EditorNotebook::FocusCurrentEdit() {
 }
 
 int EditorNotebook::FindPageByFileName(const wxString& fileName) const {
-    wxFileName wanted(fileName);
-    wanted.MakeAbsolute();
-    for (std::size_t i = 0; i < GetPageCount(); ++i) {
+    // An editor keeps its file's name absolute and normalised; a page
+    // without a file gets an empty path, which names nothing.
+    std::vector<wxString> paths(GetPageCount());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         const Edit* edit = GetEdit(int(i));
-        if (edit != nullptr && edit->GetFileName().IsOk() && edit->GetFileName().SameAs(wanted, wxPATH_NATIVE))
-            return int(i);
+        if (edit != nullptr && edit->GetFileName().IsOk()) paths[i] = edit->GetFileName().GetFullPath();
     }
-    return -1;
+    return qzgui::FindSameFile(fileName, paths);
 }
 
 bool EditorNotebook::OpenFile(const wxString& path, bool select) { return OpenFileEditor(path, select) != nullptr; }

@@ -11,6 +11,7 @@
 #include "gui/QzGuiApp.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/FilePaths.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
@@ -53,8 +54,6 @@ bool IsPlainPath(const wxString& path)
 {
     if (path.empty() || path[0] != '/' || path.Last() == '/')
         return false;
-    if (path.find_first_of("~$\\") != wxString::npos)
-        return false;
     return path.find("//") == wxString::npos && path.find("/./") == wxString::npos
            && path.find("/../") == wxString::npos && !path.EndsWith("/.") && !path.EndsWith("/..");
 }
@@ -69,19 +68,16 @@ bool FilesControl::IsInProjectDirectory(const wxString& path, wxFileName& relati
     if (project == nullptr)
         return false;
     // The common case, a plain path below the project folder, is cut
-    // directly; anything the general computation would rewrite (".", "..",
-    // empty parts, "~", "$" references) goes through it.
+    // directly; anything normalising would rewrite (".", "..", empty parts)
+    // goes through the general computation.  Names are taken as they are:
+    // "~" and "$" are characters like any other.
     const wxString& base = project->m_path;
     if (base.length() > 1 && base[0] == '/' && path.length() > base.length() + 1 && path.StartsWith(base)
         && path[base.length()] == '/' && IsPlainPath(base) && IsPlainPath(path)) {
         relative.Assign(path.Mid(base.length() + 1), wxPATH_UNIX);
         return true;
     }
-    relative.Assign(path);
-    if (!relative.MakeRelativeTo(base))
-        return false;
-    const wxArrayString& dirs = relative.GetDirs();
-    return dirs.empty() || dirs[0] != "..";
+    return qzgui::RelativeToFolder(path, base, relative);
 }
 
 wxTreeItemId FilesControl::FindChild(const wxTreeItemId& parent, const wxString& label,

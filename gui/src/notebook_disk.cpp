@@ -12,6 +12,7 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/FilePaths.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "model/ProjectManager.hpp"
 
@@ -192,9 +193,7 @@ void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messag
     for (const qzgui::JobMessage& message : messages) {
         auto named = byName.find(message.file);
         if (named == byName.end()) {
-            wxFileName name(wxString(message.file));
-            if (!name.IsAbsolute() && !base.empty()) name.MakeAbsolute(base);
-            const wxString path = name.GetFullPath();
+            const wxString path = qzgui::AbsolutePath(wxString(message.file), base);
             auto known = byPath.find(path);
             int target = -1;
             if (known != byPath.end()) {

@@ -15,6 +15,7 @@
 #include "editor/Languages.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
+#include "gui_base/FilePaths.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GuiAssert.hpp"
 
@@ -246,25 +247,22 @@ std::vector<wxString> EditorNotebook::BuildHeaderSearchPath(const wxString& dir)
             if (entry.length() < 3) continue;
             entry = entry.Mid(1, entry.length() - 2);
         }
-        wxFileName folder = wxFileName::DirName(entry);
-        folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, dir);
-        folders.push_back(folder.GetPath());
+        folders.push_back(qzgui::AbsoluteFolder(entry, dir));
     }
     return folders;
 }
 
 bool EditorNotebook::FindInHeaderSearchPath(const wxString& name, const wxString& dir, wxString& found) const {
     if (name.empty()) return false;
-    if (wxFileName(name).IsAbsolute()) {
+    if (qzgui::IsAbsoluteName(name)) {
         if (!wxFileName::FileExists(name)) return false;
         found = name;
         return true;
     }
     for (const wxString& folder : BuildHeaderSearchPath(dir)) {
-        wxFileName candidate(folder + wxFileName::GetPathSeparator() + name);
-        candidate.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE, dir);
-        if (candidate.FileExists()) {
-            found = candidate.GetFullPath();
+        const wxString candidate = qzgui::AbsolutePath(folder + wxFileName::GetPathSeparator() + name, dir);
+        if (wxFileName::FileExists(candidate)) {
+            found = candidate;
             return true;
         }
     }

@@ -4,6 +4,9 @@
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
@@ -12,6 +15,32 @@
 #include "gui_base/FrameServices.hpp"
 
 using qzgui::Edit;
+
+namespace {
+
+// Gives the keyboard back, at the end of a scope, to the window that had the
+// focus at its start (when that window is still there and shown), whatever
+// happened meanwhile: selecting a tab or focusing an editor makes the main
+// window the active one (the toolkit does it later, so the dialog is asked
+// for again after it), and a button switched off loses the focus.
+class FocusKeeper {
+public:
+    FocusKeeper() : m_window(wxWindow::FindFocus()) {}
+    ~FocusKeeper() {
+        if (!m_window) return;
+        wxWindow* top = wxGetTopLevelParent(m_window.get());
+        if (top == nullptr || !top->IsShown()) return;
+        top->Raise();
+        m_window->SetFocus();
+    }
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_window;
+};
+
+}  // namespace
 
 EditSearchRepNotebook* EditorNotebook::GetSearchNotebook() const {
     if (m_searchDialog == nullptr) return nullptr;
@@ -136,15 +165,19 @@ void EditorNotebook::FindInCurrent(EditSearchRepNotebook* dialog, const wxString
 void EditorNotebook::ReplaceInCurrent(EditSearchRepNotebook* dialog) {
     Edit* edit = GetCurrentEdit();
     if (edit == nullptr) return;
-    if (edit->HasSearchHit()) {
-        dialog->RememberSearch(true);
-        if (qzgui::ReplaceSelectionAndFindNext(*edit, dialog->GetFindText(), dialog->GetReplaceText(),
-                                               dialog->GetSearchFlags()))
-            edit->ShowSearchHit();
-        else
-            edit->SetSearchHit(false);
+    if (!edit->HasSearchHit()) {
+        edit->SetFocus();
+        return;
     }
-    edit->SetFocus();
+    // The keyboard stays where it was in the dialog, as for Find, although
+    // the Replace button goes off while the replacement removes the hit.
+    const FocusKeeper focus;
+    dialog->RememberSearch(true);
+    if (qzgui::ReplaceSelectionAndFindNext(*edit, dialog->GetFindText(), dialog->GetReplaceText(),
+                                           dialog->GetSearchFlags()))
+        edit->ShowSearchHit();
+    else
+        edit->SetSearchHit(false);
 }
 
 void EditorNotebook::ReplaceAllInCurrent(EditSearchRepNotebook* dialog) {
@@ -178,6 +211,9 @@ bool EditorNotebook::ShowFindNextHit(int page) {
 }
 
 void EditorNotebook::DoFindNextInFiles(EditSearchRepNotebook* dialog, const wxString& text) {
+    // Opening a file and bringing its tab to the front take the keyboard to
+    // the main window; it goes back to the dialog, as for Find.
+    const FocusKeeper focus;
     FindNextState& walk = m_findNext;
     const int domain = dialog->GetSearchDomain();
     const int flags = dialog->GetSearchFlags();

@@ -2,11 +2,8 @@
 // folder, project kinds and status bar; shown as a program's first window;
 // and its screenshot.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
 #include <wx/aui/auibar.h>
@@ -162,38 +159,20 @@ TEST_F(FrameTest, FileMenuEndsWithExitAndHelpAndOptionsAreEnabled)
 // the shared display has no window manager).
 TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
 {
-    if (wxGetenv("QZ_COLD_START") == nullptr) {
-        // A display of its own with a window manager, which the shared one
-        // has not.
-        const wxString harness = wxGetenv("QZ_HARNESS_DIR");
-        if (harness.empty())
-            GTEST_SKIP() << "QZ_HARNESS_DIR is not set (run through CTest)";
-        const std::string state = (m_root + "/display").utf8_string();
-        const std::string scripts = harness.utf8_string();
-        ASSERT_EQ(std::system(("'" + scripts + "/xvfb_start.sh' '" + state + "' wm >/dev/null").c_str()), 0)
-            << "no display with a window manager";
-        std::ifstream displayFile(state + "/display");
-        std::string display;
-        std::getline(displayFile, display);
-        const wxString output = m_root + "/cold-start.txt";
-        const std::string command = "DISPLAY=" + display + " QZ_COLD_START=1 /proc/" + std::to_string(getpid())
-                                    + "/exe --gtest_filter=FrameTest.AsTheProgramsFirstWindow* >"
-                                    + output.utf8_string() + " 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(std::system(("'" + scripts + "/xvfb_stop.sh' '" + state + "'").c_str()), 0);
-        std::ifstream in(output.utf8_string());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(status, 0) << text;
-        EXPECT_EQ(text.find("pixman"), std::string::npos) << text;
+    std::string output;
+    if (qztest::RunOnOwnDisplay(&output)) {
+        EXPECT_EQ(output.find("pixman"), std::string::npos) << output;
         return;
     }
     QzGuiFrame* frame = makeFrame();
-    bool drawn = false;
-    frame->GetStatusBar()->Bind(wxEVT_PAINT, [&drawn](wxPaintEvent& event) {
-        drawn = true;
+    // Shared with the handler, which may still run after this test's end
+    // (the frame goes at the next idle time).
+    auto drawn = std::make_shared<bool>(false);
+    frame->GetStatusBar()->Bind(wxEVT_PAINT, [drawn](wxPaintEvent& event) {
+        *drawn = true;
         event.Skip();
     });
-    ASSERT_TRUE(qztest::RunUntil([&] { return drawn && frame->GetMenuBar()->IsShown(); }));
+    ASSERT_TRUE(qztest::RunUntil([&] { return *drawn && frame->GetMenuBar()->IsShown(); }));
     qztest::Flush();
     EXPECT_EQ(frame->GetMinSize(), wxSize(300, 400));
     frame->Destroy();

@@ -124,29 +124,62 @@ TEST_F(TreeTest, FoldersAreBuiltSortedAndRemovedWithTheirLastFile)
     EXPECT_FALSE(tree.m_projectNode.IsOk());
 }
 
-// Where a path lies against the project folder, as the general relative-path
-// computation of the toolkit gives it, for plain paths and for the forms it
-// rewrites.
-TEST_F(TreeTest, PathsArePlacedAsTheToolkitMakesThemRelative)
+// Where a path lies against the project folder: plain paths, the forms
+// normalising rewrites ("." and "..", empty parts, a trailing separator) and
+// names that only look like variables or home folders, which are taken as
+// they are.
+TEST_F(TreeTest, PathsArePlacedByTheirNamesAgainstTheProjectFolder)
 {
+    wxString term;
+    const bool hadTerm = wxGetEnv("TERM", &term);
+    wxSetEnv("TERM", "xterm");
     QzGuiFrame* frame = openWith({"a/x.qz"});
     FilesControl& tree = *frame->m_filesControl;
     const wxString base = m_root;
-    const wxString cases[] = {base + "/x.qz",      base + "/a/b/c.d.qz", base + "/a/./x.qz", base + "/a/../y.qz",
-                              base + "//a/x.qz",   base + "/a/",         base + "/.hidden",  base + "x/y.qz",
-                              base + "/~/x.qz",    base + "/$HOME/x.qz", "/elsewhere/z.qz",  base,
-                              base + "/../up.qz",  base + "/a b/ü.qz"};
-    for (const wxString& path : cases) {
-        wxFileName expected(path);
-        bool inside = expected.MakeRelativeTo(base);
-        inside = inside && (expected.GetDirs().empty() || expected.GetDirs()[0] != "..");
+    const wxString last = wxFileName(base).GetFullName();
+    struct Case {
+        wxString path;
+        bool inside;
+        std::vector<wxString> dirs;
+        wxString name;
+    };
+    const Case cases[] = {
+        {base + "/x.qz", true, {}, "x.qz"},
+        {base + "/a/b/c.d.qz", true, {"a", "b"}, "c.d.qz"},
+        {base + "/a/./x.qz", true, {"a"}, "x.qz"},
+        {base + "/a/../y.qz", true, {}, "y.qz"},
+        {base + "//a/x.qz", true, {"a"}, "x.qz"},
+        {base + "/a/", true, {"a"}, ""},
+        {base + "/.hidden", true, {}, ".hidden"},
+        {base + "/a/../../" + last + "/x.qz", true, {}, "x.qz"},
+        {base + "/~/x.qz", true, {"~"}, "x.qz"},
+        {base + "/~x/x.qz", true, {"~x"}, "x.qz"},
+        {base + "/$HOME/x.qz", true, {"$HOME"}, "x.qz"},
+        {base + "/$(touch X)/$TERM.qz", true, {"$(touch X)"}, "$TERM.qz"},
+        {base + "/${HOME}.qz", true, {}, "${HOME}.qz"},
+        {base + "/a\\$TERM.qz", true, {}, "a\\$TERM.qz"},
+        {base + wxString::FromUTF8("/a b/\xc3\xbc.qz"), true, {"a b"}, wxString::FromUTF8("\xc3\xbc.qz")},
+        {base + "x/y.qz", false, {}, ""},
+        {"/elsewhere/z.qz", false, {}, ""},
+        {base, false, {}, ""},
+        {base + "/../up.qz", false, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.utf8_string());
         wxFileName got;
-        ASSERT_EQ(tree.IsInProjectDirectory(path, got), inside) << path;
-        if (!inside)
+        const bool inside = tree.IsInProjectDirectory(c.path, got);
+        EXPECT_EQ(inside, c.inside);
+        if (!inside || !c.inside)
             continue;
-        EXPECT_EQ(got.GetDirs(), expected.GetDirs()) << path;
-        EXPECT_EQ(got.GetFullName(), expected.GetFullName()) << path;
+        EXPECT_EQ(std::vector<wxString>(got.GetDirs().begin(), got.GetDirs().end()), c.dirs);
+        EXPECT_EQ(got.GetFullName(), c.name);
     }
+    if (hadTerm)
+        wxSetEnv("TERM", term);
+    else
+        wxUnsetEnv("TERM");
+    for (const qztest::LogEntry& entry : qztest::Logged())
+        EXPECT_GT(entry.level, static_cast<unsigned long>(wxLOG_Warning)) << entry.text.utf8_string();
 }
 
 TEST_F(TreeTest, AFileNamedLikeAFolderIsNotTakenForIt)

@@ -116,6 +116,15 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, button);
         m_notebook->OnSearchDialogButton(event);
     }
+    // Opens the dialog on `page` as its command does, once the window
+    // manager has made the main window active (opening a file asks for it),
+    // and waits until the dialog is the active window.
+    void ShowDialogWithTheKeyboard(int page) {
+        ASSERT_TRUE(qztest::RunUntil([this] { return m_frame->IsActive(); }));
+        m_notebook->ShowSearchDialog(page);
+        ASSERT_NE(m_notebook->m_searchDialog, nullptr);
+        ASSERT_TRUE(qztest::RunUntil([this] { return m_notebook->m_searchDialog->IsActive(); }));
+    }
     std::pair<int, int> Selection(Edit* edit) { return {edit->GetSelectionStart(), edit->GetSelectionEnd()}; }
     EditorSearchHistory* Tree() { return m_notebook->GetSearchResults(); }
     wxTreeItemId TopSearch() {
@@ -340,6 +349,95 @@ TEST_F(SearchTest, FindAndReplaceInCurrentEditor) {
     // Without a hit, replace only gives the focus.
     m_notebook->OnSearchDialogButton(all);
     EXPECT_EQ(edit->GetText(), "aaa");
+}
+
+// Return pressed again and again in the Find field, as a user does: each
+// press finds the next match, in the open file or in the project's files
+// (opening one on the way), and no press reaches an editor, which would
+// type over the selected match.  Which window has the keyboard is the
+// display's to say: the test runs on a display of its own, with a window
+// manager.
+TEST_F(SearchTest, ReturnAgainAndAgainFindsMatchAfterMatchAndChangesNothing) {
+    if (qztest::RunOnOwnDisplay()) return;
+    const std::string text = "one of Mod0\ntwo of Mod0\nthree of Mod0\n";
+    const std::string other = "b of Mod0\n";
+    struct Hit {
+        const char* file;
+        int line;
+    };
+    struct Case {
+        const char* name;
+        size_t page;
+        std::vector<Hit> hits;
+    };
+    const Case cases[] = {
+        {"Find", EditSearchRepNotebook::PageFind, {{"a.qz", 0}, {"a.qz", 1}, {"a.qz", 2}}},
+        {"Replace", EditSearchRepNotebook::PageReplace, {{"a.qz", 0}, {"a.qz", 1}, {"a.qz", 2}}},
+        {"Replace in files over the project's files",
+         EditSearchRepNotebook::PageReplaceInFiles,
+         {{"b.qz", 0}, {"a.qz", 0}, {"a.qz", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Closed without questions, whatever the case before did to them.
+        m_notebook->DeleteAllPages();
+        m_notebook->ResetFindNextPosition();
+        m_services.files = {Write("b.qz", other), Write("a.qz", text)};
+        Edit* edit = Open("a.qz", text);
+        edit->GotoPos(0);
+        ShowDialogWithTheKeyboard(int(c.page));
+        EditSearchRepNotebook* book = m_notebook->GetSearchNotebook();
+        ASSERT_NE(book, nullptr);
+        book->SetSearchDomain(1);
+        book->ShowValuesOnCurrentPage();
+        wxComboBox* find = Combo(book, c.page, ID_SEARCH_FIND_TEXT);
+        find->SetValue("of Mod0");
+        for (size_t press = 0; press < c.hits.size(); ++press) {
+            SCOPED_TRACE(press + 1);
+            // The first press goes to the field the dialog opened with the
+            // focus in; the others wherever the focus is then.
+            if (press == 0)
+                qztest::PressKey(*find, qztest::kKeyReturn);
+            else
+                qztest::PressKeyWhereFocused(qztest::kKeyReturn);
+            Edit* shown = m_notebook->GetCurrentEdit();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->GetFileName().GetFullName(), c.hits[press].file);
+            EXPECT_EQ(shown->LineFromPosition(shown->GetSelectionStart()), c.hits[press].line);
+            EXPECT_EQ(shown->GetSelectedText(), "of Mod0");
+            EXPECT_TRUE(shown->HasSearchHit());
+        }
+        for (size_t page = 0; page < m_notebook->GetPageCount(); ++page) {
+            Edit* open = m_notebook->GetEdit(int(page));
+            EXPECT_FALSE(open->IsModified()) << open->GetFileName().GetFullName();
+            EXPECT_EQ(open->GetText(), open->GetFileName().GetFullName() == "a.qz" ? text : other);
+        }
+        m_notebook->m_searchDialog->Hide();
+    }
+}
+
+// Replace keeps the keyboard in the dialog too: Return on the Replace
+// button replaces match after match, and never types into the file.
+TEST_F(SearchTest, ReturnOnReplaceReplacesMatchAfterMatch) {
+    if (qztest::RunOnOwnDisplay()) return;
+    Edit* edit = Open("a.qz", "one of Mod0\ntwo of Mod0\nthree of Mod0\n");
+    edit->GotoPos(0);
+    ShowDialogWithTheKeyboard(EditSearchRepNotebook::PageReplace);
+    EditSearchRepNotebook* book = m_notebook->GetSearchNotebook();
+    ASSERT_NE(book, nullptr);
+    Combo(book, EditSearchRepNotebook::PageReplace, ID_SEARCH_FIND_TEXT)->SetValue("of Mod0");
+    Combo(book, EditSearchRepNotebook::PageReplace, ID_SEARCH_REPLACE_TEXT)->SetValue("of Mod1");
+    qztest::PressKey(*Combo(book, EditSearchRepNotebook::PageReplace, ID_SEARCH_FIND_TEXT), qztest::kKeyReturn);
+    ASSERT_TRUE(edit->HasSearchHit());
+    wxWindow* replace = book->FindOnPage(EditSearchRepNotebook::PageReplace, ID_SEARCH_REPLACE);
+    ASSERT_TRUE(replace->IsEnabled());
+    qztest::PressKey(*replace, qztest::kKeyReturn);
+    EXPECT_EQ(edit->GetText(), "one of Mod1\ntwo of Mod0\nthree of Mod0\n");
+    EXPECT_EQ(edit->LineFromPosition(edit->GetSelectionStart()), 1);
+    qztest::PressKeyWhereFocused(qztest::kKeyReturn);
+    EXPECT_EQ(edit->GetText(), "one of Mod1\ntwo of Mod1\nthree of Mod0\n");
+    EXPECT_EQ(edit->LineFromPosition(edit->GetSelectionStart()), 2);
+    EXPECT_EQ(edit->GetSelectedText(), "of Mod0");
 }
 
 // ---- find next in files ------------------------------------------------------------------------

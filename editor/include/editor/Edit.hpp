@@ -109,8 +109,10 @@ public:
     // Whether the selection is a match found by the search dialog.
     bool HasSearchHit() const { return m_searchHit; }
     void SetSearchHit(bool hit);
-    // Selects the target, scrolls it into view, takes the focus and marks
-    // the selection as a search hit.
+    // Selects the target, scrolls it into view and marks the selection as a
+    // search hit.  The keyboard focus stays where it is: in the search
+    // dialog, Enter again goes on with the search instead of typing over
+    // the match.
     void ShowSearchHit();
 
     // ---- annotations and tracked lines

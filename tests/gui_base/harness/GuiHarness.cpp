@@ -1,8 +1,12 @@
 #include "GuiHarness.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <iterator>
 #include <mutex>
@@ -437,6 +441,50 @@ int ToolkitWatch::Tick(void* self)
         return G_SOURCE_CONTINUE;
     watch->m_source = 0;
     return G_SOURCE_REMOVE;
+}
+
+bool RunOnOwnDisplay(std::string* output)
+{
+    if (wxGetenv("QZ_OWN_DISPLAY") != nullptr)
+        return false;
+    const wxString harness = wxGetenv("QZ_HARNESS_DIR");
+    if (harness.empty()) {
+        [] { GTEST_SKIP() << "QZ_HARNESS_DIR is not set (run through CTest)"; }();
+        return true;
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    char folder[] = "/tmp/qzdisplay.XXXXXX";
+    if (test == nullptr || mkdtemp(folder) == nullptr) {
+        ADD_FAILURE() << "no test running, or no folder for the display";
+        return true;
+    }
+    const std::string state = folder;
+    const std::string scripts = harness.utf8_string();
+    std::string text;
+    if (std::system(("'" + scripts + "/xvfb_start.sh' '" + state + "' wm >/dev/null").c_str()) != 0) {
+        ADD_FAILURE() << "no display with a window manager";
+    } else {
+        std::ifstream displayFile(state + "/display");
+        std::string display;
+        std::getline(displayFile, display);
+        const std::string log = state + "/output.txt";
+        const std::string command = "DISPLAY=" + display + " QZ_OWN_DISPLAY=1 /proc/" + std::to_string(getpid())
+                                    + "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name() + " >"
+                                    + log + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(std::system(("'" + scripts + "/xvfb_stop.sh' '" + state + "'").c_str()), 0);
+        std::ifstream in(log);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << text;
+        const std::string passed = std::string("[       OK ] ") + test->test_suite_name() + "." + test->name();
+        EXPECT_NE(text.find(passed), std::string::npos) << "the test did not run there:\n" << text;
+        // pixman reports on standard error only.
+        EXPECT_EQ(text.find("In pixman_"), std::string::npos) << text;
+    }
+    wxFileName::Rmdir(state, wxPATH_RMDIR_RECURSIVE);
+    if (output != nullptr)
+        *output = text;
+    return true;
 }
 
 void ExpectDialog(const wxString& key, int answer)

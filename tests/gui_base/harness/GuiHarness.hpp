@@ -57,6 +57,16 @@ private:
     unsigned m_source = 0;
 };
 
+// Runs the current test again in a child program on a display of its own
+// with a window manager, as users have one: for what only a window manager
+// shows, or what the other programs on the shared display would disturb
+// (which window has the keyboard).  In the parent it answers true once the
+// child ended, having failed the test when the child failed (or reported a
+// pixman error), and skipped it outside CTest; the child's output goes to
+// `output`.  In the child it answers false: the test goes on there.
+//     if (qztest::RunOnOwnDisplay()) return;
+bool RunOnOwnDisplay(std::string* output = nullptr);
+
 // ---- Modal dialogs --------------------------------------------------------
 
 struct SeenDialog {
@@ -152,6 +162,12 @@ wxRect ToolkitGroupInterior(wxWindow& box);
 // `keyval` (a GDK key value) into its top-level window the way the window
 // system delivers keys, then handles what follows.
 void PressKey(wxWindow& target, unsigned keyval);
+// Sends a press and a release of `keyval` to the window that has the
+// keyboard (the active top-level window, whose focused widget takes it), as
+// a user's next key goes: the focus is left where the program put it.  The
+// display says which window is active, and other programs on the shared
+// display change it: a test that relies on it runs on RunOnOwnDisplay.
+void PressKeyWhereFocused(unsigned keyval);
 constexpr unsigned kKeyReturn = 0xff0d;
 constexpr unsigned kKeyPadEnter = 0xff8d;
 constexpr unsigned kKeyEscape = 0xff1b;

@@ -217,6 +217,31 @@ void PutWindowManagerClose(wxWindow& window)
     eventFree(event);
 }
 
+void PressKeyWhereFocused(unsigned keyval)
+{
+    static auto* isActive = lookUp<int(void*)>("gtk_window_is_active");
+    if (isActive == nullptr)
+        return;
+    Flush();
+    wxWindow* active = nullptr;
+    for (wxWindow* top : wxTopLevelWindows) {
+        if (top->IsShown() && top->GetHandle() != nullptr && isActive(top->GetHandle()))
+            active = top;
+    }
+    if (active == nullptr) {
+        ADD_FAILURE() << "no window has the keyboard";
+        return;
+    }
+    void* gdkWindow = toplevelGdkWindow(*active);
+    if (gdkWindow == nullptr) {
+        ADD_FAILURE() << "the window with the keyboard is not realized";
+        return;
+    }
+    putKey(gdkWindow, kGdkKeyPress, keyval);
+    putKey(gdkWindow, kGdkKeyRelease, keyval);
+    Flush();
+}
+
 bool DrawWindow(wxWindow& window, wxImage& image)
 {
     static auto* width = lookUp<int(void*)>("gtk_widget_get_allocated_width");
