@@ -437,8 +437,17 @@ void ImportXMLDlgClass::OnBrowseOutputDir(wxCommandEvent&)
     const wxString chosen =
         qzgui::ChooseDirectory(this, wxS("Select the directory where the new file(s) will be created."), folder,
                                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
-    if (!chosen.empty())
-        field->SetValue(chosen);
+    if (chosen.empty())
+        return;
+    // The files generated there join the project, which keeps its names as
+    // text: a folder whose name is not text is refused here, before anything
+    // is generated into it.
+    const qzrt::_eSeq<wchar_t> refusal = qzrt::ProjectManager::nameRefusal(ToRuntime(SystemFileName(chosen)));
+    if (refusal.size() > 0) {
+        wxMessageBox(ToWx(refusal), GetAppTitle(), wxICON_EXCLAMATION, this);
+        return;
+    }
+    field->SetValue(chosen);
 }
 
 void ImportXMLDlgClass::OnOK(wxCommandEvent& event)
