@@ -35,7 +35,15 @@ TEST(ElementTags, NormaliseTagName) {
         // Only one prefix is replaced; the result is not examined again.
         {L"Foundation.Core.Foundation.Core.X", L"UML:Foundation.Core.X"},
     };
-    for (const Case& c : cases) EXPECT_EQ(str(qzuml::normaliseTagName(runtimeString(c.in))), c.out) << c.in;
+    // The table of a document gives the same names, each made once: a name
+    // met again, in a text of its own, gives the text made the first time.
+    qzuml::TagNameTable table;
+    for (const Case& c : cases) {
+        EXPECT_EQ(str(qzuml::normaliseTagName(runtimeString(c.in))), c.out) << c.in;
+        const auto first = table.normalised(runtimeString(c.in));
+        EXPECT_EQ(str(first), c.out) << c.in;
+        EXPECT_TRUE(table.normalised(runtimeString(c.in)).sameRoot(first)) << c.in;
+    }
 }
 
 TEST(ElementTags, ClassChosenForTag) {

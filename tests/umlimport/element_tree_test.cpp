@@ -76,6 +76,34 @@ TEST(ElementTree, ClassAndTagChosenByFactory) {
     EXPECT_EQ(readXmi("<XMI></XMI>")->root->typeId(), typeid(XMIRootElement));
 }
 
+// The elements of a document hold one text per tag name, in the long form
+// too, whose normalised names are made by the importer: a large model
+// must not carry a copy of its tag name in every element.
+TEST(ElementTree, EqualTagNamesShareOneText) {
+    const std::string longName = "Foundation.Core." + std::string(60, 'x');
+    const std::string longTag = "<" + longName + "></" + longName + ">";
+    const auto doc = readXmi(
+        "<XMI><Foundation.Core.Class xmi.id='a'></Foundation.Core.Class>"
+        "<Foundation.Core.Class xmi.id='b'/>"
+        "<Foundation.Core.Class xmi.idref='a'></Foundation.Core.Class>"
+        "<UML:Attribute xmi.id='t'/><UML:Attribute xmi.id='u'></UML:Attribute>" +
+        longTag + longTag + "</XMI>");
+    ASSERT_TRUE(doc);
+    std::vector<_eHndl<XMLElement>> children;
+    const XMLcontent& c = *rootOf(doc).content;
+    for (int i = 0; i < c.items.size(); ++i)
+        if (auto* e = dynamic_cast<XMLElement*>(c.items.at(i).get())) children.emplace_back(e);
+    ASSERT_EQ(children.size(), 7u);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(str(children[i]->tagName), L"UML:Class") << i;
+        EXPECT_TRUE(children[i]->tagName.sameRoot(children[0]->tagName)) << i;
+    }
+    EXPECT_EQ(str(children[3]->tagName), L"UML:Attribute");
+    EXPECT_TRUE(children[4]->tagName.sameRoot(children[3]->tagName));
+    // A name too long to be held is still normalised.
+    for (int i : {5, 6}) EXPECT_EQ(str(children[i]->tagName), L"UML:" + std::wstring(60, L'x')) << i;
+}
+
 TEST(ElementTree, BuildWarnings) {
     {
         const auto e = onlyChild("<Foundation.Core.Class xmi.id='c'></UML:Class>");

@@ -58,6 +58,13 @@ Text normaliseTagName(const Text& name) {
     return name;
 }
 
+Text TagNameTable::normalised(const Text& name) {
+    if (name.size() > heldNameLimit) return normaliseTagName(name);
+    auto found = byName.find(name);
+    if (found == byName.end()) found = byName.emplace(name, normaliseTagName(name)).first;
+    return found->second;
+}
+
 ElementClassIndex classForStartTag(const Text& normalisedName, bool hasIdref) {
     if (hasIdref) return ElementClassIndex::unrecognisedElement;
     for (const TagClass& entry : recognisedTags())
