@@ -104,6 +104,29 @@ TEST(ElementTree, EqualTagNamesShareOneText) {
     for (int i : {5, 6}) EXPECT_EQ(str(children[i]->tagName), L"UML:" + std::wstring(60, L'x')) << i;
 }
 
+// Elements are kept unchanged once read: their attribute maps hold no room
+// for attributes to come, in either tag form.
+TEST(ElementTree, AttributesHoldNoSpareRoom) {
+    const auto doc = readXmi(
+        "<XMI><UML:Class xmi.id='a'></UML:Class><UML:Class xmi.id='b' name='B'/>"
+        "<UML:Attribute xmi.id='c' name='C' visibility='public' ownerScope='instance' changeability='frozen'/>"
+        "<UML:Operation xmi.id='d' name='D' visibility='public' isQuery='false' isRoot='false'></UML:Operation>"
+        "</XMI>");
+    ASSERT_TRUE(doc);
+    const XMLcontent& c = *rootOf(doc).content;
+    const int sizes[] = {1, 2, 5, 5};
+    ASSERT_EQ(c.items.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto* e = dynamic_cast<const XMLElement*>(c.items.at(i).get());
+        ASSERT_TRUE(e) << i;
+        ASSERT_EQ(e->attributes.size(), sizes[i]) << i;
+        ASSERT_EQ(e->attributes.rootNode()->level(), 0) << i;
+        const auto& held = static_cast<const _eLeafNode<AttributeMap::Pair>*>(e->attributes.rootNode())->items;
+        EXPECT_EQ(held.capacity, held.count) << i;
+        EXPECT_TRUE(e->hasAttribute(txt(L"xmi.id"))) << i;
+    }
+}
+
 TEST(ElementTree, BuildWarnings) {
     {
         const auto e = onlyChild("<Foundation.Core.Class xmi.id='c'></UML:Class>");

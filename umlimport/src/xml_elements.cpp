@@ -190,7 +190,7 @@ _eHndl<XMLElement> XMLElement::create(const XMLSTag& start, const _eHndl<XMLcont
     const AttributeMap& attributes = start.attributeList->attributes;
     const Text tag = tagNames.normalised(start.name);
     _eHndl<XMLElement> element = makeElementOf(classForStartTag(tag, mapHas(attributes, xmiIdrefName())),
-                                               start.location, tag, attributes, content);
+                                               start.location, tag, fittedAttributeMap(attributes), content);
     addElementChecks(*element, start, end);
     return element;
 }
@@ -201,7 +201,8 @@ _eHndl<XMLElement> XMLElement::fromEmptyTag(const XMLEmptyElemTag& tag, TagNameT
     const ElementClassIndex index =
         classForEmptyTag(name, mapHas(attributes, xmiIdName()), mapHas(attributes, xmiIdrefName()));
     _eHndl<XMLElement> element =
-        makeElementOf(index, tag.location, name, attributes, _eHndl<XMLcontent>(new XMLcontent(tag.location)));
+        makeElementOf(index, tag.location, name, fittedAttributeMap(attributes),
+                      _eHndl<XMLcontent>(new XMLcontent(tag.location)));
     addElementChecks(*element, tag);
     return element;
 }

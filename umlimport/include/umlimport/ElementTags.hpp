@@ -32,8 +32,8 @@ enum class ElementClassIndex : int {
 // replaced by "UML:"; other names are returned as they are.
 qzrt::_eSeq<wchar_t> normaliseTagName(const qzrt::_eSeq<wchar_t>& name);
 
-// normaliseTagName of the tag names of one document, each result made once
-// and shared by every element with that tag name (a name beyond
+// normaliseTagName of the tag names of one document, each name that changes
+// made once and shared by every element with that tag name (a name beyond
 // qzrt::heldNameLimit characters is normalised afresh and not held).
 class TagNameTable {
 public:
