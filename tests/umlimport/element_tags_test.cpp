@@ -35,7 +35,18 @@ TEST(ElementTags, NormaliseTagName) {
         // Only one prefix is replaced; the result is not examined again.
         {L"Foundation.Core.Foundation.Core.X", L"UML:Foundation.Core.X"},
     };
-    for (const Case& c : cases) EXPECT_EQ(str(qzuml::normaliseTagName(runtimeString(c.in))), c.out) << c.in;
+    // The table of a document gives the same names.  A name that changes is
+    // made once: met again, in a text of its own, it gives the text made the
+    // first time; a name that does not change is given back as it is.
+    qzuml::TagNameTable table;
+    for (const Case& c : cases) {
+        EXPECT_EQ(str(qzuml::normaliseTagName(runtimeString(c.in))), c.out) << c.in;
+        const auto first = table.normalised(runtimeString(c.in));
+        EXPECT_EQ(str(first), c.out) << c.in;
+        const auto again = runtimeString(c.in);
+        const bool changes = std::wstring(c.in) != c.out;
+        EXPECT_TRUE(table.normalised(again).sameRoot(changes ? first : again)) << c.in;
+    }
 }
 
 TEST(ElementTags, ClassChosenForTag) {

@@ -76,6 +76,57 @@ TEST(ElementTree, ClassAndTagChosenByFactory) {
     EXPECT_EQ(readXmi("<XMI></XMI>")->root->typeId(), typeid(XMIRootElement));
 }
 
+// The elements of a document hold one text per tag name, in the long form
+// too, whose normalised names are made by the importer: a large model
+// must not carry a copy of its tag name in every element.
+TEST(ElementTree, EqualTagNamesShareOneText) {
+    const std::string longName = "Foundation.Core." + std::string(60, 'x');
+    const std::string longTag = "<" + longName + "></" + longName + ">";
+    const auto doc = readXmi(
+        "<XMI><Foundation.Core.Class xmi.id='a'></Foundation.Core.Class>"
+        "<Foundation.Core.Class xmi.id='b'/>"
+        "<Foundation.Core.Class xmi.idref='a'></Foundation.Core.Class>"
+        "<UML:Attribute xmi.id='t'/><UML:Attribute xmi.id='u'></UML:Attribute>" +
+        longTag + longTag + "</XMI>");
+    ASSERT_TRUE(doc);
+    std::vector<_eHndl<XMLElement>> children;
+    const XMLcontent& c = *rootOf(doc).content;
+    for (int i = 0; i < c.items.size(); ++i)
+        if (auto* e = dynamic_cast<XMLElement*>(c.items.at(i).get())) children.emplace_back(e);
+    ASSERT_EQ(children.size(), 7u);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(str(children[i]->tagName), L"UML:Class") << i;
+        EXPECT_TRUE(children[i]->tagName.sameRoot(children[0]->tagName)) << i;
+    }
+    EXPECT_EQ(str(children[3]->tagName), L"UML:Attribute");
+    EXPECT_TRUE(children[4]->tagName.sameRoot(children[3]->tagName));
+    // A name too long to be held is still normalised.
+    for (int i : {5, 6}) EXPECT_EQ(str(children[i]->tagName), L"UML:" + std::wstring(60, L'x')) << i;
+}
+
+// Elements are kept unchanged once read: their attribute maps hold no room
+// for attributes to come, in either tag form.
+TEST(ElementTree, AttributesHoldNoSpareRoom) {
+    const auto doc = readXmi(
+        "<XMI><UML:Class xmi.id='a'></UML:Class><UML:Class xmi.id='b' name='B'/>"
+        "<UML:Attribute xmi.id='c' name='C' visibility='public' ownerScope='instance' changeability='frozen'/>"
+        "<UML:Operation xmi.id='d' name='D' visibility='public' isQuery='false' isRoot='false'></UML:Operation>"
+        "</XMI>");
+    ASSERT_TRUE(doc);
+    const XMLcontent& c = *rootOf(doc).content;
+    const int sizes[] = {1, 2, 5, 5};
+    ASSERT_EQ(c.items.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto* e = dynamic_cast<const XMLElement*>(c.items.at(i).get());
+        ASSERT_TRUE(e) << i;
+        ASSERT_EQ(e->attributes.size(), sizes[i]) << i;
+        ASSERT_EQ(e->attributes.rootNode()->level(), 0) << i;
+        const auto& held = static_cast<const _eLeafNode<AttributeMap::Pair>*>(e->attributes.rootNode())->items;
+        EXPECT_EQ(held.capacity, held.count) << i;
+        EXPECT_TRUE(e->hasAttribute(txt(L"xmi.id"))) << i;
+    }
+}
+
 TEST(ElementTree, BuildWarnings) {
     {
         const auto e = onlyChild("<Foundation.Core.Class xmi.id='c'></UML:Class>");

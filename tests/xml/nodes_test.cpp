@@ -149,4 +149,39 @@ TEST_F(Nodes, AttributeListKeepsFirstValuesAndRepeatsOnce) {
     EXPECT_EQ(wide(list.repeatedNames.at(0)), L"x");
 }
 
+// The room of a map's single leaf beyond its pairs; -1 for a map of more
+// than one node.
+int spareRoom(const AttributeMap& map) {
+    if (map.rootNode()->level() != 0) return -1;
+    const auto& held = static_cast<const _eLeafNode<AttributeMap::Pair>*>(map.rootNode())->items;
+    return held.capacity - held.count;
+}
+
+TEST_F(Nodes, FittedAttributeMapHoldsThePairsWithoutSpareRoom) {
+    for (int n : {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 70}) {
+        AttributeMap fitted;
+        _eSeq<_eHndl<XMLAttributeValue>> values;
+        bool wasExact = false;
+        {
+            XMLAttributeList list(loc(1, 1));
+            for (int i = 0; i < n; ++i) {
+                _eHndl<XMLAttributeValue> value(new XMLAttributeValue(loc(1, 10 + i)));
+                value->addChar(tok('a' + i % 26));
+                values.append(value);
+                list.addAttribute(XMLAttribute(name("n" + std::to_string(1000 + i)), value));
+            }
+            wasExact = spareRoom(list.attributes) <= 0;
+            fitted = fittedAttributeMap(list.attributes);
+            EXPECT_TRUE(equalAttributeMaps(fitted, list.attributes)) << n;
+            // A map without room to give back is kept as it is.
+            EXPECT_EQ(fitted.sameRoot(list.attributes), wasExact) << n;
+            EXPECT_LE(spareRoom(fitted), 0) << n;
+        }
+        // The pairs outlive the list they were made in, each the value given.
+        ASSERT_EQ(fitted.size(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(fitted.at(name("n" + std::to_string(1000 + i)).text).get(), values.at(i).get()) << n << " " << i;
+    }
+}
+
 }  // namespace

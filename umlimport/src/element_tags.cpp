@@ -50,12 +50,32 @@ const TagClass (&recognisedTags())[11] {
     return table;
 }
 
+// The long prefix the name begins with, or null.
+const Text* longPrefixOf(const Text& name) {
+    for (const Text& prefix : longPrefixes())
+        if (beginsWith(name, prefix)) return &prefix;
+    return nullptr;
+}
+
+Text withShortPrefix(const Text& name, const Text& longPrefix) {
+    return shortPrefix().concat(name.drop(longPrefix.size()));
+}
+
 }  // namespace
 
 Text normaliseTagName(const Text& name) {
-    for (const Text& prefix : longPrefixes())
-        if (beginsWith(name, prefix)) return shortPrefix().concat(name.drop(prefix.size()));
-    return name;
+    const Text* prefix = longPrefixOf(name);
+    return prefix ? withShortPrefix(name, *prefix) : name;
+}
+
+Text TagNameTable::normalised(const Text& name) {
+    // A name without a long prefix is its own normal form: nothing is made.
+    const Text* prefix = longPrefixOf(name);
+    if (!prefix) return name;
+    if (name.size() > heldNameLimit) return withShortPrefix(name, *prefix);
+    auto found = byName.find(name);
+    if (found == byName.end()) found = byName.emplace(name, withShortPrefix(name, *prefix)).first;
+    return found->second;
 }
 
 ElementClassIndex classForStartTag(const Text& normalisedName, bool hasIdref) {

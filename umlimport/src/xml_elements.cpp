@@ -185,22 +185,24 @@ bool XMLcontent::equals(const _eAnyBase* other) const {
 
 // ---- elements ---------------------------------------------------------------------------
 
-_eHndl<XMLElement> XMLElement::create(const XMLSTag& start, const _eHndl<XMLcontent>& content, const XMLETag& end) {
+_eHndl<XMLElement> XMLElement::create(const XMLSTag& start, const _eHndl<XMLcontent>& content, const XMLETag& end,
+                                      TagNameTable& tagNames) {
     const AttributeMap& attributes = start.attributeList->attributes;
-    const Text tag = normaliseTagName(start.name);
+    const Text tag = tagNames.normalised(start.name);
     _eHndl<XMLElement> element = makeElementOf(classForStartTag(tag, mapHas(attributes, xmiIdrefName())),
-                                               start.location, tag, attributes, content);
+                                               start.location, tag, fittedAttributeMap(attributes), content);
     addElementChecks(*element, start, end);
     return element;
 }
 
-_eHndl<XMLElement> XMLElement::fromEmptyTag(const XMLEmptyElemTag& tag) {
+_eHndl<XMLElement> XMLElement::fromEmptyTag(const XMLEmptyElemTag& tag, TagNameTable& tagNames) {
     const AttributeMap& attributes = tag.attributeList->attributes;
-    const Text name = normaliseTagName(tag.name);
+    const Text name = tagNames.normalised(tag.name);
     const ElementClassIndex index =
         classForEmptyTag(name, mapHas(attributes, xmiIdName()), mapHas(attributes, xmiIdrefName()));
     _eHndl<XMLElement> element =
-        makeElementOf(index, tag.location, name, attributes, _eHndl<XMLcontent>(new XMLcontent(tag.location)));
+        makeElementOf(index, tag.location, name, fittedAttributeMap(attributes),
+                      _eHndl<XMLcontent>(new XMLcontent(tag.location)));
     addElementChecks(*element, tag);
     return element;
 }
@@ -244,11 +246,11 @@ void UmlBuilder::appendItem(NonTerminal& content, const _eHndl<XMLContentItem>& 
 _eHndl<XMLContentItem> UmlBuilder::makeElement(const _eHndl<XMLSTag>& start, const _eHndl<NonTerminal>& content,
                                                const _eHndl<XMLETag>& end) {
     if (content->typeId() != typeid(XMLcontent)) throw _xCannotHappen(L"UmlBuilder", __LINE__, L"not element content");
-    return XMLElement::create(*start, _eHndl<XMLcontent>(static_cast<XMLcontent*>(content.get())), *end);
+    return XMLElement::create(*start, _eHndl<XMLcontent>(static_cast<XMLcontent*>(content.get())), *end, *tagNames);
 }
 
 _eHndl<XMLContentItem> UmlBuilder::elementFromEmptyTag(const _eHndl<XMLEmptyElemTag>& tag) {
-    return XMLElement::fromEmptyTag(*tag);
+    return XMLElement::fromEmptyTag(*tag, *tagNames);
 }
 
 _eHndl<StackValue> UmlBuilder::makeDocument(const _eHndl<Location>& at, const _eHndl<XMLContentItem>& root) {

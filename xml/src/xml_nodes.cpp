@@ -400,6 +400,15 @@ bool equalAttributeMaps(const AttributeMap& a, const AttributeMap& b) {
     return true;
 }
 
+AttributeMap fittedAttributeMap(const AttributeMap& map) {
+    using Leaf = _eLeafNode<AttributeMap::Pair>;
+    const auto* root = map.rootNode();
+    if (root->level() != 0) return map;
+    const auto& held = static_cast<const Leaf*>(root)->items;
+    if (held.count == 0 || held.capacity == held.count) return map;
+    return AttributeMap(AttributeMap::Root(Leaf::ofRun(static_cast<std::uint32_t>(held.count), held.items)));
+}
+
 bool XMLAttribute::operator==(const XMLAttribute& other) const {
     return this == &other ||
            (NonTerminal::equalFields(other) && name == other.name && sameOrEqual(value, other.value));

@@ -12,6 +12,7 @@
 #include "cpp/Module.hpp"
 #include "parser_steps.hpp"
 #include "tables_data.hpp"
+#include "xml/TextHash.hpp"
 #include "xml/XMLLex.hpp"
 
 namespace qzrt {
@@ -157,42 +158,11 @@ struct XMLParser::AlikeRows {
 };
 
 struct XMLParser::NameTable {
-    // The characters of a text that is one leaf, or null.
-    static const wchar_t* leafChars(const _eSeq<wchar_t>& s, int& n) {
-        const _eBaseNode<wchar_t>* root = s.rootNode();
-        if (root->level() != 0) return nullptr;
-        const auto* leaf = static_cast<const _eLeafNode<wchar_t>*>(root);
-        n = leaf->items.count;
-        return leaf->items.items;
-    }
-    struct Hash {
-        std::size_t operator()(const _eSeq<wchar_t>& s) const noexcept {
-            std::uint64_t h = 14695981039346656037ull;
-            int n = 0;
-            if (const wchar_t* p = leafChars(s, n)) {
-                for (int i = 0; i < n; ++i) h = (h ^ static_cast<std::uint32_t>(p[i])) * 1099511628211ull;
-            } else {
-                for (_eElementCursor<wchar_t> c(s.rootNode()); !c.done(); c.next())
-                    h = (h ^ static_cast<std::uint32_t>(c.current())) * 1099511628211ull;
-            }
-            return static_cast<std::size_t>(h);
-        }
-    };
-    struct Equal {
-        bool operator()(const _eSeq<wchar_t>& a, const _eSeq<wchar_t>& b) const {
-            int m = 0, n = 0;
-            const wchar_t* p = leafChars(a, m);
-            const wchar_t* q = leafChars(b, n);
-            if (p && q) return m == n && std::equal(p, p + m, q);
-            return a == b;
-        }
-    };
-    std::unordered_set<_eSeq<wchar_t>, Hash, Equal> held;
+    std::unordered_set<_eSeq<wchar_t>, TextHash, TextEqual> held;
 };
 
 _eSeq<wchar_t> XMLParser::sharedName(const _eSeq<wchar_t>& name) {
-    // Long texts are not names that repeat.
-    if (name.size() > 64) return name;
+    if (name.size() > heldNameLimit) return name;
     return *names->held.insert(name).first;
 }
 

@@ -2,7 +2,10 @@
 // short "UML:" form, and the element class the factory chooses for a tag.
 #pragma once
 
+#include <unordered_map>
+
 #include "cpp/Seq.hpp"
+#include "xml/TextHash.hpp"
 
 namespace qzuml {
 
@@ -28,6 +31,17 @@ enum class ElementClassIndex : int {
 // "Foundation.Data_Types." that the name begins with (case-sensitive) is
 // replaced by "UML:"; other names are returned as they are.
 qzrt::_eSeq<wchar_t> normaliseTagName(const qzrt::_eSeq<wchar_t>& name);
+
+// normaliseTagName of the tag names of one document, each name that changes
+// made once and shared by every element with that tag name (a name beyond
+// qzrt::heldNameLimit characters is normalised afresh and not held).
+class TagNameTable {
+public:
+    qzrt::_eSeq<wchar_t> normalised(const qzrt::_eSeq<wchar_t>& name);
+
+private:
+    std::unordered_map<qzrt::_eSeq<wchar_t>, qzrt::_eSeq<wchar_t>, qzrt::TextHash, qzrt::TextEqual> byName;
+};
 
 // The class of an element read from a start tag: a tag carrying "xmi.idref"
 // is a reference and stays unrecognised; otherwise the normalised name

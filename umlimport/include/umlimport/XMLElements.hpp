@@ -2,6 +2,8 @@
 // element classes chosen by tag, and the builder that makes them.
 #pragma once
 
+#include <memory>
+
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
 #include "cpp/Btree_2"
@@ -141,11 +143,12 @@ public:
     XMLElement(const XMLElement&) = default;
 
     // The element for a start tag, its content and end tag: its class
-    // chosen by the normalised tag name, its warnings added.
+    // chosen by the normalised tag name (taken from `tagNames`), its
+    // warnings added.
     static qzrt::_eHndl<XMLElement> create(const qzrt::XMLSTag& start, const qzrt::_eHndl<XMLcontent>& content,
-                                           const qzrt::XMLETag& end);
+                                           const qzrt::XMLETag& end, TagNameTable& tagNames);
     // The element for an empty-element tag, with empty content.
-    static qzrt::_eHndl<XMLElement> fromEmptyTag(const qzrt::XMLEmptyElemTag& tag);
+    static qzrt::_eHndl<XMLElement> fromEmptyTag(const qzrt::XMLEmptyElemTag& tag, TagNameTable& tagNames);
 
     bool hasAttribute(const Text& name) const;
     // The element's name: its "name" attribute, spaces trimmed, else the
@@ -280,6 +283,9 @@ public:
 
     QZRT_CLASS_TYPE_INFO(builderModuleRecord(), 0)
     QZRT_ROOT_DESCRIPTOR(UmlBuilder)
+
+    // The elements' tag names, shared by the copies of a builder.
+    std::shared_ptr<TagNameTable> tagNames = std::make_shared<TagNameTable>();
 };
 
 }  // namespace qzuml

@@ -393,6 +393,12 @@ using AttributeMap = _eMap<_eSeq<wchar_t>, _eHndl<XMLAttributeValue>>;
 // Two attribute maps: the same names with equal values.
 bool equalAttributeMaps(const AttributeMap& a, const AttributeMap& b);
 
+// The same map, held in a node of exactly its size when it is one node with
+// room to spare.  A map grows by steps that leave room for pairs to come;
+// one that is kept unchanged from then on (an element's attributes) gives
+// the room back this way.
+AttributeMap fittedAttributeMap(const AttributeMap& map);
+
 class XMLAttribute final : public NonTerminal {
 public:
     QZRT_ALLOCATED_CLASS(XMLAttribute)
