@@ -24,18 +24,10 @@ protected:
         ProjectTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_started = m_root + "/started";
-        m_release = m_root + "/release";
-        // Says it has started, then ends once m_release is there (removing
-        // both); gives up after about thirty seconds with status 7, so that a
-        // wait that never lets it end fails the test instead of hanging it.
-        const wxString editor = m_root + "/editor";
-        std::ofstream(editor.utf8_string())
-            << "#!/bin/sh\n: > '" << m_started.utf8_string() << "'\nn=0\nwhile [ ! -e '"
-            << m_release.utf8_string() << "' ]; do n=$((n+1)); [ $n -gt 600 ] && exit 7; sleep 0.05; done\nrm -f '"
-            << m_started.utf8_string() << "' '" << m_release.utf8_string() << "'\n";
-        chmod(editor.utf8_str(), 0755);
-        writeLocal(("[Settings]\nUseExternalEditor=1\nRunEditorAsShellProgram=1\nEditorPath=" + editor
+        const qztest::BlockingEditor editor = qztest::WriteBlockingEditor(m_root);
+        m_started = editor.started;
+        m_release = editor.release;
+        writeLocal(("[Settings]\nUseExternalEditor=1\nRunEditorAsShellProgram=1\nEditorPath=" + editor.program
                     + "\nEditorFileMeta=$f\nEditorGotoMeta=+$l $f\n")
                        .utf8_string());
     }

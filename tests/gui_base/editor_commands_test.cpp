@@ -115,21 +115,13 @@ protected:
         wxSetEnv("HOME", m_oldHome);
         wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
     }
-    // An editor that says it has started (m_started) and ends once m_release
-    // is there, then removing both; it gives up after about thirty seconds
-    // with status 7, so that a wait that never lets it end fails the test
-    // instead of hanging it.
+    // An editor that waits for releaseEditor() (qztest::WriteBlockingEditor).
     void useBlockingEditor()
     {
-        m_started = m_root + "/started";
-        m_release = m_root + "/release";
-        const wxString editor = m_root + "/blocking-editor";
-        std::ofstream(editor.utf8_string())
-            << "#!/bin/sh\n: > '" << m_started.utf8_string() << "'\nn=0\nwhile [ ! -e '"
-            << m_release.utf8_string() << "' ]; do n=$((n+1)); [ $n -gt 600 ] && exit 7; sleep 0.05; done\nrm -f '"
-            << m_started.utf8_string() << "' '" << m_release.utf8_string() << "'\nexit 0\n";
-        chmod(editor.utf8_str(), 0700);
-        WriteConfigString(SettingsKey::EditorPath, editor);
+        const qztest::BlockingEditor editor = qztest::WriteBlockingEditor(m_root);
+        m_started = editor.started;
+        m_release = editor.release;
+        WriteConfigString(SettingsKey::EditorPath, editor.program);
         WriteConfigBool(SettingsKey::RunEditorAsShellProgram, true);
     }
     void releaseEditor() const { std::ofstream(m_release.utf8_string()) << "go"; }

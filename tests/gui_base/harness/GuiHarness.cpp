@@ -1,5 +1,6 @@
 #include "GuiHarness.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -485,6 +486,22 @@ bool RunOnOwnDisplay(std::string* output)
     if (output != nullptr)
         *output = text;
     return true;
+}
+
+BlockingEditor WriteBlockingEditor(const wxString& folder)
+{
+    BlockingEditor editor{folder + "/blocking-editor", folder + "/started", folder + "/release"};
+    std::ofstream(editor.program.utf8_string())
+        << "#!/bin/sh\n: > '" << editor.started.utf8_string() << "'\nn=0\nwhile [ ! -e '"
+        << editor.release.utf8_string() << "' ]; do n=$((n+1)); [ $n -gt 600 ] && exit 7; sleep 0.05; done\nrm -f '"
+        << editor.started.utf8_string() << "' '" << editor.release.utf8_string() << "'\nexit 0\n";
+    EXPECT_EQ(::chmod(editor.program.utf8_str(), 0700), 0);
+    return editor;
+}
+
+void BlockingEditor::Release() const
+{
+    std::ofstream(release.utf8_string()) << "go";
 }
 
 void ExpectDialog(const wxString& key, int answer)

@@ -67,6 +67,18 @@ private:
 //     if (qztest::RunOnOwnDisplay()) return;
 bool RunOnOwnDisplay(std::string* output = nullptr);
 
+// An external editor for the tests that wait on one, written into `folder`:
+// it says it has started (the file `started` appears) and ends once the file
+// `release` is there, removing both; it gives up after about thirty seconds
+// with status 7, so that a wait that never lets it end fails the test
+// instead of hanging it.
+struct BlockingEditor {
+    wxString program, started, release;
+    // Lets the editor end.
+    void Release() const;
+};
+BlockingEditor WriteBlockingEditor(const wxString& folder);
+
 // ---- Modal dialogs --------------------------------------------------------
 
 struct SeenDialog {
