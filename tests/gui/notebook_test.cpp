@@ -666,6 +666,40 @@ TEST_F(NotebookTest, LongMessageListsGoInBySlices) {
     EXPECT_TRUE(shownAnnotations(*a).empty());
 }
 
+// While a long list goes in, the editor shown paints its annotations once
+// all of its messages are in, not after every slice: painting boxed
+// annotations is costly.
+TEST_F(NotebookTest, ALongListPaintsItsEditorWhenItsMessagesAreIn) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 0; i < 80; ++i)
+        messages.push_back({path("a.qz").ToStdWstring(), i % 8 + 1, 1, L"message " + std::to_wstring(i), i % 3});
+    // Paints that show some of the annotations while others are to come.
+    int partial = 0;
+    a->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (m_notebook->AnnotationsPending() && a->AnnotationGetVisible() != wxSTC_ANNOTATION_HIDDEN) ++partial;
+        event.Skip();
+    });
+    m_notebook->m_annotationsAtOnce = 1;
+    m_notebook->m_annotationSlice = std::chrono::milliseconds::zero();
+    m_notebook->SetAnnotations(messages);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !m_notebook->AnnotationsPending(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
+    EXPECT_EQ(a->AnnotationGetLines(0), 10);
+
+    // Cleared halfway, the editor shows annotations again.
+    m_notebook->ClearAnnotations();
+    m_notebook->SetAnnotations(messages);
+    ASSERT_TRUE(qztest::RunUntil([&] { return shownAnnotations(*a).size() >= 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(m_notebook->AnnotationsPending());
+    m_notebook->ClearAnnotations();
+    EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
+    EXPECT_EQ(partial, 0);
+}
+
 TEST_F(NotebookTest, TrackedLocations) {
     std::string text;
     for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
