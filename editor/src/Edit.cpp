@@ -188,6 +188,7 @@ Edit::Edit(wxWindow* parent) {
     Bind(wxEVT_STC_CHARADDED, &Edit::OnCharAdded, this);
     Bind(wxEVT_KEY_DOWN, &Edit::OnKeyDown, this);
     Bind(wxEVT_CONTEXT_MENU, &Edit::OnContextMenu, this);
+    Bind(wxEVT_PAINT, &Edit::OnPaintLaterRows, this);
 }
 
 Edit::~Edit() = default;
@@ -706,6 +707,75 @@ void Edit::ClearAnnotations() {
     AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
     AnnotationClearAll();
     AnnotationSetVisible(visible);
+}
+
+void Edit::Refresh(bool eraseBackground, const wxRect* rect) {
+    if (rect == nullptr || AnnotationGetVisible() == wxSTC_ANNOTATION_HIDDEN || !IsShownOnScreen()) {
+        wxStyledTextCtrl::Refresh(eraseBackground, rect);
+        return;
+    }
+    // Repaints reaching into the margins keep their rows (fold marks run
+    // beside the annotation rows of a fold's lines; the engine's repaints of
+    // everything start there too).
+    int textStart = GetMarginLeft();
+    for (int margin = 0; margin <= wxSTC_MAX_MARGIN; ++margin) textStart += GetMarginWidth(margin);
+    const int rowHeight = TextHeight(0);
+    if (rect->GetLeft() < textStart - 1 || rowHeight <= 0) {
+        wxStyledTextCtrl::Refresh(eraseBackground, rect);
+        return;
+    }
+    // The runs of text rows in the rectangle, between annotation rows.
+    struct Run {
+        int first, last;
+    };
+    std::vector<Run> runs;
+    const int top = GetFirstVisibleLine();
+    const int end = VisibleFromDocLine(GetLineCount());  // the rows below the text
+    bool belowText = false;
+    const int bottom = std::min(rect->GetBottom(), GetClientSize().GetHeight() - 1);
+    for (int row = std::max(0, rect->GetTop() / rowHeight); row * rowHeight <= bottom; ++row) {
+        const int line = DocLineFromVisible(top + row);
+        const int sub = top + row - VisibleFromDocLine(line) - WrapCount(line);
+        if (sub >= 0 && sub < AnnotationGetLines(line)) continue;
+        belowText = belowText || top + row >= end;
+        if (!runs.empty() && runs.back().last == row - 1)
+            runs.back().last = row;
+        else
+            runs.push_back({row, row});
+    }
+    if (runs.empty()) return;  // annotation rows only
+    if (runs.size() > 1 && belowText) {
+        wxStyledTextCtrl::Refresh(eraseBackground, rect);
+        return;
+    }
+    // The first run now; the others with the next paint, so that no paint
+    // spans the annotation rows between them.  They are kept as lines: the
+    // text may scroll before then.
+    wxRect first = *rect;
+    first.SetTop(std::max(rect->GetTop(), runs[0].first * rowHeight));
+    first.SetBottom(std::min(rect->GetBottom(), (runs[0].last + 1) * rowHeight - 1));
+    wxStyledTextCtrl::Refresh(eraseBackground, &first);
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const LaterRows later{DocLineFromVisible(top + runs[i].first), DocLineFromVisible(top + runs[i].last),
+                              rect->GetLeft(), rect->GetRight()};
+        if (std::find(m_laterRows.begin(), m_laterRows.end(), later) == m_laterRows.end())
+            m_laterRows.push_back(later);
+    }
+}
+
+void Edit::OnPaintLaterRows(wxPaintEvent& event) {
+    event.Skip();
+    if (m_laterRows.empty()) return;
+    std::vector<LaterRows> rows;
+    rows.swap(m_laterRows);
+    const int rowHeight = TextHeight(0);
+    const int top = GetFirstVisibleLine();
+    for (const LaterRows& later : rows) {
+        const int first = (VisibleFromDocLine(later.first) - top) * rowHeight;
+        const int last = (VisibleFromDocLine(later.last) + WrapCount(later.last) - top) * rowHeight - 1;
+        const wxRect rect(wxPoint(later.left, first), wxPoint(later.right, last));
+        wxStyledTextCtrl::Refresh(false, &rect);
+    }
 }
 
 int Edit::AnnotationTextWidth(const wxString& text) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -698,6 +699,65 @@ TEST_F(NotebookTest, ALongListPaintsItsEditorWhenItsMessagesAreIn) {
     m_notebook->ClearAnnotations();
     EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
     EXPECT_EQ(partial, 0);
+}
+
+// The caret blinking in a line with a large annotation repaints the line,
+// not the rows of the annotation under it (each row drawn measures the whole
+// box, so an idle editor would keep the processor busy); what the engine
+// asks to repaint beyond those rows (the next line, for a caret at the
+// line's end) is still repainted.
+TEST_F(NotebookTest, TheCaretsLineRepaintsWithoutItsAnnotationRows) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "    line " + std::to_string(i) + "\n";
+    Edit* edit = open("a.qz", text);
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 0; i < 30; ++i)
+        messages.push_back({path("a.qz").ToStdWstring(), 2, 1, L"message " + std::to_wstring(i), i % 3});
+    m_notebook->SetAnnotations(messages);
+    ASSERT_FALSE(m_notebook->AnnotationsPending());
+    ASSERT_EQ(edit->AnnotationGetLines(1), 30);
+    // Rows from the top: line 1, line 2, its 30 annotation rows, line 3.
+    const int row = edit->TextHeight(0);
+    const wxRect line2(0, row, 10000, row), annotation(0, 2 * row, 10000, 30 * row), line3(0, 32 * row, 10000, row);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool nextLine;  // the change reaches line 3
+    };
+    const Case cases[] = {
+        // A new blinking period restarts the blink and repaints the caret.
+        {"caret blink at the line's start", [&] { edit->SetCaretPeriod(edit->GetCaretPeriod() + 1); }, false},
+        {"caret moved to the line's end", [&] { edit->GotoPos(edit->GetLineEndPosition(1)); }, true},
+        {"caret blink at the line's end", [&] { edit->SetCaretPeriod(edit->GetCaretPeriod() + 1); }, true},
+        {"selection of the line",
+         [&] { edit->SetSelection(edit->PositionFromLine(1) + 2, edit->GetLineEndPosition(1)); }, true},
+        {"selection into the next line",
+         [&] { edit->SetSelection(edit->PositionFromLine(1) + 2, edit->PositionFromLine(2) + 3); }, true},
+    };
+    edit->GotoPos(edit->PositionFromLine(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qztest::Flush();
+        std::vector<wxRect> painted;
+        auto record = [&](wxPaintEvent& event) {
+            painted.push_back(edit->GetUpdateRegion().GetBox());
+            event.Skip();
+        };
+        edit->Bind(wxEVT_PAINT, record);
+        c.change();
+        auto covered = [&](const wxRect& rows) {
+            for (const wxRect& box : painted)
+                if (box.Contains(wxPoint(box.GetLeft(), rows.GetTop())) && box.GetBottom() >= rows.GetBottom())
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(qztest::RunUntil([&] { return covered(line2) && (!c.nextLine || covered(line3)); },
+                                     std::chrono::seconds(10)));
+        qztest::Flush();
+        edit->Unbind(wxEVT_PAINT, record);
+        for (const wxRect& box : painted)
+            EXPECT_FALSE(box.Intersects(annotation)) << box.GetTop() << ".." << box.GetBottom();
+    }
 }
 
 TEST_F(NotebookTest, TrackedLocations) {

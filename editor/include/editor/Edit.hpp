@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <ctime>
 
@@ -117,6 +118,15 @@ public:
     void SetAnnotation(const EditAnnotation& message);
     // Removes every annotation.
     void ClearAnnotations();
+    // The engine repaints a line together with the annotation rows under it
+    // (and the next line when the caret is at the line's end) when only the
+    // text changed in looks: the caret blinking, a selection.  Drawing a row
+    // of a boxed annotation measures every line of the box, so an idle
+    // editor would keep a processor busy.  A repaint of the text area
+    // therefore covers its text rows only, those after annotation rows with
+    // the next paint: annotation rows never change with the caret or the
+    // selection, and any change to them repaints the whole editor.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     void StartTracking(int id) { m_tracker.Start(id); }
     void ClearTracking(int id) { m_tracker.Clear(id); }
     void EndTracking(int id) { m_tracker.End(id); }
@@ -135,6 +145,9 @@ private:
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    // Asks for the repaints Refresh put off (before the engine paints, so
+    // that they come with the next paint).
+    void OnPaintLaterRows(wxPaintEvent& event);
     EditHost* Host() const;
     void ShowSaveError(const wxString& path, const wxString& reason);
     // The width of a text in the annotation style, measured once per text
@@ -157,6 +170,15 @@ private:
     LineTracker m_tracker;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
+    // Text rows whose repaint Refresh put off to the next paint: lines and
+    // the horizontal extent.
+    struct LaterRows {
+        int first, last, left, right;
+        bool operator==(const LaterRows& other) const {
+            return first == other.first && last == other.last && left == other.left && right == other.right;
+        }
+    };
+    std::vector<LaterRows> m_laterRows;
 };
 
 }  // namespace qzgui
