@@ -724,57 +724,71 @@ void Edit::Refresh(bool eraseBackground, const wxRect* rect) {
         wxStyledTextCtrl::Refresh(eraseBackground, rect);
         return;
     }
-    // The runs of text rows in the rectangle, between annotation rows.
-    struct Run {
-        int first, last;
-    };
-    std::vector<Run> runs;
+    // The lines whose text rows the rectangle touches, in runs that no
+    // annotation row separates.
+    std::vector<TextRows> runs;
     const int top = GetFirstVisibleLine();
     const int end = VisibleFromDocLine(GetLineCount());  // the rows below the text
-    bool belowText = false;
     const int bottom = std::min(rect->GetBottom(), GetClientSize().GetHeight() - 1);
+    bool separate = true;
     for (int row = std::max(0, rect->GetTop() / rowHeight); row * rowHeight <= bottom; ++row) {
+        if (top + row >= end) {
+            wxStyledTextCtrl::Refresh(eraseBackground, rect);
+            return;
+        }
         const int line = DocLineFromVisible(top + row);
-        const int sub = top + row - VisibleFromDocLine(line) - WrapCount(line);
-        if (sub >= 0 && sub < AnnotationGetLines(line)) continue;
-        belowText = belowText || top + row >= end;
-        if (!runs.empty() && runs.back().last == row - 1)
-            runs.back().last = row;
+        if (top + row >= VisibleFromDocLine(line) + WrapCount(line)) {
+            separate = true;  // an annotation row
+            continue;
+        }
+        if (separate)
+            runs.push_back({line, line, rect->GetLeft(), rect->GetRight()});
         else
-            runs.push_back({row, row});
+            runs.back().last = line;
+        separate = false;
     }
-    if (runs.empty()) return;  // annotation rows only
-    if (runs.size() > 1 && belowText) {
-        wxStyledTextCtrl::Refresh(eraseBackground, rect);
-        return;
+    for (const TextRows& rows : runs) {
+        if (JoinsRepaint(rows))
+            RepaintRows(rows, eraseBackground);
+        else if (std::find(m_laterRows.begin(), m_laterRows.end(), rows) == m_laterRows.end())
+            m_laterRows.push_back(rows);
     }
-    // The first run now; the others with the next paint, so that no paint
-    // spans the annotation rows between them.  They are kept as lines: the
-    // text may scroll before then.
-    wxRect first = *rect;
-    first.SetTop(std::max(rect->GetTop(), runs[0].first * rowHeight));
-    first.SetBottom(std::min(rect->GetBottom(), (runs[0].last + 1) * rowHeight - 1));
-    wxStyledTextCtrl::Refresh(eraseBackground, &first);
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        const LaterRows later{DocLineFromVisible(top + runs[i].first), DocLineFromVisible(top + runs[i].last),
-                              rect->GetLeft(), rect->GetRight()};
-        if (std::find(m_laterRows.begin(), m_laterRows.end(), later) == m_laterRows.end())
-            m_laterRows.push_back(later);
-    }
+}
+
+bool Edit::HasAnnotationRows(int from, int to) {
+    for (int line = from; line < to; ++line)
+        if (AnnotationGetLines(line) > 0 && GetLineVisible(line)) return true;
+    return false;
+}
+
+bool Edit::JoinsRepaint(const TextRows& rows) {
+    return m_repaintFirst < 0 ||
+           !HasAnnotationRows(std::min(rows.first, m_repaintFirst), std::max(rows.last, m_repaintLast));
+}
+
+void Edit::RepaintRows(const TextRows& rows, bool eraseBackground) {
+    const int rowHeight = TextHeight(0);
+    const int top = GetFirstVisibleLine();
+    const int first = (VisibleFromDocLine(rows.first) - top) * rowHeight;
+    const int last = (VisibleFromDocLine(rows.last) + WrapCount(rows.last) - top) * rowHeight - 1;
+    const wxRect rect(wxPoint(rows.left, first), wxPoint(rows.right, last));
+    wxStyledTextCtrl::Refresh(eraseBackground, &rect);
+    m_repaintFirst = m_repaintFirst < 0 ? rows.first : std::min(m_repaintFirst, rows.first);
+    m_repaintLast = std::max(m_repaintLast, rows.last);
 }
 
 void Edit::OnPaintLaterRows(wxPaintEvent& event) {
     event.Skip();
-    if (m_laterRows.empty()) return;
-    std::vector<LaterRows> rows;
-    rows.swap(m_laterRows);
-    const int rowHeight = TextHeight(0);
-    const int top = GetFirstVisibleLine();
-    for (const LaterRows& later : rows) {
-        const int first = (VisibleFromDocLine(later.first) - top) * rowHeight;
-        const int last = (VisibleFromDocLine(later.last) + WrapCount(later.last) - top) * rowHeight - 1;
-        const wxRect rect(wxPoint(later.left, first), wxPoint(later.right, last));
-        wxStyledTextCtrl::Refresh(false, &rect);
+    // This paint takes what was asked so far; what waited goes with the
+    // next one, as far as it can go together.
+    m_repaintFirst = m_repaintLast = -1;
+    std::vector<TextRows> waiting;
+    waiting.swap(m_laterRows);
+    for (const TextRows& rows : waiting) {
+        if (JoinsRepaint(rows))
+            RepaintRows(rows, false);
+        else
+            m_laterRows.push_back(rows);
     }
 }
 

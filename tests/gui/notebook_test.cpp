@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -701,11 +702,40 @@ TEST_F(NotebookTest, ALongListPaintsItsEditorWhenItsMessagesAreIn) {
     EXPECT_EQ(partial, 0);
 }
 
+// The area of `window` waiting to be repainted, taken from the toolkit (so
+// that no paint follows): what the window asked for since its last paint,
+// read before any event (such as another window uncovering it on the shared
+// display) can add to it.
+wxRegion takeAreaToRepaint(wxWindow& window) {
+    struct Rectangle {
+        int x, y, width, height;
+    };
+    static auto* take = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_window_get_update_area"));
+    static auto* count = reinterpret_cast<int (*)(const void*)>(dlsym(RTLD_DEFAULT, "cairo_region_num_rectangles"));
+    static auto* get =
+        reinterpret_cast<void (*)(const void*, int, Rectangle*)>(dlsym(RTLD_DEFAULT, "cairo_region_get_rectangle"));
+    static auto* destroy = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "cairo_region_destroy"));
+    wxRegion area;
+    if (take == nullptr || count == nullptr || get == nullptr || destroy == nullptr) {
+        ADD_FAILURE() << "the toolkit's functions are missing";
+        return area;
+    }
+    void* region = take(window.GTKGetDrawingWindow());
+    if (region == nullptr) return area;
+    for (int i = 0; i < count(region); ++i) {
+        Rectangle rectangle;
+        get(region, i, &rectangle);
+        area.Union(rectangle.x, rectangle.y, rectangle.width, rectangle.height);
+    }
+    destroy(region);
+    return area;
+}
+
 // The caret blinking in a line with a large annotation repaints the line,
 // not the rows of the annotation under it (each row drawn measures the whole
 // box, so an idle editor would keep the processor busy); what the engine
 // asks to repaint beyond those rows (the next line, for a caret at the
-// line's end) is still repainted.
+// line's end) is repainted with the next paint.
 TEST_F(NotebookTest, TheCaretsLineRepaintsWithoutItsAnnotationRows) {
     std::string text;
     for (int i = 1; i <= 60; ++i) text += "    line " + std::to_string(i) + "\n";
@@ -716,13 +746,15 @@ TEST_F(NotebookTest, TheCaretsLineRepaintsWithoutItsAnnotationRows) {
     m_notebook->SetAnnotations(messages);
     ASSERT_FALSE(m_notebook->AnnotationsPending());
     ASSERT_EQ(edit->AnnotationGetLines(1), 30);
-    // Rows from the top: line 1, line 2, its 30 annotation rows, line 3.
+    // Rows from the top: line 1, line 2, its 30 annotation rows, line 3; a
+    // strip of each inside the text area.
     const int row = edit->TextHeight(0);
-    const wxRect line2(0, row, 10000, row), annotation(0, 2 * row, 10000, 30 * row), line3(0, 32 * row, 10000, row);
+    const int x = edit->GetClientSize().GetWidth() / 2;
+    const wxRect line2(x, row, 1, row), annotation(x, 2 * row, 1, 30 * row), line3(x, 32 * row, 1, row);
     struct Case {
         const char* name;
         std::function<void()> change;
-        bool nextLine;  // the change reaches line 3
+        bool nextLine;  // the engine repaints line 3 too
     };
     const Case cases[] = {
         // A new blinking period restarts the blink and repaints the caret.
@@ -734,29 +766,32 @@ TEST_F(NotebookTest, TheCaretsLineRepaintsWithoutItsAnnotationRows) {
         {"selection into the next line",
          [&] { edit->SetSelection(edit->PositionFromLine(1) + 2, edit->PositionFromLine(2) + 3); }, true},
     };
+    // Everything painted, nothing waiting.
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            edit->wxStyledTextCtrl::Refresh(false);
+            edit->Update();
+            if (takeAreaToRepaint(*edit).IsEmpty()) return;
+        }
+        ADD_FAILURE() << "the editor keeps asking for repaints";
+    };
     edit->GotoPos(edit->PositionFromLine(1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qztest::Flush();
-        std::vector<wxRect> painted;
-        auto record = [&](wxPaintEvent& event) {
-            painted.push_back(edit->GetUpdateRegion().GetBox());
-            event.Skip();
-        };
-        edit->Bind(wxEVT_PAINT, record);
+        settle();
         c.change();
-        auto covered = [&](const wxRect& rows) {
-            for (const wxRect& box : painted)
-                if (box.Contains(wxPoint(box.GetLeft(), rows.GetTop())) && box.GetBottom() >= rows.GetBottom())
-                    return true;
-            return false;
-        };
-        EXPECT_TRUE(qztest::RunUntil([&] { return covered(line2) && (!c.nextLine || covered(line3)); },
-                                     std::chrono::seconds(10)));
-        qztest::Flush();
-        edit->Unbind(wxEVT_PAINT, record);
-        for (const wxRect& box : painted)
-            EXPECT_FALSE(box.Intersects(annotation)) << box.GetTop() << ".." << box.GetBottom();
+        const wxRegion now = takeAreaToRepaint(*edit);
+        EXPECT_EQ(now.Contains(line2), wxInRegion);
+        EXPECT_EQ(now.Contains(annotation), wxOutRegion) << now.GetBox().GetTop() << ".." << now.GetBox().GetBottom();
+        // That paint done, the rest follows with the next one.
+        edit->wxStyledTextCtrl::Refresh(false, &line2);
+        edit->Update();
+        const wxRegion next = takeAreaToRepaint(*edit);
+        if (c.nextLine) {
+            EXPECT_EQ(next.Contains(line3), wxInRegion);
+        }
+        EXPECT_EQ(next.Contains(annotation), wxOutRegion) << next.GetBox().GetTop() << ".." << next.GetBox().GetBottom();
     }
 }
 

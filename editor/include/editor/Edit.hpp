@@ -123,9 +123,10 @@ public:
     // text changed in looks: the caret blinking, a selection.  Drawing a row
     // of a boxed annotation measures every line of the box, so an idle
     // editor would keep a processor busy.  A repaint of the text area
-    // therefore covers its text rows only, those after annotation rows with
-    // the next paint: annotation rows never change with the caret or the
-    // selection, and any change to them repaints the whole editor.
+    // therefore covers text rows only, and no paint spans annotation rows:
+    // text rows on the far side of them wait for the next paint.
+    // Annotation rows never change with the caret or the selection, and any
+    // change to them repaints the whole editor.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     void StartTracking(int id) { m_tracker.Start(id); }
     void ClearTracking(int id) { m_tracker.Clear(id); }
@@ -145,6 +146,20 @@ private:
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    // The text rows of lines `first` to `last` and an extent across.
+    struct TextRows {
+        int first, last, left, right;
+        bool operator==(const TextRows& other) const {
+            return first == other.first && last == other.last && left == other.left && right == other.right;
+        }
+    };
+    // Whether annotation rows show under the lines from `from` up to (not
+    // including) `to`.
+    bool HasAnnotationRows(int from, int to);
+    // Whether the rows can be painted with those asked for since the last
+    // paint without a paint spanning annotation rows.
+    bool JoinsRepaint(const TextRows& rows);
+    void RepaintRows(const TextRows& rows, bool eraseBackground);
     // Asks for the repaints Refresh put off (before the engine paints, so
     // that they come with the next paint).
     void OnPaintLaterRows(wxPaintEvent& event);
@@ -170,15 +185,11 @@ private:
     LineTracker m_tracker;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
-    // Text rows whose repaint Refresh put off to the next paint: lines and
-    // the horizontal extent.
-    struct LaterRows {
-        int first, last, left, right;
-        bool operator==(const LaterRows& other) const {
-            return first == other.first && last == other.last && left == other.left && right == other.right;
-        }
-    };
-    std::vector<LaterRows> m_laterRows;
+    // Text rows whose repaint waits for the next paint, and the lines of
+    // those asked for since the last paint (-1 none).
+    std::vector<TextRows> m_laterRows;
+    int m_repaintFirst = -1;
+    int m_repaintLast = -1;
 };
 
 }  // namespace qzgui
