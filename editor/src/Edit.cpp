@@ -189,6 +189,7 @@ Edit::Edit(wxWindow* parent) {
     Bind(wxEVT_STC_CHARADDED, &Edit::OnCharAdded, this);
     Bind(wxEVT_KEY_DOWN, &Edit::OnKeyDown, this);
     Bind(wxEVT_CONTEXT_MENU, &Edit::OnContextMenu, this);
+    Bind(wxEVT_PAINT, &Edit::OnPaintLaterRows, this);
 }
 
 Edit::~Edit() = default;
@@ -705,6 +706,89 @@ void Edit::ClearAnnotations() {
     AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
     AnnotationClearAll();
     AnnotationSetVisible(visible);
+}
+
+void Edit::Refresh(bool eraseBackground, const wxRect* rect) {
+    if (rect == nullptr || AnnotationGetVisible() == wxSTC_ANNOTATION_HIDDEN || !IsShownOnScreen()) {
+        wxStyledTextCtrl::Refresh(eraseBackground, rect);
+        return;
+    }
+    // Repaints reaching into the margins keep their rows (fold marks run
+    // beside the annotation rows of a fold's lines; the engine's repaints of
+    // everything start there too).
+    int textStart = GetMarginLeft();
+    for (int margin = 0; margin <= wxSTC_MAX_MARGIN; ++margin) textStart += GetMarginWidth(margin);
+    const int rowHeight = TextHeight(0);
+    if (rect->GetLeft() < textStart - 1 || rowHeight <= 0) {
+        wxStyledTextCtrl::Refresh(eraseBackground, rect);
+        return;
+    }
+    // The lines whose text rows the rectangle touches, in runs that no
+    // annotation row separates.
+    std::vector<TextRows> runs;
+    const int top = GetFirstVisibleLine();
+    const int end = VisibleFromDocLine(GetLineCount());  // the rows below the text
+    const int bottom = std::min(rect->GetBottom(), GetClientSize().GetHeight() - 1);
+    bool separate = true;
+    for (int row = std::max(0, rect->GetTop() / rowHeight); row * rowHeight <= bottom; ++row) {
+        if (top + row >= end) {
+            wxStyledTextCtrl::Refresh(eraseBackground, rect);
+            return;
+        }
+        const int line = DocLineFromVisible(top + row);
+        if (top + row >= VisibleFromDocLine(line) + WrapCount(line)) {
+            separate = true;  // an annotation row
+            continue;
+        }
+        if (separate)
+            runs.push_back({line, line, rect->GetLeft(), rect->GetRight()});
+        else
+            runs.back().last = line;
+        separate = false;
+    }
+    for (const TextRows& rows : runs) {
+        if (JoinsRepaint(rows))
+            RepaintRows(rows, eraseBackground);
+        else if (std::find(m_laterRows.begin(), m_laterRows.end(), rows) == m_laterRows.end())
+            m_laterRows.push_back(rows);
+    }
+}
+
+bool Edit::HasAnnotationRows(int from, int to) {
+    for (int line = from; line < to; ++line)
+        if (AnnotationGetLines(line) > 0 && GetLineVisible(line)) return true;
+    return false;
+}
+
+bool Edit::JoinsRepaint(const TextRows& rows) {
+    return m_repaintFirst < 0 ||
+           !HasAnnotationRows(std::min(rows.first, m_repaintFirst), std::max(rows.last, m_repaintLast));
+}
+
+void Edit::RepaintRows(const TextRows& rows, bool eraseBackground) {
+    const int rowHeight = TextHeight(0);
+    const int top = GetFirstVisibleLine();
+    const int first = (VisibleFromDocLine(rows.first) - top) * rowHeight;
+    const int last = (VisibleFromDocLine(rows.last) + WrapCount(rows.last) - top) * rowHeight - 1;
+    const wxRect rect(wxPoint(rows.left, first), wxPoint(rows.right, last));
+    wxStyledTextCtrl::Refresh(eraseBackground, &rect);
+    m_repaintFirst = m_repaintFirst < 0 ? rows.first : std::min(m_repaintFirst, rows.first);
+    m_repaintLast = std::max(m_repaintLast, rows.last);
+}
+
+void Edit::OnPaintLaterRows(wxPaintEvent& event) {
+    event.Skip();
+    // This paint takes what was asked so far; what waited goes with the
+    // next one, as far as it can go together.
+    m_repaintFirst = m_repaintLast = -1;
+    std::vector<TextRows> waiting;
+    waiting.swap(m_laterRows);
+    for (const TextRows& rows : waiting) {
+        if (JoinsRepaint(rows))
+            RepaintRows(rows, false);
+        else
+            m_laterRows.push_back(rows);
+    }
 }
 
 int Edit::AnnotationTextWidth(const wxString& text) {

@@ -78,14 +78,11 @@ EditorNotebook::EditorNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
                     wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
                         wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB),
       m_frame(dynamic_cast<QzGuiFrame*>(parent)) {
-    m_annotationTimer.SetOwner(this);
-    Bind(wxEVT_TIMER, &EditorNotebook::OnAnnotationTimer, this, m_annotationTimer.GetId());
     if (wxTheApp != nullptr)
         wxTheApp->Bind(QZ_EVT_PROJECT_FILES_CHANGED, &EditorNotebook::OnProjectFilesChanged, this);
 }
 
 EditorNotebook::~EditorNotebook() {
-    m_annotationTimer.Stop();
     if (wxTheApp != nullptr)
         wxTheApp->Unbind(QZ_EVT_PROJECT_FILES_CHANGED, &EditorNotebook::OnProjectFilesChanged, this);
     if (m_searchDialog != nullptr) {

@@ -4,6 +4,7 @@
 // of the Results window.
 #include <wx/aui/aui.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +27,19 @@ std::string outputBytes(const wxString& text)
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
         bytes += static_cast<char>(static_cast<wxUniChar>(*it).GetValue() & 0xFF);
     return bytes;
+}
+
+// Empties a text control that may hold a large job's output.  The toolkit's
+// text buffer tidies the style marks of a removed range in time that grows
+// with the square of their number (seconds for the tens of thousands of
+// styled lines of a large job, before the next job could start), so the text
+// goes in pieces from its end.
+void clearOutputText(wxTextCtrl& text)
+{
+    constexpr long kPiece = 64 * 1024;  // characters, some hundreds of lines
+    for (long last = text.GetLastPosition(); last > kPiece; last -= kPiece)
+        text.Remove(last - kPiece, last);
+    text.SetValue(wxEmptyString);
 }
 
 bool isEndOfOutput(const CopyDataEvent& event)
@@ -206,7 +220,7 @@ void QzGuiFrame::ClearResults()
 {
     if (m_results != nullptr) {
         m_results->SetDefaultStyle(m_defaultStyle);
-        m_results->SetValue(wxEmptyString);
+        clearOutputText(*m_results);
     }
     m_resultsCleared = true;
     EnableClearResults(false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include <wx/app.h>
 #include <wx/log.h>
 
 #include "editor/Edit.hpp"
@@ -204,23 +205,37 @@ void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messag
                     wxLogError(_("Unable to open \"%s\""), wxString(message.file));
                 } else {
                     target = static_cast<int>(pending.editors.size());
-                    pending.editors.emplace_back(edit);
+                    pending.editors.push_back({edit});
                     edit->StartTracking(kPendingAnnotationsId);
                 }
                 byPath.emplace(path, target);
             }
             named = byName.emplace(message.file, target).first;
         }
+        if (named->second >= 0) ++pending.editors[std::size_t(named->second)].remaining;
         const std::size_t start = pending.texts.size();
         appendUtf8(pending.texts, message.text);
         pending.messages.push_back(
             {named->second, message.line, message.kind, unsigned(pending.texts.size() - start), start});
     }
-    // A short list goes in at once; a long one from the next turn on.
-    if (pending.messages.size() <= m_annotationsAtOnce)
+    // A short list goes in at once; a long one from the next idle turn on,
+    // after what is queued by then.
+    if (pending.messages.size() <= m_annotationsAtOnce) {
         ApplyPendingAnnotations(pending.messages.size(), std::chrono::milliseconds::zero());
-    else
-        m_annotationTimer.StartOnce(1);
+        return;
+    }
+    for (PendingAnnotations::Editor& editor : pending.editors) {
+        auto* edit = static_cast<Edit*>(editor.window.get());
+        if (edit == nullptr) continue;
+        editor.visibility = edit->AnnotationGetVisible();
+        editor.held = editor.visibility != wxSTC_ANNOTATION_HIDDEN;
+        if (editor.held) edit->AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
+    }
+    if (!pending.onIdle) {
+        Bind(wxEVT_IDLE, &EditorNotebook::OnAnnotationIdle, this);
+        pending.onIdle = true;
+    }
+    wxWakeUpIdle();
 }
 
 bool EditorNotebook::AnnotationsPending() const { return m_pendingAnnotations.active; }
@@ -235,27 +250,37 @@ void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::m
         const PendingAnnotations::Message& message = pending.messages[pending.next];
         ++pending.next;
         ++done;
-        auto* edit =
-            message.target >= 0 ? static_cast<Edit*>(pending.editors[std::size_t(message.target)].get()) : nullptr;
-        if (edit == nullptr) continue;  // not opened, or its tab closed since
+        if (message.target < 0) continue;  // its file could not be opened
+        PendingAnnotations::Editor& editor = pending.editors[std::size_t(message.target)];
+        auto* edit = static_cast<Edit*>(editor.window.get());
+        if (edit == nullptr) continue;  // its tab closed since
         qzgui::EditAnnotation annotation;
         annotation.line = edit->MapTrackedLine(kPendingAnnotationsId, message.line);
         annotation.text = wxString::FromUTF8(pending.texts.data() + message.textStart, message.textLength);
         annotation.kind = message.kind;
         edit->SetAnnotation(annotation);
+        if (--editor.remaining == 0) ReleaseHeldAnnotations(editor);
     }
-    if (pending.next < pending.messages.size())
-        m_annotationTimer.StartOnce(1);
-    else
-        DropPendingAnnotations();
+    if (pending.next == pending.messages.size()) DropPendingAnnotations();
+}
+
+void EditorNotebook::ReleaseHeldAnnotations(PendingAnnotations::Editor& editor) {
+    if (!editor.held) return;
+    editor.held = false;
+    if (auto* edit = static_cast<Edit*>(editor.window.get())) edit->AnnotationSetVisible(editor.visibility);
 }
 
 void EditorNotebook::DropPendingAnnotations() {
-    m_annotationTimer.Stop();
     PendingAnnotations& pending = m_pendingAnnotations;
+    if (pending.onIdle) {
+        Unbind(wxEVT_IDLE, &EditorNotebook::OnAnnotationIdle, this);
+        pending.onIdle = false;
+    }
     if (!pending.active) return;
-    for (const wxWeakRef<wxWindow>& window : pending.editors)
-        if (window) static_cast<Edit*>(window.get())->EndTracking(kPendingAnnotationsId);
+    for (PendingAnnotations::Editor& editor : pending.editors) {
+        ReleaseHeldAnnotations(editor);
+        if (editor.window) static_cast<Edit*>(editor.window.get())->EndTracking(kPendingAnnotationsId);
+    }
     pending.editors.clear();
     // The room stays for the next job unless it is large.
     constexpr std::size_t kKeptRoom = std::size_t(16) << 20;
@@ -268,7 +293,14 @@ void EditorNotebook::DropPendingAnnotations() {
     pending.active = false;
 }
 
-void EditorNotebook::OnAnnotationTimer(wxTimerEvent&) { ApplyPendingAnnotations(1, m_annotationSlice); }
+// A slice per idle turn: the toolkit runs the window's own events first and
+// wxWidgets handles what is queued (a job's next step) before each idle
+// turn, so neither waits for more than one slice.
+void EditorNotebook::OnAnnotationIdle(wxIdleEvent& event) {
+    event.Skip();
+    ApplyPendingAnnotations(1, m_annotationSlice);
+    if (AnnotationsPending()) event.RequestMore();
+}
 
 void EditorNotebook::ClearAnnotations() {
     DropPendingAnnotations();

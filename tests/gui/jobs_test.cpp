@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <wx/dir.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/log.h>
 
 #include "GuiHarness.hpp"
@@ -1186,6 +1189,71 @@ TEST_F(JobsTest, StartFailures)
     ASSERT_FALSE(qztest::SeenDialogs().empty());
     EXPECT_EQ(qztest::SeenDialogs().back().title, "No compiler configured");
     EXPECT_EQ(results(), "");
+}
+
+// ---- a second job while the messages go in ----------------------------------------
+
+// F7 while a long message list is still going into an open editor, with the
+// program's own event loop running (the harness's loop would handle queued
+// events itself): the new job's start step runs while the annotations are
+// still pending, not after them.
+TEST_F(JobsTest, ASecondBuildStartsWhileTheMessagesStillGoIn)
+{
+    openProject();
+    std::string source;
+    for (int line = 1; line <= 80; ++line)
+        source += "    value := value + " + std::to_string(line) + ";\n";
+    const wxString file = addSource("Many.qz", source);
+    ASSERT_TRUE(m_frame->m_editorNotebook->OpenFile(file, true));
+    // Forty messages on each of the first 75 lines: boxes of forty lines.
+    std::string text = "[qzc]\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + file.utf8_string() + " (" + std::to_string(i % 75 + 1) + ",5): Error! Type mismatch "
+                + std::to_string(i) + ", see [Queue.qz (20,9)]\n";
+    script(text);
+    EditorNotebook& notebook = *m_frame->m_editorNotebook;
+    // A message per turn until the job has ended, so that most are still
+    // to come when F7 is pressed; slices of the usual length from then on.
+    notebook.m_annotationSlice = std::chrono::milliseconds::zero();
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    build();
+    ASSERT_TRUE(notebook.AnnotationsPending());
+    notebook.m_annotationSlice = std::chrono::milliseconds(15);
+
+    struct Seen {
+        bool started = false;
+        bool pendingAtStart = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    wxGUIEventLoop loop;
+    m_frame->Bind(QZ_EVT_JOB_STEP, [seen, &notebook, &loop](wxCommandEvent& event) {
+        if (event.GetId() == JobStepStartJob && !seen->started) {
+            seen->started = true;
+            seen->pendingAtStart = notebook.AnnotationsPending();
+            loop.Exit();
+        }
+        event.Skip();
+    });
+    // The key press arrives as the window system's events do, ahead of idle
+    // work; a limit ends the loop if the job never starts.
+    wxTimer press, limit;
+    press.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { command(IdBuild); });
+    limit.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    press.StartOnce(1);
+    limit.StartOnce(120000);
+    loop.Run();
+    limit.Stop();
+    const bool started = seen->started;
+    seen->started = true;  // the hook is done with the loop
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(seen->pendingAtStart);
+    ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+    // The second job ran its tool: its output and messages replaced the
+    // first job's.
+    EXPECT_TRUE(results().StartsWith(kBanner));
+    EXPECT_EQ(results().find(kBanner, 1), wxString::npos);
+    EXPECT_EQ(m_frame->m_messages.size(), 3000u);
 }
 
 // ---- benchmark -----------------------------------------------------------------

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -664,6 +666,133 @@ TEST_F(NotebookTest, LongMessageListsGoInBySlices) {
     EXPECT_FALSE(m_notebook->AnnotationsPending());
     qztest::Flush();
     EXPECT_TRUE(shownAnnotations(*a).empty());
+}
+
+// While a long list goes in, the editor shown paints its annotations once
+// all of its messages are in, not after every slice: painting boxed
+// annotations is costly.
+TEST_F(NotebookTest, ALongListPaintsItsEditorWhenItsMessagesAreIn) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 0; i < 80; ++i)
+        messages.push_back({path("a.qz").ToStdWstring(), i % 8 + 1, 1, L"message " + std::to_wstring(i), i % 3});
+    // Paints that show some of the annotations while others are to come.
+    int partial = 0;
+    a->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (m_notebook->AnnotationsPending() && a->AnnotationGetVisible() != wxSTC_ANNOTATION_HIDDEN) ++partial;
+        event.Skip();
+    });
+    m_notebook->m_annotationsAtOnce = 1;
+    m_notebook->m_annotationSlice = std::chrono::milliseconds::zero();
+    m_notebook->SetAnnotations(messages);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !m_notebook->AnnotationsPending(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
+    EXPECT_EQ(a->AnnotationGetLines(0), 10);
+
+    // Cleared halfway, the editor shows annotations again.
+    m_notebook->ClearAnnotations();
+    m_notebook->SetAnnotations(messages);
+    ASSERT_TRUE(qztest::RunUntil([&] { return shownAnnotations(*a).size() >= 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(m_notebook->AnnotationsPending());
+    m_notebook->ClearAnnotations();
+    EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
+    EXPECT_EQ(partial, 0);
+}
+
+// The area of `window` waiting to be repainted, taken from the toolkit (so
+// that no paint follows): what the window asked for since its last paint,
+// read before any event (such as another window uncovering it on the shared
+// display) can add to it.
+wxRegion takeAreaToRepaint(wxWindow& window) {
+    struct Rectangle {
+        int x, y, width, height;
+    };
+    static auto* take = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "gdk_window_get_update_area"));
+    static auto* count = reinterpret_cast<int (*)(const void*)>(dlsym(RTLD_DEFAULT, "cairo_region_num_rectangles"));
+    static auto* get =
+        reinterpret_cast<void (*)(const void*, int, Rectangle*)>(dlsym(RTLD_DEFAULT, "cairo_region_get_rectangle"));
+    static auto* destroy = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "cairo_region_destroy"));
+    wxRegion area;
+    if (take == nullptr || count == nullptr || get == nullptr || destroy == nullptr) {
+        ADD_FAILURE() << "the toolkit's functions are missing";
+        return area;
+    }
+    void* region = take(window.GTKGetDrawingWindow());
+    if (region == nullptr) return area;
+    for (int i = 0; i < count(region); ++i) {
+        Rectangle rectangle;
+        get(region, i, &rectangle);
+        area.Union(rectangle.x, rectangle.y, rectangle.width, rectangle.height);
+    }
+    destroy(region);
+    return area;
+}
+
+// The caret blinking in a line with a large annotation repaints the line,
+// not the rows of the annotation under it (each row drawn measures the whole
+// box, so an idle editor would keep the processor busy); what the engine
+// asks to repaint beyond those rows (the next line, for a caret at the
+// line's end) is repainted with the next paint.
+TEST_F(NotebookTest, TheCaretsLineRepaintsWithoutItsAnnotationRows) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "    line " + std::to_string(i) + "\n";
+    Edit* edit = open("a.qz", text);
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 0; i < 30; ++i)
+        messages.push_back({path("a.qz").ToStdWstring(), 2, 1, L"message " + std::to_wstring(i), i % 3});
+    m_notebook->SetAnnotations(messages);
+    ASSERT_FALSE(m_notebook->AnnotationsPending());
+    ASSERT_EQ(edit->AnnotationGetLines(1), 30);
+    // Rows from the top: line 1, line 2, its 30 annotation rows, line 3; a
+    // strip of each inside the text area.
+    const int row = edit->TextHeight(0);
+    const int x = edit->GetClientSize().GetWidth() / 2;
+    const wxRect line2(x, row, 1, row), annotation(x, 2 * row, 1, 30 * row), line3(x, 32 * row, 1, row);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool nextLine;  // the engine repaints line 3 too
+    };
+    const Case cases[] = {
+        // A new blinking period restarts the blink and repaints the caret.
+        {"caret blink at the line's start", [&] { edit->SetCaretPeriod(edit->GetCaretPeriod() + 1); }, false},
+        {"caret moved to the line's end", [&] { edit->GotoPos(edit->GetLineEndPosition(1)); }, true},
+        {"caret blink at the line's end", [&] { edit->SetCaretPeriod(edit->GetCaretPeriod() + 1); }, true},
+        {"selection of the line",
+         [&] { edit->SetSelection(edit->PositionFromLine(1) + 2, edit->GetLineEndPosition(1)); }, true},
+        {"selection into the next line",
+         [&] { edit->SetSelection(edit->PositionFromLine(1) + 2, edit->PositionFromLine(2) + 3); }, true},
+    };
+    // Everything painted, nothing waiting.
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            edit->wxStyledTextCtrl::Refresh(false);
+            edit->Update();
+            if (takeAreaToRepaint(*edit).IsEmpty()) return;
+        }
+        ADD_FAILURE() << "the editor keeps asking for repaints";
+    };
+    edit->GotoPos(edit->PositionFromLine(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qztest::Flush();
+        settle();
+        c.change();
+        const wxRegion now = takeAreaToRepaint(*edit);
+        EXPECT_EQ(now.Contains(line2), wxInRegion);
+        EXPECT_EQ(now.Contains(annotation), wxOutRegion) << now.GetBox().GetTop() << ".." << now.GetBox().GetBottom();
+        // That paint done, the rest follows with the next one.
+        edit->wxStyledTextCtrl::Refresh(false, &line2);
+        edit->Update();
+        const wxRegion next = takeAreaToRepaint(*edit);
+        if (c.nextLine) {
+            EXPECT_EQ(next.Contains(line3), wxInRegion);
+        }
+        EXPECT_EQ(next.Contains(annotation), wxOutRegion) << next.GetBox().GetTop() << ".." << next.GetBox().GetBottom();
+    }
 }
 
 TEST_F(NotebookTest, TrackedLocations) {

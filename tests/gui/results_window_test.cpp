@@ -237,6 +237,23 @@ TEST_F(ResultsTest, AHundredThousandLinesInOrder)
     EXPECT_EQ(results().GetLineText(99999), "line 100000");
 }
 
+// A large coloured output is cleared in pieces (the toolkit takes seconds
+// over one piece that size): all of it goes, and what comes next starts at
+// the top in its own colours.
+TEST_F(ResultsTest, ClearingALargeColouredOutputEmptiesTheWindow)
+{
+    runTool("mix 20000\n");
+    ASSERT_EQ(results().GetNumberOfLines(), 20001);
+    ASSERT_GT(results().GetLastPosition(), 500000);
+    m_frame->ClearResults();
+    EXPECT_EQ(results().GetLastPosition(), 0);
+    EXPECT_EQ(results().GetValue(), "");
+    runTool("line Stack.qz (1,1): Error! x\nline after\n");
+    EXPECT_EQ(results().GetValue(), "Stack.qz (1,1): Error! x\nafter\n");
+    EXPECT_EQ(backgroundAt(3), kErrorBackground);
+    EXPECT_NE(backgroundAt(static_cast<long>(results().GetValue().find("after"))), kErrorBackground);
+}
+
 TEST_F(ResultsTest, OutputOfAnAbandonedChildIsDropped)
 {
     m_frame->ClearResults();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <ctime>
 
@@ -119,6 +120,16 @@ public:
     void SetAnnotation(const EditAnnotation& message);
     // Removes every annotation.
     void ClearAnnotations();
+    // The engine repaints a line together with the annotation rows under it
+    // (and the next line when the caret is at the line's end) when only the
+    // text changed in looks: the caret blinking, a selection.  Drawing a row
+    // of a boxed annotation measures every line of the box, so an idle
+    // editor would keep a processor busy.  A repaint of the text area
+    // therefore covers text rows only, and no paint spans annotation rows:
+    // text rows on the far side of them wait for the next paint.
+    // Annotation rows never change with the caret or the selection, and any
+    // change to them repaints the whole editor.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     void StartTracking(int id) { m_tracker.Start(id); }
     void ClearTracking(int id) { m_tracker.Clear(id); }
     void EndTracking(int id) { m_tracker.End(id); }
@@ -137,6 +148,23 @@ private:
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    // The text rows of lines `first` to `last` and an extent across.
+    struct TextRows {
+        int first, last, left, right;
+        bool operator==(const TextRows& other) const {
+            return first == other.first && last == other.last && left == other.left && right == other.right;
+        }
+    };
+    // Whether annotation rows show under the lines from `from` up to (not
+    // including) `to`.
+    bool HasAnnotationRows(int from, int to);
+    // Whether the rows can be painted with those asked for since the last
+    // paint without a paint spanning annotation rows.
+    bool JoinsRepaint(const TextRows& rows);
+    void RepaintRows(const TextRows& rows, bool eraseBackground);
+    // Asks for the repaints Refresh put off (before the engine paints, so
+    // that they come with the next paint).
+    void OnPaintLaterRows(wxPaintEvent& event);
     EditHost* Host() const;
     void ShowSaveError(const wxString& path, const wxString& reason);
     // The width of a text in the annotation style, measured once per text
@@ -159,6 +187,11 @@ private:
     LineTracker m_tracker;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
+    // Text rows whose repaint waits for the next paint, and the lines of
+    // those asked for since the last paint (-1 none).
+    std::vector<TextRows> m_laterRows;
+    int m_repaintFirst = -1;
+    int m_repaintLast = -1;
 };
 
 }  // namespace qzgui

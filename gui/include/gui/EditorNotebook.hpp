@@ -17,7 +17,6 @@
 #include <wx/dialog.h>
 #include <wx/aui/auibook.h>
 #include <wx/string.h>
-#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "editor/EditHost.hpp"
@@ -121,8 +120,11 @@ public:
     // ---- annotations and tracked lines
     // Opens the messages' files (in the background) and puts the messages
     // in, in order.  A long list goes in over several turns of the event
-    // loop, a slice at a time, so that the window stays responsive; lines
-    // edited meanwhile are followed.  ClearAnnotations drops what is left.
+    // loop, a slice at a time when the loop is idle, so that the window
+    // stays responsive and queued work (a job's next step) goes first; lines
+    // edited meanwhile are followed, and each editor shows its new
+    // annotations once all of its messages are in.  ClearAnnotations drops
+    // what is left.
     void SetAnnotations(const std::vector<qzgui::JobMessage>& messages);
     // Messages of SetAnnotations not yet in their editors.
     bool AnnotationsPending() const;
@@ -205,8 +207,8 @@ public:
     // pending events run).
     EditorSearchResults* m_runningSearch = nullptr;
     // SetAnnotations puts a list of up to this many messages in at once; a
-    // longer list goes in by slices on the event loop's turns, each taking
-    // about m_annotationSlice.
+    // longer list goes in by slices on the event loop's idle turns, each
+    // taking about m_annotationSlice.
     std::size_t m_annotationsAtOnce = 200;
     std::chrono::milliseconds m_annotationSlice{15};
 
@@ -232,7 +234,9 @@ private:
     // and where the next slice starts.  The buffers keep their room for the
     // next job.  The editors log their line changes under a tracking id of
     // this work alone, so that a message put in after the user edited its
-    // file lands where its line now is.
+    // file lands where its line now is.  While a long list goes in, each
+    // editor's annotations are held hidden until its last message is in:
+    // the engine then lays out and paints them once, not after every slice.
     struct PendingAnnotations {
         struct Message {
             int target;  // index into editors, -1 when its file could not be opened
@@ -241,22 +245,30 @@ private:
             unsigned textLength;
             std::size_t textStart;
         };
+        struct Editor {
+            wxWeakRef<wxWindow> window;  // the Edit; gone when its tab closed meanwhile
+            std::size_t remaining = 0;   // its messages not yet in
+            bool held = false;           // its annotations are hidden until then
+            int visibility = 0;          // how it showed annotations before
+        };
         std::vector<Message> messages;
         std::string texts;
-        std::vector<wxWeakRef<wxWindow>> editors;  // the Edit; gone when its tab closed meanwhile
+        std::vector<Editor> editors;
         std::size_t next = 0;
         bool active = false;
+        bool onIdle = false;  // the slices run from the notebook's idle events
     };
     // Puts in pending messages until `minimum` are in and `budget` has
-    // passed; the timer runs the next slice.
+    // passed; the next idle turn runs the next slice.
     void ApplyPendingAnnotations(std::size_t minimum, std::chrono::milliseconds budget);
+    // Shows an editor's held annotations again.
+    static void ReleaseHeldAnnotations(PendingAnnotations::Editor& editor);
     void DropPendingAnnotations();
-    void OnAnnotationTimer(wxTimerEvent& event);
+    void OnAnnotationIdle(wxIdleEvent& event);
 
     bool m_checkingDisk = false;
     bool m_inZoom = false;
     PendingAnnotations m_pendingAnnotations;
-    wxTimer m_annotationTimer;
 
     wxDECLARE_EVENT_TABLE();
 };
