@@ -15,9 +15,16 @@
 // tracking.  Timed from the request until the job has ended and every
 // message is in its editor; three runs.
 //
-// Needs a display.  QZ_BENCH_SMOKE makes both small.  A run that goes wrong
+// BM_ResultsFewLines: the shape of a verifier's output, tens of messages on
+// each of a few lines (boxes of tens of lines), on the program's own event
+// loop; it also reports the window's processor share while idle and how
+// soon a second job starts when it is asked for while the messages still go
+// in (see there).
+//
+// Needs a display.  QZ_BENCH_SMOKE makes them small.  A run that goes wrong
 // (lines, records or annotations missing) fails the program.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +33,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,11 +50,13 @@
 #include "bench_gui_main.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
+#include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputBox.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui/Startup.hpp"
+#include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
 #include "model/GuiServices.hpp"
@@ -330,6 +340,8 @@ std::string outScript(const std::string& text)
                 script += "\\n";
             else if (text[i] == '\\')
                 script += "\\\\";
+            else if (text[i] == '\t')
+                script += "\\t";
             else
                 script += text[i];
         }
@@ -339,55 +351,98 @@ std::string outScript(const std::string& text)
     return script;
 }
 
+// A project of `count` sources of `lines` lines each in a temporary folder,
+// with the stand-in as its tool, which prints what Script() last wrote.
+// ShowWindow() opens it in a main window with every source in an editor
+// tab; message boxes are answered at once.
+class OpenProject {
+public:
+    OpenProject(int count, int lines)
+    {
+        m_folder = wxFileName::CreateTempFileName("qzbenchresults");
+        wxRemoveFile(m_folder);
+        wxMkdir(m_folder, 0700);
+        wxMkdir(m_folder + "/proj", 0700);
+        wxMkdir(m_folder + "/tmp", 0700);
+        ::setenv("TMPDIR", (m_folder + "/tmp").utf8_string().c_str(), 1);
+        for (int f = 0; f < count; ++f) {
+            const wxString path = wxString::Format("%s/proj/Unit%d.qz", m_folder, f);
+            std::string source;
+            for (int l = 1; l <= lines; ++l)
+                source += "    value := value + " + std::to_string(l) + "; -- step\n";
+            std::ofstream(path.utf8_string(), std::ios::binary) << source;
+            files.push_back(path);
+        }
+        ::setenv("QZ_STANDIN_SCRIPT", (m_folder + "/script").utf8_string().c_str(), 1);
+    }
+    ~OpenProject()
+    {
+        if (frame != nullptr) {
+            m_answers.Unregister();
+            frame->m_editorNotebook->CloseAll();
+            frame->m_projectManager.closeProject();
+            frame->m_projectOpen = false;
+            qzrt::installGuiServices(m_previous);
+            destroy(frame);
+        }
+        ::unsetenv("QZ_STANDIN_SCRIPT");
+        ::unsetenv("TMPDIR");
+        (void)!::chdir("/");
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    }
+    OpenProject(const OpenProject&) = delete;
+    OpenProject& operator=(const OpenProject&) = delete;
+
+    void ShowWindow()
+    {
+        frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
+        frame->SetEnvironment(m_env);
+        frame->SetSize(1000, 700);
+        frame->Show();
+        // The frame has made the settings store.
+        WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
+        WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
+        m_services = std::make_unique<Services>(*frame);
+        m_previous = qzrt::installGuiServices(m_services.get());
+        m_answers.Register();
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
+        frame->m_projectManager.newProject(qzrt::runtimeString((m_folder + "/proj/p.qzp").ToStdWstring()), false,
+                                           *m_env, result);
+        frame->m_projectOpen = true;
+        for (const wxString& path : files)
+            frame->m_projectManager.addFileToProject(qzrt::runtimeString(path.ToStdWstring()));
+        frame->UpdateMenusAndToolbars();
+        for (const wxString& path : files)
+            frame->m_editorNotebook->OpenFile(path, true);
+        flush();
+    }
+    // The tool prints `text` from its next start on.
+    void Script(const std::string& text)
+    {
+        std::ofstream((m_folder + "/script").utf8_string(), std::ios::binary | std::ios::trunc) << outScript(text);
+    }
+    bool JobOver() const { return !frame->m_invocationSet && !frame->m_jobActive; }
+
+    std::vector<wxString> files;
+    QzGuiFrame* frame = nullptr;
+
+private:
+    wxString m_folder;
+    const qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"/usr/bin/qzgui-bench")};
+    std::unique_ptr<Services> m_services;
+    qzrt::GuiServices* m_previous = nullptr;
+    AnswerBoxes m_answers;
+};
+
 void BM_ResultsOpenFiles(benchmark::State& state)
 {
     const long lines = benchutil::smokeRun() ? 2000 : 100000;
-    wxString folder = wxFileName::CreateTempFileName("qzbenchresults");
-    wxRemoveFile(folder);
-    wxMkdir(folder, 0700);
-    const wxString project = folder + "/proj";
-    wxMkdir(project, 0700);
-    wxMkdir(folder + "/tmp", 0700);
-    ::setenv("TMPDIR", (folder + "/tmp").utf8_string().c_str(), 1);
-
-    std::vector<wxString> files;
-    for (int f = 0; f < kFiles; ++f) {
-        const wxString path = wxString::Format("%s/Unit%d.qz", project, f);
-        std::string source;
-        for (int l = 1; l <= kFileLines; ++l)
-            source += "    value := value + " + std::to_string(l) + "; -- step\n";
-        std::ofstream(path.utf8_string(), std::ios::binary) << source;
-        files.push_back(path);
-    }
-    const std::string text = messageText(files, lines);
-    const std::string scriptPath = (folder + "/script").utf8_string();
-    std::ofstream(scriptPath, std::ios::binary) << outScript(text);
-    ::setenv("QZ_STANDIN_SCRIPT", scriptPath.c_str(), 1);
-
+    OpenProject open(kFiles, kFileLines);
+    const std::string text = messageText(open.files, lines);
+    open.Script(text);
     const double floor = floorRate(text, lines);
-
-    const qzrt::_eHndl<qzrt::Environment> env(new qzrt::Environment(L"/usr/bin/qzgui-bench"));
-    auto* frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
-    frame->SetEnvironment(env);
-    frame->SetSize(1000, 700);
-    frame->Show();
-    // The frame has made the settings store.
-    WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
-    WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
-    Services services(*frame);
-    qzrt::GuiServices* previous = qzrt::installGuiServices(&services);
-    AnswerBoxes answers;
-    answers.Register();
-    qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
-    frame->m_projectManager.newProject(qzrt::runtimeString((project + "/p.qzp").ToStdWstring()), false, *env,
-                                       result);
-    frame->m_projectOpen = true;
-    for (const wxString& path : files)
-        frame->m_projectManager.addFileToProject(qzrt::runtimeString(path.ToStdWstring()));
-    frame->UpdateMenusAndToolbars();
-    for (const wxString& path : files)
-        frame->m_editorNotebook->OpenFile(path, true);
-    flush();
+    open.ShowWindow();
+    QzGuiFrame* frame = open.frame;
 
     for (auto _ : state) {
         GapMeter gaps;
@@ -395,8 +450,7 @@ void BM_ResultsOpenFiles(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         frame->StoreJobRequest(qzrt::InvocationInfo(qzrt::OptionType::Check, true));
         // Taken in once the job has ended and its messages are in the editors.
-        if (!runUntil([&] { return !frame->m_invocationSet && !frame->m_jobActive
-                                   && !frame->m_editorNotebook->AnnotationsPending(); },
+        if (!runUntil([&] { return open.JobOver() && !frame->m_editorNotebook->AnnotationsPending(); },
                       std::chrono::minutes(20))) {
             fail(state, "the job did not end");
             break;
@@ -407,24 +461,221 @@ void BM_ResultsOpenFiles(benchmark::State& state)
         const long last = lines - 1;
         const int lastLine = static_cast<int>((last / kFiles) % kFileLines + 1);
         if (static_cast<long>(frame->m_messages.size()) != lines
-            || !frame->m_editorNotebook->HasAnnotationAt(files[static_cast<std::size_t>(last % kFiles)], lastLine)
+            || !frame->m_editorNotebook->HasAnnotationAt(open.files[static_cast<std::size_t>(last % kFiles)], lastLine)
             || frame->m_editorNotebook->GetPageCount() != kFiles) {
             fail(state, "message records or annotations missing");
             break;
         }
     }
-    answers.Unregister();
-    frame->m_editorNotebook->CloseAll();
-    frame->m_projectManager.closeProject();
-    frame->m_projectOpen = false;
-    qzrt::installGuiServices(previous);
-    destroy(frame);
-    ::unsetenv("QZ_STANDIN_SCRIPT");
-    ::unsetenv("TMPDIR");
-    (void)!::chdir("/");
-    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 BENCHMARK(BM_ResultsOpenFiles)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(benchutil::smokeRun() ? 1 : 3)
+    ->UseRealTime();
+
+// ---- many messages on a few lines, on the program's own event loop ------------------------
+
+// Runs the program's event loop, the toolkit's own as in the program (the
+// benchmark dispatches, idles and handles queued events nowhere itself),
+// until `tick` returns true; `tick` runs on each turn of a 5 ms timer, which
+// also notes the longest time between two turns.  False when `timeout`
+// passed first.
+class OwnLoop : public wxTimer {
+public:
+    bool Run(const std::function<bool()>& tick, std::chrono::seconds timeout)
+    {
+        m_tick = tick;
+        m_deadline = Clock::now() + timeout;
+        m_done = false;
+        m_timedOut = false;
+        m_last = Clock::now();
+        m_longest = Clock::duration::zero();
+        wxGUIEventLoop loop;
+        m_loop = &loop;
+        Start(5);
+        loop.Run();
+        Stop();
+        m_loop = nullptr;
+        return !m_timedOut;
+    }
+    void Notify() override
+    {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        if (m_done)
+            return;
+        if (m_tick())
+            m_done = true;
+        else if (now >= m_deadline)
+            m_done = m_timedOut = true;
+        if (m_done)
+            m_loop->Exit();
+    }
+    double LongestGapMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+
+private:
+    std::function<bool()> m_tick;
+    Clock::time_point m_deadline;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+    wxGUIEventLoop* m_loop = nullptr;
+    bool m_done = false;
+    bool m_timedOut = false;
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The share of one processor the program takes while it waits for the user.
+double idleCpuPercent(OwnLoop& loop, std::chrono::milliseconds period)
+{
+    const double cpu = cpuSeconds();
+    const Clock::time_point start = Clock::now();
+    loop.Run([&] { return Clock::now() - start >= period; }, std::chrono::seconds(60));
+    return 100 * (cpuSeconds() - cpu) / secondsSince(start);
+}
+
+constexpr int kFewLinesFiles = 10;
+constexpr int kFewLinesFileLines = 200;
+constexpr int kFewLinesPerFile = 100;  // lines 1, 3, 5, ... of each file get messages
+
+// The message lines of a verifier run over ten files, file after file: in
+// each, passes over its lines 1, 3, 5, ... 199, so that each of those lines
+// gets tens of messages (a box of tens of lines); errors, warnings and
+// information in turn.  Message i is followed by a continuation line when
+// i % 10 is 0 (hasContinuation).
+long fewLinesPerFile(long count) { return (count + kFewLinesFiles - 1) / kFewLinesFiles; }
+long fewLinesLine(long count, long i) { return 2 * ((i % fewLinesPerFile(count)) % kFewLinesPerFile) + 1; }
+bool hasContinuation(long i) { return i % 10 == 0; }
+
+std::string fewLinesText(const std::vector<wxString>& files, long count)
+{
+    static const char* const kinds[] = {"Error! Type mismatch in call %ld", "Warning! Unable to prove %ld",
+                                        "Information! Unproven in context of class Queue %ld"};
+    std::string text;
+    char line[600];
+    char message[200];
+    for (long i = 0; i < count; ++i) {
+        const std::string file = files[static_cast<std::size_t>(i / fewLinesPerFile(count))].utf8_string();
+        std::snprintf(message, sizeof message, kinds[i % 3], i);
+        std::snprintf(line, sizeof line, "%s (%ld,5): %s [Queue.qz (20,9)]\n", file.c_str(), fewLinesLine(count, i),
+                      message);
+        text += line;
+        if (hasContinuation(i))
+            text += "\tsee the proof obligation of this call\n";
+    }
+    return text;
+}
+
+// The rows of the annotation on line `at` of file `file`.
+int fewLinesRows(long count, long file, long at)
+{
+    int rows = 0;
+    for (long i = file * fewLinesPerFile(count); i < std::min(count, (file + 1) * fewLinesPerFile(count)); ++i)
+        if (fewLinesLine(count, i) == at)
+            rows += hasContinuation(i) ? 2 : 1;
+    return rows;
+}
+
+// BM_ResultsFewLines: a Build job whose tool prints 50,000 message lines on
+// 100 lines of each of ten open files of 200 lines (about fifty per line),
+// with the program's own event loop running.  Reported beside the floor as
+// above: the rate from the request until every message is in its editor and
+// the longest gap; then the share of a processor the window takes while
+// idle with the caret on a line under a box (idle_cpu_pct) and with no
+// annotations (idle_cpu_floor_pct); then the time from the end of the same
+// job until the tool of a second Build, pressed at once while the messages
+// still go in, has started (next_job_start_ms).  Three runs.
+void BM_ResultsFewLines(benchmark::State& state)
+{
+    const bool smoke = benchutil::smokeRun();
+    const long messages = smoke ? 2000 : 50000;
+    const long lines = messages + (messages + 9) / 10;  // with the continuation lines
+    const std::chrono::milliseconds idlePeriod(smoke ? 200 : 3000);
+    OpenProject open(kFewLinesFiles, kFewLinesFileLines);
+    const std::string text = fewLinesText(open.files, messages);
+    const double floor = floorRate(text, lines);
+    open.ShowWindow();
+    QzGuiFrame* frame = open.frame;
+    EditorNotebook& notebook = *frame->m_editorNotebook;
+    // The second job's tool start: the step that starts it has run.
+    bool watchStart = false;
+    Clock::time_point toolStarted;
+    frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& event) {
+        if (event.GetId() != JobStepStartCompiler || !watchStart) {
+            event.Skip();
+            return;
+        }
+        frame->OnStartCompiler(event);
+        toolStarted = Clock::now();
+        watchStart = false;
+    });
+    OwnLoop loop;
+    // The current tab is the last file's; its line 1 holds a box.
+    qzgui::Edit* edit = notebook.GetCurrentEdit();
+    const int expectedRows = fewLinesRows(messages, kFewLinesFiles - 1, 1);
+
+    for (auto _ : state) {
+        // The job to its end and every message in.
+        open.Script(text);
+        const Clock::time_point start = Clock::now();
+        frame->StoreJobRequest(qzrt::InvocationInfo(qzrt::OptionType::Build, false));
+        if (!loop.Run([&] { return open.JobOver() && !notebook.AnnotationsPending(); }, std::chrono::minutes(20))) {
+            fail(state, "the job did not end");
+            break;
+        }
+        report(state, static_cast<double>(lines), secondsSince(start), floor, loop.LongestGapMs());
+        if (static_cast<long>(frame->m_messages.size()) != messages || edit->AnnotationGetLines(0) != expectedRows
+            || notebook.GetPageCount() != kFewLinesFiles) {
+            fail(state, "message records or annotations missing");
+            break;
+        }
+
+        // Idle, the caret in line 1 under its box; then without annotations.
+        edit->SetFocus();
+        edit->GotoPos(0);
+        state.counters["idle_cpu_pct"] = idleCpuPercent(loop, idlePeriod);
+        notebook.ClearAnnotations();
+        state.counters["idle_cpu_floor_pct"] = idleCpuPercent(loop, idlePeriod);
+
+        // The job again; Build pressed as soon as it has ended, with a tool
+        // that prints one line this time.
+        frame->StoreJobRequest(qzrt::InvocationInfo(qzrt::OptionType::Build, false));
+        Clock::time_point ended;
+        bool pendingAtPress = false;
+        if (!loop.Run(
+                [&] {
+                    if (!open.JobOver())
+                        return false;
+                    ended = Clock::now();
+                    pendingAtPress = notebook.AnnotationsPending();
+                    open.Script("done\n");
+                    watchStart = true;
+                    wxCommandEvent press(wxEVT_MENU, IdBuild);
+                    frame->GetEventHandler()->ProcessEvent(press);
+                    return true;
+                },
+                std::chrono::minutes(20))
+            || !loop.Run([&] { return !watchStart && open.JobOver(); }, std::chrono::minutes(20))) {
+            fail(state, "the second job did not run");
+            break;
+        }
+        state.counters["next_job_start_ms"] = std::chrono::duration<double, std::milli>(toolStarted - ended).count();
+        state.counters["pending_at_press"] = pendingAtPress ? 1 : 0;
+        if (frame->m_results->GetValue().Find("\ndone\n") == wxNOT_FOUND) {
+            fail(state, "the second job's tool did not run");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ResultsFewLines)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(benchutil::smokeRun() ? 1 : 3)

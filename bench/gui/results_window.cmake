@@ -1,6 +1,6 @@
 # Tool output into the Results window of the main window (a flood of a
-# compiler run, and a job's messages in ten open files) beside a bare text
-# control.  Runs the stand-in tool; needs a display: its smoke run goes
+# compiler run, a job's messages in ten open files, and tens of messages on
+# each of a few lines followed by a second job) beside a bare text control.  Runs the stand-in tool; needs a display: its smoke run goes
 # through the GUI tests' runner on the shared virtual display.
 if(TARGET qz_gui AND TARGET qz_standin AND QZ_GUI_HARNESS_DIR)
   add_executable(bench_results_window ${CMAKE_CURRENT_LIST_DIR}/bench_results_window.cpp)
