@@ -206,7 +206,7 @@ std::string uniqueSuffix() {
 // every name) are found by reading the folder, once in each process.
 
 constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
-constexpr int kSlots = 8;
+constexpr int kSlots = 4;
 
 // "<folder>/" ("/" for the root).
 std::string folderPrefix(const std::string& target) {
