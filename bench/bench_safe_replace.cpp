@@ -13,8 +13,8 @@
 // (the goal: at most 2, a save costing the same however many files the folder
 // holds); the floor's floor_first_us, floor_last_us and
 // "floor_last_over_first"; and "over_floor", the whole run against the
-// floor's.  Each size runs once untimed, then three timed repetitions; the
-// "_median" rows hold the medians.
+// floor's.  Both sides first write 1,000 files untimed, then each size runs
+// three timed repetitions; the "_median" rows hold the medians.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
