@@ -26,6 +26,10 @@
 // common file) run four times in a fresh process of this program, started
 // for the purpose with the C library's default memory handling as the
 // program has it, the first import against the median of the other three.
+// The larger ImportXmi also gives "perClass_over_smaller": its perClass phase
+// per class against the median of the smaller model's in the same run (at
+// most 1.3 is the goal: one class file costs about the same whatever the
+// folder holds already).
 // A smoke run (QZ_BENCH_SMOKE set, or a sanitizer build) takes small models.
 #include <benchmark/benchmark.h>
 
@@ -302,6 +306,18 @@ std::pair<double, double> firstImport(const std::string& kind, int n) {
 
 // ---- the benchmarks ----------------------------------------------------------------------
 
+// The perClass phase per class (us) of each repetition of the smallest size
+// of a kind run so far, by kind.
+struct Smallest {
+    int n = 0;
+    std::vector<double> perClass;
+};
+
+std::map<std::string, Smallest>& smallest() {
+    static std::map<std::string, Smallest> runs;
+    return runs;
+}
+
 struct Once {
     double oursPeak = -1, referencePeak = -1, first = -1, later = -1;
 };
@@ -357,6 +373,15 @@ void importBenchmark(benchmark::State& state, const std::string& kind) {
     state.counters["index_us_per_class"] = sum.index * perClass;
     state.counters["common_us_per_class"] = sum.common * perClass;
     state.counters["perClass_us_per_class"] = sum.perClass * perClass;
+    Smallest& small = smallest()[kind];
+    if (small.n == 0 || small.n == n) {
+        small.n = n;
+        small.perClass.push_back(sum.perClass * perClass);
+    } else if (n > small.n) {
+        std::vector<double> sorted = small.perClass;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["perClass_over_smaller"] = sum.perClass * perClass / sorted[sorted.size() / 2];
+    }
     state.counters["parse_share"] = sum.parse / whole;
     const Once& o = once[key];
     state.counters["ours_peak_MB"] = o.oursPeak;

@@ -1,12 +1,16 @@
 // Crash-safe replacement of a file through a temporary file and rename(2).
 #include "os/SafeReplace.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -163,29 +167,46 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// Twelve characters from [0-9a-z], different on each call.
-std::string uniqueSuffix() {
-    static std::uint64_t counter = 0;
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t bits = mix(++counter ^ mix(static_cast<std::uint64_t>(now.tv_nsec) ^
-                                             (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                                             (static_cast<std::uint64_t>(::getpid()) << 44)));
+constexpr std::size_t kSuffixLength = 12;
+
+// `bits` as kSuffixLength characters from [0-9a-z].
+std::string suffixOf(std::uint64_t bits) {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string out;
-    for (int i = 0; i < 12; ++i) {
+    for (std::size_t i = 0; i < kSuffixLength; ++i) {
         out.push_back(digits[bits % 36]);
         bits /= 36;
     }
     return out;
 }
 
+bool isSuffixCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+
+// A suffix different on each call.
+std::string uniqueSuffix() {
+    static std::uint64_t counter = 0;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return suffixOf(mix(++counter ^ mix(static_cast<std::uint64_t>(now.tv_nsec) ^
+                                        (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                                        (static_cast<std::uint64_t>(::getpid()) << 44))));
+}
+
 // ---------------------------------------------------------------------------
 // Temporary names, and the lock that tells a live writer's temporary from a
 // leftover.
+//
+// A writer names its temporary after the first of a few slots of its target
+// that no live writer holds: fixed names that follow from the target's name
+// alone.  The leftovers of the target's killed writers, in this process or
+// any other, are found by looking these names up, at a cost that does not
+// depend on how many files the folder holds.  Only a writer that finds every
+// slot held draws a name at random.  Temporaries under other names (drawn at
+// random, by such a writer or by an older version of this code, which drew
+// every name) are found by reading the folder, once in each process.
 
-constexpr std::size_t kSuffixLength = 12;
 constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
+constexpr int kSlots = 4;
 
 // "<folder>/" ("/" for the root).
 std::string folderPrefix(const std::string& target) {
@@ -201,17 +222,35 @@ std::string temporaryStem(const std::string& target) {
     return "." + name + ".";
 }
 
-// Whether a folder entry is named as a temporary of the target with `stem`.
-bool isTemporaryName(const char* entry, const std::string& stem) {
+// Whether a folder entry is named as a temporary: "<stem>" + suffix + ".tmp",
+// the stem ".<name>." of some target, given in `stem`.
+bool isTemporaryName(const char* entry, std::string& stem) {
     const std::size_t length = std::strlen(entry);
-    if (length != stem.size() + kSuffixLength + 4 || entry[0] != '.') return false;
-    if (std::memcmp(entry, stem.data(), stem.size()) != 0) return false;
-    for (std::size_t i = stem.size(); i < stem.size() + kSuffixLength; ++i) {
-        const char c = entry[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-    }
-    return std::memcmp(entry + stem.size() + kSuffixLength, ".tmp", 4) == 0;
+    const std::size_t tail = kSuffixLength + 4;
+    if (length < tail + 3 || entry[0] != '.' || entry[length - tail - 1] != '.') return false;
+    if (std::memcmp(entry + length - 4, ".tmp", 4) != 0) return false;
+    for (std::size_t i = length - tail; i < length - 4; ++i)
+        if (!isSuffixCharacter(entry[i])) return false;
+    stem.assign(entry, length - tail);
+    return true;
 }
+
+// The temporaries a writer of `target` may create, by their paths.
+class TemporaryNames {
+public:
+    explicit TemporaryNames(const std::string& target) : prefix(folderPrefix(target) + temporaryStem(target)) {
+        // FNV-1a of the whole name, so that targets whose cut names are
+        // equal have slots of their own.
+        for (const unsigned char c : nameOf(target)) key = (key ^ c) * 0x100000001B3ull;
+    }
+
+    std::string slot(int n) const { return prefix + suffixOf(mix(key + static_cast<std::uint64_t>(n))) + ".tmp"; }
+    std::string drawn() const { return prefix + uniqueSuffix() + ".tmp"; }
+
+private:
+    std::string prefix;
+    std::uint64_t key = 0xCBF29CE484222325ull;
+};
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -236,40 +275,123 @@ Lock lockFile(int fd, bool forWriting) {
     return Lock::taken;
 }
 
-// Removes the temporaries of the target's earlier writers that are gone:
-// regular files named as its temporaries that no process holds locked.  A
-// folder that cannot be read, a file that cannot be opened and a file system
-// without locks leave everything as it is.  errno is kept.
+enum class Found { absent, removed, kept };
+
+// Removes the temporary at `path` when its writer is gone: when it is a
+// regular file that no process holds locked.  A file that cannot be opened
+// and a file system without locks keep it.
+Found removeIfLeftover(const std::string& path) {
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? Found::absent : Found::kept;
+    if (!S_ISREG(named.st_mode)) return Found::kept;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool forWriting = false;
+    int fd = ::open(path.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) {
+        forWriting = true;
+        fd = ::open(path.c_str(), O_WRONLY | flags);
+    }
+    if (fd < 0) return errno == ENOENT ? Found::absent : Found::kept;
+    // Once a lock is ours no writer can take its own any more; the name must
+    // still be the file locked.
+    struct stat held;
+    const bool removed = ::fstat(fd, &held) == 0 && sameFile(held, named) && lockFile(fd, forWriting) == Lock::taken &&
+                         ::lstat(path.c_str(), &named) == 0 && sameFile(held, named) && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed ? Found::removed : Found::kept;
+}
+
+// The temporaries that the first reading of a folder in this process found
+// under names other than their targets' slots and that are not gone yet, by
+// stem.  A folder is known by its path and its identity, so that a folder
+// made anew at another path, or at the same path, is read again even where
+// the file system hands out its inode number again.
+struct FolderKey {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    bool operator<(const FolderKey& other) const {
+        if (device != other.device) return device < other.device;
+        if (inode != other.inode) return inode < other.inode;
+        return path < other.path;
+    }
+};
+using FoundTemporaries = std::map<std::string, std::vector<std::string>>;
+
+constexpr std::size_t kMaxFoldersKept = 256;  // beyond, folders are read again
+
+std::mutex& foldersMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::map<FolderKey, FoundTemporaries>& foldersRead() {
+    static auto* folders = new std::map<FolderKey, FoundTemporaries>;
+    return *folders;
+}
+
+FoundTemporaries readTemporaries(const std::string& directory, const std::string& prefix) {
+    FoundTemporaries found;
+    if (DIR* folder = ::opendir(directory.c_str())) {
+        std::string stem;
+        while (const dirent* entry = ::readdir(folder))
+            if (isTemporaryName(entry->d_name, stem)) found[stem].push_back(prefix + entry->d_name);
+        ::closedir(folder);
+    }
+    return found;
+}
+
+// Removes the leftovers of the target's earlier writers that are gone: its
+// slots that no process holds locked, and the temporaries of the target that
+// the first reading of its folder in this process found.  A folder that
+// cannot be read, a file that cannot be opened and a file system without
+// locks leave everything as it is.  errno is kept.
 void removeLeftoverTemporaries(const std::string& target) {
     const int saved = errno;
-    const std::string stem = temporaryStem(target);
-    if (DIR* folder = ::opendir(directoryOf(target).c_str())) {
-        const int folderFd = ::dirfd(folder);
-        while (const dirent* entry = ::readdir(folder)) {
-            if (!isTemporaryName(entry->d_name, stem)) continue;
-            struct stat named;
-            if (::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
-                continue;
-            const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-            bool forWriting = false;
-            int fd = ::openat(folderFd, entry->d_name, O_RDONLY | flags);
-            if (fd < 0 && errno == EACCES) {
-                forWriting = true;
-                fd = ::openat(folderFd, entry->d_name, O_WRONLY | flags);
-            }
-            if (fd < 0) continue;
-            // Once a lock is ours no writer can take its own any more; the
-            // name must still be the file locked.
-            struct stat held;
-            if (::fstat(fd, &held) == 0 && sameFile(held, named) && lockFile(fd, forWriting) == Lock::taken &&
-                ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
-                ::unlinkat(folderFd, entry->d_name, 0);
-            ::close(fd);
+    const TemporaryNames names(target);
+    for (int n = 0; n < kSlots; ++n) removeIfLeftover(names.slot(n));
+
+    const std::string directory = directoryOf(target);
+    struct stat st;
+    if (::stat(directory.c_str(), &st) == 0) {
+        const std::lock_guard<std::mutex> guard(foldersMutex());
+        std::map<FolderKey, FoundTemporaries>& folders = foldersRead();
+        FolderKey key{directory, st.st_dev, st.st_ino};
+        auto folder = folders.find(key);
+        if (folder == folders.end()) {
+            if (folders.size() >= kMaxFoldersKept) folders.clear();
+            folder = folders.emplace(std::move(key), readTemporaries(directory, folderPrefix(target))).first;
         }
-        ::closedir(folder);
+        const auto ofTarget = folder->second.find(temporaryStem(target));
+        if (ofTarget != folder->second.end()) {
+            std::vector<std::string>& paths = ofTarget->second;
+            paths.erase(std::remove_if(paths.begin(), paths.end(),
+                                       [](const std::string& path) { return removeIfLeftover(path) != Found::kept; }),
+                        paths.end());
+            if (paths.empty()) folder->second.erase(ofTarget);
+        }
     }
     errno = saved;
 }
+
+// The names a new temporary of `target` tries in turn: its slots, then names
+// drawn at random.
+class NameChoice {
+public:
+    explicit NameChoice(const std::string& target) : names(target) {}
+
+    std::string path() const { return slot < kSlots ? names.slot(slot) : names.drawn(); }
+
+    // `path`, the name tried, names a file already: the leftover of a gone
+    // writer is removed and the name tried again, else the next one.
+    void taken(const std::string& path) {
+        if (slot >= kSlots || removeIfLeftover(path) == Found::kept) ++slot;
+    }
+
+private:
+    TemporaryNames names;
+    int slot = 0;
+};
 
 // An unnamed temporary file in the target's folder, or -1 when the file
 // system (or the test hook) offers none, or it cannot be made.  Naming it
@@ -283,15 +405,18 @@ int createUnnamedTemporary(const std::string& target, unsigned mode) {
 // Creates a named temporary file beside `target`, exclusively, and locks it.
 // Between the creation and the lock a remover of leftovers may take the new
 // file for one: it is kept only when the lock is ours and its name still
-// names it, else another name is tried.  -1 with errno set (and `tempPath`
-// empty) when none can be made.
+// names it, else the name is tried again (the remover removes that file).
+// -1 with errno set (and `tempPath` empty) when none can be made.
 int createNamedTemporary(const std::string& target, unsigned mode, std::string& tempPath) {
-    const std::string prefix = folderPrefix(target) + temporaryStem(target);
+    NameChoice choice(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = prefix + uniqueSuffix() + ".tmp";
+        tempPath = choice.path();
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
-            if (errno == EEXIST) continue;
+            if (errno == EEXIST) {
+                choice.taken(tempPath);
+                continue;
+            }
             const int error = errno;
             tempPath.clear();
             errno = error;
@@ -308,19 +433,21 @@ int createNamedTemporary(const std::string& target, unsigned mode, std::string& 
     return -1;
 }
 
-// Gives the unnamed temporary open as `fd` a name of its own beside the
-// target.  False with errno set (and `tempPath` empty) when it cannot.
+// Gives the unnamed temporary open (and locked) as `fd` a name of its own
+// beside the target.  False with errno set (and `tempPath` empty) when it
+// cannot.
 bool nameUnnamedTemporary(int fd, const std::string& target, std::string& tempPath) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const std::string prefix = folderPrefix(target) + temporaryStem(target);
+    NameChoice choice(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = prefix + uniqueSuffix() + ".tmp";
+        const std::string candidate = choice.path();
         if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             tempPath = candidate;
             return true;
         }
         if (errno != EEXIST) return false;
+        choice.taken(candidate);
     }
     errno = EEXIST;
     return false;

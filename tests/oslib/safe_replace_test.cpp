@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -400,12 +401,15 @@ bool unnamedFilesHere(const std::string& folder) {
     return true;
 }
 
-// A child process that replaces a file and stops inside its writer until
-// told to go on (a byte on its pipe) or killed.  With `finish` the writer
-// then writes `content` and the replacement completes.
-class PausedWriter {
+// A child process that runs a body and exits with its result.  The body may
+// call `pause` once: the child tells the parent and waits until told to go
+// on (a byte on its pipe) or killed.  The constructor returns once the child
+// has paused (`paused`) or ended.
+class PausingChild {
 public:
-    PausedWriter(const std::string& target, bool named, std::string content) {
+    using Body = std::function<int(const std::function<void()>& pause)>;
+
+    explicit PausingChild(const Body& body) {
         int toParent[2], toChild[2];
         if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) return;
         std::fflush(nullptr);
@@ -413,34 +417,28 @@ public:
         if (pid == 0) {
             ::close(toParent[0]);
             ::close(toChild[1]);
-            FileFaults::withoutUnnamedTemporaries(named);
-            Environment env(L"/opt/t/bin/child");
-            const ReplaceResult r = replaceFile(qztest::widen(target), [&](const _eHndl<FileRef>& file) {
-                FileError::_eEnum err = FileError::success;
-                FileRef::writeString(env, *file, runtimeString(L"partial "), err);
-                std::fflush(nullptr);
+            ::_exit(body([&] {
                 char byte = 0;
                 if (::write(toParent[1], "w", 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(20);
-                FileRef::writeString(env, *file, runtimeString(qztest::widen(content)), err);
-                return err;
-            });
-            ::_exit(r.ok() ? 0 : 10 + r.step);
+            }));
         }
         ::close(toParent[1]);
         ::close(toChild[0]);
         fromChild = toParent[0];
-        goOn = toChild[1];
+        goOnPipe = toChild[1];
         char byte = 0;
-        writing = pid > 0 && ::read(fromChild, &byte, 1) == 1;
+        paused = pid > 0 && ::read(fromChild, &byte, 1) == 1;
     }
-    ~PausedWriter() {
+    PausingChild(const PausingChild&) = delete;
+    PausingChild& operator=(const PausingChild&) = delete;
+    ~PausingChild() {
         if (pid > 0) kill();
         ::close(fromChild);
-        ::close(goOn);
+        ::close(goOnPipe);
     }
     // Exit status of the child when it ended by itself, -1 when killed.
-    int finish() {
-        if (::write(goOn, "g", 1) != 1) return -2;
+    int goOn() {
+        if (::write(goOnPipe, "g", 1) != 1) return -2;
         return wait();
     }
     int kill() {
@@ -448,7 +446,7 @@ public:
         return wait();
     }
 
-    bool writing = false;  // the child is inside its writer
+    bool paused = false;
 
 private:
     int wait() {
@@ -461,7 +459,33 @@ private:
 
     pid_t pid = -1;
     int fromChild = -1;
-    int goOn = -1;
+    int goOnPipe = -1;
+};
+
+// A child process that replaces a file and stops inside its writer until
+// told to go on or killed.  With `finish` the writer then writes `content`
+// and the replacement completes.
+class PausedWriter : public PausingChild {
+public:
+    PausedWriter(const std::string& target, bool named, std::string content)
+        : PausingChild([=](const std::function<void()>& pause) {
+              FileFaults::withoutUnnamedTemporaries(named);
+              Environment env(L"/opt/t/bin/child");
+              const ReplaceResult r = replaceFile(qztest::widen(target), [&](const _eHndl<FileRef>& file) {
+                  FileError::_eEnum err = FileError::success;
+                  FileRef::writeString(env, *file, runtimeString(L"partial "), err);
+                  std::fflush(nullptr);
+                  pause();
+                  FileRef::writeString(env, *file, runtimeString(qztest::widen(content)), err);
+                  return err;
+              });
+              return r.ok() ? 0 : 10 + r.step;
+          }),
+          writing(paused) {}
+
+    int finish() { return goOn(); }
+
+    const bool writing;  // the child is inside its writer
 };
 
 }  // namespace
@@ -629,4 +653,58 @@ TEST_F(SafeReplaceTest, TwoWritersAtOnceKeepTheirTemporaries) {
     }
     EXPECT_EQ(qztest::readText(path("t.txt")).rfind("writer ", 0), 0u);
     EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
+
+// A save finds the temporary of a writer killed since the folder was last
+// read, however often this process, or another, has written the folder: the
+// killed writer took its name while a live writer held the first one, and
+// the live writer has finished since.
+TEST_F(SafeReplaceTest, LeftoversOfKilledWritersGoAfterManyWritesOfTheFolder) {
+    const int files = 200;
+    const auto writeMany = [this](Environment& environment, const std::string& prefix) {
+        int failures = 0;
+        for (int i = 0; i < files; ++i)
+            if (!replaceFile(wpath(prefix + std::to_string(i)), partsWriter(environment, {L"x"})).ok()) ++failures;
+        return failures;
+    };
+    ASSERT_EQ(writeMany(env, "mine_"), 0);
+    ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"first"})).ok());
+    // Another process that writes as many files, then t.txt when told.
+    PausingChild other([&](const std::function<void()>& pause) {
+        Environment childEnv(L"/opt/t/bin/child");
+        if (writeMany(childEnv, "other_") != 0) return 30;
+        pause();
+        const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(childEnv, {L"from the other process"}));
+        return r.ok() ? 0 : 10 + r.step;
+    });
+    ASSERT_TRUE(other.paused);
+    const std::set<std::string> written = listing();
+    ASSERT_EQ(written.size(), 2u * files + 1);
+
+    const auto leaveATemporary = [&] {
+        PausedWriter live(path("t.txt"), true, "from the live writer");
+        ASSERT_TRUE(live.writing);
+        {
+            PausedWriter killed(path("t.txt"), true, "never");
+            ASSERT_TRUE(killed.writing);
+            EXPECT_EQ(killed.kill(), -1);
+        }
+        EXPECT_EQ(live.finish(), 0);
+        EXPECT_EQ(qztest::readText(path("t.txt")), "partial from the live writer");
+        EXPECT_EQ(listing().size(), written.size() + 1);  // the killed writer's temporary
+    };
+    {
+        SCOPED_TRACE("saved by the other process");
+        leaveATemporary();
+        EXPECT_EQ(other.goOn(), 0);
+        EXPECT_EQ(qztest::readText(path("t.txt")), "from the other process");
+        EXPECT_EQ(listing(), written);
+    }
+    {
+        SCOPED_TRACE("saved by this process");
+        leaveATemporary();
+        ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"last"})).ok());
+        EXPECT_EQ(qztest::readText(path("t.txt")), "last");
+        EXPECT_EQ(listing(), written);
+    }
 }

@@ -29,6 +29,15 @@
 // id.  Step 2 removes only such temporaries, so a second instance writing the
 // same file keeps its own.  On a file system without locks nothing is removed.
 //
+// The 12 characters are one of four fixed strings that follow from the
+// target's name (its slots): a writer takes the first slot that no live
+// writer holds, and step 2 looks the slots up by name, so that a replacement
+// costs the same however many files the folder holds.  A writer that finds
+// every slot held draws the characters at random.  Temporaries under names
+// other than their target's slots (those, and the leftovers of earlier
+// versions, which drew every name) are found by reading the folder the first
+// time a process replaces a file in it.
+//
 // A failure hook (FileFaults below), off unless a test arms it, makes one of
 // these steps fail on purpose.
 #pragma once
