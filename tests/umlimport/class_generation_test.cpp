@@ -444,9 +444,9 @@ std::set<std::string> fileNameErrors(const XMLImporter& session) {
 // A class name holding a line feed, a carriage return, a tab or DEL would
 // break the generated text into declarations of its own: it is refused
 // with the fileName error (the name shown with its control characters
-// escaped) in a file of its own and in a common file, and no generated file
-// holds it, not even where another class refers to it.  Names with blanks,
-// '*' and "[]" are written as they are.
+// escaped) for a file of its own and for a common file, which is then not
+// written, and no generated file holds it, not even where another class
+// refers to it.  Names with blanks, '*' and "[]" are written as they are.
 TEST(GenerationSession, ClassNamesWithControlCharactersAreRefused) {
     struct Refused {
         std::string xml, name, shown;
@@ -490,14 +490,18 @@ TEST(GenerationSession, ClassNamesWithControlCharactersAreRefused) {
     EXPECT_EQ(s.classBody("User"), user);
     all.insert(rt("User"));
 
-    // One file for all: the refused classes are left out with the same
-    // errors, the others written.
-    const std::size_t errorsBefore = s.session.getErrors().size();
+    // One file for all: refused with the same errors while a refused class
+    // is among the chosen, written without it.
+    const int errorsBefore = s.session.getErrors().size();
     bool ok = true;
     s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(s.session.getErrors().size(), errorsBefore);
     EXPECT_EQ(fileNameErrors(s.session), expectedErrors);
+    EXPECT_EQ(listFolder(s.out).count("All.qz"), 0u);
+    for (const Refused& r : refused) all = TagSet::remove(all, rt(r.name));
+    s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
+    EXPECT_TRUE(ok);
     EXPECT_EQ(bodyOf(readFile(s.out + "All.qz")),
               "class Two words ^=\ninterface\nend;\n\nclass Ptr* ^=\ninterface\nend;\n\nclass Arr[] ^=\ninterface\nend;"
               "\n\n" + user);

@@ -112,21 +112,18 @@ XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputNa
                                  const FileName& xmiName, Environment& environment) {
     XMLErrorSet errors;
     if (!checkRoot(document, errors)) return errors;
-    // A class whose name holds a control character is refused as it is in
-    // a file of its own; the others are written.
-    TagSet written;
+    // A class whose name holds a control character is refused as it is for
+    // a file of its own; the common file is then not written (rather than
+    // written without the class).
     for (int i = 0; i < classNames.size(); ++i) {
-        if (!holdsControlCharacter(classNames.at(i))) {
-            written.insert(classNames.at(i));
-            continue;
-        }
+        if (!holdsControlCharacter(classNames.at(i))) continue;
         const _eHndl<XMLError> error = refusedNameError(classNames.at(i));
         errors.insert(error);
         document.addError(error);
     }
-    errors.uniteInPlace(write(document, static_cast<const XMLElement&>(*document.root), written, outputName,
-                              xmiName, environment));
-    return errors;
+    if (errors.size() != 0) return errors;
+    return write(document, static_cast<const XMLElement&>(*document.root), classNames, outputName, xmiName,
+                 environment);
 }
 
 XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,

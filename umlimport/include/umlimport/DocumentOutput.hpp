@@ -6,9 +6,9 @@
 // that would reach outside it ("", ".", "..", a name holding '/') is refused
 // with a fileName error, and nothing is written for it.  So is a name holding
 // a control character (U+0000 to U+001F, U+007F), which would break the
-// generated text into lines and declarations of its own: such a class is
-// written neither to a file of its own nor to a common file, and the texts
-// of other classes name it as an unknown type ("?").
+// generated text into lines and declarations of its own: no file is
+// written for such a class, nor a common file of classes that holds it,
+// and the texts of other classes name it as an unknown type ("?").
 #pragma once
 
 #include "cpp/Btree_2"
@@ -52,8 +52,9 @@ qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseNa
 // ones.
 
 // Writes the text of every class of the document whose name is in the set,
-// in document order, to the file named `outputName`; a name in the set
-// that holds a control character is refused (a fileName error).
+// in document order, to the file named `outputName`; when names in the set
+// hold a control character, each is refused (a fileName error) and nothing
+// is written.
 XMLErrorSet generateCombinedFile(XMLDocument& document, const qzrt::FileName& outputName, const TagSet& classNames,
                                  const qzrt::FileName& xmiName, qzrt::Environment& environment);
 // Writes the class of that name in the class list to its own file in the
