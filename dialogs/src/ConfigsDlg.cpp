@@ -16,6 +16,7 @@ using qzgui::dialogs::SelectExact;
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
 using qzgui::dialogs::FinishControls;
+using qzgui::dialogs::KeepItemsWhole;
 
 wxBEGIN_EVENT_TABLE(ConfigsDlgClass, wxDialog)
     EVT_BUTTON(ID_CONFIGS_COPY, ConfigsDlgClass::OnCopy)
@@ -67,6 +68,9 @@ bool ConfigsDlgClass::TransferDataToWindow()
     for (int i = 0; i < names.size(); ++i)
         list->Append(ToWx(names.at(i)));
     QZ_GUI_CHECK("configs_dialog", !list->IsEmpty());
+    // The list shows each name whole, at any size of text.
+    KeepItemsWhole(list);
+    GetSizer()->SetSizeHints(this);
     SelectExact(*list, ToWx(m_projectManager->getActiveConfigName()));
     if (!wxDialog::TransferDataToWindow())
         return false;

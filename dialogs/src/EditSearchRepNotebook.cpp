@@ -13,6 +13,7 @@
 #include <wx/stc/stc.h>
 #include <wx/valgen.h>
 
+#include "dialog_support.hpp"
 #include "gui_base/FindReplaceTextValidator.hpp"
 
 wxIMPLEMENT_DYNAMIC_CLASS(EditSearchRepNotebook, wxNotebook);
@@ -23,6 +24,9 @@ wxBEGIN_EVENT_TABLE(EditSearchRepNotebook, wxNotebook)
     EVT_TEXT_ENTER(ID_SEARCH_FIND_TEXT, EditSearchRepNotebook::OnTextEnter)
     EVT_TEXT_ENTER(ID_SEARCH_REPLACE_TEXT, EditSearchRepNotebook::OnTextEnter)
 wxEND_EVENT_TABLE()
+
+using qzgui::dialogs::GroupBoxSizer;
+using qzgui::dialogs::KeepItemsWhole;
 
 namespace {
 
@@ -73,14 +77,15 @@ wxPanel* BuildPage(wxNotebook* book, const PageSpec& spec) {
         AddLabel(page, fields, "In files:");
         const wxString domains[] = {"All open files", "All files in project",
                                     "All files in project + imported/included files"};
-        fields->Add(new wxChoice(page, ID_SEARCH_DOMAIN, wxDefaultPosition, wxSize(100, -1), 3, domains),
-                    0, wxEXPAND | wxALL, kBorder);
+        auto* domain = new wxChoice(page, ID_SEARCH_DOMAIN, wxDefaultPosition, wxSize(100, -1), 3, domains);
+        KeepItemsWhole(domain);
+        fields->Add(domain, 0, wxEXPAND | wxALL, kBorder);
     }
     top->Add(fields, 0, wxEXPAND);
 
     wxFlexGridSizer* lower = new wxFlexGridSizer(3, 0, 0);
     lower->AddGrowableCol(2);
-    wxStaticBoxSizer* options = new wxStaticBoxSizer(wxVERTICAL, page, "Find options");
+    wxStaticBoxSizer* options = new GroupBoxSizer(wxVERTICAL, page, "Find options");
     wxStaticBox* box = options->GetStaticBox();
     options->Add(new wxCheckBox(box, ID_SEARCH_MATCH_CASE, "Match case"), 0, wxALL, kBorder);
     options->Add(new wxCheckBox(box, ID_SEARCH_REGEXP, "Regular exp"), 0, wxALL, kBorder);

@@ -10,11 +10,12 @@
 #include "dialog_support.hpp"
 
 using qzgui::dialogs::FinishControls;
+using qzgui::dialogs::GroupBoxSizer;
 
 wxSizer* CreateFilePropertiesControls(wxWindow* parent, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("File properties:"));
+    auto* group = new GroupBoxSizer(wxVERTICAL, parent, wxS("File properties:"));
     top->Add(group, 0, wxEXPAND | wxALL, 5);
     wxWindow* box = group->GetStaticBox();
 

@@ -31,6 +31,7 @@ using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
 using qzgui::dialogs::DefaultCancelRow;
 using qzgui::dialogs::FinishControls;
+using qzgui::dialogs::GroupBoxSizer;
 
 namespace {
 
@@ -78,7 +79,7 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* input = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("Input settings"));
+    auto* input = new GroupBoxSizer(wxVERTICAL, parent, wxS("Input settings"));
     top->Add(input, 0, wxEXPAND | wxALL, 5);
     wxWindow* inputBox = input->GetStaticBox();
     input->Add(new wxStaticText(inputBox, wxID_STATIC, wxS("XML input file - please browse to it...")), 0,
@@ -92,7 +93,7 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
                   0, wxEXPAND | wxRIGHT, 5);
     inputRow->Add(new wxButton(inputBox, ID_IMPORT_BROWSE_INPUT, wxS("Browse...")), 0, wxALIGN_CENTER, 0);
 
-    auto* selection = new wxStaticBoxSizer(wxHORIZONTAL, parent, wxS("Import selection"));
+    auto* selection = new GroupBoxSizer(wxHORIZONTAL, parent, wxS("Import selection"));
     top->Add(selection, 0, wxEXPAND | wxALL, 5);
     wxWindow* selectionBox = selection->GetStaticBox();
     selection->Add(new wxListBox(selectionBox, ID_IMPORT_CLASS_LIST, wxDefaultPosition, wxSize(170, 100), 0,
@@ -106,7 +107,7 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
     choice->Add(new wxRadioButton(selectionBox, ID_IMPORT_ALL, wxS("Import ALL classes")), 0, wxALL, 5);
     choice->Add(20, 40, 0, wxALL, 5);
 
-    auto* output = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("Output settings"));
+    auto* output = new GroupBoxSizer(wxVERTICAL, parent, wxS("Output settings"));
     top->Add(output, 0, wxEXPAND | wxALL, 5);
     wxWindow* outputBox = output->GetStaticBox();
     output->Add(new wxStaticText(outputBox, wxID_STATIC,

@@ -17,6 +17,7 @@
 
 using qzgui::dialogs::DefaultCancelRow;
 using qzgui::dialogs::FinishControls;
+using qzgui::dialogs::GroupBoxSizer;
 
 NewFileDlgClass::NewFileDlgClass(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxS("Create new source file"), wxDefaultPosition, wxDefaultSize,
@@ -54,7 +55,7 @@ wxSizer* CreateNewFileControls(wxWindow* parent, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("File contents"));
+    auto* group = new GroupBoxSizer(wxVERTICAL, parent, wxS("File contents"));
     top->Add(group, 0, wxEXPAND | wxALL, 5);
     wxWindow* box = group->GetStaticBox();
     group->Add(new wxStaticText(box, wxID_STATIC, wxS("Author (for header comment):")), 0,

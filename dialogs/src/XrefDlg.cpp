@@ -22,6 +22,7 @@ using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
 using qzgui::dialogs::DefaultCancelRow;
 using qzgui::dialogs::FinishControls;
+using qzgui::dialogs::GroupBoxSizer;
 
 wxBEGIN_EVENT_TABLE(XrefDlgClass, wxDialog)
     EVT_BUTTON(ID_XREF_BROWSE, XrefDlgClass::OnBrowse)
@@ -31,7 +32,7 @@ wxSizer* CreateXrefControls(wxWindow* parent, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* target = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("Target file"));
+    auto* target = new GroupBoxSizer(wxVERTICAL, parent, wxS("Target file"));
     top->Add(target, 0, wxEXPAND | wxALL, 5);
     wxWindow* targetBox = target->GetStaticBox();
     auto* targetGrid = new wxGridSizer(1, 0, 0);
@@ -48,7 +49,7 @@ wxSizer* CreateXrefControls(wxWindow* parent, bool callFit, bool setSizer)
     row->Add(new wxStaticText(targetBox, wxID_STATIC, wxS("  ")), 0, wxALIGN_CENTER, 5);
     row->Add(new wxButton(targetBox, ID_XREF_BROWSE, wxS("Browse...")), 0, wxALIGN_CENTER);
 
-    auto* items = new wxStaticBoxSizer(wxVERTICAL, parent, wxS("Items to cross reference"));
+    auto* items = new GroupBoxSizer(wxVERTICAL, parent, wxS("Items to cross reference"));
     top->Add(items, 0, wxEXPAND | wxALL, 5);
     wxWindow* itemsBox = items->GetStaticBox();
     auto* fixed = new wxGridSizer(2, 0, 0);

@@ -25,6 +25,7 @@
 
 using qzgui::dialogs::AcceptListedFolder;
 using qzgui::dialogs::OkCancelRow;
+using qzgui::dialogs::GroupBoxSizer;
 
 namespace {
 
@@ -106,7 +107,7 @@ ConfigCompilersDlgClass::ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id
       m_environment(environment)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* group = new wxStaticBoxSizer(wxHORIZONTAL, this, "Configured C and C++ compilers and platforms");
+    auto* group = new GroupBoxSizer(wxHORIZONTAL, this, "Configured C and C++ compilers and platforms");
     wxWindow* box = group->GetStaticBox();
     auto* list = new wxListBox(box, ID_COMPILER_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
                                wxDefaultValidator, kCompilerList);
@@ -233,12 +234,12 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
     auto* top = new wxBoxSizer(wxHORIZONTAL);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
-    auto* nameGroup = new wxStaticBoxSizer(wxVERTICAL, this, "Display name");
+    auto* nameGroup = new GroupBoxSizer(wxVERTICAL, this, "Display name");
     nameGroup->Add(new wxTextCtrl(nameGroup->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition,
                                   wxSize(242, -1), 0, wxDefaultValidator, kDisplayName),
                    0, wxEXPAND | wxALL, 4);
     left->Add(nameGroup, 0, wxEXPAND | wxALL, 3);
-    auto* preGroup = new wxStaticBoxSizer(wxVERTICAL, this, "Preprocessor selection");
+    auto* preGroup = new GroupBoxSizer(wxVERTICAL, this, "Preprocessor selection");
     wxWindow* preBox = preGroup->GetStaticBox();
     auto* preGrid = new wxFlexGridSizer(2);
     preGrid->Add(new wxRadioButton(preBox, ID_SUITE_PREPROCESSOR, "Use Tessivar preprocessor", wxDefaultPosition,
@@ -254,7 +255,7 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
     preGrid->Add(configure, 0, wxALL, 3);
     preGroup->Add(preGrid, 0, wxALL, 2);
     left->Add(preGroup, 0, wxEXPAND | wxALL, 3);
-    auto* defineGroup = new wxStaticBoxSizer(wxVERTICAL, this, "Additional #defines");
+    auto* defineGroup = new GroupBoxSizer(wxVERTICAL, this, "Additional #defines");
     defineGroup->Add(new wxTextCtrl(defineGroup->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition,
                                     wxSize(100, 172), wxTE_MULTILINE, wxDefaultValidator, kDefinitionsField),
                      1, wxEXPAND | wxALL, 4);
@@ -279,7 +280,7 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
                 0, wxEXPAND | wxALL, 3);
     top->Add(middle, 0, wxEXPAND | wxALL, 3);
 
-    auto* sizeGroup = new wxStaticBoxSizer(wxVERTICAL, this, "Type sizes (bits)");
+    auto* sizeGroup = new GroupBoxSizer(wxVERTICAL, this, "Type sizes (bits)");
     wxWindow* sizeBox = sizeGroup->GetStaticBox();
     auto* sizeGrid = new wxFlexGridSizer(2);
     const CompilerDefinition defaults;
@@ -297,7 +298,7 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
     top->Add(sizeGroup, 0, wxEXPAND | wxALL, 3);
     column->Add(top, 0, wxEXPAND);
 
-    auto* folderGroup = new wxStaticBoxSizer(wxHORIZONTAL, this, "Standard include folders");
+    auto* folderGroup = new GroupBoxSizer(wxHORIZONTAL, this, "Standard include folders");
     wxWindow* folderBox = folderGroup->GetStaticBox();
     folderGroup->Add(new wxListBox(folderBox, wxID_ANY, wxDefaultPosition, wxSize(500, 100), 0, nullptr,
                                    wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, kFolderList),

@@ -19,6 +19,7 @@
 #include "dialog_support.hpp"
 
 using qzgui::dialogs::OkCancelRow;
+using qzgui::dialogs::GroupBoxSizer;
 
 namespace {
 
@@ -72,7 +73,7 @@ void commitBatch(SettingsWriteBatch& batch)
 // A folder row: a stretching text field and its "Browse" button.
 wxSizer* folderRow(wxWindow* parent, const wxString& group, const char* name, wxWindowID browseId)
 {
-    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, parent, group);
+    auto* box = new GroupBoxSizer(wxHORIZONTAL, parent, group);
     box->Add(new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1), 0,
                             wxDefaultValidator, name),
              1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
@@ -102,14 +103,13 @@ wxEND_EVENT_TABLE()
 wxSizer* CreateConfigPriorityControls(wxWindow* parent)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, "Tasks to run at reduced priority");
+    auto* group = new GroupBoxSizer(wxVERTICAL, parent, "Tasks to run at reduced priority");
     auto* grid = new wxFlexGridSizer(1);
     wxWindow* box = group->GetStaticBox();
     addCheckBox(box, grid, "Build", kBuildBox);
     addCheckBox(box, grid, "Verification", kValidateBox);
     addCheckBox(box, grid, "Cross-referencing", kXrefBox);
     group->Add(grid, 0, wxALL, 4);
-    qzgui::dialogs::KeepLabelWhole(group);
     column->Add(group, 0, wxEXPAND | wxALL, 5);
     column->Add(OkCancelRow(parent), 0, wxALIGN_CENTER | wxALL, 5);
     return column;
@@ -154,7 +154,7 @@ wxEND_EVENT_TABLE()
 wxSizer* CreateConfigBuildMngmntControls(wxWindow* parent)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* group = new wxStaticBoxSizer(wxHORIZONTAL, parent, "Adjust main output file date/time to:");
+    auto* group = new GroupBoxSizer(wxHORIZONTAL, parent, "Adjust main output file date/time to:");
     wxWindow* box = group->GetStaticBox();
     group->Add(new wxRadioButton(box, wxID_ANY, "Source file date/time", wxDefaultPosition, wxDefaultSize,
                                  wxRB_GROUP, wxDefaultValidator, kSourceDateRadio),
@@ -214,7 +214,7 @@ wxEND_EVENT_TABLE()
 wxSizer* CreateConfigMiscControls(wxWindow* parent)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* behaviour = new wxStaticBoxSizer(wxVERTICAL, parent, "Project Manager behaviour");
+    auto* behaviour = new GroupBoxSizer(wxVERTICAL, parent, "Project Manager behaviour");
     wxWindow* box = behaviour->GetStaticBox();
     addCheckBox(box, behaviour, "Restore last window layout on startup", kRestoreBox);
     addCheckBox(box, behaviour, "Re-open last project on startup", kReopenBox);
@@ -225,7 +225,7 @@ wxSizer* CreateConfigMiscControls(wxWindow* parent)
     column->Add(folderRow(parent, "Path to Java tools", kJavaField, ID_BROWSE_JAVA), 0, wxEXPAND | wxALL, 5);
     column->Add(folderRow(parent, "Path to MSBuild or other build tools", kBuildToolsField, ID_BROWSE_BUILD_TOOLS),
                 0, wxEXPAND | wxALL, 5);
-    auto* latex = new wxStaticBoxSizer(wxVERTICAL, parent, "LaTeX page geometry package arguments");
+    auto* latex = new GroupBoxSizer(wxVERTICAL, parent, "LaTeX page geometry package arguments");
     latex->Add(new wxTextCtrl(latex->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(80, -1), 0,
                               wxDefaultValidator, kLatexField),
                0, wxEXPAND | wxALL, 4);

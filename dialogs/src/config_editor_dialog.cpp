@@ -23,6 +23,7 @@
 #include "dialog_support.hpp"
 
 using qzgui::dialogs::OkCancelRow;
+using qzgui::dialogs::GroupBoxSizer;
 
 namespace {
 
@@ -117,7 +118,7 @@ wxSizer* createEditorControls(wxWindow* parent)
                                2, selections, 1, wxRA_SPECIFY_ROWS, wxDefaultValidator, kSelectionBox),
                 0, wxEXPAND | wxALL, 5);
 
-    auto* modified = new wxStaticBoxSizer(wxVERTICAL, parent, "&Modified files handling");
+    auto* modified = new GroupBoxSizer(wxVERTICAL, parent, "&Modified files handling");
     modified->Add(new wxCheckBox(modified->GetStaticBox(), wxID_ANY, "&Save modified files before running TolvanTool",
                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, kSaveBox),
                   0, wxALL, 4);
@@ -127,7 +128,7 @@ wxSizer* createEditorControls(wxWindow* parent)
                   0, wxALL, 4);
     column->Add(modified, 0, wxEXPAND | wxALL, 5);
 
-    auto* program = new wxStaticBoxSizer(wxVERTICAL, parent, "Editor executable file");
+    auto* program = new GroupBoxSizer(wxVERTICAL, parent, "Editor executable file");
     wxWindow* programBox = program->GetStaticBox();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxTextCtrl(programBox, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1), 0,
@@ -150,7 +151,7 @@ wxSizer* createEditorControls(wxWindow* parent)
                                wxDefaultValidator, kTypeBox),
                 0, wxEXPAND | wxALL, 5);
 
-    auto* commands = new wxStaticBoxSizer(wxVERTICAL, parent, "Editor command line");
+    auto* commands = new GroupBoxSizer(wxVERTICAL, parent, "Editor command line");
     wxWindow* commandBox = commands->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2);
     grid->AddGrowableCol(0);

@@ -17,6 +17,7 @@
 #include "dialog_support.hpp"
 
 using qzgui::dialogs::OkCancelRow;
+using qzgui::dialogs::GroupBoxSizer;
 
 namespace {
 
@@ -57,7 +58,7 @@ wxTextCtrl* textField(wxWindow* parent, wxWindowID id, const char* name, int wid
 wxSizer* introGroup(wxWindow* parent, const wxString& title, wxWindowID introId, const char* introName,
                     wxWindowID sepId, const char* sepName)
 {
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, title);
+    auto* group = new GroupBoxSizer(wxVERTICAL, parent, title);
     wxWindow* box = group->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2);
     grid->Add(new wxStaticText(box, wxID_ANY, "Introduce with:"), 0, wxALL, 2);
@@ -65,7 +66,6 @@ wxSizer* introGroup(wxWindow* parent, const wxString& title, wxWindowID introId,
     grid->Add(textField(box, introId, introName, 70), 0, wxALL, 2);
     grid->Add(textField(box, sepId, sepName, 70), 0, wxALL, 2);
     group->Add(grid, 0, wxALL, 2);
-    qzgui::dialogs::KeepLabelWhole(group);
     return group;
 }
 
@@ -73,20 +73,20 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    auto* executable = new wxStaticBoxSizer(wxHORIZONTAL, parent, "Preprocessor executable file");
+    auto* executable = new GroupBoxSizer(wxHORIZONTAL, parent, "Preprocessor executable file");
     executable->Add(textField(executable->GetStaticBox(), ID_EXECUTABLE, kExecutableField, 400), 1,
                     wxALL | wxALIGN_CENTER_VERTICAL, 3);
     executable->Add(new wxButton(executable->GetStaticBox(), ID_BROWSE_EXECUTABLE, "Browse..."), 0, wxALL, 3);
     column->Add(executable, 0, wxEXPAND | wxALL, 4);
 
-    auto* extra = new wxStaticBoxSizer(wxHORIZONTAL, parent,
+    auto* extra = new GroupBoxSizer(wxHORIZONTAL, parent,
                                        "Additional path for executable files (if needed to run preprocessor)");
     extra->Add(textField(extra->GetStaticBox(), ID_EXTRA_PATH, kExtraPathField, 400), 1,
                wxALL | wxALIGN_CENTER_VERTICAL, 3);
     extra->Add(new wxButton(extra->GetStaticBox(), ID_BROWSE_EXTRA_PATH, "Browse..."), 0, wxALL, 3);
     column->Add(extra, 0, wxEXPAND | wxALL, 4);
 
-    auto* tail = new wxStaticBoxSizer(wxVERTICAL, parent, "Preprocessor command line tail");
+    auto* tail = new GroupBoxSizer(wxVERTICAL, parent, "Preprocessor command line tail");
     wxWindow* tailBox = tail->GetStaticBox();
     tail->Add(textField(tailBox, ID_COMMAND_LINE, kCommandLineField, 230), 0, wxEXPAND | wxALL, 3);
     auto* legend = new wxBoxSizer(wxHORIZONTAL);
@@ -105,14 +105,13 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
     groups->Add(introGroup(parent, "Preprocessor #defines group", ID_DEFINE_INTRO, kDefineIntroField, ID_DEFINE_SEP,
                            kDefineSepField),
                 0, wxALL, 3);
-    auto* extension = new wxStaticBoxSizer(wxVERTICAL, parent, "Output file extension");
+    auto* extension = new GroupBoxSizer(wxVERTICAL, parent, "Output file extension");
     extension->Add(new wxStaticText(extension->GetStaticBox(), wxID_ANY, "(usually .i or .pre)"), 0, wxALL, 2);
     extension->Add(textField(extension->GetStaticBox(), ID_EXTENSION, kExtensionField, 50, ".i"), 0, wxALL, 2);
-    qzgui::dialogs::KeepLabelWhole(extension);
     groups->Add(extension, 0, wxALL, 3);
     column->Add(groups, 0, wxALL, 1);
 
-    auto* sample = new wxStaticBoxSizer(wxVERTICAL, parent, "Sample preprocessor command line");
+    auto* sample = new GroupBoxSizer(wxVERTICAL, parent, "Sample preprocessor command line");
     sample->Add(new wxTextCtrl(sample->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 50),
                                wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, kSampleField),
                 0, wxEXPAND | wxALL, 3);

@@ -28,13 +28,14 @@ wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label)
     return row;
 }
 
-void KeepLabelWhole(wxStaticBoxSizer* group)
+wxSize GroupBoxSizer::CalcMin()
 {
-    // GTK draws the label inside the frame's border with room on both sides
-    // of about a character and a half.
-    wxStaticBox* box = group->GetStaticBox();
-    const int needed = box->GetTextExtent(box->GetLabelText()).x + 3 * box->GetCharWidth();
-    group->SetMinSize(wxSize(std::max(needed, box->GetBestSize().x), -1));
+    // GTK draws the caption inside the frame's border with room on both
+    // sides of about a character and a half (at any text scale).
+    wxSize least = wxStaticBoxSizer::CalcMin();
+    const wxStaticBox* box = GetStaticBox();
+    least.x = std::max(least.x, box->GetTextExtent(box->GetLabelText()).x + 3 * box->GetCharWidth());
+    return least;
 }
 
 void KeepItemsWhole(wxWindow* list)

@@ -1,16 +1,14 @@
 // Small pieces the project dialogs share: runtime texts as toolkit texts and
-// back, the exact selection of a list entry by its text, and the common
-// button rows and layout endings.  Private to the dialogs layer.
+// back, the exact selection of a list entry by its text, the common button
+// rows, group boxes and layout endings.  Private to the dialogs layer.
 #pragma once
 
 #include <wx/ctrlsub.h>
+#include <wx/sizer.h>
 #include <wx/string.h>
 
 #include "cpp/StdText.hpp"
 
-class wxBoxSizer;
-class wxStaticBoxSizer;
-class wxSizer;
 class wxWindow;
 
 namespace qzgui {
@@ -44,9 +42,17 @@ wxBoxSizer* OkCancelRow(wxWindow* parent);
 // button, both centred.
 wxBoxSizer* DefaultCancelRow(wxWindow* parent, const wxString& label);
 
-// Makes `group` at least as wide as its label: the box's sizer does not
-// count the label, which is then cut at both ends.
-void KeepLabelWhole(wxStaticBoxSizer* group);
+// The sizer of a group box, at least as wide as the box's caption: the
+// toolkit's own counts only what the box holds, and GTK cuts a longer
+// caption at both ends.  Every group box of the dialogs is laid out by one.
+class GroupBoxSizer : public wxStaticBoxSizer {
+public:
+    GroupBoxSizer(int orient, wxWindow* parent, const wxString& caption)
+        : wxStaticBoxSizer(orient, parent, caption)
+    {
+    }
+    wxSize CalcMin() override;
+};
 
 // Makes a choice or combo box built with a fixed width at least its best
 // width, which shows its longest item whole; a larger fixed width stays.

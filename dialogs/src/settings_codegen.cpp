@@ -23,6 +23,7 @@
 #include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
 
+using qzgui::dialogs::GroupBoxSizer;
 using qzrt::OptionId;
 using qzrt::OptionType;
 
@@ -100,7 +101,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* target = new wxStaticBoxSizer(wxVERTICAL, this, "Target platform");
+    auto* target = new GroupBoxSizer(wxVERTICAL, this, "Target platform");
     wxStaticBox* targetBox = target->GetStaticBox();
     auto* targetGrid = new wxFlexGridSizer(3, 0, 0);
     for (int col = 0; col < 3; ++col)
@@ -119,7 +120,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     top->Add(target, 0, wxEXPAND | wxALL, 5);
 
     auto* middle = new wxFlexGridSizer(2, 0, 0);
-    auto* layout = new wxStaticBoxSizer(wxVERTICAL, this, "Output layout");
+    auto* layout = new GroupBoxSizer(wxVERTICAL, this, "Output layout");
     wxStaticBox* layoutBox = layout->GetStaticBox();
     auto* layoutGrid = new wxFlexGridSizer(2, 0, 0);
     layoutGrid->Add(new wxStaticText(layoutBox, wxID_ANY, "Chars per indent:"), 0, wxALL, 5);
@@ -139,7 +140,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     braces->Add(new wxRadioButton(layoutBox, ID_CG_NO_NEWLINE_BRACE, "No newline before brace"), 0, wxALL, 5);
     layout->Add(braces);
     middle->Add(layout, 0, wxEXPAND | wxALL, 5);
-    auto* additional = new wxStaticBoxSizer(wxVERTICAL, this, "Additional settings:");
+    auto* additional = new GroupBoxSizer(wxVERTICAL, this, "Additional settings:");
     wxStaticBox* additionalBox = additional->GetStaticBox();
     additional->Add(new wxStaticText(additionalBox, wxID_ANY, "Namespace or package name:"), 0, wxALL, 5);
     auto* package = new wxTextCtrl(additionalBox, ID_CG_PACKAGE, wxEmptyString, wxDefaultPosition, wxSize(180, -1));
@@ -150,7 +151,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
 
     auto* lower = new wxFlexGridSizer(2, 0, 0);
     lower->AddGrowableCol(1);
-    auto* words = new wxStaticBoxSizer(wxVERTICAL, this, "Extra reserved words");
+    auto* words = new GroupBoxSizer(wxVERTICAL, this, "Extra reserved words");
     wxStaticBox* wordsBox = words->GetStaticBox();
     // Big enough for the toolkit's scroll bars: at 30 by 40 pixels GTK has
     // no room for them once words are listed and complains.
@@ -162,7 +163,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     wordButtons->Add(new wxButton(wordsBox, ID_CG_RESERVED_REMOVE, "Remove"), 0, wxALL, 5);
     words->Add(wordButtons);
     lower->Add(words, 1, wxEXPAND | wxALL, 5);
-    auto* output = new wxStaticBoxSizer(wxVERTICAL, this, "Output directory");
+    auto* output = new GroupBoxSizer(wxVERTICAL, this, "Output directory");
     wxStaticBox* outputBox = output->GetStaticBox();
     output->Add(new wxStaticText(outputBox, wxID_ANY, "You can enter a path or use the Browse button"), 0, wxALL,
                 5);
@@ -182,7 +183,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     lower->Add(output, 1, wxEXPAND | wxALL, 5);
     top->Add(lower, 0, wxEXPAND);
 
-    auto* checks = new wxStaticBoxSizer(wxVERTICAL, this, "Runtime checks");
+    auto* checks = new GroupBoxSizer(wxVERTICAL, this, "Runtime checks");
     wxStaticBox* checksBox = checks->GetStaticBox();
     checks->Add(20, 10);
     checks->Add(new wxStaticText(checksBox, wxID_ANY,

@@ -31,6 +31,7 @@
 #include "dialog_support.hpp"
 
 using qzgui::dialogs::AcceptListedFolder;
+using qzgui::dialogs::GroupBoxSizer;
 
 using qzrt::OptionId;
 using qzrt::OptionType;
@@ -79,7 +80,7 @@ SettingsBuildDlgClass::SettingsBuildDlgClass(wxWindow* notebook) : SettingsNoteb
          &m_postbuildCommand},
     };
     for (const Group& g : groups) {
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, g.caption);
+        auto* box = new GroupBoxSizer(wxVERTICAL, this, g.caption);
         wxStaticBox* parent = box->GetStaticBox();
         auto* radios = new wxBoxSizer(wxHORIZONTAL);
         radios->Add(new wxRadioButton(parent, g.first, g.on, wxDefaultPosition, wxDefaultSize, wxRB_GROUP), 0,
@@ -228,7 +229,7 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, "General");
+    auto* general = new GroupBoxSizer(wxVERTICAL, this, "General");
     wxStaticBox* generalBox = general->GetStaticBox();
     auto* grid = new wxFlexGridSizer(3, 0, 0);
     grid->AddGrowableCol(2);
@@ -237,6 +238,7 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
     grid->Add(new wxStaticText(generalBox, wxID_ANY, "Source file tab width:"), 0, wxALL, 5);
     const wxString levels[] = {"Noisy", "Medium", "Silent"};
     m_verbosity = new wxChoice(generalBox, ID_MISC_VERBOSITY, wxDefaultPosition, wxSize(100, -1), 3, levels);
+    qzgui::dialogs::KeepItemsWhole(m_verbosity);
     grid->Add(m_verbosity, 0, wxALL, 5);
     grid->Add(20, 20);
     auto* tabWidth = new wxTextCtrl(generalBox, ID_MISC_TAB_WIDTH, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
@@ -250,7 +252,7 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
     general->Add(preParsed, 0, wxALL, 5);
     top->Add(general, 0, wxEXPAND | wxALL, 5);
 
-    auto* backup = new wxStaticBoxSizer(wxVERTICAL, this, "Backup directory");
+    auto* backup = new GroupBoxSizer(wxVERTICAL, this, "Backup directory");
     wxStaticBox* backupBox = backup->GetStaticBox();
     backup->Add(new wxStaticText(backupBox, wxID_ANY, "You can enter a path or use the Browse button"), 0, wxALL,
                 5);
@@ -355,7 +357,7 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
     SetName("panel");
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* shown = new wxStaticBoxSizer(wxVERTICAL, this, "Displayed messages");
+    auto* shown = new GroupBoxSizer(wxVERTICAL, this, "Displayed messages");
     wxStaticBox* shownBox = shown->GetStaticBox();
     auto* secondary = new wxCheckBox(shownBox, ID_ERR_SECONDARY, "Show secondary errors");
     secondary->SetValidator(wxGenericValidator(&m_showSecondaryErrors));
@@ -378,7 +380,7 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
     shown->Add(maxRow);
     top->Add(shown, 0, wxEXPAND | wxALL, 5);
 
-    auto* report = new wxStaticBoxSizer(wxVERTICAL, this, "Verification report");
+    auto* report = new GroupBoxSizer(wxVERTICAL, this, "Verification report");
     wxStaticBox* reportBox = report->GetStaticBox();
     auto* generate = new wxCheckBox(reportBox, ID_ERR_GENERATE_REPORT, "Generate verification report");
     generate->SetValidator(wxGenericValidator(&m_generateReport));
@@ -393,7 +395,7 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
                               details, 1, wxRA_SPECIFY_ROWS);
     boxes->Add(m_detail, 0, wxALL, 5);
     report->Add(boxes);
-    auto* where = new wxStaticBoxSizer(wxVERTICAL, reportBox, "File name and location");
+    auto* where = new GroupBoxSizer(wxVERTICAL, reportBox, "File name and location");
     wxStaticBox* whereBox = where->GetStaticBox();
     auto* grid = new wxFlexGridSizer(1, 2, 0, 0);
     grid->AddGrowableCol(0);
@@ -516,7 +518,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
     SetName("panel");
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* limits = new wxStaticBoxSizer(wxVERTICAL, this, "Prover resource limits");
+    auto* limits = new GroupBoxSizer(wxVERTICAL, this, "Prover resource limits");
     wxStaticBox* limitsBox = limits->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 4, 0, 0);
     for (int column = 0; column < 4; ++column)
@@ -562,7 +564,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
          ID_VAL_SAVE_UNPROVEN, &m_unprovenDir, &m_unprovenFormat, &m_unprovenDetail},
     };
     for (const Group& g : groups) {
-        auto* group = new wxStaticBoxSizer(wxVERTICAL, this, g.caption);
+        auto* group = new GroupBoxSizer(wxVERTICAL, this, g.caption);
         wxStaticBox* box = group->GetStaticBox();
         group->Add(new wxCheckBox(box, g.first, g.save), 0, wxALL, 5);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -573,7 +575,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
         row->Add(*g.format, 0, wxALL, 5);
         row->Add(*g.detail, 0, wxALL, 5);
         group->Add(row);
-        auto* location = new wxStaticBoxSizer(wxVERTICAL, box, "File location");
+        auto* location = new GroupBoxSizer(wxVERTICAL, box, "File location");
         wxStaticBox* locationBox = location->GetStaticBox();
         auto* radios = new wxBoxSizer(wxHORIZONTAL);
         radios->Add(new wxRadioButton(locationBox, g.first + 3, "Source file directory", wxDefaultPosition,
@@ -725,7 +727,7 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
     SetName("panel");
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* first = new wxBoxSizer(wxHORIZONTAL);
-    auto* compilerGroup = new wxStaticBoxSizer(wxVERTICAL, this, "Compiler");
+    auto* compilerGroup = new GroupBoxSizer(wxVERTICAL, this, "Compiler");
     const wxString placeholder[] = {"ChoiceItem"};
     m_compiler = new wxChoice(compilerGroup->GetStaticBox(), ID_PP_COMPILER, wxDefaultPosition, wxSize(220, -1), 1,
                               placeholder);
@@ -737,7 +739,7 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
     first->Add(m_misra, 0, wxALL, 5);
     top->Add(first);
 
-    auto* includes = new wxStaticBoxSizer(wxHORIZONTAL, this, "Additional include paths");
+    auto* includes = new GroupBoxSizer(wxHORIZONTAL, this, "Additional include paths");
     wxStaticBox* includesBox = includes->GetStaticBox();
     m_list = new wxListBox(includesBox, ID_PP_INCLUDE_LIST, wxDefaultPosition, wxSize(530, 100), 0, nullptr,
                            wxLB_SINGLE | wxLB_HSCROLL);
@@ -759,7 +761,7 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
     } texts[] = {{"Preprocessor symbol definitions", ID_PP_DEFINITIONS, &m_definitions},
                  {"Additional preprocessor options", ID_PP_EXTRA_OPTIONS, &m_extraOptions}};
     for (const Text& t : texts) {
-        auto* group = new wxStaticBoxSizer(wxVERTICAL, this, t.caption);
+        auto* group = new GroupBoxSizer(wxVERTICAL, this, t.caption);
         auto* field = new wxTextCtrl(group->GetStaticBox(), t.id, wxEmptyString, wxDefaultPosition, wxSize(240, 80),
                                      wxTE_MULTILINE);
         field->SetValidator(wxGenericValidator(t.member));

@@ -5,8 +5,10 @@
 #include <wx/statbox.h>
 #include <wx/valgen.h>
 
+#include "dialog_support.hpp"
 #include "dialogs/SettingsRtcDlg.hpp"
 
+using qzgui::dialogs::GroupBoxSizer;
 using qzrt::OptionId;
 
 namespace {
@@ -60,7 +62,7 @@ template <size_t N>
 void addLevelGroup(wxWindow* dialog, wxBoxSizer* top, const char* caption, const LevelButton (&buttons)[N],
                    int columns)
 {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, dialog, caption);
+    auto* box = new GroupBoxSizer(wxVERTICAL, dialog, caption);
     auto* grid = new wxFlexGridSizer(columns, 0, 0);
     for (size_t i = 0; i < N; ++i)
         grid->Add(new wxRadioButton(box->GetStaticBox(), buttons[i].id, buttons[i].label, wxDefaultPosition,
@@ -97,7 +99,7 @@ SettingsRtcDlgClass::SettingsRtcDlgClass(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Runtime checks", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, this, "General runtime checks to generate");
+    auto* general = new GroupBoxSizer(wxVERTICAL, this, "General runtime checks to generate");
     auto* grid = new wxFlexGridSizer(4, 0, 0);
     for (const FlagCheck& flag : kFlags) {
         auto* box = new wxCheckBox(general->GetStaticBox(), flag.id, flag.label);

@@ -121,10 +121,8 @@ bool writeInPlace(const wxString& path, const std::string& bytes, wxString& reas
 Edit::Edit(wxWindow* parent) {
     Show(false);
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "stcwindow");
-    m_lineNumberWidth = TextWidth(wxSTC_STYLE_LINENUMBER, "_999999");
     SetViewEOL(false);
     SetIndentationGuides(false);
-    SetMarginWidth(0, m_lineNumberWidth);
     SetEdgeMode(wxSTC_EDGE_NONE);
     SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
     SetOvertype(false);
@@ -186,6 +184,7 @@ Edit::Edit(wxWindow* parent) {
     Bind(wxEVT_STC_MARGINCLICK, &Edit::OnMarginClick, this);
     Bind(wxEVT_STC_CHANGE, &Edit::OnChange, this);
     Bind(wxEVT_STC_MODIFIED, &Edit::OnModified, this);
+    Bind(wxEVT_STC_ZOOM, &Edit::OnZoom, this);
     Bind(wxEVT_STC_CHARADDED, &Edit::OnCharAdded, this);
     Bind(wxEVT_KEY_DOWN, &Edit::OnKeyDown, this);
     Bind(wxEVT_CONTEXT_MENU, &Edit::OnContextMenu, this);
@@ -210,7 +209,7 @@ bool Edit::InitializePrefs(const wxString& name, int tabWidth) {
     SetMarginType(0, wxSTC_MARGIN_NUMBER);
     StyleSetForeground(wxSTC_STYLE_LINENUMBER, wxColour("DARK GREY"));
     StyleSetBackground(wxSTC_STYLE_LINENUMBER, wxColour("WHITE"));
-    SetMarginWidth(0, m_lineNumberWidth);
+    SizeLineNumberMargin();
     StyleSetForeground(wxSTC_STYLE_DEFAULT, wxColour("DARK GREY"));
     StyleSetForeground(wxSTC_STYLE_INDENTGUIDE, wxColour("DARK GREY"));
     int keywordSet = 0;
@@ -791,6 +790,19 @@ void Edit::OnPaintLaterRows(wxPaintEvent& event) {
     }
 }
 
+int Edit::LineNumberDigits(int lineCount) {
+    int digits = 1;
+    for (; lineCount >= 10; lineCount /= 10) ++digits;
+    // Six digits at least, so that the margin keeps its width while a file
+    // grows up to a million lines.
+    return std::max(digits, 6);
+}
+
+void Edit::SizeLineNumberMargin() {
+    m_lineNumberDigits = LineNumberDigits(GetLineCount());
+    SetMarginWidth(0, TextWidth(wxSTC_STYLE_LINENUMBER, "_" + wxString('9', m_lineNumberDigits)));
+}
+
 int Edit::AnnotationTextWidth(const wxString& text) {
     const int zoom = GetZoom();
     // Bounded: a flood of distinct texts starts the cache afresh.
@@ -825,8 +837,15 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
     if (EditHost* host = Host()) host->ResetFindNextPosition();
     SetSearchHit(false);
-    if (event.GetLinesAdded() != 0)
+    if (event.GetLinesAdded() != 0) {
         m_tracker.Record(LineFromPosition(event.GetPosition()) + 1, event.GetLinesAdded());
+        if (LineNumberDigits(GetLineCount()) != m_lineNumberDigits) SizeLineNumberMargin();
+    }
+}
+
+void Edit::OnZoom(wxStyledTextEvent& event) {
+    SizeLineNumberMargin();
+    event.Skip();
 }
 
 void Edit::OnCharAdded(wxStyledTextEvent& event) {

@@ -319,6 +319,35 @@ TEST_F(EditTest, MarginsMarkersBookmarksAndCopy) {
     qztest::Flush();
 }
 
+// The line-number margin holds the file's largest line number in the
+// margin's font: loaded with seven digits, shrunk to six by an edit (the
+// margin goes back to its width for six), grown to seven again by typing,
+// and zoomed in.
+TEST_F(EditTest, LineNumberMarginHoldsTheLargestLineNumber) {
+    const auto needed = [&] {
+        return m_edit->TextWidth(wxSTC_STYLE_LINENUMBER, wxString::Format("_%d", m_edit->GetLineCount()));
+    };
+    const int sixDigits = m_edit->GetMarginWidth(0);
+    EXPECT_GE(sixDigits, m_edit->TextWidth(wxSTC_STYLE_LINENUMBER, "_999999"));
+
+    writeAll(path("big.qz"), std::string(1000000, '\n'));
+    ASSERT_TRUE(m_edit->LoadFile(path("big.qz")));
+    ASSERT_EQ(m_edit->GetLineCount(), 1000001);
+    EXPECT_GE(m_edit->GetMarginWidth(0), needed());
+
+    m_edit->DeleteRange(0, 2);
+    ASSERT_EQ(m_edit->GetLineCount(), 999999);
+    EXPECT_EQ(m_edit->GetMarginWidth(0), sixDigits);
+
+    m_edit->DocumentEnd();
+    m_edit->NewLine();
+    ASSERT_EQ(m_edit->GetLineCount(), 1000000);
+    EXPECT_GE(m_edit->GetMarginWidth(0), needed());
+
+    m_edit->SetZoom(10);
+    EXPECT_GE(m_edit->GetMarginWidth(0), needed());
+}
+
 TEST_F(EditTest, ModifiedStateChangesPostOneRefresh) {
     int refreshes = 0;
     m_frame->Bind(QZ_EVT_JOB_STEP, [&](wxCommandEvent& event) {

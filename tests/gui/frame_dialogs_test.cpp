@@ -3,11 +3,14 @@
 // where the toolkit draws it, wholly inside the client area and inside its
 // parent (inside a group box: below its label and within its frame), gets at
 // least the size the toolkit needs for it (labels, buttons and boxes their
-// whole text, choices and combo boxes their longest item, read-only fields
-// their value), the default button is the one Enter presses,
-// and Escape ends the dialog as Cancel.  A screenshot of each lands in the
-// artifacts folder.  Also the status bar's line and column field, and Enter
-// in the Search and Replace dialog.
+// whole text, a group box's caption where the toolkit draws it, choices and
+// combo boxes their longest item, lists without a horizontal scroll bar each
+// item, read-only fields their value), the default button is the one Enter
+// presses, and Escape ends the dialog as Cancel.  A
+// screenshot of each lands in the artifacts folder.  A second run of the
+// layout checks has the toolkit's text half as large again (see
+// frame_dialogs.cmake).  Also the status bar's line and column field, and
+// Enter in the Search and Replace dialog.
 #include <functional>
 #include <limits>
 #include <memory>
@@ -76,6 +79,21 @@ bool showsItsItems(wxWindow& window)
     return dynamic_cast<wxChoice*>(&window) != nullptr || dynamic_cast<wxComboBox*>(&window) != nullptr;
 }
 
+// A list without a horizontal scroll bar shows each of its items whole: the
+// longest text with a character's room fits in the list's client width.
+void checkListItems(wxWindow& window, std::vector<wxString>& faults)
+{
+    auto* list = dynamic_cast<wxListBox*>(&window);
+    if (list == nullptr || list->HasFlag(wxLB_HSCROLL))
+        return;
+    for (unsigned item = 0; item < list->GetCount(); ++item) {
+        const int needed = list->GetTextExtent(list->GetString(item)).x + list->GetCharWidth();
+        if (needed > list->GetClientSize().x)
+            faults.push_back(wxString::Format("%s shows \"%s\" in %d, its text needs %d", describe(window),
+                                              list->GetString(item), list->GetClientSize().x, needed));
+    }
+}
+
 // A region controls must lie in, with what the messages call it.
 struct Area {
     wxRect rect;
@@ -110,6 +128,19 @@ void checkGroupSizers(wxSizer& sizer, wxStaticBox* box, std::vector<wxString>& f
     }
 }
 
+// A group box's caption shows whole where the toolkit draws it: its label
+// has the width its text needs and lies within the box at `boxRect`.
+void checkCaption(wxWindow& box, const wxRect& boxRect, std::vector<wxString>& faults)
+{
+    const qztest::ToolkitCaption caption = qztest::ToolkitGroupCaption(box);
+    if (caption.needed.x == 0)
+        return;
+    if (caption.rect.width < caption.needed.x || !boxRect.Contains(caption.rect))
+        faults.push_back(wxString::Format("%s at %s shows its caption at %s, the caption needs %d wide",
+                                          describe(box), rectText(boxRect), rectText(caption.rect),
+                                          caption.needed.x));
+}
+
 // Measures every shown control below `parent` where the toolkit has put it:
 // wholly inside `area` (the client area, its parent or the inside of the
 // group box that holds it) and at least the size it needs.
@@ -138,6 +169,9 @@ void checkControls(wxWindow& parent, const Area& area, std::vector<wxString>& fa
                 faults.push_back(wxString::Format("%s is %dx%d, its text needs %dx%d", name, rect.width,
                                                   rect.height, best.x, best.y));
         }
+        if (dynamic_cast<wxStaticBox*>(child) != nullptr || dynamic_cast<wxRadioBox*>(child) != nullptr)
+            checkCaption(*child, rect, faults);
+        checkListItems(*child, faults);
         if (showsItsItems(*child) && rect.width < child->GetBestSize().x)
             faults.push_back(wxString::Format("%s is %d wide, its longest item needs %d", name, rect.width,
                                               child->GetBestSize().x));

@@ -432,4 +432,89 @@ TEST(GenerationSession, ClassNamesNeverLeaveTheOutputFolder) {
     EXPECT_TRUE(inOut.count("A.qz") == 1 && inOut.count("?.qz") == 1);
 }
 
+// The texts of the session's fileName errors.
+std::set<std::string> fileNameErrors(const XMLImporter& session) {
+    std::set<std::string> texts;
+    const XMLErrorSet& errors = session.getErrors();
+    for (int i = 0; i < errors.size(); ++i)
+        if (errors.at(i)->kind == XMLErrorType::fileName) texts.insert(narrow(errors.at(i)->text(true)));
+    return texts;
+}
+
+// A class name holding a line feed, a carriage return, a tab or DEL would
+// break the generated text into declarations of its own: it is refused
+// with the fileName error (the name shown with its control characters
+// escaped) for a file of its own and for a common file, which is then not
+// written, and no generated file holds it, not even where another class
+// refers to it.  Names with blanks, '*' and "[]" are written as they are.
+TEST(GenerationSession, ClassNamesWithControlCharactersAreRefused) {
+    struct Refused {
+        std::string xml, name, shown;
+    };
+    const std::vector<Refused> refused = {
+        {"X ^=&#10;end;&#10;class Y ^=", "X ^=\nend;\nclass Y ^=", "X ^=\\nend;\\nclass Y ^="},
+        {"Cr&#13;Evil", "Cr\rEvil", "Cr\\rEvil"},
+        {"Tab&#9;Evil", "Tab\tEvil", "Tab\\tEvil"},
+        {"Del&#127;Evil", "Del\x7f" "Evil", "Del\\x7fEvil"},
+    };
+    const std::vector<std::string> kept = {"Two words", "Ptr*", "Arr[]"};
+    std::string classes;
+    int n = 0;
+    for (const Refused& r : refused) classes += "<UML:Class xmi.id=\"r" + std::to_string(n++) + "\" name=\"" + r.xml + "\"/>\n";
+    for (const std::string& name : kept) classes += "<UML:Class xmi.id=\"k" + std::to_string(n++) + "\" name=\"" + name + "\"/>\n";
+    // User refers to the first refused class as its parent, an attribute's
+    // type and an unnamed association end.
+    classes += featureClass("u", "User", attribute("name=\"a\" visibility=\"private\" type=\"r0\"")) +
+               generalization("g", "u", "r0") +
+               association("as", end("isNavigable=\"true\"", "u") + end("isNavigable=\"true\"", "r0"));
+    Session s(model(classes));
+    ASSERT_TRUE(s.imported);
+
+    std::set<std::string> expectedErrors;
+    TagSet all;
+    for (const Refused& r : refused) {
+        bool ok = true;
+        s.session.generateClassFile(rt(s.out), rt(r.name), ok);
+        EXPECT_FALSE(ok) << r.shown;
+        EXPECT_EQ(narrow(XMLImporter::generatedFilePath(rt(s.out), rt(r.name), *environment())), "") << r.shown;
+        expectedErrors.insert("<no file>: Fatal error! Unable to create FileName instance for file '" + r.shown +
+                              ".qz'.");
+        all.insert(rt(r.name));
+    }
+    EXPECT_EQ(fileNameErrors(s.session), expectedErrors);
+    for (const std::string& name : kept) {
+        EXPECT_EQ(s.classBody(name), "class " + name + " ^=\ninterface\nend;\n") << name;
+        all.insert(rt(name));
+    }
+    const std::string user = "class User ^= inherits ?\nabstract\n\tvar a: ?;\n\tvar my?: ?;\nend;\n";
+    EXPECT_EQ(s.classBody("User"), user);
+    all.insert(rt("User"));
+
+    // One file for all: refused with the same errors while a refused class
+    // is among the chosen, written without it.
+    const int errorsBefore = s.session.getErrors().size();
+    bool ok = true;
+    s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.session.getErrors().size(), errorsBefore);
+    EXPECT_EQ(fileNameErrors(s.session), expectedErrors);
+    EXPECT_EQ(listFolder(s.out).count("All.qz"), 0u);
+    for (const Refused& r : refused) all = TagSet::remove(all, rt(r.name));
+    s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bodyOf(readFile(s.out + "All.qz")),
+              "class Two words ^=\ninterface\nend;\n\nclass Ptr* ^=\ninterface\nend;\n\nclass Arr[] ^=\ninterface\nend;"
+              "\n\n" + user);
+
+    EXPECT_EQ(listFolder(s.out), (std::set<std::string>{"Two words.qz", "Ptr*.qz", "Arr[].qz", "User.qz", "All.qz"}));
+    for (const std::string& file : listFolder(s.out)) {
+        const std::string text = readFile(s.out + file);
+        for (const char* part : {"X ^=", "class Y", "Evil"}) EXPECT_EQ(text.find(part), std::string::npos) << file;
+    }
+    // A common file's name is refused alike.
+    s.session.generateCombinedFile(rt(s.out), rt("All\nx"), TagSet::add(TagSet(), rt("User")), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(listFolder(s.out).size(), 5u);
+}
+
 }  // namespace

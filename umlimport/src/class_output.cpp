@@ -4,6 +4,7 @@
 
 #include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
+#include "umlimport/DocumentOutput.hpp"
 #include "umlimport/MemberOutput.hpp"
 #include "umlimport/TypeNames.hpp"
 
@@ -47,6 +48,11 @@ bool contains(const TagSet& set, const Text& word) {
     const auto found = set.find(word);
     return found.first != found.second;
 }
+
+// A class's name as the text of another class names it: the name of a class
+// refused for its control characters reads as an unknown type (see
+// holdsControlCharacter).
+Text referenceName(const Text& name) { return holdsControlCharacter(name) ? lit(L"?") : name; }
 
 // A section keyword and its members.
 ZorvaneOutput::Handle section(const wchar_t* keyword, const ZorvaneOutput::Handle& members) {
@@ -120,6 +126,7 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
 
 ZorvaneOutput::Handle FCClassElement::typeNameOutput(const Context& ctx) const {
     const Text name = typeName(*this);
+    if (holdsControlCharacter(name)) return out({lit(L"?")});
     return isLeaf(*this, ctx) ? out({name}) : out({lit(L"from"), name});
 }
 
@@ -130,7 +137,7 @@ ZorvaneOutput::Handle FCGeneralizationElement::parentTypeOutput(const Context& c
     static const TagSet classes = tagsOf({L"UML:Class", L"UML:GeneralizableElement"});
     static const Text idref = lit(L"xmi.idref");
     const _eHndl<XMLElement> parent = ctx.elementById(content->grandchildAttributeIn(roles, classes, idref, ctx));
-    return out({parent ? typeName(*parent) : lit(L"?")});
+    return out({parent ? referenceName(typeName(*parent)) : lit(L"?")});
 }
 
 // ---- associations ---------------------------------------------------------------------------
@@ -164,7 +171,8 @@ ZorvaneSections::Handle endPairSections(const XMLElement& ownEnd, const XMLEleme
 ZorvaneSections::Handle endAttributeSections(const XMLElement& farEnd, bool ref, const Context& ctx) {
     const Text name = farEnd.hasName()
                           ? elementName(farEnd, true)
-                          : ctx.endNamePrefix.concat(farEnd.content->childReferencedTypeName(endTypeTag(), ctx));
+                          : ctx.endNamePrefix.concat(
+                                referenceName(farEnd.content->childReferencedTypeName(endTypeTag(), ctx)));
     const ZorvaneOutput::Handle type =
         typeWithMultiplicity(farEnd, lit(L"UML:AssociationEnd.multiplicity"), endTypeTag(), ref, ctx);
     const ZorvaneOutput::Handle declaration = ZorvaneOutput::concat(

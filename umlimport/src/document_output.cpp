@@ -18,16 +18,48 @@ _eSeq<wchar_t> text(const wchar_t* literal) { return _eSeq<wchar_t>::fromCString
 
 _eHndl<Location> noLocation() { return _eHndl<Location>(_eKeptObject<Location>([] { return new Location(); })); }
 
-// A name that, joined to a folder, names an entry of that folder.
+bool isControlCharacter(wchar_t c) { return (c >= 0 && c < 0x20) || c == 0x7f; }
+
+// A name that, joined to a folder, names an entry of that folder, and that
+// a generated text can hold.
 bool staysInFolder(const _eSeq<wchar_t>& name) {
     if (name.size() == 0) return false;
     if (name == text(L".") || name == text(L"..")) return false;
     for (int i = 0; i < name.size(); ++i)
-        if (name.at(i) == L'/' || name.at(i) == L'\0') return false;
-    return true;
+        if (name.at(i) == L'/') return false;
+    return !holdsControlCharacter(name);
+}
+
+// The name as a one-line message can show it: a line feed, a carriage
+// return and a tab as \n, \r and \t, other control characters as \xNN.
+_eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name) {
+    static const wchar_t hex[] = L"0123456789abcdef";
+    _eSeq<wchar_t> shown;
+    for (int i = 0; i < name.size(); ++i) {
+        const wchar_t c = name.at(i);
+        if (!isControlCharacter(c)) {
+            shown.append(c);
+            continue;
+        }
+        shown.append(L'\\');
+        if (c == L'\n' || c == L'\r' || c == L'\t') {
+            shown.append(c == L'\n' ? L'n' : c == L'\r' ? L'r' : L't');
+        } else {
+            shown.append(L'x');
+            shown.append(hex[c >> 4]);
+            shown.append(hex[c & 15]);
+        }
+    }
+    return shown;
 }
 
 }  // namespace
+
+bool holdsControlCharacter(const _eSeq<wchar_t>& name) {
+    for (int i = 0; i < name.size(); ++i)
+        if (isControlCharacter(name.at(i))) return true;
+    return false;
+}
 
 _eHndl<FileName> outputFileName(const _eSeq<wchar_t>& directory, const _eSeq<wchar_t>& baseName,
                                 Environment& environment) {
@@ -49,7 +81,7 @@ _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq
 
 _eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName) {
     return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName,
-                                         _eSeq<_eSeq<wchar_t>>::single(baseName.concat(text(L".qz")))));
+                                         _eSeq<_eSeq<wchar_t>>::single(shownName(baseName).concat(text(L".qz")))));
 }
 
 namespace {
@@ -80,6 +112,16 @@ XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputNa
                                  const FileName& xmiName, Environment& environment) {
     XMLErrorSet errors;
     if (!checkRoot(document, errors)) return errors;
+    // A class whose name holds a control character is refused as it is for
+    // a file of its own; the common file is then not written (rather than
+    // written without the class).
+    for (int i = 0; i < classNames.size(); ++i) {
+        if (!holdsControlCharacter(classNames.at(i))) continue;
+        const _eHndl<XMLError> error = refusedNameError(classNames.at(i));
+        errors.insert(error);
+        document.addError(error);
+    }
+    if (errors.size() != 0) return errors;
     return write(document, static_cast<const XMLElement&>(*document.root), classNames, outputName, xmiName,
                  environment);
 }

@@ -145,6 +145,7 @@ private:
     void OnMarginClick(wxStyledTextEvent& event);
     void OnChange(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
+    void OnZoom(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
@@ -170,13 +171,21 @@ private:
     // The width of a text in the annotation style, measured once per text
     // and zoom level (a job's messages repeat their texts).
     int AnnotationTextWidth(const wxString& text);
+    // The digits the line-number margin makes room for with `lineCount`
+    // lines.
+    static int LineNumberDigits(int lineCount);
+    // Sizes the line-number margin for the largest line number, in the
+    // margin's font at the zoom level in force: after a change of language
+    // (which sets the font), of the zoom level, and of the line count's
+    // digits.
+    void SizeLineNumberMargin();
 
     wxFileName m_fileName;
     // The file's modification time to the nanosecond when last seen.
     std::timespec m_modTime{};
     std::uint64_t m_fileSize = 0;
     const LanguageInfo* m_language = nullptr;
-    int m_lineNumberWidth = 0;
+    int m_lineNumberDigits = 0;
     bool m_modified = false;
     bool m_goneReported = false;
     bool m_searchHit = false;

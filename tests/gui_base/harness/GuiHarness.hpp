@@ -170,6 +170,16 @@ wxRect ToolkitScreenRect(wxWindow& window);
 // empty while the box holds no window.
 wxRect ToolkitGroupInterior(wxWindow& box);
 
+// The caption of a group box (a wxStaticBox or wxRadioBox, a GTK frame) as
+// GTK draws it: where its label is on screen with the width GTK has given
+// it, and the size the label's whole text needs.  Empty for a box without
+// a caption.
+struct ToolkitCaption {
+    wxRect rect;
+    wxSize needed;
+};
+ToolkitCaption ToolkitGroupCaption(wxWindow& box);
+
 // Gives `target` the focus and sends a press and a release of the key
 // `keyval` (a GDK key value) into its top-level window the way the window
 // system delivers keys, then handles what follows.

@@ -1,12 +1,13 @@
 // What the tests need of GTK itself that wxWidgets does not offer: whether a
 // button is the toolkit's default of its window, key presses that take the
 // toolkit's own way from the window system to the focused widget, the window
-// manager's close, where a widget and the inside of a group box really are on
-// screen, and a window drawn into an image of its own.  The test machine has
-// the toolkit's libraries but not their development headers, so the few
-// functions used are looked up at run time in the libraries the program has
-// already loaded; the structures written (a key event and the start every
-// event shares) have kept their layout for all of GTK 3.
+// manager's close, where a widget, the inside of a group box and its caption
+// really are on screen, and a window drawn into an image of its own.  The
+// test machine has the toolkit's libraries but not their development
+// headers, so the few functions used are looked up at run time in the
+// libraries the program has already loaded; the structures written (a key
+// event and the start every event shares) have kept their layout for all of
+// GTK 3.
 #include "GuiHarness.hpp"
 
 #include <dlfcn.h>
@@ -181,6 +182,32 @@ wxRect ToolkitGroupInterior(wxWindow& box)
     }
     void* inside = child(frame);
     return inside == nullptr ? wxRect() : widgetScreenRect(box, inside);
+}
+
+ToolkitCaption ToolkitGroupCaption(wxWindow& box)
+{
+    static auto* frameType = lookUp<std::size_t()>("gtk_frame_get_type");
+    static auto* isA = lookUp<int(void*, std::size_t)>("g_type_check_instance_is_a");
+    static auto* labelWidget = lookUp<void*(void*)>("gtk_frame_get_label_widget");
+    static auto* visible = lookUp<int(void*)>("gtk_widget_get_visible");
+    static auto* width = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_width");
+    static auto* height = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_height");
+    void* frame = box.GetHandle();
+    if (!frameType || !isA || !labelWidget || !visible || !width || !height || frame == nullptr)
+        return {};
+    if (!isA(frame, frameType())) {
+        ADD_FAILURE() << "a " << box.GetClassInfo()->GetClassName() << " is not a GTK frame";
+        return {};
+    }
+    void* label = labelWidget(frame);
+    if (label == nullptr || !visible(label))
+        return {};
+    // A frame gives its label at most its natural width, and less when the
+    // frame is narrower: the label then draws its text cut at both ends.
+    int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0;
+    width(label, &minimumWidth, &naturalWidth);
+    height(label, &minimumHeight, &naturalHeight);
+    return {widgetScreenRect(box, label), wxSize(naturalWidth, naturalHeight)};
 }
 
 void PressKey(wxWindow& target, unsigned keyval)

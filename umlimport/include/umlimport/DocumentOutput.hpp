@@ -3,8 +3,12 @@
 // classes into one file, or one class into a file of its own).
 //
 // A generated file always lies in the output folder it is asked for: a name
-// that would reach outside it ("", ".", "..", a name holding '/' or NUL) is
-// refused with a fileName error, and nothing is written for it.
+// that would reach outside it ("", ".", "..", a name holding '/') is refused
+// with a fileName error, and nothing is written for it.  So is a name holding
+// a control character (U+0000 to U+001F, U+007F), which would break the
+// generated text into lines and declarations of its own: no file is
+// written for such a class, nor a common file of classes that holds it,
+// and the texts of other classes name it as an unknown type ("?").
 #pragma once
 
 #include "cpp/Btree_2"
@@ -26,14 +30,19 @@ class XMLDocument;
 qzrt::_eHndl<qzrt::FileName> outputFileName(const qzrt::_eSeq<wchar_t>& directory,
                                             const qzrt::_eSeq<wchar_t>& baseName, qzrt::Environment& environment);
 
+// Whether the name holds a control character (U+0000 to U+001F, U+007F).
+bool holdsControlCharacter(const qzrt::_eSeq<wchar_t>& name);
+
 // outputFileName for a name that stays in the directory: null for a name
-// that is empty, "." or "..", or holds '/' or NUL, for a name whose file
-// would not lie in the directory itself, and for a name without base name.
+// that is empty, "." or "..", or holds '/' or a control character, for a
+// name whose file would not lie in the directory itself, and for a name
+// without base name.
 qzrt::_eHndl<qzrt::FileName> safeOutputFileName(const qzrt::_eSeq<wchar_t>& directory,
                                                 const qzrt::_eSeq<wchar_t>& baseName,
                                                 qzrt::Environment& environment);
 
-// The fileName error of a refused name: the name followed by ".qz".
+// The fileName error of a refused name: the name followed by ".qz", its
+// control characters shown as \n, \r, \t or \xNN.
 qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName);
 
 // The document's generation operations.  Each needs an indexed document
@@ -43,7 +52,9 @@ qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseNa
 // ones.
 
 // Writes the text of every class of the document whose name is in the set,
-// in document order, to the file named `outputName`.
+// in document order, to the file named `outputName`; when names in the set
+// hold a control character, each is refused (a fileName error) and nothing
+// is written.
 XMLErrorSet generateCombinedFile(XMLDocument& document, const qzrt::FileName& outputName, const TagSet& classNames,
                                  const qzrt::FileName& xmiName, qzrt::Environment& environment);
 // Writes the class of that name in the class list to its own file in the
