@@ -1,6 +1,7 @@
 #include "editor/LineTracker.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qzgui {
 
@@ -37,7 +38,9 @@ void LineTracker::Mark(int id, int mark) {
     std::vector<List::Mark>& marks = found->second.marks;
     // Numbers grow; a number given again replaces the marks from it on.
     while (!marks.empty() && marks.back().number >= mark) marks.pop_back();
-    marks.push_back({mark, found->second.saved});
+    // A mark at the point of the one before is that one (a tool run over
+    // and over without a save in between keeps one mark).
+    if (marks.empty() || marks.back().start != found->second.saved) marks.push_back({mark, found->second.saved});
 }
 
 void LineTracker::Forget(int id, int mark) {
@@ -54,10 +57,10 @@ void LineTracker::Forget(int id, int mark) {
 }
 
 std::vector<LineTracker::List::Mark>::const_iterator LineTracker::FindMark(const List& list, int mark) {
-    // The numbers grow from mark to mark.
-    const auto at = std::lower_bound(list.marks.begin(), list.marks.end(), mark,
-                                     [](const List::Mark& m, int number) { return m.number < number; });
-    return at != list.marks.end() && at->number == mark ? at : list.marks.end();
+    // The numbers grow from mark to mark: the last one not above `mark`.
+    const auto after = std::upper_bound(list.marks.begin(), list.marks.end(), mark,
+                                        [](int number, const List::Mark& m) { return number < m.number; });
+    return mark < 0 || after == list.marks.begin() ? list.marks.end() : std::prev(after);
 }
 
 std::size_t LineTracker::MarkStart(const List& list, int mark) {

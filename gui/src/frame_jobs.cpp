@@ -422,8 +422,14 @@ void QzGuiFrame::BeginTrackedRun()
         m_editorNotebook->ForgetTrackedLines(m_trackingId, m_runMark);
         m_resultsRuns.clear();
     }
-    if (m_results != nullptr)
-        m_resultsRuns.emplace_back(m_results->GetNumberOfLines() - 1, m_runMark);
+    if (m_results == nullptr)
+        return;
+    // A child that wrote nothing leaves no rows of its own.
+    const long row = m_results->GetNumberOfLines() - 1;
+    if (!m_resultsRuns.empty() && m_resultsRuns.back().first == row)
+        m_resultsRuns.back().second = m_runMark;
+    else
+        m_resultsRuns.emplace_back(row, m_runMark);
 }
 
 int QzGuiFrame::ResultsRowMark(long row) const

@@ -112,7 +112,7 @@ TEST(LineTracker, MarksMapFromTheTextAsLastSaved) {
     EXPECT_EQ(t.Map(0, 10, 3), 16);
     EXPECT_EQ(t.Map(0, 10, 7), 13);
     EXPECT_EQ(t.Map(0, 10), 16);     // without a mark: the whole list
-    EXPECT_EQ(t.Map(0, 10, 5), 16);  // a mark never made: likewise
+    EXPECT_EQ(t.Map(0, 10, 2), 16);  // a mark made before the list's first
     EXPECT_EQ(t.Map(1, 10, 7), 16);  // another id has no such mark
 
     // A change is not merged with one made before the save.
@@ -133,13 +133,22 @@ TEST(LineTracker, MarksMapFromTheTextAsLastSaved) {
     t.Forget(0, 3);  // no longer held: nothing
     EXPECT_EQ(t.Changes(0)->size(), 3u);
 
+    // Marks made without a save in between stand at one point.
+    for (int mark = 9; mark < 1000; ++mark) t.Mark(0, mark);
+    t.Record(1, 1);
+    EXPECT_EQ(t.Map(0, 10, 500), 9);
+    t.Forget(0, 999);
+    EXPECT_EQ(t.Changes(0)->size(), 1u);
+    EXPECT_EQ(t.Map(0, 10, 999), 9);
+    EXPECT_EQ(t.Map(0, 10, 7), 9);
+
     // Loading the file again: the marks take the loaded text as it is.
     t.ClearAll();
-    EXPECT_EQ(t.Map(0, 10, 8), 10);
+    EXPECT_EQ(t.Map(0, 10, 999), 10);
     t.Record(1, 1);
-    EXPECT_EQ(t.Map(0, 10, 8), 11);
+    EXPECT_EQ(t.Map(0, 10, 999), 11);
     t.Clear(0);
-    EXPECT_EQ(t.Map(0, 10, 8), 10);
+    EXPECT_EQ(t.Map(0, 10, 999), 10);
 }
 
 TEST(LineTracker, RecordsEveryChange) {

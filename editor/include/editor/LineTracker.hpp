@@ -52,8 +52,8 @@ public:
 
     // The present number of a line that had number `line` at mark `mark` of
     // the id (-1: when the list was last emptied); unchanged for an id
-    // without a list.  A mark the list does not hold (made before the list
-    // began, or forgotten) counts from the list's start.
+    // without a list.  A mark made before the list began, or forgotten,
+    // counts from the list's start.
     int Map(int id, int line, int mark = -1) const;
 
     const std::vector<Change>* Changes(int id) const;
@@ -65,15 +65,17 @@ private:
         // are never merged with later ones.
         std::size_t saved = 0;
         // The marks in the order made, with the number of changes before
-        // each.
+        // each; a mark at the same point as the one before is not kept, and
+        // the one before stands for it.
         struct Mark {
             int number;
             std::size_t start;
         };
         std::vector<Mark> marks;
     };
+    // The kept mark that stands for mark `mark`, or the end.
     static std::vector<List::Mark>::const_iterator FindMark(const List& list, int mark);
-    // Where mark `mark` starts in the list; 0 when it holds no such mark.
+    // Where mark `mark` starts in the list; 0 when nothing stands for it.
     static std::size_t MarkStart(const List& list, int mark);
 
     std::map<int, List> m_lists;
