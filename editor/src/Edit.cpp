@@ -441,6 +441,7 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
                                               : wxString(_("the file could not be written")));
     }
     if (ok && recordState) {
+        m_tracker.Saved();
         SetSavePoint();
         RefreshModified();
         CheckDiskState();

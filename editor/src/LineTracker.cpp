@@ -1,31 +1,81 @@
 #include "editor/LineTracker.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qzgui {
 
 void LineTracker::ClearAll() {
-    for (auto& entry : m_lists) entry.second.clear();
+    for (auto& entry : m_lists) {
+        List& list = entry.second;
+        list.changes.clear();
+        list.saved = 0;
+        for (List::Mark& mark : list.marks) mark.start = 0;
+    }
 }
 
 void LineTracker::Record(int line, int delta) {
     if (delta == 0) return;
     for (auto& entry : m_lists) {
-        std::vector<Change>& list = entry.second;
-        if (!list.empty() && list.back().line == line) {
-            list.back().delta += delta;
-            if (list.back().delta == 0) list.pop_back();
+        List& list = entry.second;
+        std::vector<Change>& changes = list.changes;
+        if (changes.size() > list.saved && changes.back().line == line) {
+            changes.back().delta += delta;
+            if (changes.back().delta == 0) changes.pop_back();
         } else {
-            list.push_back({line, delta});
+            changes.push_back({line, delta});
         }
     }
 }
 
-int LineTracker::Map(int id, int line) const {
+void LineTracker::Saved() {
+    for (auto& entry : m_lists) entry.second.saved = entry.second.changes.size();
+}
+
+void LineTracker::Mark(int id, int mark) {
+    const auto found = m_lists.find(id);
+    if (found == m_lists.end()) return;
+    std::vector<List::Mark>& marks = found->second.marks;
+    // Numbers grow; a number given again replaces the marks from it on.
+    while (!marks.empty() && marks.back().number >= mark) marks.pop_back();
+    // A mark at the point of the one before is that one (a tool run over
+    // and over without a save in between keeps one mark).
+    if (marks.empty() || marks.back().start != found->second.saved) marks.push_back({mark, found->second.saved});
+}
+
+void LineTracker::Forget(int id, int mark) {
+    const auto found = m_lists.find(id);
+    if (found == m_lists.end()) return;
+    List& list = found->second;
+    const auto at = FindMark(list, mark);
+    if (at == list.marks.end()) return;
+    const std::size_t start = at->start;
+    list.marks.erase(list.marks.begin(), at);
+    list.changes.erase(list.changes.begin(), list.changes.begin() + std::ptrdiff_t(start));
+    for (List::Mark& m : list.marks) m.start -= start;
+    list.saved -= start;
+}
+
+std::vector<LineTracker::List::Mark>::const_iterator LineTracker::FindMark(const List& list, int mark) {
+    // The numbers grow from mark to mark: the last one not above `mark`.
+    const auto after = std::upper_bound(list.marks.begin(), list.marks.end(), mark,
+                                        [](int number, const List::Mark& m) { return number < m.number; });
+    return mark < 0 || after == list.marks.begin() ? list.marks.end() : std::prev(after);
+}
+
+std::size_t LineTracker::MarkStart(const List& list, int mark) {
+    const auto at = FindMark(list, mark);
+    return at != list.marks.end() ? at->start : 0;
+}
+
+int LineTracker::Map(int id, int line, int mark) const {
     const auto found = m_lists.find(id);
     if (found == m_lists.end()) return line;
+    const std::vector<Change>& changes = found->second.changes;
     long long b = line;
     long long c = -1;  // offset of b inside a removed block, -1 when none
-    for (const Change& change : found->second) {
-        const long long d = change.line, e = change.delta;
+    for (std::size_t i = MarkStart(found->second, mark); i < changes.size(); ++i) {
+        const long long d = changes[i].line, e = changes[i].delta;
         if (d > b) continue;
         if (e < 0) {
             if (b >= d - e) {
@@ -51,7 +101,7 @@ int LineTracker::Map(int id, int line) const {
 
 const std::vector<LineTracker::Change>* LineTracker::Changes(int id) const {
     const auto found = m_lists.find(id);
-    return found == m_lists.end() ? nullptr : &found->second;
+    return found == m_lists.end() ? nullptr : &found->second.changes;
 }
 
 }  // namespace qzgui

@@ -88,6 +88,7 @@ void OutputBoxTextCtrl::OnMouseClickEvent(wxMouseEvent& event)
     if (text.empty())
         return;
     m_clickedInfo = qzrt::_eHndl<CompilerErrorInfo>(new CompilerErrorInfo(toSeq(text)));
+    m_clickedRow = row;
     CompilerErrorInfo& info = *m_clickedInfo;
     if (!info.parseErrorLine(CompilerErrorInfoType::errorLoc))
         return;
@@ -109,9 +110,12 @@ void OutputBoxTextCtrl::OnMouseClickEvent(wxMouseEvent& event)
     menu->Enable(IdGoToErrorContext, info.parseErrorLine(CompilerErrorInfoType::contextLoc));
     menu->Enable(IdGoToProofInformation, info.parseErrorLine(CompilerErrorInfoType::unprovenFileLoc));
     QzGuiFrame* frame = mainFrame(this);
-    // "Clear annotation" only where the file's editor shows one on that line.
+    // "Clear annotation" only where the file's editor shows one on the line
+    // where the message's line now is.
     menu->Enable(IdClearAnnotation, frame && frame->m_editorNotebook &&
-                                        frame->m_editorNotebook->HasAnnotationAt(fromSeq(where.file), where.line));
+                                        frame->m_editorNotebook->HasAnnotationAt(fromSeq(where.file), where.line,
+                                                                                 frame->m_trackingId,
+                                                                                 frame->ResultsRowMark(row)));
     menu->Enable(IdGoToErrorLocation, true);
     qzgui::ShowPopupMenu(*this, *menu, event.GetPosition());
 }
@@ -129,7 +133,11 @@ void OutputBoxTextCtrl::PostLocation(int id, CompilerErrorInfoType::_eEnum kind)
         return;
     }
     qzrt::CompilerErrorLocation where = m_clickedInfo->getLocationByType(kind);
-    wxPostEvent(frame, CopyDataEvent(id, where.line, where.column, fromSeq(where.file)));
+    // The row tells the frame which run printed the line, and so which text
+    // of the file its lines belong to.
+    CopyDataEvent request(id, where.line, where.column, fromSeq(where.file));
+    request.SetResultsRow(m_clickedRow);
+    wxPostEvent(frame, request);
 }
 
 void OutputBoxTextCtrl::OnErrorPopupErrLocn(wxCommandEvent&)

@@ -203,7 +203,7 @@ bool QzGuiFrame::EditFiles(const wxArrayString& files)
     return true;
 }
 
-bool QzGuiFrame::OpenFileAtLocation(const wxString& file, int line, int column)
+bool QzGuiFrame::OpenFileAtLocation(const wxString& file, int line, int column, int mark)
 {
     wxString editor;
     if (GetExternalEditorPath(editor)) {
@@ -220,21 +220,23 @@ bool QzGuiFrame::OpenFileAtLocation(const wxString& file, int line, int column)
     }
     if (m_editorNotebook == nullptr)
         return false;
-    m_editorNotebook->OpenFileAt(file, line, column, m_trackingId);
+    m_editorNotebook->OpenFileAt(file, line, column, m_trackingId, mark);
     UpdateMenusAndToolbars();
     return true;
 }
 
 void QzGuiFrame::OnOpenFileAtLocation(CopyDataEvent& event)
 {
-    if (!OpenFileAtLocation(event.GetText(), event.GetLine(), event.GetColumn()))
+    if (!OpenFileAtLocation(event.GetText(), event.GetLine(), event.GetColumn(),
+                            ResultsRowMark(event.GetResultsRow())))
         showExclamation(this, "INFORMATION: Editor launcher reported failure!");
 }
 
 void QzGuiFrame::OnClearAnnotationAt(CopyDataEvent& event)
 {
     if (m_editorNotebook != nullptr)
-        m_editorNotebook->ClearAnnotationAt(event.GetText(), event.GetLine());
+        m_editorNotebook->ClearAnnotationAt(event.GetText(), event.GetLine(), m_trackingId,
+                                            ResultsRowMark(event.GetResultsRow()));
 }
 
 void QzGuiFrame::OnShowHtmlDocument(CopyDataEvent& event)

@@ -6,7 +6,9 @@
 // (C projects whose compiler has one), one compiler/verifier run per task,
 // the post-build command, then the one ending that shows the outcome and
 // continues or sums up a batch build.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,11 @@ void QzGuiFrame::StoreJobRequest(const qzrt::InvocationInfo& request)
 {
     m_invocation = request;
     m_invocationSet = true;
+    // The files were saved for this job: from now on the editors log the
+    // edits made to the text its tools read.
+    if (m_editorNotebook != nullptr && m_trackingId == -1)
+        m_trackingId = m_editorNotebook->StartLineTracking();
+    m_newTrackingSpan = true;
     PostJobStep(JobStepStartJob);
 }
 
@@ -393,11 +400,43 @@ bool QzGuiFrame::StartJobChild(const std::vector<wxString>& argv, const wxString
             path += (path.back() == ':' ? "" : ":") + extra;
         qzgui::ProcessRunner::SetVariable(environment, "PATH", path);
     }
+    BeginTrackedRun();
     if (!m_processRunner->Start(arguments, directory, environment)) {
         reason = wxString(qzrt::native::toWide(m_processRunner->GetFailureReason()));
         return false;
     }
     return true;
+}
+
+void QzGuiFrame::BeginTrackedRun()
+{
+    if (m_editorNotebook == nullptr)
+        return;
+    if (m_trackingId == -1)
+        m_trackingId = m_editorNotebook->StartLineTracking();
+    // The child reads the files as they were last saved, whatever was typed
+    // since: the lines its output names are lines of that text.
+    m_runMark = m_editorNotebook->MarkTrackedLines(m_trackingId);
+    if (m_newTrackingSpan) {
+        m_newTrackingSpan = false;
+        m_editorNotebook->ForgetTrackedLines(m_trackingId, m_runMark);
+        m_resultsRuns.clear();
+    }
+    if (m_results == nullptr)
+        return;
+    // A child that wrote nothing leaves no rows of its own.
+    const long row = m_results->GetNumberOfLines() - 1;
+    if (!m_resultsRuns.empty() && m_resultsRuns.back().first == row)
+        m_resultsRuns.back().second = m_runMark;
+    else
+        m_resultsRuns.emplace_back(row, m_runMark);
+}
+
+int QzGuiFrame::ResultsRowMark(long row) const
+{
+    const auto after = std::upper_bound(m_resultsRuns.begin(), m_resultsRuns.end(), row,
+                                        [](long r, const std::pair<long, int>& run) { return r < run.first; });
+    return row < 0 || after == m_resultsRuns.begin() ? -1 : std::prev(after)->second;
 }
 
 void QzGuiFrame::OnChildProcTerminated(wxCommandEvent&)
@@ -819,14 +858,11 @@ void QzGuiFrame::CompilerTerminated(int exitCode)
         }
         if (code > m_worstExitCode)
             m_worstExitCode = code;
+        // Each message goes where the line its run named now is.
         if (m_editorNotebook != nullptr) {
-            if (m_trackingId == -1)
-                m_trackingId = m_editorNotebook->StartLineTracking();
-            else
-                m_editorNotebook->ClearTrackedLines(m_trackingId);
             m_editorNotebook->ClearAnnotations();
             if (!m_messages.empty())
-                m_editorNotebook->SetAnnotations(m_messages);
+                m_editorNotebook->SetAnnotations(m_messages, m_trackingId);
         }
         m_projectManager.nextTask();
         if (m_projectManager.hasPendingTask()) {

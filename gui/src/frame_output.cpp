@@ -172,8 +172,13 @@ void QzGuiFrame::WriteOutputLines(const std::vector<std::wstring>& lines)
         return;
     std::vector<qzgui::OutputRun> runs;
     qzgui::MessageRecorder recorder(m_messages, m_lastMessage);
+    const std::size_t known = m_messages.size();
     for (const std::wstring& line : lines)
         recorder.AddLine(line, runs);
+    // The lines they name are lines of the files as the running child read
+    // them.
+    for (std::size_t i = known; i < m_messages.size(); ++i)
+        m_messages[i].trackingMark = m_runMark;
     // Consecutive lines of one style go in with one append, and the window
     // scrolls once.
     for (const qzgui::OutputRun& run : runs) {
@@ -223,6 +228,7 @@ void QzGuiFrame::ClearResults()
         clearOutputText(*m_results);
     }
     m_resultsCleared = true;
+    m_resultsRuns.clear();
     EnableClearResults(false);
     if (m_editorNotebook != nullptr)
         m_editorNotebook->ClearAnnotations();

@@ -165,7 +165,7 @@ void appendUtf8(std::string& out, const std::wstring& text) {
 
 }  // namespace
 
-void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messages) {
+void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messages, int id) {
     if (messages.empty()) return;
     // Relative names are the tool's, which runs in the project's folder.
     wxString base;
@@ -181,6 +181,7 @@ void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messag
     PendingAnnotations& pending = m_pendingAnnotations;
     if (pending.active) ApplyPendingAnnotations(pending.messages.size(), std::chrono::milliseconds::zero());
     pending.active = true;
+    pending.trackingId = id;
     // Each file once, in the order the messages first name it: opened (in a
     // background tab when it is not open), or reported once when it cannot
     // be.  Names that differ in their text but not in the file they name
@@ -204,9 +205,12 @@ void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messag
                 if (edit == nullptr) {
                     wxLogError(_("Unable to open \"%s\""), wxString(message.file));
                 } else {
+                    // An editor that logs its changes under the messages'
+                    // id maps them from their marks; another one from now.
                     target = static_cast<int>(pending.editors.size());
                     pending.editors.push_back({edit});
-                    edit->StartTracking(kPendingAnnotationsId);
+                    pending.editors.back().tracked = id >= 0 && edit->GetTracker().IsTracking(id);
+                    if (!pending.editors.back().tracked) edit->StartTracking(kPendingAnnotationsId);
                 }
                 byPath.emplace(path, target);
             }
@@ -215,8 +219,8 @@ void EditorNotebook::SetAnnotations(const std::vector<qzgui::JobMessage>& messag
         if (named->second >= 0) ++pending.editors[std::size_t(named->second)].remaining;
         const std::size_t start = pending.texts.size();
         appendUtf8(pending.texts, message.text);
-        pending.messages.push_back(
-            {named->second, message.line, message.kind, unsigned(pending.texts.size() - start), start});
+        pending.messages.push_back({named->second, message.line, message.trackingMark, message.kind,
+                                    unsigned(pending.texts.size() - start), start});
     }
     // A short list goes in at once; a long one from the next idle turn on,
     // after what is queued by then.
@@ -255,7 +259,8 @@ void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::m
         auto* edit = static_cast<Edit*>(editor.window.get());
         if (edit == nullptr) continue;  // its tab closed since
         qzgui::EditAnnotation annotation;
-        annotation.line = edit->MapTrackedLine(kPendingAnnotationsId, message.line);
+        annotation.line = editor.tracked ? edit->MapTrackedLine(pending.trackingId, message.line, message.mark)
+                                         : edit->MapTrackedLine(kPendingAnnotationsId, message.line);
         annotation.text = wxString::FromUTF8(pending.texts.data() + message.textStart, message.textLength);
         annotation.kind = message.kind;
         edit->SetAnnotation(annotation);
@@ -291,6 +296,11 @@ void EditorNotebook::DropPendingAnnotations() {
         std::vector<PendingAnnotations::Message>().swap(pending.messages);
     pending.next = 0;
     pending.active = false;
+    if (pending.forgetLater) {
+        pending.forgetLater = false;
+        ForgetTrackedLines(pending.trackingId, pending.forgetMark);
+    }
+    pending.trackingId = -1;
 }
 
 // A slice per idle turn: the toolkit runs the window's own events first and
@@ -308,15 +318,19 @@ void EditorNotebook::ClearAnnotations() {
         if (Edit* edit = GetEdit(int(i))) edit->ClearAnnotations();
 }
 
-void EditorNotebook::ClearAnnotationAt(const wxString& path, int line) {
+void EditorNotebook::ClearAnnotationAt(const wxString& path, int line, int id, int mark) {
     Edit* edit = GetEdit(FindPageByFileName(path));
-    if (edit == nullptr || line < 1 || line > edit->GetLineCount()) return;
+    if (edit == nullptr) return;
+    line = edit->MapTrackedLine(id, line, mark);
+    if (line < 1 || line > edit->GetLineCount()) return;
     edit->AnnotationClearLine(line - 1);
 }
 
-bool EditorNotebook::HasAnnotationAt(const wxString& path, int line) const {
+bool EditorNotebook::HasAnnotationAt(const wxString& path, int line, int id, int mark) const {
     const Edit* edit = GetEdit(FindPageByFileName(path));
-    if (edit == nullptr || line < 1 || line > edit->GetLineCount()) return false;
+    if (edit == nullptr) return false;
+    line = edit->MapTrackedLine(id, line, mark);
+    if (line < 1 || line > edit->GetLineCount()) return false;
     return !edit->AnnotationGetText(line - 1).empty();
 }
 
@@ -343,16 +357,34 @@ void EditorNotebook::EndLineTracking(int id) {
         if (Edit* edit = GetEdit(int(i))) edit->EndTracking(id);
 }
 
-int EditorNotebook::MapTrackedLine(int id, int line) const {
-    const Edit* edit = GetCurrentEdit();
-    return edit != nullptr ? edit->MapTrackedLine(id, line) : line;
+int EditorNotebook::MarkTrackedLines(int id) {
+    const int mark = m_nextTrackingMark++;
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (Edit* edit = GetEdit(int(i))) edit->MarkTracking(id, mark);
+    return mark;
 }
 
-bool EditorNotebook::OpenFileAt(const wxString& path, int line, int column, int id) {
+void EditorNotebook::ForgetTrackedLines(int id, int mark) {
+    PendingAnnotations& pending = m_pendingAnnotations;
+    if (pending.active && pending.trackingId == id) {
+        pending.forgetLater = true;
+        pending.forgetMark = mark;
+        return;
+    }
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (Edit* edit = GetEdit(int(i))) edit->ForgetTracking(id, mark);
+}
+
+int EditorNotebook::MapTrackedLine(int id, int line, int mark) const {
+    const Edit* edit = GetCurrentEdit();
+    return edit != nullptr ? edit->MapTrackedLine(id, line, mark) : line;
+}
+
+bool EditorNotebook::OpenFileAt(const wxString& path, int line, int column, int id, int mark) {
     if (!OpenFile(path, true)) return false;
     Edit* edit = GetCurrentEdit();
     if (edit == nullptr) return false;
-    const int mapped = MapTrackedLine(id, line);
+    const int mapped = MapTrackedLine(id, line, mark);
     const int l = std::min(mapped > 0 ? mapped - 1 : 0, std::max(edit->GetLineCount() - 1, 0));
     const int c = column > 0 ? column - 1 : 0;
     edit->GotoPos(edit->FindColumn(l, c));

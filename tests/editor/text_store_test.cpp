@@ -95,6 +95,62 @@ TEST(LineTracker, MapsLinesThroughRecordedChanges) {
     EXPECT_EQ(t.Map(1, 12), 12);
 }
 
+// A mark notes the text as last saved, which is what a tool started then
+// reads; lines it names map through the changes made since that save only.
+TEST(LineTracker, MarksMapFromTheTextAsLastSaved) {
+    LineTracker t;
+    t.Mark(5, 0);  // no list: nothing
+    EXPECT_FALSE(t.IsTracking(5));
+    t.Start(0);
+    t.Start(1);
+    t.Mark(0, 3);     // a tool reads the text as loaded
+    t.Record(1, 3);   // three lines typed at the top
+    t.Saved();
+    t.Record(5, 1);   // a line typed and not saved
+    t.Mark(0, 7);     // the next tool reads the saved text
+    t.Record(1, 2);
+    EXPECT_EQ(t.Map(0, 10, 3), 16);
+    EXPECT_EQ(t.Map(0, 10, 7), 13);
+    EXPECT_EQ(t.Map(0, 10), 16);     // without a mark: the whole list
+    EXPECT_EQ(t.Map(0, 10, 2), 16);  // a mark made before the list's first
+    EXPECT_EQ(t.Map(1, 10, 7), 16);  // another id has no such mark
+
+    // A change is not merged with one made before the save.
+    t.Saved();
+    t.Mark(0, 8);
+    t.Record(1, -2);
+    EXPECT_EQ(t.Changes(0)->size(), 4u);
+    EXPECT_EQ(t.Map(0, 10, 8), 8);
+    EXPECT_EQ(t.Map(0, 10, 7), 11);
+
+    // Forgetting drops what came before a mark; earlier marks then count
+    // from it.
+    t.Forget(0, 7);
+    EXPECT_EQ(t.Changes(0)->size(), 3u);
+    EXPECT_EQ(t.Map(0, 10, 7), 11);
+    EXPECT_EQ(t.Map(0, 10, 8), 8);
+    EXPECT_EQ(t.Map(0, 10, 3), 11);
+    t.Forget(0, 3);  // no longer held: nothing
+    EXPECT_EQ(t.Changes(0)->size(), 3u);
+
+    // Marks made without a save in between stand at one point.
+    for (int mark = 9; mark < 1000; ++mark) t.Mark(0, mark);
+    t.Record(1, 1);
+    EXPECT_EQ(t.Map(0, 10, 500), 9);
+    t.Forget(0, 999);
+    EXPECT_EQ(t.Changes(0)->size(), 1u);
+    EXPECT_EQ(t.Map(0, 10, 999), 9);
+    EXPECT_EQ(t.Map(0, 10, 7), 9);
+
+    // Loading the file again: the marks take the loaded text as it is.
+    t.ClearAll();
+    EXPECT_EQ(t.Map(0, 10, 999), 10);
+    t.Record(1, 1);
+    EXPECT_EQ(t.Map(0, 10, 999), 11);
+    t.Clear(0);
+    EXPECT_EQ(t.Map(0, 10, 999), 10);
+}
+
 TEST(LineTracker, RecordsEveryChange) {
     LineTracker t;
     t.Start(0);

@@ -22,9 +22,11 @@
 
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
+#include "editor/Edit.hpp"
 #include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
+#include "gui/OutputBox.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
@@ -1254,6 +1256,210 @@ TEST_F(JobsTest, ASecondBuildStartsWhileTheMessagesStillGoIn)
     EXPECT_TRUE(results().StartsWith(kBanner));
     EXPECT_EQ(results().find(kBanner, 1), wxString::npos);
     EXPECT_EQ(m_frame->m_messages.size(), 3000u);
+}
+
+// ---- messages on the lines they name -------------------------------------------
+
+// Jobs whose tool prints message lines while the test edits the file they
+// name through the editor control, as a user's typing changes it.  The
+// file's lines read "line 1", "line 2", ...: where a line that the tool
+// named is now can be read off the text.
+class TrackedMessagesTest : public JobsTest {
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        openProject();
+        std::string text;
+        for (int i = 1; i <= 30; ++i)
+            text += "line " + std::to_string(i) + "\n";
+        m_file = addSource("Mod0.qz", text);
+        ASSERT_TRUE(m_frame->m_editorNotebook->OpenFile(m_file, true));
+        m_edit = m_frame->m_editorNotebook->GetCurrentEdit();
+        ASSERT_NE(m_edit, nullptr);
+        m_go = m_root + "/go";
+    }
+
+    // A message line of the tool naming line `line` of the file.
+    std::string message(int line, const std::string& text) const
+    {
+        return "line " + m_file.utf8_string() + " (" + std::to_string(line) + ",3): " + text + "\n";
+    }
+    std::string waitForGo() const { return "waitfile " + m_go.utf8_string() + "\n"; }
+    // Starts a check and turns the event loop until the Results window shows
+    // `shown`: the tool is then waiting for the go file.
+    void startCheckUntilShown(const wxString& shown)
+    {
+        m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true));
+        ASSERT_TRUE(RunUntil([&] { return resultsHave(shown); }, std::chrono::seconds(60)));
+    }
+    void letTheToolFinish()
+    {
+        writeFile(m_go, "");
+        ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+    }
+
+    // The editor's 0-based line that reads `text`, -1 none.
+    int lineOf(const wxString& text) const
+    {
+        for (int line = 0; line < m_edit->GetLineCount(); ++line)
+            if (m_edit->GetLine(line).BeforeFirst('\n') == text)
+                return line;
+        return -1;
+    }
+    void insertBefore(const wxString& line, const wxString& text)
+    {
+        ASSERT_GE(lineOf(line), 0) << line;
+        m_edit->InsertText(m_edit->PositionFromLine(lineOf(line)), text);
+    }
+    void deleteLines(const wxString& first, int count)
+    {
+        const int line = lineOf(first);
+        ASSERT_GE(line, 0) << first;
+        const int start = m_edit->PositionFromLine(line);
+        m_edit->DeleteRange(start, m_edit->PositionFromLine(line + count) - start);
+    }
+    int annotatedLines() const
+    {
+        int count = 0;
+        for (int line = 0; line < m_edit->GetLineCount(); ++line)
+            count += !m_edit->AnnotationGetText(line).empty();
+        return count;
+    }
+
+    // The Results row that holds `part`, -1 none.
+    long rowOf(const wxString& part) const
+    {
+        for (long row = 0; row < m_frame->m_results->GetNumberOfLines(); ++row)
+            if (m_frame->m_results->GetLineText(row).Contains(part))
+                return row;
+        return -1;
+    }
+    void clickRow(wxEventType type, long row)
+    {
+        OutputBoxTextCtrl& results = *static_cast<OutputBoxTextCtrl*>(m_frame->m_results);
+        wxMouseEvent event(type);
+        event.SetPosition(results.PositionToCoords(results.XYToPosition(1, row)) + wxPoint(1, 2));
+        event.SetEventObject(&results);
+        results.GetEventHandler()->ProcessEvent(event);
+        qztest::Flush();
+    }
+    // Double-clicks the Results row that holds `part`; the text of the line
+    // the caret went to.
+    wxString follow(const wxString& part)
+    {
+        const long row = rowOf(part);
+        if (row < 0)
+            return "no row holds " + part;
+        m_edit->GotoPos(0);
+        clickRow(wxEVT_LEFT_DCLICK, row);
+        if (m_frame->m_editorNotebook->GetCurrentEdit() != m_edit)
+            return "another file";
+        return m_edit->GetLine(m_edit->GetCurrentLine()).BeforeFirst('\n');
+    }
+
+    // Each message (the line the tool named, the text) is shown on the
+    // line that reads as the named line did in the text the tool read, and
+    // its Results row leads there.
+    struct Placed {
+        int named;
+        const char* text;
+        const char* line;  // where its text now is
+    };
+    void expectPlaced(const std::vector<Placed>& placed)
+    {
+        for (const Placed& p : placed) {
+            SCOPED_TRACE(p.text);
+            ASSERT_GE(lineOf(p.line), 0) << p.line;
+            EXPECT_EQ(m_edit->AnnotationGetText(lineOf(p.line)), p.text);
+            EXPECT_EQ(follow(wxString::Format(" (%d,3): %s", p.named, p.text)), p.line);
+        }
+        EXPECT_EQ(annotatedLines(), int(placed.size()));
+    }
+
+    wxString m_file, m_go;
+    qzgui::Edit* m_edit = nullptr;
+};
+
+// Lines typed and deleted above and between the lines a running tool names:
+// each box and each link lands on the line the tool named, and edits after
+// the run move them on.
+TEST_F(TrackedMessagesTest, EditsDuringTheRunMoveItsMessages)
+{
+    script("[qzc]\n" + message(1, "Error! at 1") + message(5, "Error! at 5") + message(12, "Warning! at 12")
+           + message(20, "Error! at 20") + waitForGo() + message(2, "Error! at 2") + message(9, "Warning! at 9")
+           + message(25, "Error! at 25") + message(29, "Information! at 29"));
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    startCheckUntilShown("at 20");
+    insertBefore("line 1", "new a\nnew b\nnew c\n");
+    deleteLines("line 14", 3);
+    insertBefore("line 23", "inserted\n");
+    letTheToolFinish();
+    const std::vector<Placed> placed = {
+        {1, "Error! at 1", "line 1"},     {5, "Error! at 5", "line 5"},
+        {12, "Warning! at 12", "line 12"}, {20, "Error! at 20", "line 20"},
+        {2, "Error! at 2", "line 2"},     {9, "Warning! at 9", "line 9"},
+        {25, "Error! at 25", "line 25"},  {29, "Information! at 29", "line 29"},
+    };
+    expectPlaced(placed);
+
+    // After the run.
+    insertBefore("line 1", "later\n");
+    deleteLines("line 6", 2);
+    insertBefore("line 25", "x\ny\n");
+    expectPlaced(placed);
+
+    // The Results window's "Clear annotation" clears the box where the
+    // message's line now is, and is offered only while it is there.
+    auto pickClear = [](bool& offered) {
+        qztest::OnNextPopup([&offered](const std::vector<qztest::PopupEntry>& entries) {
+            for (const qztest::PopupEntry& entry : entries)
+                if (entry.id == IdClearAnnotation)
+                    offered = entry.enabled;
+            return offered ? static_cast<int>(IdClearAnnotation) : static_cast<int>(wxID_NONE);
+        });
+    };
+    bool offered = false;
+    pickClear(offered);
+    clickRow(wxEVT_RIGHT_DOWN, rowOf(" (25,3): "));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(m_edit->AnnotationGetText(lineOf("line 25")), "");
+    EXPECT_EQ(annotatedLines(), 7);
+    pickClear(offered);
+    clickRow(wxEVT_RIGHT_DOWN, rowOf(" (25,3): "));
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(annotatedLines(), 7);
+}
+
+// A job of two runs while the file is edited and saved: each run's messages
+// name lines of the file as that run read it from disk, which holds what was
+// saved before its start and not what was typed after the save.
+TEST_F(TrackedMessagesTest, EachRunsMessagesFollowTheTextThatRunRead)
+{
+    // A file with options of its own gives each file a task: two runs.
+    const wxString other = addSource("Other.qz");
+    setOption(OptionId::SetIndentAmount, "4", &other);
+    script("[qzc]\n" + message(4, "Error! first 4") + message(10, "Error! first 10") + waitForGo());
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    startCheckUntilShown("first 10");
+    insertBefore("line 1", "new a\nnew b\nnew c\n");
+    ASSERT_TRUE(m_edit->Save());
+    insertBefore("new a", "unsaved\n");
+    // The second run reads the file as saved: its line 4 reads "line 1".
+    script("[qzc]\n" + message(4, "Warning! second 4") + message(10, "Warning! second 10"));
+    letTheToolFinish();
+    ASSERT_EQ(lineCount(m_file), 33);
+    const std::vector<Placed> placed = {
+        {4, "Error! first 4", "line 4"},
+        {10, "Error! first 10", "line 10"},
+        {4, "Warning! second 4", "line 1"},
+        {10, "Warning! second 10", "line 7"},
+    };
+    expectPlaced(placed);
+    insertBefore("line 3", "later\n");
+    expectPlaced(placed);
 }
 
 // ---- benchmark -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -793,6 +794,46 @@ TEST_F(NotebookTest, TheCaretsLineRepaintsWithoutItsAnnotationRows) {
         }
         EXPECT_EQ(next.Contains(annotation), wxOutRegion) << next.GetBox().GetTop() << ".." << next.GetBox().GetBottom();
     }
+}
+
+// Messages recorded at marks of a tracking id go in where their lines now
+// are: a mark stands for the text as last saved.  What is logged before a
+// mark is forgotten only once the messages that need it are in.
+TEST_F(NotebookTest, MessagesAtTrackingMarksFollowTheEditsMadeSince) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    const int id = m_notebook->StartLineTracking();
+    const int first = m_notebook->MarkTrackedLines(id);
+    a->InsertText(0, "new 1\nnew 2\nnew 3\n");
+    ASSERT_TRUE(a->Save());
+    const int second = m_notebook->MarkTrackedLines(id);
+    a->InsertText(0, "unsaved\n");
+    // Line i of the text at the first mark and line i + 3 at the second
+    // both read "line i".
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 1; i <= 20; ++i) {
+        messages.push_back({path("a.qz").ToStdWstring(), i, 1, L"first " + std::to_wstring(i), 0, first});
+        messages.push_back({path("a.qz").ToStdWstring(), i + 3, 1, L"second " + std::to_wstring(i), 1, second});
+    }
+    m_notebook->m_annotationsAtOnce = 1;
+    m_notebook->m_annotationSlice = std::chrono::milliseconds::zero();
+    m_notebook->SetAnnotations(messages, id);
+    ASSERT_TRUE(m_notebook->AnnotationsPending());
+    m_notebook->ForgetTrackedLines(id, second);
+    ASSERT_TRUE(qztest::RunUntil([&] { return shownAnnotations(*a).size() >= 2; }, std::chrono::seconds(30)));
+    a->InsertText(0, "more\n");
+    ASSERT_TRUE(qztest::RunUntil([&] { return !m_notebook->AnnotationsPending(); }, std::chrono::seconds(30)));
+    std::vector<std::pair<int, wxString>> expected, shown;
+    for (int i = 1; i <= 20; ++i) expected.push_back({i + 4, wxString::Format("first %d\nsecond %d", i, i)});
+    for (const ShownAnnotation& annotation : shownAnnotations(*a)) shown.push_back({annotation.line, annotation.text});
+    EXPECT_EQ(shown, expected);
+    // Now only what came since the second mark is kept.
+    ASSERT_NE(a->GetTracker().Changes(id), nullptr);
+    EXPECT_EQ(a->GetTracker().Changes(id)->size(), 1u);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 4, second), 6);
+    m_notebook->EndLineTracking(id);
+    a->SetSavePoint();
 }
 
 TEST_F(NotebookTest, TrackedLocations) {

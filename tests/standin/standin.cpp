@@ -43,6 +43,9 @@
 //                      missing), the second for the next, the last for all
 //                      later runs
 //   ready              write "ready\n", then block until killed
+//   waitfile FILE      block until FILE exists (the test goes on with the
+//                      tool between two outputs); ends with code 99 when it
+//                      has not appeared within two minutes
 //   exec PROGRAM       replace this process by PROGRAM (a path), which gets
 //                      this program's arguments after the first (so a link
 //                      can show what it was given, then run the real tool)
@@ -307,6 +310,16 @@ void generate(std::string rest)
     }
 }
 
+void waitForFile(const std::string& file)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (::access(file.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > limit)
+            fail("waitfile: " + file + " did not appear");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 [[noreturn]] void exitNth(std::string rest)
 {
     std::string file = firstWord(rest);
@@ -402,6 +415,8 @@ void run(const std::string& command, std::string rest)
         writeAll(1, "ready\n");
         for (;;)
             ::pause();
+    } else if (command == "waitfile") {
+        waitForFile(rest);
     } else if (command == "exec") {
         std::vector<char*> argv;
         argv.push_back(rest.data());

@@ -133,7 +133,11 @@ public:
     void StartTracking(int id) { m_tracker.Start(id); }
     void ClearTracking(int id) { m_tracker.Clear(id); }
     void EndTracking(int id) { m_tracker.End(id); }
-    int MapTrackedLine(int id, int line) const { return m_tracker.Map(id, line); }
+    // Marks where the text stood when last saved, for a tool that starts
+    // reading the file (see LineTracker).
+    void MarkTracking(int id, int mark) { m_tracker.Mark(id, mark); }
+    void ForgetTracking(int id, int mark) { m_tracker.Forget(id, mark); }
+    int MapTrackedLine(int id, int line, int mark = -1) const { return m_tracker.Map(id, line, mark); }
     const LineTracker& GetTracker() const { return m_tracker; }
 
     // The Zorvane adapter's styling of [start line of `from`, `to`); public

@@ -1,8 +1,15 @@
 // The log of line insertions and deletions an editor keeps per tracking id,
 // so that a line number recorded before edits can be mapped to the line where
 // that text is now.
+//
+// A tool reads a file as it was last saved, not as the editor shows it, so a
+// line the tool names is a line of the saved text.  A list therefore also
+// knows where in it the text was last saved, and can keep marks: a mark
+// notes that point when a tool starts, and lines the tool names are mapped
+// through the changes made since that point only.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -15,28 +22,63 @@ public:
         int delta;  // lines added (negative: removed)
     };
 
-    // Make the id's list exist and be empty.
-    void Start(int id) { m_lists[id].clear(); }
-    void Clear(int id) { m_lists[id].clear(); }
+    // Make the id's list exist and be empty (without marks).
+    void Start(int id) { m_lists[id] = List(); }
+    void Clear(int id) { m_lists[id] = List(); }
     // Remove the id's list.
     void End(int id) { m_lists.erase(id); }
-    // Empty every list, keeping the ids.
+    // The text was loaded afresh: every list is emptied (ids kept), and its
+    // marks, made for the text before, take the new text as it is.
     void ClearAll();
     bool IsTracking(int id) const { return m_lists.count(id) != 0; }
 
     // A change that added delta lines (negative: removed) starting on the
     // 1-based line `line`; merged with the last change of a list when that
-    // one starts on the same line (and dropped when they cancel out).
+    // one starts on the same line and was made since the last save (and
+    // dropped when they cancel out).
     void Record(int line, int delta);
 
-    // The present number of a line that had number `line` when the id's list
-    // was last emptied; unchanged for an id without a list.
-    int Map(int id, int line) const;
+    // The text was written to its file.
+    void Saved();
+    // Makes mark number `mark` of the id's list (numbers grow from mark to
+    // mark; they need not be consecutive): the text as it was last saved,
+    // or as it was when the list was emptied if it has not been saved
+    // since.  Nothing when the id has no list.
+    void Mark(int id, int mark);
+    // Drops the changes made before mark `mark` and the marks before it;
+    // lines recorded without a mark are then taken from that mark on.
+    // Nothing when the list has no such mark.
+    void Forget(int id, int mark);
+
+    // The present number of a line that had number `line` at mark `mark` of
+    // the id (-1: when the list was last emptied); unchanged for an id
+    // without a list.  A mark made before the list began, or forgotten,
+    // counts from the list's start.
+    int Map(int id, int line, int mark = -1) const;
 
     const std::vector<Change>* Changes(int id) const;
 
 private:
-    std::map<int, std::vector<Change>> m_lists;
+    struct List {
+        std::vector<Change> changes;
+        // The number of changes made before the text was last saved; they
+        // are never merged with later ones.
+        std::size_t saved = 0;
+        // The marks in the order made, with the number of changes before
+        // each; a mark at the same point as the one before is not kept, and
+        // the one before stands for it.
+        struct Mark {
+            int number;
+            std::size_t start;
+        };
+        std::vector<Mark> marks;
+    };
+    // The kept mark that stands for mark `mark`, or the end.
+    static std::vector<List::Mark>::const_iterator FindMark(const List& list, int mark);
+    // Where mark `mark` starts in the list; 0 when nothing stands for it.
+    static std::size_t MarkStart(const List& list, int mark);
+
+    std::map<int, List> m_lists;
 };
 
 }  // namespace qzgui

@@ -118,26 +118,40 @@ public:
     int SaveBeforeRunningTool(bool saveAll);
 
     // ---- annotations and tracked lines
+    // A line recorded under a tracking id and a mark of it (-1: when the
+    // id's log was last emptied) is mapped to the line where its text now
+    // is in each call below that takes them.
+    //
     // Opens the messages' files (in the background) and puts the messages
-    // in, in order.  A long list goes in over several turns of the event
-    // loop, a slice at a time when the loop is idle, so that the window
-    // stays responsive and queued work (a job's next step) goes first; lines
-    // edited meanwhile are followed, and each editor shows its new
-    // annotations once all of its messages are in.  ClearAnnotations drops
-    // what is left.
-    void SetAnnotations(const std::vector<qzgui::JobMessage>& messages);
+    // in, in order.  With a tracking id, each message's line is taken at its
+    // own mark of that id (JobMessage::trackingMark).  A long list goes in
+    // over several turns of the event loop, a slice at a time when the loop
+    // is idle, so that the window stays responsive and queued work (a job's
+    // next step) goes first; lines edited meanwhile are followed, and each
+    // editor shows its new annotations once all of its messages are in.
+    // ClearAnnotations drops what is left.
+    void SetAnnotations(const std::vector<qzgui::JobMessage>& messages, int id = -1);
     // Messages of SetAnnotations not yet in their editors.
     bool AnnotationsPending() const;
     void ClearAnnotations();
-    void ClearAnnotationAt(const wxString& path, int line);
-    bool HasAnnotationAt(const wxString& path, int line) const;
+    void ClearAnnotationAt(const wxString& path, int line, int id = -1, int mark = -1);
+    bool HasAnnotationAt(const wxString& path, int line, int id = -1, int mark = -1) const;
     int StartLineTracking();
     void ClearTrackedLines(int id);
     void EndLineTracking(int id);
-    int MapTrackedLine(int id, int line) const;
+    // A new mark of the id in every open editor: where its text stood when
+    // last saved, which is what a tool that starts now reads.  Lines the
+    // tool names are mapped with that mark.
+    int MarkTrackedLines(int id);
+    // Drops what every open editor logged under the id before `mark`, and
+    // the earlier marks (waiting until messages still going in with them
+    // are in).
+    void ForgetTrackedLines(int id, int mark);
+    // In the current editor.
+    int MapTrackedLine(int id, int line, int mark = -1) const;
     // Opens and selects the file with the caret at a 1-based line and column
-    // (0 meaning the first) recorded under tracking id `id`.
-    bool OpenFileAt(const wxString& path, int line, int column, int id);
+    // (0 meaning the first) recorded under tracking id `id` and its mark.
+    bool OpenFileAt(const wxString& path, int line, int column, int id, int mark = -1);
     void OpenSearchHit(const EditorSearchHit& hit);
 
     // ---- searches (the search commands fill these in)
@@ -241,6 +255,7 @@ private:
         struct Message {
             int target;  // index into editors, -1 when its file could not be opened
             int line;
+            int mark;    // of trackingId
             int kind;
             unsigned textLength;
             std::size_t textStart;
@@ -250,6 +265,7 @@ private:
             std::size_t remaining = 0;   // its messages not yet in
             bool held = false;           // its annotations are hidden until then
             int visibility = 0;          // how it showed annotations before
+            bool tracked = false;        // it logs its changes under trackingId
         };
         std::vector<Message> messages;
         std::string texts;
@@ -257,6 +273,10 @@ private:
         std::size_t next = 0;
         bool active = false;
         bool onIdle = false;  // the slices run from the notebook's idle events
+        int trackingId = -1;  // the id the messages' lines were recorded under
+        // A ForgetTrackedLines of trackingId that waits until these are in.
+        bool forgetLater = false;
+        int forgetMark = -1;
     };
     // Puts in pending messages until `minimum` are in and `budget` has
     // passed; the next idle turn runs the next slice.
@@ -268,6 +288,8 @@ private:
 
     bool m_checkingDisk = false;
     bool m_inZoom = false;
+    // The number of the next mark of a tracking id (one count for all ids).
+    int m_nextTrackingMark = 0;
     PendingAnnotations m_pendingAnnotations;
 
     wxDECLARE_EVENT_TABLE();

@@ -2,7 +2,7 @@
 // the output of their tools.  A line that names a source location is a link:
 // a double-click opens the location, a right press offers the jumps of the
 // "ErrorMessageJumps" menu.  The window keeps nothing per line; each click
-// parses the clicked line again.
+// parses the clicked line again, and its requests name the clicked row.
 #pragma once
 
 #include <wx/textctrl.h>
@@ -34,6 +34,8 @@ private:
     void PostLocation(int id, qzrt::CompilerErrorInfoType::_eEnum kind);
 
     qzrt::_eHndl<qzrt::CompilerErrorInfo> m_clickedInfo;
+    // The row of m_clickedInfo.
+    long m_clickedRow = -1;
 
     wxDECLARE_DYNAMIC_CLASS(OutputBoxTextCtrl);
     wxDECLARE_EVENT_TABLE();

@@ -17,6 +17,9 @@ struct JobMessage {
     int column = 1;     // 1-based; 1 when the tool gave none
     std::wstring text;  // the message text with its continuation lines
     int kind = 0;       // 0 error, 1 warning, 2 information
+    // The line-tracking mark of the tool run that printed it (the line is
+    // one of the files as that run read them), -1 none.
+    int trackingMark = -1;
 };
 
 // Style of a piece of Results window text.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/aui/aui.h>
@@ -157,7 +158,21 @@ public:
     // (a failed start, preprocessing, a signal, a stop).
     bool m_batchJobFailed = false;
     bool m_openXrefFile = false;
+    // The editors' line-tracking id of the jobs' messages.  Each child a job
+    // starts makes a mark of it (the files as the child reads them), and
+    // each message and Results row of its output is mapped from that mark;
+    // a job from a command forgets what was logged before its first child.
     int m_trackingId = -1;
+    int m_runMark = -1;              // the mark of the latest child, -1 none
+    bool m_newTrackingSpan = false;  // the next child is the job's first
+    // The first Results row of each child's output since the job's first
+    // child, with the child's mark.
+    std::vector<std::pair<long, int>> m_resultsRuns;
+    // Marks the editors' tracked lines for a child about to start.
+    void BeginTrackedRun();
+    // The mark of the child whose output holds Results row `row`; -1 for a
+    // row written before the job's first child, and for row -1.
+    int ResultsRowMark(long row) const;
     wxString m_preprocessedExt;
     wxString m_extraPath;
     std::vector<PreprocessorCommand> m_preprocessJobs;
@@ -202,7 +217,8 @@ public:
     bool GetExternalEditorPath(wxString& path) const;
     // Opens the file at the 1-based line and column; false when the external
     // editor failed.
-    bool OpenFileAtLocation(const wxString& file, int line, int column);
+    // `mark` is the messages' tracking mark of the line (-1 none).
+    bool OpenFileAtLocation(const wxString& file, int line, int column, int mark = -1);
     // Opens a document in the desktop's viewer for `extension`, or offers
     // the editor; false when it was not opened.
     bool OpenDocumentInViewer(const wxString& file, const wxString& extension, bool offerTextEditor);

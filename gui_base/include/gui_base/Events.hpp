@@ -60,11 +60,16 @@ public:
     // does not come from a child's reader.
     unsigned long GetSerial() const { return m_serial; }
     void SetSerial(unsigned long serial) { m_serial = serial; }
+    // The Results window row a location was read from; -1 when the request
+    // does not come from the Results window.
+    long GetResultsRow() const { return m_resultsRow; }
+    void SetResultsRow(long row) { m_resultsRow = row; }
 
     wxString m_text;
     int m_line = 0;
     int m_column = 0;
     unsigned long m_serial = 0;
+    long m_resultsRow = -1;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CopyDataEvent);
