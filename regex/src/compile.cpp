@@ -92,7 +92,8 @@ struct RegularExpression::Program {
             builder.onPath[static_cast<std::size_t>(i)] = 1;
             builder.append(i);
             builder.onPath[static_cast<std::size_t>(i)] = 0;
-            states.push_back(StateInfo{first, static_cast<std::int32_t>(steps.size()), controls[static_cast<std::size_t>(i)]});
+            const auto end = static_cast<std::int32_t>(steps.size());
+            states.push_back(StateInfo{first, end, controls[static_cast<std::size_t>(i)]});
         }
     }
 
@@ -132,7 +133,8 @@ private:
         bool fold(int target) {
             const std::size_t at = out.size();
             const RecordingControl::_eEnum control = controls[static_cast<std::size_t>(target)];
-            out.push_back(Step{nullptr, target, 0, 0, Op::Inline, control, waysIn[static_cast<std::size_t>(target)] > 1});
+            const bool marks = waysIn[static_cast<std::size_t>(target)] > 1;
+            out.push_back(Step{nullptr, target, 0, 0, Op::Inline, control, marks});
             onPath[static_cast<std::size_t>(target)] = 1;
             append(target);
             onPath[static_cast<std::size_t>(target)] = 0;
@@ -231,7 +233,8 @@ RunScratch& scratch() {
 const std::wstring& flatText(const _eSeq<wchar_t>& text) {
     std::wstring& out = scratch().text;
     out.clear();
-    for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.moveTo(c.leafEnd())) out.append(c.here(), c.leafEnd());
+    for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.moveTo(c.leafEnd()))
+        out.append(c.here(), c.leafEnd());
     return out;
 }
 

@@ -166,4 +166,38 @@ TEST(RegexDifferential, ZeroWidthLoopCaptures) {
     }
 }
 
+// Patterns whose states reach many others through empty transitions: a wide
+// choice inside a repetition, and a chain of optional elements that can all
+// be skipped inside a repetition.  The engine agrees with the plain search
+// wherever that ends within its budget.
+TEST(RegexDifferential, WideAndDeepEmptyReach) {
+    std::wstring wide = L"({";
+    for (int i = 0; i < 60; ++i) {
+        if (i > 0) wide += L"|";
+        wide += {L'a', static_cast<wchar_t>(L'a' + i % 8), static_cast<wchar_t>(L'a' + i / 8)};
+    }
+    wide += L"})*{.*}$";
+    const std::wstring patterns[] = {wide, L"({a?}b?c?(d?e?){f?}g?h?)*{.*}", L"(a?(b?(c?(d?(e?{f?})?)?)?)?)+h"};
+    std::mt19937 rng(7u);
+    int compared = 0;
+    for (const std::wstring& pattern : patterns) {
+        const _eHndl<RegularExpression> re = compileRegex(rs(pattern));
+        for (int k = 0; k < 200; ++k) {
+            std::wstring text;
+            for (int n = static_cast<int>(rng() % 10); n > 0; --n) text += static_cast<wchar_t>(L'a' + rng() % 8);
+            SCOPED_TRACE(narrow(pattern) + " over '" + narrow(text) + "'");
+            std::vector<std::wstring> expected;
+            const WalkOutcome outcome = referenceRun(re->machine, rs(text), 0, 200000, expected);
+            if (outcome == WalkOutcome::OverBudget) continue;
+            ++compared;
+            const _eHndl<_eAny> actual = re->matchCaptures(rs(text));
+            ASSERT_EQ(static_cast<bool>(actual), outcome == WalkOutcome::Match);
+            if (actual) {
+                EXPECT_EQ(boxedCaptures(actual), expected);
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
+
 }  // namespace
