@@ -30,43 +30,146 @@ std::uint64_t& stepCounter() noexcept {
 std::uint64_t regexStepCount() noexcept { return stepCounter(); }
 void resetRegexStepCount() noexcept { stepCounter() = 0; }
 
-// The machine as plain arrays: per state its control and its run of
-// transitions.  It keeps the machine (and so the matchers) alive.
+// The machine as plain arrays for the runs: per state its control and its
+// run of steps.  It keeps the machine (and so the matchers) alive.
+//
+// Most empty transitions are folded away here.  In place of a state's empty
+// transition to state T, its steps hold an inline entry of T followed by T's
+// own steps (folded the same way), so that the run goes on through T without
+// pushing an entry for it.  The inline entry does what entering T does: it
+// marks (T, position) as entered, and skips T's steps when the pair had been
+// entered before, so that a zero-width loop still never comes back to a state
+// at the same position; and it records T's capture control, which a leave
+// step after T's steps drops again when they have all failed, as leaving T's
+// entry would.  The steps keep the machine's order of trial, so a run tries
+// the same transitions in the same order, enters the same pairs and accepts
+// the same path with the same captures, only with fewer entries pushed.
+//
+// An inline entry need not mark its pair when this transition is the only way
+// into T (and T is not the start state): T is then entered only through it,
+// and its source at most once per position.
 struct RegularExpression::Program {
+    enum class Op : std::uint8_t { Char, String, Set, AnyChar, Start, End, Empty, Inline, Leave };
+
     struct StateInfo {
-        std::int32_t first;
-        std::int32_t count;
+        std::int32_t first;  // the state's steps: [first, end)
+        std::int32_t end;
         RecordingControl::_eEnum control;
     };
-    // A transition with what the run needs of its matcher at hand.
-    struct Way {
-        const MatchType* matcher;
-        const wchar_t* literal;  // the characters of a string matcher
-        std::int32_t target;
-        std::int32_t length;     // characters consumed
-        MatchType::Kind kind;
+    // A transition of the machine (Char to Empty), an inline entry or a leave
+    // step.
+    struct Step {
+        const void* data;      // the MatchSet of Set, the characters of String
+        std::int32_t target;   // the state entered (a transition) or entered inline
+        std::int32_t operand;  // characters consumed (a transition), steps to skip (Inline)
+        std::uint32_t character;  // the one character of Char
+        Op op;
+        RecordingControl::_eEnum control;  // of the target
+        bool marks;                        // Inline: marks and checks the pair
     };
 
     explicit Program(const _eHndl<StateMachine>& m) : machine(m) {
         const _eSeq<_eHndl<State>>& all = m->states;
-        states.reserve(static_cast<std::size_t>(all.size()));
-        for (int i = 0; i < all.size(); ++i) {
+        const int n = all.size();
+        std::vector<std::vector<MachineTransition>> transitions(static_cast<std::size_t>(n));
+        std::vector<RecordingControl::_eEnum> controls(static_cast<std::size_t>(n));
+        std::vector<int> waysIn(static_cast<std::size_t>(n), 0);
+        if (n > 0) waysIn[0] = 1;  // the start
+        for (int i = 0; i < n; ++i) {
             const _eHndl<State> s = all.at(i);
-            StateInfo info{static_cast<std::int32_t>(ways.size()), s->transitions.size(), s->control};
+            controls[static_cast<std::size_t>(i)] = s->control;
             for (int j = 0; j < s->transitions.size(); ++j) {
                 const MachineTransition t = s->transitions.at(j);
-                const MatchType* m = t.first.get();
-                const bool isString = m->kind() == MatchType::Kind::String;
-                ways.push_back(Way{m, isString ? static_cast<const MatchString*>(m)->literalChars() : nullptr,
-                                   t.second, m->matchLength(), m->kind()});
+                transitions[static_cast<std::size_t>(i)].push_back(t);
+                if (t.second >= 0 && t.second < n) ++waysIn[static_cast<std::size_t>(t.second)];
             }
-            states.push_back(info);
+        }
+        Builder builder{transitions, controls, waysIn, steps, std::vector<char>(static_cast<std::size_t>(n), 0), 0};
+        states.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const auto first = static_cast<std::int32_t>(steps.size());
+            builder.limit = steps.size() + kStepsPerState;
+            builder.onPath[static_cast<std::size_t>(i)] = 1;
+            builder.append(i);
+            builder.onPath[static_cast<std::size_t>(i)] = 0;
+            const auto end = static_cast<std::int32_t>(steps.size());
+            states.push_back(StateInfo{first, end, controls[static_cast<std::size_t>(i)]});
         }
     }
 
     _eHndl<StateMachine> machine;
     std::vector<StateInfo> states;
-    std::vector<Way> ways;
+    std::vector<Step> steps;
+
+private:
+    // A state's steps stop growing by folding at this many.
+    static constexpr std::size_t kStepsPerState = 64;
+
+    struct Builder {
+        const std::vector<std::vector<MachineTransition>>& transitions;
+        const std::vector<RecordingControl::_eEnum>& controls;
+        const std::vector<int>& waysIn;
+        std::vector<Step>& out;
+        std::vector<char> onPath;  // the states being folded, from the one whose steps these are
+        std::size_t limit;
+
+        // Appends the steps of state `s`, folding its empty transitions to
+        // states not on the path while the limit allows.
+        void append(int s) {
+            const int n = static_cast<int>(controls.size());
+            for (const MachineTransition& t : transitions[static_cast<std::size_t>(s)]) {
+                const MatchType* m = t.first.get();
+                const int target = t.second;
+                if (m->kind() == MatchType::Kind::Empty && target < n && !onPath[static_cast<std::size_t>(target)] &&
+                    out.size() < limit && fold(target))
+                    continue;
+                out.push_back(transition(m, target, target < n ? controls[static_cast<std::size_t>(target)]
+                                                               : RecordingControl::nop));
+            }
+        }
+
+        // Appends the inline entry of `target` with its steps; false, with
+        // nothing appended, when they would pass the limit.
+        bool fold(int target) {
+            const std::size_t at = out.size();
+            const RecordingControl::_eEnum control = controls[static_cast<std::size_t>(target)];
+            const bool marks = waysIn[static_cast<std::size_t>(target)] > 1;
+            out.push_back(Step{nullptr, target, 0, 0, Op::Inline, control, marks});
+            onPath[static_cast<std::size_t>(target)] = 1;
+            append(target);
+            onPath[static_cast<std::size_t>(target)] = 0;
+            if (control != RecordingControl::nop) out.push_back(Step{nullptr, target, 0, 0, Op::Leave, control, false});
+            if (out.size() > limit) {
+                out.resize(at);
+                return false;
+            }
+            out[at].operand = static_cast<std::int32_t>(out.size() - at - 1);
+            return true;
+        }
+
+        static Step transition(const MatchType* m, int target, RecordingControl::_eEnum control) {
+            Step step{m, target, m->matchLength(), 0, Op::Empty, control, false};
+            switch (m->kind()) {
+                case MatchType::Kind::String: {
+                    const wchar_t* chars = static_cast<const MatchString*>(m)->literalChars();
+                    if (step.operand == 1) {
+                        step.op = Op::Char;
+                        step.character = static_cast<std::uint32_t>(chars[0]);
+                    } else {
+                        step.op = Op::String;
+                        step.data = chars;
+                    }
+                    break;
+                }
+                case MatchType::Kind::Set: step.op = Op::Set; break;
+                case MatchType::Kind::AnyChar: step.op = Op::AnyChar; break;
+                case MatchType::Kind::Start: step.op = Op::Start; break;
+                case MatchType::Kind::End: step.op = Op::End; break;
+                case MatchType::Kind::Empty: step.op = Op::Empty; break;
+            }
+            return step;
+        }
+    };
 };
 
 namespace {
@@ -101,11 +204,12 @@ struct Capture {
     int length;
 };
 
+// An entry of the run below the current one: where it resumes.
 struct Frame {
     std::int32_t state;
     std::int32_t position;
-    std::int32_t next;
-    std::uint32_t logLength;  // capture events before this state was entered
+    std::int32_t next;        // its next step
+    std::uint32_t logLength;  // capture events before its state was entered
 };
 
 // Working storage of the runs, kept by the thread so that a run allocates
@@ -124,74 +228,116 @@ RunScratch& scratch() {
     return buffers;
 }
 
-// The characters of the text, in the thread's text buffer.
+// The characters of the text, in the thread's text buffer, copied a leaf at a
+// time.
 const std::wstring& flatText(const _eSeq<wchar_t>& text) {
     std::wstring& out = scratch().text;
     out.clear();
-    for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.next()) out.push_back(c.current());
+    for (_eElementCursor<wchar_t> c(text.rootNode()); !c.done(); c.moveTo(c.leafEnd()))
+        out.append(c.here(), c.leafEnd());
     return out;
 }
 
+// The capture event of entering a state with `control` at `position`.
+void recordControl(std::vector<std::int64_t>& log, RecordingControl::_eEnum control, int position) {
+    if (control == RecordingControl::beginRecording)
+        log.push_back(1 + std::int64_t{position});
+    else if (control == RecordingControl::endRecording)
+        log.push_back(-1 - std::int64_t{position});
+}
+
 // One attempt from `start`; on acceptance `captures` holds the captures of the
-// accepted path in the order begun.
+// accepted path in the order begun.  The current entry lives in locals; the
+// entries below it are on the frame stack.
 bool runProgram(const Program& program, const wchar_t* text, int length, int start, VisitedSet& visited,
                 std::vector<Capture>& captures) {
+    using Op = Program::Op;
     RunScratch& work = scratch();
     std::vector<std::int64_t>& log = work.log;
     std::vector<Frame>& frames = work.frames;
     log.clear();
     frames.clear();
     const int stateCount = static_cast<int>(program.states.size());
-    std::uint64_t steps = 0;
+    if (stateCount == 0 || !visited.enter(0, start)) return false;
+    const Program::StateInfo* const states = program.states.data();
+    const Program::Step* const steps = program.steps.data();
+    std::uint64_t count = 0;
     bool accepted = false;
 
-    if (stateCount > 0 && visited.enter(0, start)) {
-        if (program.states[0].control == RecordingControl::beginRecording) log.push_back(1 + std::int64_t{start});
-        frames.push_back(Frame{0, start, 0, 0});
-    }
-    while (!frames.empty() && !accepted) {
-        Frame& top = frames.back();
-        const Program::StateInfo& s = program.states[static_cast<std::size_t>(top.state)];
-        bool entered = false;
-        while (top.next < s.count) {
-            const Program::Way& way = program.ways[static_cast<std::size_t>(s.first + top.next)];
-            ++top.next;
-            ++steps;
-            const int p = top.position;
-            bool matches;
-            if (way.kind == MatchType::Kind::Empty) {
-                matches = true;
-            } else if (way.kind == MatchType::Kind::Set) {
-                matches = static_cast<const MatchSet*>(way.matcher)->matchesFlat(text, length, p);
-            } else if (way.kind == MatchType::Kind::String) {
-                matches = MatchString::literalAt(way.literal, way.length, text, length, p);
-            } else {
-                int consumed = 0;
-                matches = matchFlat(way.matcher, text, length, p, consumed);
-            }
-            if (!matches) continue;
-            const int at = p + way.length;
-            if (way.target == stateCount) {
-                accepted = true;
+    // Only a capture's start acts at the start; no transition has led here.
+    if (states[0].control == RecordingControl::beginRecording) recordControl(log, states[0].control, start);
+    std::int32_t state = 0;
+    int p = start;
+    std::uint32_t logLength = 0;
+    const Program::Step* step = steps + states[0].first;
+    const Program::Step* end = steps + states[0].end;
+    for (;;) {
+        if (step == end) {
+            // Every step of the entry failed: back to the entry below.
+            ++count;
+            if (frames.empty()) break;
+            log.resize(logLength);
+            const Frame& below = frames.back();
+            state = below.state;
+            p = below.position;
+            step = steps + below.next;
+            logLength = below.logLength;
+            end = steps + states[state].end;
+            frames.pop_back();
+            continue;
+        }
+        const Program::Step& s = *step++;
+        ++count;
+        int at = p;
+        switch (s.op) {
+            case Op::Char:
+                if (p >= length || static_cast<std::uint32_t>(text[p]) != s.character) continue;
+                at = p + 1;
                 break;
-            }
-            if (!visited.enter(way.target, at)) continue;
-            const auto mark = static_cast<std::uint32_t>(log.size());
-            const RecordingControl::_eEnum control = program.states[static_cast<std::size_t>(way.target)].control;
-            if (control == RecordingControl::beginRecording)
-                log.push_back(1 + std::int64_t{at});
-            else if (control == RecordingControl::endRecording)
-                log.push_back(-1 - std::int64_t{at});
-            frames.push_back(Frame{way.target, at, 0, mark});
-            entered = true;
+            case Op::String:
+                if (!MatchString::literalAt(static_cast<const wchar_t*>(s.data), s.operand, text, length, p)) continue;
+                at = p + s.operand;
+                break;
+            case Op::Set:
+                if (!static_cast<const MatchSet*>(s.data)->matchesFlat(text, length, p)) continue;
+                at = p + 1;
+                break;
+            case Op::AnyChar:
+                if (p >= length) continue;
+                at = p + 1;
+                break;
+            case Op::Start:
+                if (p != 0) continue;
+                break;
+            case Op::End:
+                if (p != length) continue;
+                break;
+            case Op::Empty:
+                break;
+            case Op::Inline:
+                if (s.marks && !visited.enter(s.target, p))
+                    step += s.operand;
+                else if (s.control != RecordingControl::nop)
+                    recordControl(log, s.control, p);
+                continue;
+            case Op::Leave:
+                log.pop_back();
+                continue;
+        }
+        if (s.target == stateCount) {
+            accepted = true;
             break;
         }
-        if (accepted || entered) continue;
-        log.resize(frames.back().logLength);
-        frames.pop_back();
-        ++steps;
+        if (!visited.enter(s.target, at)) continue;
+        frames.push_back(Frame{state, p, static_cast<std::int32_t>(step - steps), logLength});
+        logLength = static_cast<std::uint32_t>(log.size());
+        if (s.control != RecordingControl::nop) recordControl(log, s.control, at);
+        state = s.target;
+        p = at;
+        step = steps + states[state].first;
+        end = steps + states[state].end;
     }
-    stepCounter() += steps;
+    stepCounter() += count;
     if (!accepted) return false;
 
     captures.clear();

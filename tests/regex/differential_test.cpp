@@ -123,4 +123,81 @@ TEST(RegexDifferential, RandomPatternsAgreeWithThePlainSearch) {
     EXPECT_LT(skipped, compared / 10);
 }
 
+// Patterns with repetitions that can pass without consuming anything.  The
+// run refuses to come back to a state at the same position, and which entries
+// that refuses decides the path accepted and so its captures: a loop that
+// passed once without consuming does not pass again there, a later
+// alternative is tried instead.  Each row holds the captures of the match
+// from index 0, in which the plain search agrees.
+TEST(RegexDifferential, ZeroWidthLoopCaptures) {
+    const struct {
+        const wchar_t* pattern;
+        const wchar_t* text;
+        std::vector<std::wstring> captures;
+    } cases[] = {
+        {L"({[^a]?}|a)+", L"bbaab", {L"b", L"b", L"b"}},
+        {L"({[^a]?}|a)+b", L"aab", {}},
+        {L"({[^a]?}|a)*$", L"a", {}},
+        {L"({[^a]?}|{a})+", L"baab", {L"b", L"a", L"a", L"b"}},
+        {L"({b?}|a)+", L"baab", {L"b", L"b"}},
+        {L"({a?}|b)*", L"abab", {L"a", L"a"}},
+        {L"(b*|{a})+", L"bbaab", {L"a", L"a"}},
+        {L"({b*}|a)+", L"bbaab", {L"bb", L"b"}},
+        {L"({a*}|b)+", L"aab", {L"aa"}},
+        {L"(a?|{b})+", L"abab", {L"b", L"b"}},
+        {L"{(a?|b)+}", L"abab", {L"abab"}},
+        {L"({a?}b?)+", L"bbaab", {L"", L"", L"a", L"a"}},
+        {L"({.+}.+|{.?}?)+", L"abaa", {L"aba"}},
+        {L"(b*|{.?.+|[^a]}?)+", L"babb", {L"abb"}},
+        {L".?(a?|[^a]*{a+|[^a]?}*)+", L"aababb", {L"a", L"b", L"b"}},
+        {L"{([^a]+[^a]|[^a]?|a?)*.}+", L"baaaaa", {L"baaaaa"}},
+    };
+    const long budget = 200000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(narrow(c.pattern) + " over '" + narrow(c.text) + "'");
+        const _eHndl<RegularExpression> re = compileRegex(rs(c.pattern));
+        const _eSeq<wchar_t> t = rs(c.text);
+        const _eHndl<_eAny> actual = re->matchCaptures(t);
+        ASSERT_TRUE(actual);
+        EXPECT_EQ(boxedCaptures(actual), c.captures);
+        std::vector<std::wstring> expected;
+        ASSERT_EQ(referenceRun(re->machine, t, 0, budget, expected), WalkOutcome::Match);
+        EXPECT_EQ(expected, c.captures);
+    }
+}
+
+// Patterns whose states reach many others through empty transitions: a wide
+// choice inside a repetition, and a chain of optional elements that can all
+// be skipped inside a repetition.  The engine agrees with the plain search
+// wherever that ends within its budget.
+TEST(RegexDifferential, WideAndDeepEmptyReach) {
+    std::wstring wide = L"({";
+    for (int i = 0; i < 60; ++i) {
+        if (i > 0) wide += L"|";
+        wide += {L'a', static_cast<wchar_t>(L'a' + i % 8), static_cast<wchar_t>(L'a' + i / 8)};
+    }
+    wide += L"})*{.*}$";
+    const std::wstring patterns[] = {wide, L"({a?}b?c?(d?e?){f?}g?h?)*{.*}", L"(a?(b?(c?(d?(e?{f?})?)?)?)?)+h"};
+    std::mt19937 rng(7u);
+    int compared = 0;
+    for (const std::wstring& pattern : patterns) {
+        const _eHndl<RegularExpression> re = compileRegex(rs(pattern));
+        for (int k = 0; k < 200; ++k) {
+            std::wstring text;
+            for (int n = static_cast<int>(rng() % 10); n > 0; --n) text += static_cast<wchar_t>(L'a' + rng() % 8);
+            SCOPED_TRACE(narrow(pattern) + " over '" + narrow(text) + "'");
+            std::vector<std::wstring> expected;
+            const WalkOutcome outcome = referenceRun(re->machine, rs(text), 0, 200000, expected);
+            if (outcome == WalkOutcome::OverBudget) continue;
+            ++compared;
+            const _eHndl<_eAny> actual = re->matchCaptures(rs(text));
+            ASSERT_EQ(static_cast<bool>(actual), outcome == WalkOutcome::Match);
+            if (actual) {
+                EXPECT_EQ(boxedCaptures(actual), expected);
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
+
 }  // namespace
