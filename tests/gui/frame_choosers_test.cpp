@@ -2,26 +2,42 @@
 // it: each command and Browse button runs with the seam removed, so the real
 // chooser opens with exactly the arguments the command passes; it is closed
 // from a timer once it is on screen.  A toolkit assertion (such as "the file
-// name shouldn't contain the path") or a GTK warning fails the test.
+// name shouldn't contain the path") or a GTK warning fails the test.  Then
+// what the user picks in the real choosers is what each command uses: a
+// name that is not text is refused with the project's message, and a name
+// of text is taken exactly.
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "ShopModel.hpp"
 #include "project_fixture.hpp"
 
+#include "dialogs/ImportXmlDlg.hpp"
+#include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
+#include "os/Native.hpp"
 
 namespace {
 
@@ -267,6 +283,222 @@ TEST_F(ChoosersTest, ImportOutputFolderAndCompilerDialogsShowTheToolkitsChooserW
         EXPECT_EQ(clicked, 3) << "Add, and the preprocessor's two Browse buttons";
         frame->Destroy();
         qztest::Flush();
+    }
+}
+
+// ---- What the user picks is what the program uses ------------------------------
+//
+// The toolkit's choosers are worked by the toolkit's own calls: the folder
+// and the file are set as the system's bytes, and the chooser is accepted
+// once it holds them.  A folder named in Latin-1 ("s\xe9") is not text in
+// the tests' UTF-8 locale; the toolkit's dialogs hand such a name on as an
+// empty one.
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::set<std::string> listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A name as the program holds it: the system's bytes as the OS library
+// reads them.
+wxString programName(const std::string& bytes)
+{
+    return wxString(qzrt::native::toWide(bytes));
+}
+
+// The project's message for a name that is not text; `shown` is the path
+// with those bytes as \xNN.
+wxString refusalFor(const wxString& shown)
+{
+    return "Cannot use '" + shown
+           + "' in a project: its name holds bytes that are not text in the system's character encoding "
+             "(shown as \\xNN), and a project keeps its file names as text.";
+}
+
+class PickTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_bytes = m_root.utf8_string();
+        m_bad = m_bytes + "/s\xe9";
+        m_good = m_bytes + "/s\xc3\xa9\xf0\x9f\x98\x80";  // é and U+1F600
+        const std::string project = contents(makeProject("copied.qzp"));
+        for (const std::string& folder : {m_bad, m_good}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            writeBytes(folder + "/a.qz", "class A ^=\nend;\n-- in " + folder + "\n");
+            writeBytes(folder + "/p.qzp", project);
+            writeBytes(folder + "/m.xmi", kShopModelXmi);
+        }
+        m_cwd = wxGetCwd().utf8_string();
+    }
+
+public:
+    // The project's message for `picked` (in the folder that is not text).
+    wxString refusal(const std::string& picked) const
+    {
+        return refusalFor(m_root + "/s\\xe9" + wxString::FromUTF8(picked.substr(m_bad.size())));
+    }
+    // The messages of the program's message boxes shown from `seen` on.
+    static std::vector<wxString> messagesSince(size_t seen)
+    {
+        std::vector<wxString> messages;
+        for (size_t i = seen; i < qztest::SeenDialogs().size(); ++i)
+            if (qztest::SeenDialogs()[i].title == wxString(GetAppTitle()))
+                messages.push_back(qztest::SeenDialogs()[i].message);
+        return messages;
+    }
+    // Nothing anywhere got a name made of the extension alone, as the empty
+    // name a chooser gave once became.
+    void expectNoEmptyName(QzGuiFrame* frame) const
+    {
+        EXPECT_FALSE(exists(m_cwd + "/.qzp"));
+        EXPECT_FALSE(exists(m_bytes + "/.qzp"));
+        for (const wxString& name : frame->GetProjectFileNames())
+            EXPECT_FALSE(name.empty() || name.EndsWith("/")) << name;
+    }
+
+    UserLocale m_locale;
+    std::string m_bytes, m_bad, m_good, m_cwd;
+    wxString m_importField;
+    using ProjectTest::m_root;
+    using ProjectTest::m_source;
+    using ProjectTest::str;
+    using ProjectTest::treeLabels;
+};
+
+// A road to a chooser: the command, the file picked in the folder (typed
+// where the chooser saves, none where it picks a folder), and what the
+// program then holds, checked after a pick it refused and after one it took.
+struct Road {
+    const char* name;
+    const char* file;
+    std::function<void(PickTest&, QzGuiFrame*)> run;
+    std::function<void(PickTest&, QzGuiFrame*, const std::string& picked, bool refused)> check;
+};
+
+TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
+{
+    const Road roads[] = {
+        {"Open project", "p.qzp", [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenProject); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             // Open closes the open project before it refuses the name.
+             EXPECT_EQ(frame->m_projectOpen, !refused);
+             EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()),
+                       refused ? t.m_root + "/p.qzp" : programName(picked));
+             if (!refused) {
+                 EXPECT_EQ(frame->GetTitle(), programName(picked) + " - Tolvan Tessivar");
+             }
+         }},
+        {"Add files", "a.qz", [](PickTest&, QzGuiFrame* frame) { command(frame, IdAddFile); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             std::vector<wxString> names{t.m_source};
+             if (!refused)
+                 names.push_back(programName(picked));
+             EXPECT_EQ(frame->GetProjectFileNames(), names);
+             const std::vector<wxString> labels = treeLabels(*frame->m_filesControl);
+             EXPECT_EQ(labels.size() == 2, refused) << "the tree gains the file, or nothing";
+             for (const wxString& label : labels)
+                 EXPECT_FALSE(label.Strip(wxString::both).empty()) << "an entry without a name";
+             EXPECT_EQ(frame->m_projectManager.isProjectChanged(), !refused);
+         }},
+        {"New project", "n.qzp", [](PickTest&, QzGuiFrame* frame) { command(frame, IdNewProject); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             EXPECT_EQ(exists(picked), !refused);
+             EXPECT_EQ(frame->m_projectOpen, !refused);
+             if (!refused) {
+                 EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()), programName(picked));
+             }
+         }},
+        {"Save project as", "p2.qzp", [](PickTest&, QzGuiFrame* frame) { command(frame, IdSaveProjectAs); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             EXPECT_EQ(exists(picked), !refused);
+             const wxString path = refused ? t.m_root + "/p.qzp" : programName(picked);
+             EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()), path);
+             EXPECT_EQ(frame->GetTitle(), path + " - Tolvan Tessivar");
+             EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), path);
+         }},
+        {"New source file", "n.qz",
+         [](PickTest&, QzGuiFrame* frame) {
+             qztest::ExpectDialog("Create new source file", wxID_OK);
+             command(frame, IdCreateFile);
+         },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             EXPECT_EQ(exists(picked), !refused);
+             std::vector<wxString> names{t.m_source};
+             if (!refused)
+                 names.push_back(programName(picked));
+             EXPECT_EQ(frame->GetProjectFileNames(), names);
+         }},
+        {"Import UML input file", "m.xmi",
+         [](PickTest& t, QzGuiFrame* frame) {
+             // Once the file is read, the field shows what the dialog took,
+             // and the dialog is cancelled.  A refused name asks again:
+             // cancelling that chooser ends the dialog.
+             std::unique_ptr<qztest::ToolkitWatch> watch;
+             qztest::ExpectDialog("Import UML", [&t, &watch](wxDialog& dialog) {
+                 wxWeakRef<wxDialog> shown(&dialog);
+                 watch = std::make_unique<qztest::ToolkitWatch>([&t, shown] {
+                     if (!shown || !shown->IsModal() || !shown->FindWindow(wxID_OK)->IsEnabled())
+                         return false;
+                     t.m_importField = static_cast<wxTextCtrl*>(shown->FindWindow(ID_IMPORT_INPUT_FILE))->GetValue();
+                     shown->EndModal(wxID_CANCEL);
+                     return true;
+                 });
+                 return static_cast<int>(wxID_NONE);
+             });
+             t.m_importField = "unset";
+             command(frame, IdImportUml);
+         },
+         [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
+             EXPECT_EQ(t.m_importField, refused ? wxString("unset") : programName(picked));
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const std::string& folder : {m_bad, m_good}) {
+            const bool refused = folder == m_bad;
+            SCOPED_TRACE(std::string(road.name) + (refused ? " (not text)" : " (text)"));
+            QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+            const std::string picked = folder + "/" + road.file;
+            const std::set<std::string> before = listing(folder);
+            const size_t seen = qztest::SeenDialogs().size();
+            qztest::PickInNextChooser(folder, {road.file});
+            if (refused) {
+                qztest::ExpectDialog(refusal(picked), wxID_OK);
+                if (std::string(road.name) == "Import UML input file")
+                    qztest::AnswerNextChooser({});
+            }
+            road.run(*this, frame);
+            EXPECT_EQ(messagesSince(seen), refused ? std::vector<wxString>{refusal(picked)} : std::vector<wxString>{});
+            if (refused) {
+                EXPECT_EQ(listing(folder), before) << "nothing is written";
+            }
+            road.check(*this, frame, picked, refused);
+            expectNoEmptyName(frame);
+            frame->m_projectManager.closeProject();
+            frame->Destroy();
+            qztest::Flush();
+        }
     }
 }
 

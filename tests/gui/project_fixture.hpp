@@ -2,6 +2,7 @@
 // with the project manager itself, opened in a frame that has an environment.
 #pragma once
 
+#include <clocale>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,21 @@
 #include "gui/FileHistory.hpp"
 #include "gui/FilesControl.hpp"
 #include "model/ProjectUtilities.hpp"
+#include "os/Native.hpp"
+
+// The program's entry takes the character locale from the environment
+// (C.UTF-8 for the tests) before it reads names; a test program has to do
+// so itself.
+class UserLocale {
+public:
+    UserLocale() : m_saved(std::setlocale(LC_CTYPE, nullptr)) { qzrt::native::useUserLocale(); }
+    ~UserLocale() { std::setlocale(LC_CTYPE, m_saved.c_str()); }
+    UserLocale(const UserLocale&) = delete;
+    UserLocale& operator=(const UserLocale&) = delete;
+
+private:
+    std::string m_saved;
+};
 
 // Sends the menu command `id` to the frame.
 inline void command(QzGuiFrame* frame, int id)

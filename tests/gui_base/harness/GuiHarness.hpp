@@ -133,6 +133,19 @@ const std::vector<std::vector<PopupEntry>>& SeenPopups();
 // Without an answer a chooser fails the test and is cancelled.
 void AnswerNextChooser(const wxArrayString& paths);
 
+// The next file or folder chooser is the toolkit's own, really shown, and
+// worked through the toolkit's own calls as a user works it: it goes to
+// `folder` and there selects the existing files `names` (a chooser that
+// opens files), types the name `names[0]` (one that saves: a typed name is
+// text, and replacing a file of that name is agreed to), or picks `folder`
+// itself (a folder chooser); once the chooser holds that, it is accepted as
+// its OK button accepts it.  Folder and names are the system's bytes.  In
+// turn with AnswerNextChooser.
+void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names = {});
+// Works the toolkit's chooser `dialog` so, from an ExpectDialog answer that
+// lets it be shown (wxID_NONE).
+void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names);
+
 // ---- Toolkit messages -----------------------------------------------------
 
 // Every warning and critical message that GTK, GLib (and the libraries that
