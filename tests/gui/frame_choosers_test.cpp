@@ -299,6 +299,12 @@ void writeBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool exists(const std::string& path)
 {
     struct stat st;
@@ -346,7 +352,7 @@ protected:
         const std::string project = contents(makeProject("copied.qzp"));
         for (const std::string& folder : {m_bad, m_good}) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-            writeBytes(folder + "/a.qz", "class A ^=\nend;\n-- in " + folder + "\n");
+            writeBytes(folder + "/a.qz", folder == m_bad ? "-- not text\n" : "-- text\n");
             writeBytes(folder + "/p.qzp", project);
             writeBytes(folder + "/m.xmi", kShopModelXmi);
         }
@@ -393,14 +399,17 @@ public:
 struct Road {
     const char* name;
     const char* file;
+    bool refuses;  // a name that is not text (the editor takes any name)
     std::function<void(PickTest&, QzGuiFrame*)> run;
     std::function<void(PickTest&, QzGuiFrame*, const std::string& picked, bool refused)> check;
+    // Answers through the seam the choosers that come before the one picked in.
+    std::function<void(PickTest&)> before = {};
 };
 
 TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
 {
     const Road roads[] = {
-        {"Open project", "p.qzp", [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenProject); },
+        {"Open project", "p.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenProject); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
              // Open closes the open project before it refuses the name.
              EXPECT_EQ(frame->m_projectOpen, !refused);
@@ -410,7 +419,7 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
                  EXPECT_EQ(frame->GetTitle(), programName(picked) + " - Tolvan Tessivar");
              }
          }},
-        {"Add files", "a.qz", [](PickTest&, QzGuiFrame* frame) { command(frame, IdAddFile); },
+        {"Add files", "a.qz", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdAddFile); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
              std::vector<wxString> names{t.m_source};
              if (!refused)
@@ -422,7 +431,7 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
                  EXPECT_FALSE(label.Strip(wxString::both).empty()) << "an entry without a name";
              EXPECT_EQ(frame->m_projectManager.isProjectChanged(), !refused);
          }},
-        {"New project", "n.qzp", [](PickTest&, QzGuiFrame* frame) { command(frame, IdNewProject); },
+        {"New project", "n.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdNewProject); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
              EXPECT_EQ(exists(picked), !refused);
              EXPECT_EQ(frame->m_projectOpen, !refused);
@@ -430,7 +439,7 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
                  EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()), programName(picked));
              }
          }},
-        {"Save project as", "p2.qzp", [](PickTest&, QzGuiFrame* frame) { command(frame, IdSaveProjectAs); },
+        {"Save project as", "p2.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdSaveProjectAs); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
              EXPECT_EQ(exists(picked), !refused);
              const wxString path = refused ? t.m_root + "/p.qzp" : programName(picked);
@@ -438,7 +447,7 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
              EXPECT_EQ(frame->GetTitle(), path + " - Tolvan Tessivar");
              EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), path);
          }},
-        {"New source file", "n.qz",
+        {"New source file", "n.qz", true,
          [](PickTest&, QzGuiFrame* frame) {
              qztest::ExpectDialog("Create new source file", wxID_OK);
              command(frame, IdCreateFile);
@@ -450,7 +459,7 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
                  names.push_back(programName(picked));
              EXPECT_EQ(frame->GetProjectFileNames(), names);
          }},
-        {"Import UML input file", "m.xmi",
+        {"Import UML input file", "m.xmi", true,
          [](PickTest& t, QzGuiFrame* frame) {
              // Once the file is read, the field shows what the dialog took,
              // and the dialog is cancelled.  A refused name asks again:
@@ -473,16 +482,66 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
          [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
              EXPECT_EQ(t.m_importField, refused ? wxString("unset") : programName(picked));
          }},
+        {"Import UML output folder", "", true,
+         [](PickTest& t, QzGuiFrame* frame) {
+             // Once the input file is read: Browse... for the output folder.
+             std::unique_ptr<qztest::ToolkitWatch> watch;
+             qztest::ExpectDialog("Import UML", [&t, &watch](wxDialog& dialog) {
+                 wxWeakRef<wxDialog> shown(&dialog);
+                 watch = std::make_unique<qztest::ToolkitWatch>([&t, shown] {
+                     if (!shown || !shown->IsModal() || !shown->FindWindow(wxID_OK)->IsEnabled())
+                         return false;
+                     auto* field = static_cast<wxTextCtrl*>(shown->FindWindow(ID_IMPORT_OUTPUT_DIR));
+                     field->SetValue("before");
+                     click(*static_cast<wxButton*>(shown->FindWindow(ID_IMPORT_BROWSE_OUTPUT)));
+                     t.m_importField = field->GetValue();
+                     shown->EndModal(wxID_CANCEL);
+                     return true;
+                 });
+                 return static_cast<int>(wxID_NONE);
+             });
+             command(frame, IdImportUml);
+         },
+         [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
+             EXPECT_EQ(t.m_importField, refused ? wxString("before") : programName(picked));
+         },
+         [](PickTest& t) {
+             const wxString model = programName(t.m_good + "/m.xmi");
+             qztest::AnswerNextChooser(wxArrayString(1, &model));
+         }},
+        {"Open file", "a.qz", false, [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenFile); },
+         [](PickTest&, QzGuiFrame* frame, const std::string& picked, bool) {
+             // The editor opens the very file picked, whatever its name.
+             qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+             ASSERT_NE(edit, nullptr);
+             EXPECT_EQ(SystemFileName(edit->GetFileName().GetFullPath()), programName(picked));
+             EXPECT_EQ(edit->GetText(), wxString::FromUTF8(readBytes(picked)));
+         }},
+        {"Save file as", "b.qz", false,
+         [](PickTest& t, QzGuiFrame* frame) {
+             ASSERT_TRUE(frame->m_editorNotebook->OpenFile(t.m_source, true));
+             command(frame, IdSaveFileAs);
+         },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool) {
+             // Saved under the very name picked, and nowhere else.
+             EXPECT_EQ(readBytes(picked), readBytes(t.m_source.utf8_string()));
+             qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+             ASSERT_NE(edit, nullptr);
+             EXPECT_EQ(SystemFileName(edit->GetFileName().GetFullPath()), programName(picked));
+         }},
     };
     for (const Road& road : roads) {
         for (const std::string& folder : {m_bad, m_good}) {
-            const bool refused = folder == m_bad;
+            const bool refused = road.refuses && folder == m_bad;
             SCOPED_TRACE(std::string(road.name) + (refused ? " (not text)" : " (text)"));
             QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
-            const std::string picked = folder + "/" + road.file;
+            const std::string picked = *road.file != '\0' ? folder + "/" + road.file : folder;
             const std::set<std::string> before = listing(folder);
             const size_t seen = qztest::SeenDialogs().size();
-            qztest::PickInNextChooser(folder, {road.file});
+            if (road.before)
+                road.before(*this);
+            qztest::PickInNextChooser(folder, *road.file != '\0' ? std::vector<std::string>{road.file}
+                                                                  : std::vector<std::string>{});
             if (refused) {
                 qztest::ExpectDialog(refusal(picked), wxID_OK);
                 if (std::string(road.name) == "Import UML input file")
@@ -490,8 +549,15 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
             }
             road.run(*this, frame);
             EXPECT_EQ(messagesSince(seen), refused ? std::vector<wxString>{refusal(picked)} : std::vector<wxString>{});
-            if (refused) {
-                EXPECT_EQ(listing(folder), before) << "nothing is written";
+            // Nothing is written but the file picked, where it is taken.
+            std::set<std::string> added;
+            for (const std::string& name : listing(folder))
+                if (before.count(name) == 0)
+                    added.insert(name);
+            if (refused || *road.file == '\0') {
+                EXPECT_TRUE(added.empty());
+            } else {
+                EXPECT_TRUE(added.empty() || added == std::set<std::string>{road.file});
             }
             road.check(*this, frame, picked, refused);
             expectNoEmptyName(frame);
