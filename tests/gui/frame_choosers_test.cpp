@@ -21,6 +21,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -356,7 +357,16 @@ protected:
             writeBytes(folder + "/p.qzp", project);
             writeBytes(folder + "/m.xmi", kShopModelXmi);
         }
-        m_cwd = wxGetCwd().utf8_string();
+        // Relative names are made absolute from the working folder.
+        m_cwd = m_bytes + "/cwd";
+        ASSERT_EQ(::mkdir(m_cwd.c_str(), 0755), 0);
+        m_oldCwd = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(m_cwd.c_str())));
+    }
+    void TearDown() override
+    {
+        wxSetWorkingDirectory(m_oldCwd);
+        ProjectTest::TearDown();
     }
 
 public:
@@ -378,7 +388,7 @@ public:
     // name a chooser gave once became.
     void expectNoEmptyName(QzGuiFrame* frame) const
     {
-        EXPECT_FALSE(exists(m_cwd + "/.qzp"));
+        EXPECT_TRUE(listing(m_cwd).empty());
         EXPECT_FALSE(exists(m_bytes + "/.qzp"));
         for (const wxString& name : frame->GetProjectFileNames())
             EXPECT_FALSE(name.empty() || name.EndsWith("/")) << name;
@@ -386,7 +396,7 @@ public:
 
     UserLocale m_locale;
     std::string m_bytes, m_bad, m_good, m_cwd;
-    wxString m_importField;
+    wxString m_importField, m_oldCwd;
     using ProjectTest::m_root;
     using ProjectTest::m_source;
     using ProjectTest::str;
@@ -533,7 +543,7 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
     for (const Road& road : roads) {
         for (const std::string& folder : {m_bad, m_good}) {
             const bool refused = road.refuses && folder == m_bad;
-            SCOPED_TRACE(std::string(road.name) + (refused ? " (not text)" : " (text)"));
+            SCOPED_TRACE(std::string(road.name) + (folder == m_bad ? " (not text)" : " (text)"));
             QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
             const std::string picked = *road.file != '\0' ? folder + "/" + road.file : folder;
             const std::set<std::string> before = listing(folder);
@@ -561,11 +571,41 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
             }
             road.check(*this, frame, picked, refused);
             expectNoEmptyName(frame);
+            qztest::ExpectScriptUsed();
             frame->m_projectManager.closeProject();
             frame->Destroy();
             qztest::Flush();
         }
     }
+}
+
+// Several files picked at once: each is refused or taken on its own, and
+// the one taken is saved and read back as the very name picked.
+TEST_F(PickTest, AddFilesTakesEachNamePickedAtOnceOrRefusesIt)
+{
+    const std::string smile = "smile\xf0\x9f\x98\x80.qz";
+    const std::string latin1 = "caf\xe9.qz";
+    writeBytes(m_bytes + "/" + smile, "x");
+    writeBytes(m_bytes + "/" + latin1, "x");
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+    qztest::PickInNextChooser(m_bytes, {latin1, smile});
+    qztest::ExpectDialog(refusalFor(m_root + "/caf\\xe9.qz"), wxID_OK);
+    command(frame, IdAddFile);
+    const wxString added = programName(m_bytes + "/" + smile);
+    EXPECT_EQ(frame->GetProjectFileNames(), (std::vector<wxString>{m_source, added}));
+    EXPECT_EQ(treeLabels(*frame->m_filesControl),
+              (std::vector<wxString>{"Project directory", "  a.qz", wxString(L"  smile\U0001F600.qz")}));
+    command(frame, IdSaveProject);
+    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+    qzrt::ProjectManager reopened;
+    qzrt::PmResult::_eEnum r = qzrt::PmResult::FileGeneralError;
+    reopened.openProject(seq(m_root + "/p.qzp"), *m_env, r);
+    ASSERT_EQ(r, qzrt::PmResult::Success);
+    ASSERT_EQ(reopened.getProjectFileNames().size(), 2);
+    std::string bytes;
+    ASSERT_TRUE(qzrt::native::toMultibyte(qzrt::stdWide(reopened.getProjectFileNames().at(1)), bytes));
+    EXPECT_EQ(bytes, m_bytes + "/" + smile) << "the stored name names the file";
+    frame->m_projectManager.closeProject();
 }
 
 }  // namespace

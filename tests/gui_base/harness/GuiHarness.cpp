@@ -347,14 +347,8 @@ class HarnessListener : public testing::EmptyTestEventListener {
         destroyTopLevelWindows();
         reportToolkitMessages();
         setInTest(false);
-        TestState& s = state();
-        for (const auto& entry : s.script)
-            ADD_FAILURE() << "expected dialog never shown: " << entry.key.utf8_string();
-        if (!s.popupPicks.empty())
-            ADD_FAILURE() << s.popupPicks.size() << " expected popup menu(s) never shown";
-        if (!s.chooserAnswers.empty())
-            ADD_FAILURE() << s.chooserAnswers.size() << " expected chooser(s) never shown";
-        s = TestState();
+        ExpectScriptUsed();
+        state() = TestState();
         installSeams();
     }
 };
@@ -575,6 +569,20 @@ void OnNextPopup(std::function<int(const std::vector<PopupEntry>&)> pick)
 const std::vector<std::vector<PopupEntry>>& SeenPopups()
 {
     return state().popups;
+}
+
+void ExpectScriptUsed()
+{
+    TestState& s = state();
+    for (const auto& entry : s.script)
+        ADD_FAILURE() << "expected dialog never shown: " << entry.key.utf8_string();
+    if (!s.popupPicks.empty())
+        ADD_FAILURE() << s.popupPicks.size() << " expected popup menu(s) never shown";
+    if (!s.chooserAnswers.empty())
+        ADD_FAILURE() << s.chooserAnswers.size() << " expected chooser(s) never shown";
+    s.script.clear();
+    s.popupPicks.clear();
+    s.chooserAnswers.clear();
 }
 
 void AnswerNextChooser(const wxArrayString& paths)

@@ -99,6 +99,11 @@ void ExpectDialog(const wxString& key, int answer);
 void ExpectDialog(const wxString& key, std::function<int(wxDialog& dialog)> answer);
 // The dialogs met so far in this test, in order.
 const std::vector<SeenDialog>& SeenDialogs();
+// Fails the test for each dialog answer, popup pick and chooser answer of
+// the script not used so far, and drops them; done after every test, and
+// by a test between its cases, so that one case's leftovers fail that case
+// and do not answer the next one's.
+void ExpectScriptUsed();
 
 // ---- Log ------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 // event shares) have kept their layout for all of GTK 3.
 #include "GuiHarness.hpp"
 
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -164,8 +165,8 @@ std::string shown(const std::string& bytes)
 // Works a GtkFileChooserDialog from the toolkit's main context, as its
 // user would, one step a tick: once the dialog is on screen, goes to the
 // folder and picks there; once the chooser holds the pick (its folder
-// loaded and the files selected), accepts.  Gives up after ten seconds,
-// failing the test and cancelling the dialog.
+// loaded and the files selected), accepts, and waits for the dialog to end.
+// A step not done within ten seconds fails the test and cancels the dialog.
 class ChooserDriver {
 public:
     ChooserDriver(wxDialog& dialog, std::string folder, std::vector<std::string> names)
@@ -194,21 +195,36 @@ private:
     {
         static auto* action = lookUp<int(void*)>("gtk_file_chooser_get_action");
         static auto* respond = lookUp<void(void*, int)>("gtk_dialog_response");
-        if (!action || !respond || !m_dialog)
-            return false;  // the dialog has gone: nothing left to do
+        if (!action || !respond || !m_dialog || (m_accepted && !m_dialog->IsModal()))
+            return false;  // the dialog has ended: nothing left to do
         void* chooser = m_dialog->GetHandle();
         const bool late = wxGetLocalTimeMillis() > m_deadline;
+        if (m_accepted) {
+            if (!late)
+                return true;
+            ADD_FAILURE() << "the toolkit's chooser did not end when its pick was accepted";
+            respond(chooser, kCancel);
+            return false;
+        }
         if (!m_picked) {
             if (!m_dialog->IsShownOnScreen() && !late)
                 return true;
             m_expected = Pick(chooser, action(chooser));
             m_picked = true;
-            return true;
+            if (!m_expected.empty())
+                return true;
+            ADD_FAILURE() << "nothing to pick in the toolkit's chooser";
+            respond(chooser, kCancel);
+            return false;
         }
         const std::vector<std::string> held = Held(chooser);
+        if (m_names.size() > 1 && held == std::vector<std::string>{m_folder + "/" + m_names[0]})
+            SelectTheOthers(chooser);
         if (held == m_expected) {
             respond(chooser, kAccept);
-            return false;
+            m_accepted = true;
+            m_deadline = wxGetLocalTimeMillis() + 10000;
+            return true;
         }
         if (!late)
             return true;
@@ -235,26 +251,48 @@ private:
             lookUp<void(void*, int)>("gtk_file_chooser_set_do_overwrite_confirmation");
         if (!setFolder || !unselectAll || !select || !setName || !confirmOverwrite)
             return {};
-        setFolder(chooser, m_folder.c_str());
         std::vector<std::string> expected;
         if (kind == kSelectFolder) {
+            setFolder(chooser, m_folder.c_str());
             expected.push_back(m_folder);
         } else if (kind == kSave) {
+            setFolder(chooser, m_folder.c_str());
             // A typed name; the user agrees to replace a file of that name.
             confirmOverwrite(chooser, 0);
             setName(chooser, m_names.empty() ? "" : m_names[0].c_str());
             expected.push_back(m_folder + "/" + (m_names.empty() ? "" : m_names[0]));
         } else if (kind == kOpen) {
+            setFolder(chooser, m_folder.c_str());
             unselectAll(chooser);
-            for (const std::string& name : m_names) {
-                select(chooser, (m_folder + "/" + name).c_str());
+            if (!m_names.empty())
+                select(chooser, (m_folder + "/" + m_names[0]).c_str());
+            for (const std::string& name : m_names)
                 expected.push_back(m_folder + "/" + name);
-            }
         } else {
             ADD_FAILURE() << "a chooser of kind " << kind << " cannot be worked";
         }
         std::sort(expected.begin(), expected.end());
         return expected;
+    }
+
+    // Once the folder is read (the first file is selected): the chooser
+    // selects one file at a time, each selection replacing the one before,
+    // so every file is selected and those not picked are unselected.
+    void SelectTheOthers(void* chooser)
+    {
+        static auto* selectAll = lookUp<void(void*)>("gtk_file_chooser_select_all");
+        static auto* unselect = lookUp<void(void*, const char*)>("gtk_file_chooser_unselect_filename");
+        if (!selectAll || !unselect)
+            return;
+        selectAll(chooser);
+        if (DIR* folder = ::opendir(m_folder.c_str())) {
+            while (const dirent* entry = ::readdir(folder)) {
+                const std::string path = m_folder + "/" + entry->d_name;
+                if (!std::binary_search(m_expected.begin(), m_expected.end(), path))
+                    unselect(chooser, path.c_str());
+            }
+            ::closedir(folder);
+        }
     }
 
     static std::vector<std::string> Held(void* chooser)
@@ -274,8 +312,9 @@ private:
     wxWeakRef<wxDialog> m_dialog;
     const std::string m_folder;
     const std::vector<std::string> m_names;
-    const wxLongLong m_deadline;
+    wxLongLong m_deadline;
     bool m_picked = false;
+    bool m_accepted = false;
     std::vector<std::string> m_expected;
 };
 
