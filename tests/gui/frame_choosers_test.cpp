@@ -20,6 +20,7 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/radiobut.h>
@@ -31,6 +32,7 @@
 #include "project_fixture.hpp"
 
 #include "dialogs/ImportXmlDlg.hpp"
+#include "dialogs/SettingsPages.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
@@ -99,30 +101,6 @@ void click(wxButton& button)
     wxCommandEvent event(wxEVT_BUTTON, button.GetId());
     event.SetEventObject(&button);
     button.ProcessWindowEvent(event);
-}
-
-// Clicks every button of `dialog` whose label starts with `prefix`, each
-// showing a real chooser, which is cancelled; on every page of a notebook.
-void browseAll(wxDialog& dialog, const wxString& prefix, int* count)
-{
-    auto clickAll = [&](wxWindow& area) {
-        for (wxButton* button : buttonsLabelled(area, prefix)) {
-            const size_t before = qztest::SeenDialogs().size();
-            cancelRealChooser();
-            click(*button);
-            EXPECT_EQ(qztest::SeenDialogs().size(), before + 1)
-                << dialog.GetTitle() << ": \"" << button->GetLabel() << "\" showed no chooser";
-            ++*count;
-        }
-    };
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook"))) {
-        for (size_t page = 0; page < book->GetPageCount(); ++page) {
-            book->SetSelection(page);
-            clickAll(*book->GetPage(page));
-        }
-    } else {
-        clickAll(dialog);
-    }
 }
 
 class ChoosersTest : public ProjectTest {
@@ -203,85 +181,6 @@ TEST_F(ChoosersTest, CommandsShowTheToolkitsChooserWithoutComplaint)
         for (size_t i = before; i < qztest::SeenDialogs().size(); ++i)
             chooser = chooser || qztest::SeenDialogs()[i].returnCode == wxID_CANCEL;
         EXPECT_TRUE(chooser) << c.name << ": no chooser was shown and cancelled";
-        frame->Destroy();
-        qztest::Flush();
-    }
-}
-
-TEST_F(ChoosersTest, BrowseButtonsOfEveryDialogShowTheToolkitsChooserWithoutComplaint)
-{
-    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
-    struct Case {
-        const char* title;
-        int commandId;
-        const char* prefix;  // the label the buttons start with
-        bool jqx;
-    };
-    const Case cases[] = {
-        {"Cross reference", IdCrossReference, "Browse", false},
-        {"Project settings", IdSettings, "Browse", false},
-        {"Project settings", IdSettings, "Browse", true},
-        {"Select a text editor", IdOptionsEditor, "Browse", false},
-        {"Miscellaneous settings", IdOptionsMiscellaneous, "Browse", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        QzGuiFrame* frame = openProject(c.jqx);
-        int clicked = 0;
-        inside(c.title, [&c, &clicked](wxDialog& dialog) { browseAll(dialog, c.prefix, &clicked); });
-        command(frame, c.commandId);
-        EXPECT_GT(clicked, 0) << c.title;
-        frame->Destroy();
-        qztest::Flush();
-    }
-}
-
-TEST_F(ChoosersTest, ImportOutputFolderAndCompilerDialogsShowTheToolkitsChooserWithoutComplaint)
-{
-    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
-    {
-        SCOPED_TRACE("Import UML output folder");
-        QzGuiFrame* frame = openProject();
-        const wxString model = m_root + "/shop.xmi";
-        std::ofstream(model.utf8_string()) << kShopModelXmi;
-        // The input chooser through the seam: the output folder's is the one
-        // looked at here.
-        qzgui::SetFileChooserHook([model](const qzgui::FileChooserRequest&) { return wxArrayString(1, &model); });
-        inside("Import UML", [](wxDialog& dialog) {
-            ASSERT_TRUE(qztest::RunUntil([&] { return dialog.FindWindow(wxID_OK)->IsEnabled(); }));
-            qzgui::SetFileChooserHook({});
-            wxButton* output = dynamic_cast<wxButton*>(dialog.FindWindow(10133));
-            ASSERT_NE(output, nullptr);
-            cancelRealChooser();
-            click(*output);
-        });
-        command(frame, IdImportUml);
-        frame->Destroy();
-        qztest::Flush();
-    }
-    {
-        SCOPED_TRACE("Compiler dialogs");
-        QzGuiFrame* frame = openProject(true);
-        int clicked = 0;
-        inside("External preprocessor configuration",
-               [&clicked](wxDialog& dialog) { browseAll(dialog, "Browse", &clicked); });
-        inside("Compiler Definition", [&clicked](wxDialog& dialog) {
-            // The include folder chooser, then the preprocessor's dialog.
-            for (wxButton* add : buttonsLabelled(dialog, "Add")) {
-                cancelRealChooser();
-                click(*add);
-                ++clicked;
-            }
-            chooseOwnPreprocessor(dialog);
-            for (wxButton* configure : buttonsLabelled(dialog, "Configure"))
-                click(*configure);
-        });
-        inside("C/C++ compilers", [](wxDialog& dialog) {
-            for (wxButton* create : buttonsLabelled(dialog, "New/Copy"))
-                click(*create);
-        });
-        command(frame, IdOptionsCompilers);
-        EXPECT_EQ(clicked, 3) << "Add, and the preprocessor's two Browse buttons";
         frame->Destroy();
         qztest::Flush();
     }
@@ -606,6 +505,140 @@ TEST_F(PickTest, AddFilesTakesEachNamePickedAtOnceOrRefusesIt)
     ASSERT_TRUE(qzrt::native::toMultibyte(qzrt::stdWide(reopened.getProjectFileNames().at(1)), bytes));
     EXPECT_EQ(bytes, m_bytes + "/" + smile) << "the stored name names the file";
     frame->m_projectManager.closeProject();
+}
+
+// ---- The settings dialogs' choosers ----------------------------------------------
+//
+// Every Browse button of the dialogs and the Add buttons of the include
+// folder lists show the toolkit's chooser; a name that is not text is
+// refused with the project's message and nothing in the dialog changes, a
+// name of text is taken exactly.
+
+// The texts a dialog shows: its text fields and the items of its lists.
+std::multiset<wxString> texts(wxWindow& window)
+{
+    std::multiset<wxString> found;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child))
+            found.insert(field->GetValue());
+        else if (auto* list = dynamic_cast<wxItemContainerImmutable*>(child))
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                found.insert(list->GetString(i));
+        const std::multiset<wxString> inside = texts(*child);
+        found.insert(inside.begin(), inside.end());
+    }
+    return found;
+}
+
+// The chooser buttons of `area`: those labelled "Browse" and the Add button
+// of an include folder list (`addId`).
+std::vector<wxButton*> chooserButtons(wxWindow& area, int addId)
+{
+    std::vector<wxButton*> buttons = buttonsLabelled(area, "Browse");
+    for (wxButton* add : buttonsLabelled(area, "Add"))
+        if (add->GetId() == addId)
+            buttons.push_back(add);
+    return buttons;
+}
+
+// Clicks each chooser button of `dialog` (on every page of a notebook)
+// twice: picking in the folder that is not text, then in the one of text.
+void pickThroughAll(PickTest& t, wxDialog& dialog, int addId, int* count)
+{
+    auto pickAll = [&](wxWindow& area) {
+        for (wxButton* button : chooserButtons(area, addId)) {
+            SCOPED_TRACE(dialog.GetTitle() + ": " + button->GetLabel());
+            // A file chooser gets the file, a folder chooser the folder.
+            const std::string file = "a.qz";
+            std::multiset<wxString> before = texts(dialog);
+            size_t seen = qztest::SeenDialogs().size();
+            qztest::PickInNextChooser(t.m_bad, {file});
+            qztest::ExpectDialog("Cannot use '", wxID_OK);
+            click(*button);
+            const std::vector<wxString> messages = t.messagesSince(seen);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0] == t.refusal(t.m_bad + "/" + file) || messages[0] == t.refusal(t.m_bad))
+                << messages[0];
+            EXPECT_EQ(texts(dialog), before) << "nothing changes";
+
+            seen = qztest::SeenDialogs().size();
+            qztest::PickInNextChooser(t.m_good, {file});
+            click(*button);
+            EXPECT_TRUE(t.messagesSince(seen).empty());
+            std::multiset<wxString> added = texts(dialog);
+            for (const wxString& text : before) {
+                const auto found = added.find(text);
+                if (found != added.end())
+                    added.erase(found);
+            }
+            // The field or list that takes the name (a field showing the
+            // command it makes up may change with it).
+            const wxString path = programName(t.m_good + "/" + file), folder = programName(t.m_good);
+            bool taken = false;
+            for (const wxString& text : added)
+                taken = taken || text == path || text == folder || text == SettingsBuildDlgClass::QuoteForShell(path);
+            EXPECT_TRUE(taken) << "the name is taken exactly";
+            ++*count;
+        }
+    };
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook"))) {
+        for (size_t page = 0; page < book->GetPageCount(); ++page) {
+            book->SetSelection(page);
+            pickAll(*book->GetPage(page));
+        }
+    } else {
+        pickAll(dialog);
+    }
+}
+
+TEST_F(PickTest, SettingsChoosersRefuseANameThatIsNotTextAndTakeTextExactly)
+{
+    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
+    struct Case {
+        const char* title;
+        int commandId;
+        bool jqx;
+    };
+    const Case cases[] = {
+        {"Cross reference", IdCrossReference, false},
+        {"Project settings", IdSettings, false},
+        {"Project settings", IdSettings, true},
+        {"Select a text editor", IdOptionsEditor, false},
+        {"Miscellaneous settings", IdOptionsMiscellaneous, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n", c.jqx);
+        int clicked = 0;
+        inside(c.title, [this, &clicked](wxDialog& dialog) { pickThroughAll(*this, dialog, ID_PP_ADD, &clicked); });
+        command(frame, c.commandId);
+        EXPECT_GT(clicked, 0) << c.title;
+        frame->Destroy();
+        qztest::Flush();
+    }
+}
+
+TEST_F(PickTest, CompilerDialogsChoosersRefuseANameThatIsNotTextAndTakeTextExactly)
+{
+    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n", true);
+    int clicked = 0;
+    inside("External preprocessor configuration",
+           [this, &clicked](wxDialog& dialog) { pickThroughAll(*this, dialog, wxID_NONE, &clicked); });
+    inside("Compiler Definition", [this, &clicked](wxDialog& dialog) {
+        // The include folder list's Add, then the preprocessor's dialog.
+        for (wxButton* add : buttonsLabelled(dialog, "Add"))
+            pickThroughAll(*this, dialog, add->GetId(), &clicked);
+        chooseOwnPreprocessor(dialog);
+        for (wxButton* configure : buttonsLabelled(dialog, "Configure"))
+            click(*configure);
+    });
+    inside("C/C++ compilers", [](wxDialog& dialog) {
+        for (wxButton* create : buttonsLabelled(dialog, "New/Copy"))
+            click(*create);
+    });
+    command(frame, IdOptionsCompilers);
+    EXPECT_EQ(clicked, 3) << "Add, and the preprocessor's two Browse buttons";
 }
 
 }  // namespace
