@@ -3,7 +3,9 @@
 // services it offers the editor, the dialogs and the model layer.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <clocale>
+#include <functional>
 #include <string>
 
 #include <wx/choice.h>
@@ -299,6 +301,63 @@ TEST_F(ProjectTest, SaveProjectEndsReadyAndReportsFailure)
     qzrt::FileFaults::clear();
     EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
     frame->m_projectManager.closeProject();
+}
+
+// A write that fails in a system call says why, as the editor's save does:
+// the system's text for the error follows the message on a line of its
+// own.  A full disk stands for them all.
+TEST_F(ProjectTest, AFailedProjectWriteNamesTheSystemsReason)
+{
+    const wxString full = "\nNo space left on device";
+    const wxString root = m_root;
+    struct Case {
+        const char* name;
+        std::function<void(QzGuiFrame*)> run;
+        wxString message;
+    };
+    const Case cases[] = {
+        {"save", [](QzGuiFrame* frame) { command(frame, IdSaveProject); },
+         "Unable to write the project file" + full},
+        {"save as",
+         [root](QzGuiFrame* frame) {
+             answerChooser({root + "/other.qzp"});
+             EXPECT_FALSE(frame->SaveProjectAs());
+         },
+         "Unable to write the project file as '" + m_root + "/other.qzp'!" + full},
+        {"save on closing",
+         [root](QzGuiFrame* frame) {
+             ExpectDialog("has not been saved since last change", wxID_YES);
+             ExpectDialog("Unable to close current project!", wxID_OK);
+             EXPECT_EQ(frame->OpenProjectFile(root + "/second.qzp"), 1);
+         },
+         "Unable to write the project!" + full},
+        {"new project",
+         [root](QzGuiFrame* frame) {
+             ExpectDialog("has not been saved since last change", wxID_NO);
+             answerChooser({root + "/new.qzp"});
+             command(frame, IdNewProject);
+         },
+         "Unable to write project file '" + m_root + "/new.qzp'!" + full},
+    };
+    makeProject("second.qzp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = makeProject("p.qzp");
+        const std::string before = contents(path);
+        QzGuiFrame* frame = projectFrame();
+        ASSERT_EQ(frame->OpenProjectFile(path), 0);
+        frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+        ExpectDialog(c.message, wxID_OK);
+        qzrt::FileFaults::failWrite(1, ENOSPC);
+        c.run(frame);
+        qzrt::FileFaults::clear();
+        EXPECT_EQ(contents(path), before);
+        EXPECT_FALSE(wxFileExists(m_root + "/other.qzp") || wxFileExists(m_root + "/new.qzp"));
+        qztest::ExpectScriptUsed();
+        frame->m_projectManager.closeProject();
+        frame->Destroy();
+        qztest::Flush();
+    }
 }
 
 // ---- Recent projects, start-up and remembered folders ---------------------------
