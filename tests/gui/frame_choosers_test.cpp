@@ -302,6 +302,26 @@ public:
     using ProjectTest::treeLabels;
 };
 
+// Runs Import UML with its dialog shown for real: once the dialog has read
+// its input file (OK is enabled), `step` runs on it and the dialog is
+// cancelled.  A dialog that ends before (its chooser cancelled) is left so.
+void importOnceRead(QzGuiFrame* frame, std::function<void(wxDialog&)> step)
+{
+    std::unique_ptr<qztest::ToolkitWatch> watch;
+    qztest::ExpectDialog("Import UML", [&watch, step](wxDialog& dialog) {
+        wxWeakRef<wxDialog> shown(&dialog);
+        watch = std::make_unique<qztest::ToolkitWatch>([shown, step] {
+            if (!shown || !shown->IsModal() || !shown->FindWindow(wxID_OK)->IsEnabled())
+                return false;
+            step(*shown);
+            shown->EndModal(wxID_CANCEL);
+            return true;
+        });
+        return static_cast<int>(wxID_NONE);
+    });
+    command(frame, IdImportUml);
+}
+
 // A road to a chooser: the command, the file picked in the folder (typed
 // where the chooser saves, none where it picks a folder), and what the
 // program then holds, checked after a pick it refused and after one it took.
@@ -370,46 +390,24 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
          }},
         {"Import UML input file", "m.xmi", true,
          [](PickTest& t, QzGuiFrame* frame) {
-             // Once the file is read, the field shows what the dialog took,
-             // and the dialog is cancelled.  A refused name asks again:
-             // cancelling that chooser ends the dialog.
-             std::unique_ptr<qztest::ToolkitWatch> watch;
-             qztest::ExpectDialog("Import UML", [&t, &watch](wxDialog& dialog) {
-                 wxWeakRef<wxDialog> shown(&dialog);
-                 watch = std::make_unique<qztest::ToolkitWatch>([&t, shown] {
-                     if (!shown || !shown->IsModal() || !shown->FindWindow(wxID_OK)->IsEnabled())
-                         return false;
-                     t.m_importField = static_cast<wxTextCtrl*>(shown->FindWindow(ID_IMPORT_INPUT_FILE))->GetValue();
-                     shown->EndModal(wxID_CANCEL);
-                     return true;
-                 });
-                 return static_cast<int>(wxID_NONE);
-             });
+             // A refused name asks again: cancelling that chooser ends the
+             // dialog.
              t.m_importField = "unset";
-             command(frame, IdImportUml);
+             importOnceRead(frame, [&t](wxDialog& dialog) {
+                 t.m_importField = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_INPUT_FILE))->GetValue();
+             });
          },
          [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
              EXPECT_EQ(t.m_importField, refused ? wxString("unset") : programName(picked));
          }},
         {"Import UML output folder", "", true,
          [](PickTest& t, QzGuiFrame* frame) {
-             // Once the input file is read: Browse... for the output folder.
-             std::unique_ptr<qztest::ToolkitWatch> watch;
-             qztest::ExpectDialog("Import UML", [&t, &watch](wxDialog& dialog) {
-                 wxWeakRef<wxDialog> shown(&dialog);
-                 watch = std::make_unique<qztest::ToolkitWatch>([&t, shown] {
-                     if (!shown || !shown->IsModal() || !shown->FindWindow(wxID_OK)->IsEnabled())
-                         return false;
-                     auto* field = static_cast<wxTextCtrl*>(shown->FindWindow(ID_IMPORT_OUTPUT_DIR));
-                     field->SetValue("before");
-                     click(*static_cast<wxButton*>(shown->FindWindow(ID_IMPORT_BROWSE_OUTPUT)));
-                     t.m_importField = field->GetValue();
-                     shown->EndModal(wxID_CANCEL);
-                     return true;
-                 });
-                 return static_cast<int>(wxID_NONE);
+             importOnceRead(frame, [&t](wxDialog& dialog) {
+                 auto* field = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_OUTPUT_DIR));
+                 field->SetValue("before");
+                 click(*static_cast<wxButton*>(dialog.FindWindow(ID_IMPORT_BROWSE_OUTPUT)));
+                 t.m_importField = field->GetValue();
              });
-             command(frame, IdImportUml);
          },
          [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
              EXPECT_EQ(t.m_importField, refused ? wxString("before") : programName(picked));
@@ -496,6 +494,14 @@ TEST_F(PickTest, AddFilesTakesEachNamePickedAtOnceOrRefusesIt)
               (std::vector<wxString>{"Project directory", "  a.qz", wxString(L"  smile\U0001F600.qz")}));
     command(frame, IdSaveProject);
     EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+    // The next chooser opens where the user went, a folder whose name is
+    // not text like any other.
+    qztest::PickInNextChooser(m_bad, {"a.qz"}, m_bytes);
+    qztest::ExpectDialog(refusal(m_bad + "/a.qz"), wxID_OK);
+    command(frame, IdAddFile);
+    qztest::PickInNextChooser(m_good, {"a.qz"}, m_bad);
+    command(frame, IdAddFile);
+    EXPECT_EQ(frame->GetProjectFileNames(), (std::vector<wxString>{m_source, added, programName(m_good + "/a.qz")}));
     qzrt::ProjectManager reopened;
     qzrt::PmResult::_eEnum r = qzrt::PmResult::FileGeneralError;
     reopened.openProject(seq(m_root + "/p.qzp"), *m_env, r);

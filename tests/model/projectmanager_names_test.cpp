@@ -272,7 +272,7 @@ TEST_F(ProjectNames, EachWayInRefusesANameThatNamesNoFile) {
     // are folders there.
     const char* const folders[] = {"sub/", "sub/.", "sub/..", ".", "/"};
     std::vector<std::pair<std::string, std::wstring>> names = {{"", L"No file name was given."}};
-    for (const std::string text : {path("sub/"), path("sub/.."), std::string("/")})
+    for (const std::string& text : {path("sub/"), path("sub/.."), std::string("/")})
         names.emplace_back(text, L"Cannot use '" + widen(text) + L"' as a file name: it names a folder, not a file.");
     for (const char* text : folders)
         names.emplace_back(text, L"Cannot use '" + widen(text) + L"' as a file name: it names a folder, not a file.");

@@ -47,6 +47,7 @@ struct ChooserAnswer {
     bool real = false;
     std::string folder;
     std::vector<std::string> names;
+    std::string start;
 };
 
 // Everything a test sets up or records; cleared after each test.
@@ -258,7 +259,7 @@ wxArrayString chooserThroughScript(const qzgui::FileChooserRequest& request)
         return answer.paths;
     // The toolkit's chooser is the next dialog shown.
     state().script.push_front({"", [answer](wxDialog& dialog) {
-                                   DriveToolkitChooser(dialog, answer.folder, answer.names);
+                                   DriveToolkitChooser(dialog, answer.folder, answer.names, answer.start);
                                    return static_cast<int>(wxID_NONE);
                                }});
     if ((request.style & qzgui::kDirectoryChooser) == 0)
@@ -592,12 +593,13 @@ void AnswerNextChooser(const wxArrayString& paths)
     state().chooserAnswers.push_back(answer);
 }
 
-void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names)
+void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names, const std::string& start)
 {
     ChooserAnswer answer;
     answer.real = true;
     answer.folder = folder;
     answer.names = names;
+    answer.start = start;
     state().chooserAnswers.push_back(answer);
 }
 

@@ -144,12 +144,15 @@ void AnswerNextChooser(const wxArrayString& paths);
 // opens files), types the name `names[0]` (one that saves: a typed name is
 // text, and replacing a file of that name is agreed to), or picks `folder`
 // itself (a folder chooser); once the chooser holds that, it is accepted as
-// its OK button accepts it.  Folder and names are the system's bytes.  In
-// turn with AnswerNextChooser.
-void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names = {});
+// its OK button accepts it.  With `start`, the chooser must first show the
+// folder `start`, where the program asked it to open.  Folders and names
+// are the system's bytes.  In turn with AnswerNextChooser.
+void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names = {},
+                       const std::string& start = {});
 // Works the toolkit's chooser `dialog` so, from an ExpectDialog answer that
 // lets it be shown (wxID_NONE).
-void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names);
+void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& start = {});
 
 // ---- Toolkit messages -----------------------------------------------------
 

@@ -169,8 +169,8 @@ std::string shown(const std::string& bytes)
 // A step not done within ten seconds fails the test and cancels the dialog.
 class ChooserDriver {
 public:
-    ChooserDriver(wxDialog& dialog, std::string folder, std::vector<std::string> names)
-        : m_dialog(&dialog), m_folder(std::move(folder)), m_names(std::move(names)),
+    ChooserDriver(wxDialog& dialog, std::string folder, std::vector<std::string> names, std::string start)
+        : m_dialog(&dialog), m_folder(std::move(folder)), m_names(std::move(names)), m_start(std::move(start)),
           m_deadline(wxGetLocalTimeMillis() + 10000)
     {
         g_timeout_add(10, &ChooserDriver::Tick, this);
@@ -209,6 +209,20 @@ private:
         if (!m_picked) {
             if (!m_dialog->IsShownOnScreen() && !late)
                 return true;
+            // The chooser shows the folder it was asked to open in once it
+            // has looked it up.
+            if (!m_start.empty()) {
+                static auto* folder = lookUp<char*(void*)>("gtk_file_chooser_get_current_folder");
+                char* name = folder != nullptr ? folder(chooser) : nullptr;
+                const std::string current = name != nullptr ? name : "";
+                g_free(name);
+                if (current != m_start) {
+                    if (!late)
+                        return true;
+                    ADD_FAILURE() << "the toolkit's chooser opened in " << shown(current) << ", not in "
+                                  << shown(m_start);
+                }
+            }
             m_expected = Pick(chooser, action(chooser));
             m_picked = true;
             if (!m_expected.empty())
@@ -312,6 +326,7 @@ private:
     wxWeakRef<wxDialog> m_dialog;
     const std::string m_folder;
     const std::vector<std::string> m_names;
+    const std::string m_start;
     wxLongLong m_deadline;
     bool m_picked = false;
     bool m_accepted = false;
@@ -320,9 +335,10 @@ private:
 
 }  // namespace
 
-void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names)
+void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& start)
 {
-    new ChooserDriver(dialog, folder, names);  // deletes itself when done
+    new ChooserDriver(dialog, folder, names, start);  // deletes itself when done
 }
 
 bool IsToolkitDefault(wxWindow& button)
