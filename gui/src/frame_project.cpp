@@ -231,8 +231,8 @@ int QzGuiFrame::CloseProject()
                 m_projectManager.saveProject(UniqueEnvironment(), result);
                 if (qzrt::isErrorResult(result)) {
                     SetStatusMessage("Failed to save project!");
-                    wxMessageBox(WithSystemCause("Unable to write the project!", m_projectManager.lastWriteError()), GetAppTitle(),
-                                 wxICON_EXCLAMATION, this);
+                    wxMessageBox(WithSystemCause("Unable to write the project!", m_projectManager.lastWriteError()),
+                                 GetAppTitle(), wxICON_EXCLAMATION, this);
                     SetStatusMessage("Failed to close project!");
                     return 1;
                 }
@@ -266,8 +266,8 @@ void QzGuiFrame::OnFileSaveProject(wxCommandEvent&)
     m_projectManager.saveProject(UniqueEnvironment(), result);
     if (qzrt::isErrorResult(result)) {
         SetStatusMessage("Failed to save project!");
-        wxMessageBox(WithSystemCause("Unable to write the project file", m_projectManager.lastWriteError()), GetAppTitle(),
-                     wxICON_EXCLAMATION, this);
+        wxMessageBox(WithSystemCause("Unable to write the project file", m_projectManager.lastWriteError()),
+                     GetAppTitle(), wxICON_EXCLAMATION, this);
     } else {
         SetStatusMessage("Project saved OK!");
     }

@@ -194,11 +194,6 @@ TEST_F(ChoosersTest, CommandsShowTheToolkitsChooserWithoutComplaint)
 // the tests' UTF-8 locale; the toolkit's dialogs hand such a name on as an
 // empty one.
 
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -228,15 +223,6 @@ std::set<std::string> listing(const std::string& folder)
 wxString programName(const std::string& bytes)
 {
     return wxString(qzrt::native::toWide(bytes));
-}
-
-// The project's message for a name that is not text; `shown` is the path
-// with those bytes as \xNN.
-wxString refusalFor(const wxString& shown)
-{
-    return "Cannot use '" + shown
-           + "' in a project: its name holds bytes that are not text in the system's character encoding "
-             "(shown as \\xNN), and a project keeps its file names as text.";
 }
 
 class PickTest : public ProjectTest {

@@ -457,18 +457,6 @@ TEST_F(ProjectTest, OpenMovesBothRememberedFoldersSaveAsNeither)
 // names are checked through the toolkit's own choosers, in
 // frame_choosers_test.)
 
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-wxString refusalFor(const wxString& shownPath)
-{
-    return "Cannot use '" + shownPath
-           + "' in a project: its name holds bytes that are not text in the system's character encoding "
-             "(shown as \\xNN), and a project keeps its file names as text.";
-}
-
 TEST_F(ProjectTest, ACommandLineProjectWhoseNameIsNotTextIsRefusedWithTheMessage)
 {
     const UserLocale locale;

@@ -34,6 +34,21 @@ private:
     std::string m_saved;
 };
 
+// Writes `bytes` to the file named by the system's bytes `path`.
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The project's message for a name that is not text; `shown` is the path
+// with those bytes as \xNN.
+inline wxString refusalFor(const wxString& shown)
+{
+    return "Cannot use '" + shown
+           + "' in a project: its name holds bytes that are not text in the system's character encoding "
+             "(shown as \\xNN), and a project keeps its file names as text.";
+}
+
 // Sends the menu command `id` to the frame.
 inline void command(QzGuiFrame* frame, int id)
 {
