@@ -282,10 +282,14 @@ void ImportXMLDlgClass::SelectAndParseInputFile()
         request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
         request.filterIndex = filterIndex;
         const wxArrayString chosen = qzgui::ChooseFiles(request);
-        if (chosen.empty() || chosen[0].empty()) {
+        if (chosen.empty()) {
             DiscardSessionAndCancel();
             return;
         }
+        // The file's name is kept in the settings and the project, as text:
+        // one whose name is not text is refused, and the chooser asked again.
+        if (!AcceptChosenName(this, chosen[0]))
+            continue;
 
         inputField->SetValue(chosen[0]);
         if (ParseXMIFile(chosen[0])) {
@@ -438,16 +442,11 @@ void ImportXMLDlgClass::OnBrowseOutputDir(wxCommandEvent&)
     const wxString chosen =
         qzgui::ChooseDirectory(this, wxS("Select the directory where the new file(s) will be created."), folder,
                                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
-    if (chosen.empty())
-        return;
     // The files generated there join the project, which keeps its names as
     // text: a folder whose name is not text is refused here, before anything
     // is generated into it.
-    const qzrt::_eSeq<wchar_t> refusal = qzrt::ProjectManager::nameRefusal(ToRuntime(SystemFileName(chosen)));
-    if (refusal.size() > 0) {
-        wxMessageBox(ToWx(refusal), GetAppTitle(), wxICON_EXCLAMATION, this);
+    if (chosen.empty() || !AcceptChosenName(this, chosen))
         return;
-    }
     field->SetValue(chosen);
 }
 

@@ -138,6 +138,6 @@ void XrefDlgClass::OnBrowse(wxCommandEvent&)
     request.wildcard = wxS("*.*");
     request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.empty() && !chosen[0].empty())
+    if (!chosen.empty() && AcceptChosenName(this, chosen[0]))
         field->SetValue(chosen[0]);
 }

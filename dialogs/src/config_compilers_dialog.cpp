@@ -440,7 +440,7 @@ void CompilerDefinitionDlgClass::OnAddFolder(wxCommandEvent&)
         position = static_cast<size_t>(d) + 1;
     }
     const wxString chosen = qzgui::ChooseDirectory(this, "Select folder to add", start, wxDD_DEFAULT_STYLE);
-    if (chosen.empty())
+    if (chosen.empty() || !AcceptChosenName(this, chosen))
         return;
     // The settings file joins the folders with ";".
     if (!AcceptListedFolder(this, chosen))

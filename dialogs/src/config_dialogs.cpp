@@ -90,7 +90,7 @@ void BrowseFolderForField(wxWindow* parent, wxTextCtrl* field, const wxString& m
     if (GetPathKind(environment, start) != 2)
         start.clear();
     const wxString chosen = qzgui::ChooseDirectory(parent, message, start, wxDD_DEFAULT_STYLE);
-    if (!chosen.empty())
+    if (!chosen.empty() && AcceptChosenName(parent, chosen))
         field->SetValue(chosen);
 }
 

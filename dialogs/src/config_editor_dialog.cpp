@@ -309,6 +309,6 @@ void ConfigEditorDlgClass::OnBrowseEditor(wxCommandEvent&)
     request.wildcard = "*";
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.empty() && !chosen[0].empty())
+    if (!chosen.empty() && AcceptChosenName(this, chosen[0]))
         field->SetValue(chosen[0]);
 }

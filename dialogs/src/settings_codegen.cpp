@@ -410,7 +410,7 @@ void SettingsCodeGenDlgClass::OnBrowseOutputDir(wxCommandEvent&)
         start.clear();
     const wxString chosen = qzgui::ChooseDirectory(
         this, "Select the directory where the compiler output files will be stored.", start, wxDD_DEFAULT_STYLE);
-    if (!chosen.empty())
+    if (!chosen.empty() && AcceptChosenName(this, chosen))
         field->SetValue(chosen);
 }
 

@@ -208,7 +208,7 @@ void SettingsBuildDlgClass::Browse(wxTextCtrl* field, const wxString& title)
     request.wildcard = "*.*";
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (chosen.IsEmpty() || chosen[0].empty())
+    if (chosen.IsEmpty() || !AcceptChosenName(this, chosen[0]))
         return;
     field->SetValue(QuoteForShell(chosen[0]));
 }
@@ -345,7 +345,7 @@ void SettingsMiscDlgClass::OnBrowseBackupFolder(wxCommandEvent&)
     const wxString chosen = qzgui::ChooseDirectory(
         this, "Select the directory where backups of old output files will be stored.", start,
         wxDD_DEFAULT_STYLE);
-    if (!chosen.empty())
+    if (!chosen.empty() && AcceptChosenName(this, chosen))
         field->SetValue(chosen);
 }
 
@@ -491,7 +491,7 @@ void SettingsErrorReportingDlgClass::OnBrowseReportFile(wxCommandEvent&)
     request.wildcard = wildcard + "|All files (*.*)|*.*";
     request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.IsEmpty() && !chosen[0].empty())
+    if (!chosen.IsEmpty() && AcceptChosenName(this, chosen[0]))
         field->SetValue(chosen[0]);
 }
 
@@ -676,7 +676,7 @@ void SettingsValidationDlgClass::BrowseDir(int fieldId, const wxString& message)
     if (GetPathKind(m_environment, start) != 2)
         start.clear();
     const wxString chosen = qzgui::ChooseDirectory(this, message, start, wxDD_DEFAULT_STYLE);
-    if (!chosen.empty())
+    if (!chosen.empty() && AcceptChosenName(this, chosen))
         field->SetValue(chosen);
 }
 
@@ -848,7 +848,7 @@ void SettingsPreprocessorDlgClass::OnAddIncludeDir(wxCommandEvent&)
             start.clear();
     }
     const wxString chosen = qzgui::ChooseDirectory(this, "Select folder to add", start, wxDD_DEFAULT_STYLE);
-    if (chosen.empty())
+    if (chosen.empty() || !AcceptChosenName(this, chosen))
         return;
     // The tool receives the include folders joined by ";".
     if (!AcceptListedFolder(this, chosen))

@@ -23,6 +23,7 @@
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
 #include "gui_base/FilePaths.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "gui_base/Pictures.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "os/OsLib.hpp"
@@ -380,12 +381,14 @@ wxString Edit::AskSaveFileName(const wxString& title) {
     FileChooserRequest request;
     request.parent = this;
     request.message = title;
-    request.defaultDir = m_fileName.IsOk() ? m_fileName.GetPath() : wxString();
-    request.defaultFile = m_fileName.IsOk() ? m_fileName.GetFullName() : wxString();
+    // The chooser takes and gives names in the OS library's form, the
+    // editor keeps its file's in the toolkit's.
+    request.defaultDir = m_fileName.IsOk() ? SystemFileName(m_fileName.GetPath()) : wxString();
+    request.defaultFile = m_fileName.IsOk() ? SystemFileName(m_fileName.GetFullName()) : wxString();
     request.wildcard = "*";
     request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     const wxArrayString chosen = ChooseFiles(request);
-    return chosen.empty() ? wxString() : chosen[0];
+    return chosen.empty() ? wxString() : ToolkitFileName(chosen[0]);
 }
 
 void Edit::ShowSaveError(const wxString& path, const wxString& reason) {
@@ -424,7 +427,7 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
         return false;
     }
     const qzrt::ReplaceResult result =
-        qzrt::replaceFile(full.ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& file) {
+        qzrt::replaceFile(SystemFileName(full).ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& file) {
             std::FILE* stream = file->handle.file;
             if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
                 return qzrt::FileError::writeError;
@@ -437,7 +440,7 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
         ok = writeInPlace(full, bytes, reason);
         if (!ok) ShowSaveError(full, reason);
     } else if (!ok) {
-        ShowSaveError(full, result.error != 0 ? wxString::FromUTF8(std::strerror(result.error))
+        ShowSaveError(full, result.error != 0 ? SystemErrorText(result.error)
                                               : wxString(_("the file could not be written")));
     }
     if (ok && recordState) {

@@ -20,6 +20,7 @@
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/EditorCommands.hpp"
 #include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
 
 using qzrt::stdWide;
@@ -197,8 +198,9 @@ bool QzGuiFrame::EditFiles(const wxArrayString& files)
     }
     if (m_editorNotebook == nullptr)
         return false;
+    // The editor reads its files through the toolkit's file functions.
     for (size_t i = 0; i < files.size(); ++i)
-        m_editorNotebook->OpenFile(files[i], i == 0);
+        m_editorNotebook->OpenFile(ToolkitFileName(files[i]), i == 0);
     UpdateMenusAndToolbars();
     return true;
 }

@@ -85,10 +85,9 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
     if (m_fileHistory != nullptr && m_config != nullptr)
         m_fileHistory->Load(*m_config);
 
-    wxString path = SystemFileName(chosen[0]);
-    if (path.length() <= 3 || !path.EndsWith(".qzp")) {
+    wxString path = chosen[0];
+    if (AddProjectExtension(path)) {
         // The chooser asked about the name without the extension only.
-        path += ".qzp";
         if (!ConfirmFileOverwrite(path, UniqueEnvironment(), this))
             return;
     }
@@ -117,7 +116,9 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
         SetLastDirectory(FolderOf(path));
     } else {
         const wxString message =
-            refusal.size() > 0 ? text(refusal) : wxString::Format("Unable to write project file '%s'!", path);
+            refusal.size() > 0 ? text(refusal)
+                               : WithSystemCause(wxString::Format("Unable to write project file '%s'!", path),
+                                                 m_projectManager.lastWriteError());
         wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
     }
 }
@@ -151,7 +152,7 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
         const wxArrayString chosen = qzgui::ChooseFiles(request);
         if (chosen.empty())
             return;
-        const wxString path = SystemFileName(chosen[0]);
+        const wxString path = chosen[0];
         if (!m_projectManager.isNewProjectFile(seq(path))) {
             wxMessageBox(wxString::Format("File '%s' is already in the project! Please choose a different "
                                           "filename.",

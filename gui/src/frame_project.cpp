@@ -97,8 +97,6 @@ wxString QzGuiFrame::CreateTempFileName(const wxString& prefix)
 
 namespace {
 
-const wchar_t kProjectExtension[] = L".qzp";
-
 wxString fromSeq(const qzrt::_eSeq<wchar_t>& text)
 {
     return wxString(stdWide(text));
@@ -233,8 +231,8 @@ int QzGuiFrame::CloseProject()
                 m_projectManager.saveProject(UniqueEnvironment(), result);
                 if (qzrt::isErrorResult(result)) {
                     SetStatusMessage("Failed to save project!");
-                    wxMessageBox("Unable to write the project!", GetAppTitle(), wxICON_EXCLAMATION,
-                                 this);
+                    wxMessageBox(WithSystemCause("Unable to write the project!", m_projectManager.lastWriteError()),
+                                 GetAppTitle(), wxICON_EXCLAMATION, this);
                     SetStatusMessage("Failed to close project!");
                     return 1;
                 }
@@ -268,7 +266,8 @@ void QzGuiFrame::OnFileSaveProject(wxCommandEvent&)
     m_projectManager.saveProject(UniqueEnvironment(), result);
     if (qzrt::isErrorResult(result)) {
         SetStatusMessage("Failed to save project!");
-        wxMessageBox("Unable to write the project file", GetAppTitle(), wxICON_EXCLAMATION, this);
+        wxMessageBox(WithSystemCause("Unable to write the project file", m_projectManager.lastWriteError()),
+                     GetAppTitle(), wxICON_EXCLAMATION, this);
     } else {
         SetStatusMessage("Project saved OK!");
     }
@@ -298,10 +297,8 @@ bool QzGuiFrame::SaveProjectAs()
     if (!chosen.empty()) {
         if (m_fileHistory != nullptr && m_config != nullptr)
             m_fileHistory->Load(*m_config);
-        wxString path = SystemFileName(chosen[0]);
-        bool extended = path.length() <= 3 || !path.EndsWith(kProjectExtension);
-        if (extended)
-            path += kProjectExtension;
+        wxString path = chosen[0];
+        const bool extended = AddProjectExtension(path);
         // The chooser asked about the name as typed, not about the longer one.
         if (!extended || ConfirmFileOverwrite(path, UniqueEnvironment(), this)) {
             SetStatusMessage("Saving project file under new name...");
@@ -312,7 +309,9 @@ bool QzGuiFrame::SaveProjectAs()
                 SetStatusMessage("Failed to save project!");
                 wxMessageBox(refusal.size() > 0
                                  ? wxString(stdWide(refusal))
-                                 : wxString::Format("Unable to write the project file as '%s'!", path),
+                                 : WithSystemCause(
+                                       wxString::Format("Unable to write the project file as '%s'!", path),
+                                       m_projectManager.lastWriteError()),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
             } else {
                 SetStatusMessage("Project saved OK!");
@@ -347,7 +346,7 @@ void QzGuiFrame::OnFileOpenProject(wxCommandEvent&)
     request.wildcard = projectWildcard();
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.empty() && OpenProjectFile(SystemFileName(chosen[0])) == 0)
+    if (!chosen.empty() && OpenProjectFile(chosen[0]) == 0)
         SetLastDirectory(wxFileName(chosen[0]).GetPath());
     SetJobRunning(false);
 }

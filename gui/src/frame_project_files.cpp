@@ -69,10 +69,7 @@ void QzGuiFrame::AddFileToProject(const wxString& directory)
     request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE;
     wxArrayString chosen = qzgui::ChooseFiles(request);
     if (!chosen.empty()) {
-        wxArrayString names;
-        for (const wxString& path : chosen)
-            names.Add(SystemFileName(path));
-        AddFiles(names);
+        AddFiles(chosen);
         m_sourceDirectory = RemoveTrailingPathSeparator(wxFileName(chosen[0]).GetPath());
     }
     sendProjectFilesChanged();

@@ -1,9 +1,14 @@
 #include "gui_base/UiSeams.hpp"
 
+#include <dlfcn.h>
+
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/window.h>
+
+#include "gui_base/GuiUtils.hpp"
+#include "os/Native.hpp"
 
 namespace qzgui {
 
@@ -19,6 +24,49 @@ FileChooserHook& chooserHook()
 {
     static FileChooserHook hook;
     return hook;
+}
+
+// The names the toolkit's chooser holds, which are the system's bytes.  The
+// toolkit's dialogs hand them on only when they are UTF-8 (an empty name
+// otherwise, or for the folder chooser the folder it started in), so they
+// are read from the chooser itself once it was accepted (its widget lives
+// until the dialog is destroyed).  The program has the toolkit's libraries
+// but not their development headers: the functions are looked up in the
+// libraries already loaded, and the list they give has GLib's layout.
+struct ToolkitList {
+    char* data;
+    ToolkitList* next;
+};
+
+bool chosenNames(wxDialog& dialog, wxArrayString& paths)
+{
+    using Names = ToolkitList*(void*);
+    using Free = void(void*);
+    using FreeList = void(ToolkitList*);
+    static auto* names = reinterpret_cast<Names*>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filenames"));
+    static auto* freeName = reinterpret_cast<Free*>(dlsym(RTLD_DEFAULT, "g_free"));
+    static auto* freeList = reinterpret_cast<FreeList*>(dlsym(RTLD_DEFAULT, "g_slist_free"));
+    if (names == nullptr || freeName == nullptr || freeList == nullptr || dialog.GetHandle() == nullptr)
+        return false;
+    ToolkitList* list = names(dialog.GetHandle());
+    for (ToolkitList* item = list; item != nullptr; item = item->next) {
+        if (item->data != nullptr && *item->data != '\0')
+            paths.push_back(wxString(qzrt::native::toWide(item->data)));
+        freeName(item->data);
+    }
+    freeList(list);
+    return true;
+}
+
+// The toolkit dialog's own answer (when its chooser cannot be read) in the
+// program's form; an empty name is no answer.
+wxArrayString programNames(const wxArrayString& toolkitNames)
+{
+    wxArrayString paths;
+    for (const wxString& name : toolkitNames)
+        if (!name.empty())
+            paths.push_back(SystemFileName(name));
+    return paths;
 }
 
 }  // namespace
@@ -51,19 +99,27 @@ wxArrayString ChooseFiles(const FileChooserRequest& request)
 {
     if (chooserHook())
         return chooserHook()(request);
-    wxFileDialog dialog(request.parent, request.message, request.defaultDir, request.defaultFile,
+    return ChooseFilesWithToolkit(request);
+}
+
+wxArrayString ChooseFilesWithToolkit(const FileChooserRequest& request)
+{
+    wxFileDialog dialog(request.parent, request.message, ToolkitFileName(request.defaultDir),
+                        ToolkitFileName(request.defaultFile),
                         request.wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                                  : request.wildcard,
                         request.style);
     dialog.SetFilterIndex(request.filterIndex);
-    wxArrayString paths;
     if (dialog.ShowModal() != wxID_OK)
+        return wxArrayString();
+    wxArrayString paths;
+    if (chosenNames(dialog, paths))
         return paths;
     if (request.style & wxFD_MULTIPLE)
         dialog.GetPaths(paths);
     else
         paths.push_back(dialog.GetPath());
-    return paths;
+    return programNames(paths);
 }
 
 wxString ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& defaultPath,
@@ -78,8 +134,21 @@ wxString ChooseDirectory(wxWindow* parent, const wxString& message, const wxStri
         wxArrayString answer = chooserHook()(request);
         return answer.empty() ? wxString() : answer[0];
     }
-    wxDirDialog dialog(parent, message, defaultPath, style | wxDD_DEFAULT_STYLE);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    return ChooseDirectoryWithToolkit(parent, message, defaultPath, style);
+}
+
+wxString ChooseDirectoryWithToolkit(wxWindow* parent, const wxString& message, const wxString& defaultPath,
+                                    long style)
+{
+    wxDirDialog dialog(parent, message, ToolkitFileName(defaultPath), style | wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    wxArrayString paths;
+    if (!chosenNames(dialog, paths)) {
+        const wxString path = dialog.GetPath();
+        paths = programNames(wxArrayString(1, &path));
+    }
+    return paths.empty() ? wxString() : paths[0];
 }
 
 void SetFileChooserHook(FileChooserHook hook)

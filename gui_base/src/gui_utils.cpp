@@ -1,5 +1,8 @@
 #include "gui_base/GuiUtils.hpp"
 
+#include <cstring>
+#include <string>
+
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -100,6 +103,14 @@ int SplitString(std::vector<wxString>& list, wxString text, wxChar separator)
     return count;
 }
 
+bool AddProjectExtension(wxString& path)
+{
+    if (path.empty() || path.EndsWith("/") || (path.length() > 3 && path.EndsWith(".qzp")))
+        return false;
+    path += ".qzp";
+    return true;
+}
+
 bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent)
 {
     qzrt::FileError::_eEnum error = qzrt::FileError::_eEnum();
@@ -129,6 +140,35 @@ wxString SystemFileName(const wxString& name)
     if (bytes.data() == nullptr || bytes.length() == 0)
         return name;
     return wxString(qzrt::native::toWide(bytes.data(), bytes.length()));
+}
+
+wxString ToolkitFileName(const wxString& name)
+{
+    std::string bytes;
+    if (name.empty() || !qzrt::native::toMultibyte(name.ToStdWstring(), bytes))
+        return name;
+    const wxString converted(bytes.c_str(), *wxConvFileName);
+    return converted.empty() ? name : converted;
+}
+
+bool AcceptChosenName(wxWindow* parent, const wxString& name)
+{
+    const qzrt::_eSeq<wchar_t> refusal =
+        qzrt::ProjectManager::nameRefusal(qzrt::runtimeString(name.ToStdWstring()));
+    if (refusal.size() == 0)
+        return true;
+    wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
+    return false;
+}
+
+wxString SystemErrorText(int error)
+{
+    return wxString::FromUTF8(std::strerror(error));
+}
+
+wxString WithSystemCause(const wxString& message, int error)
+{
+    return error == 0 ? message : message + "\n" + SystemErrorText(error);
 }
 
 wxString RemoveTrailingPathSeparator(const wxString& path)

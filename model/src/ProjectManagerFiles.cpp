@@ -36,8 +36,36 @@ _eSeq<wchar_t> ProjectManager::nameRefusal(const _eSeq<wchar_t>& name) {
     return _eSeq<wchar_t>();
 }
 
+_eSeq<wchar_t> ProjectManager::noFileRefusal(const _eSeq<wchar_t>& name) {
+    if (name.size() == 0) return _eSeq<wchar_t>::fromCString(L"No file name was given.");
+    // The last part of the name: empty, "." or ".." name a folder.
+    int start = name.size();
+    while (start > 0 && name.at(start - 1) != L'/') --start;
+    bool folder = name.size() - start <= 2;
+    for (int i = start; folder && i < name.size(); ++i) folder = name.at(i) == L'.';
+    if (!folder) return _eSeq<wchar_t>();
+    _eSeq<wchar_t> message = _eSeq<wchar_t>::fromCString(L"Cannot use '");
+    message.appendSeq(shownName(name));
+    message.appendSeq(_eSeq<wchar_t>::fromCString(L"' as a file name: it names a folder, not a file."));
+    return message;
+}
+
+_eSeq<wchar_t> ProjectManager::fileNameRefusal(const _eSeq<wchar_t>& name) {
+    const _eSeq<wchar_t> message = noFileRefusal(name);
+    return message.size() > 0 ? message : nameRefusal(name);
+}
+
 bool ProjectManager::acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal) {
-    const _eSeq<wchar_t> message = nameRefusal(name);
+    const _eSeq<wchar_t> message = fileNameRefusal(name);
+    if (refusal) *refusal = message;
+    return message.size() == 0;
+}
+
+bool ProjectManager::acceptedPath(const _eSeq<wchar_t>& path, const FilePath& location, _eSeq<wchar_t>* refusal) {
+    // A text that names no file is refused as given; any other as made
+    // absolute (the working folder's name is part of what a project keeps).
+    _eSeq<wchar_t> message = noFileRefusal(path);
+    if (message.size() == 0) message = fileNameRefusal(location.toString());
     if (refusal) *refusal = message;
     return message.size() == 0;
 }
@@ -80,8 +108,9 @@ void ProjectManager::readProjectFile(const _eHndl<FileRef>& file, Environment& e
 }
 
 void ProjectManager::writeProjectFile(const FilePath& path, Environment& environment,
-                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result) {
-    if (!data || path.directory.size() == 0) {
+                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError) {
+    if (systemError) *systemError = 0;
+    if (!data || path.directory.size() == 0 || path.name.size() == 0) {
         result = PmResult::FileGeneralError;
         return;
     }
@@ -96,6 +125,7 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
             storeStorableToFile(*copy, env, _eHndl<_eOutputStream>(new _eFileOutputStream(file, env)), 0, error);
             return error ? FileError::writeError : FileError::success;
         });
+    if (systemError) *systemError = replaced.error;
     switch (replaced.step) {
     case ReplaceStep::none:
         result = PmResult::Success;
@@ -119,7 +149,7 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
     const _eSeq<wchar_t> fullPath = location->toString();
     projOpen = false;
-    if (!acceptedName(fullPath, refusal)) {
+    if (!acceptedPath(path, *location, refusal)) {
         result = PmResult::FileGeneralError;
         return;
     }
@@ -164,13 +194,14 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
     const _eHndl<ProjectData> data(new ProjectData(jqx));
     projOpen = false;
+    writeError = 0;
     // A path that cannot be made absolute is not written: a file that
     // happens to exist under the text as given is no place for the project.
-    if (!acceptedName(location->toString(), refusal) || resolved != PmResult::Success) {
+    if (!acceptedPath(path, *location, refusal) || resolved != PmResult::Success) {
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*location, environment, data, result);
+    writeProjectFile(*location, environment, data, result, &writeError);
     if (isErrorResult(result)) return;
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FileStats> stats = statProjectFile(location->toString(), environment, statted);
@@ -193,11 +224,12 @@ void ProjectManager::saveProject(Environment& environment, PmResult::_eEnum& res
 
 void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnum& result, bool& written) {
     written = false;
+    writeError = 0;
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*projectFile, environment, projectData, result);
+    writeProjectFile(*projectFile, environment, projectData, result, &writeError);
     if (result != PmResult::Success) return;
     written = true;
     PmResult::_eEnum statted = PmResult::Success;
@@ -212,13 +244,14 @@ void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnu
 void ProjectManager::saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
                                    _eSeq<wchar_t>* refusal) {
     if (refusal) *refusal = _eSeq<wchar_t>();
+    writeError = 0;
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;
     }
     PmResult::_eEnum resolved = PmResult::Success;
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
-    if (!acceptedName(location->toString(), refusal) || resolved != PmResult::Success) {
+    if (!acceptedPath(path, *location, refusal) || resolved != PmResult::Success) {
         result = PmResult::FileGeneralError;
         return;
     }

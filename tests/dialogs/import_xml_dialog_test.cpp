@@ -9,14 +9,10 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include <sys/stat.h>
-
-#include <clocale>
 #include <fstream>
 #include <memory>
 
 #include "dialogs/ImportXmlDlg.hpp"
-#include "os/Native.hpp"
 #include "support.hpp"
 #include "ShopModel.hpp"
 #include "umlimport/XMLImporter.hpp"
@@ -388,40 +384,3 @@ TEST_F(ImportDialog, SessionsEndUpWithTheCallerOrReleased)
 
 }  // namespace
 
-// The generated files join the project, which keeps its names as text: a
-// folder chosen whose name holds a byte that is not text in the locale is
-// refused with the project's message and the field keeps what it held; a
-// folder named in text of any plane is taken.
-TEST_F(ImportDialog, AChosenOutputFolderWhoseNameIsNotTextIsRefused)
-{
-    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-    qzrt::native::useUserLocale();
-    parseIntoSlot(write("model.xmi", kModel));
-    const std::string bad = path("caf\xe9");
-    const std::string good = path("gen\xf0\x9f\x98\x80");
-    ASSERT_EQ(::mkdir(bad.c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir(good.c_str(), 0700), 0);
-    // As the toolkit's chooser gives them.
-    choosers.answers = {wxString(bad.c_str(), *wxConvFileName), wxString(good.c_str(), *wxConvFileName)};
-    const size_t seen = qztest::SeenDialogs().size();
-    qztest::ExpectDialog("Cannot use '", wxID_OK);
-    run([&](ImportXMLDlgClass& d) {
-        text(d, ID_IMPORT_OUTPUT_DIR)->SetValue("before");
-        Click(d, ID_IMPORT_BROWSE_OUTPUT);
-        EXPECT_EQ(text(d, ID_IMPORT_OUTPUT_DIR)->GetValue(), "before");
-        Click(d, ID_IMPORT_BROWSE_OUTPUT);
-        EXPECT_EQ(text(d, ID_IMPORT_OUTPUT_DIR)->GetValue(), wxString::FromUTF8(good.c_str()));
-        d.EndModal(wxID_CANCEL);
-    });
-    std::setlocale(LC_CTYPE, saved.c_str());
-    std::vector<wxString> refusals;
-    for (size_t i = seen; i < qztest::SeenDialogs().size(); ++i) {
-        if (qztest::SeenDialogs()[i].message.StartsWith("Cannot use '"))
-            refusals.push_back(qztest::SeenDialogs()[i].message);
-    }
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_EQ(refusals[0],
-              "Cannot use '" + wxString::FromUTF8(path("caf").c_str())
-                  + "\\xe9' in a project: its name holds bytes that are not text in the system's character "
-                    "encoding (shown as \\xNN), and a project keeps its file names as text.");
-}

@@ -2,26 +2,45 @@
 // it: each command and Browse button runs with the seam removed, so the real
 // chooser opens with exactly the arguments the command passes; it is closed
 // from a timer once it is on screen.  A toolkit assertion (such as "the file
-// name shouldn't contain the path") or a GTK warning fails the test.
+// name shouldn't contain the path") or a GTK warning fails the test.  Then
+// what the user picks in the real choosers is what each command uses: a
+// name that is not text is refused with the project's message, and a name
+// of text is taken exactly.
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/ctrlsub.h>
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "ShopModel.hpp"
 #include "project_fixture.hpp"
 
+#include "dialogs/ImportXmlDlg.hpp"
+#include "dialogs/SettingsPages.hpp"
+#include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
+#include "os/Native.hpp"
 
 namespace {
 
@@ -82,30 +101,6 @@ void click(wxButton& button)
     wxCommandEvent event(wxEVT_BUTTON, button.GetId());
     event.SetEventObject(&button);
     button.ProcessWindowEvent(event);
-}
-
-// Clicks every button of `dialog` whose label starts with `prefix`, each
-// showing a real chooser, which is cancelled; on every page of a notebook.
-void browseAll(wxDialog& dialog, const wxString& prefix, int* count)
-{
-    auto clickAll = [&](wxWindow& area) {
-        for (wxButton* button : buttonsLabelled(area, prefix)) {
-            const size_t before = qztest::SeenDialogs().size();
-            cancelRealChooser();
-            click(*button);
-            EXPECT_EQ(qztest::SeenDialogs().size(), before + 1)
-                << dialog.GetTitle() << ": \"" << button->GetLabel() << "\" showed no chooser";
-            ++*count;
-        }
-    };
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook"))) {
-        for (size_t page = 0; page < book->GetPageCount(); ++page) {
-            book->SetSelection(page);
-            clickAll(*book->GetPage(page));
-        }
-    } else {
-        clickAll(dialog);
-    }
 }
 
 class ChoosersTest : public ProjectTest {
@@ -191,27 +186,423 @@ TEST_F(ChoosersTest, CommandsShowTheToolkitsChooserWithoutComplaint)
     }
 }
 
-TEST_F(ChoosersTest, BrowseButtonsOfEveryDialogShowTheToolkitsChooserWithoutComplaint)
+// ---- What the user picks is what the program uses ------------------------------
+//
+// The toolkit's choosers are worked by the toolkit's own calls: the folder
+// and the file are set as the system's bytes, and the chooser is accepted
+// once it holds them.  A folder named in Latin-1 ("s\xe9") is not text in
+// the tests' UTF-8 locale; the toolkit's dialogs hand such a name on as an
+// empty one.
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::set<std::string> listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A name as the program holds it: the system's bytes as the OS library
+// reads them.
+wxString programName(const std::string& bytes)
+{
+    return wxString(qzrt::native::toWide(bytes));
+}
+
+class PickTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_bytes = m_root.utf8_string();
+        m_bad = m_bytes + "/s\xe9";
+        m_good = m_bytes + "/s\xc3\xa9\xf0\x9f\x98\x80";  // é and U+1F600
+        const std::string project = contents(makeProject("copied.qzp"));
+        for (const std::string& folder : {m_bad, m_good}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            writeBytes(folder + "/a.qz", folder == m_bad ? "-- not text\n" : "-- text\n");
+            writeBytes(folder + "/p.qzp", project);
+            writeBytes(folder + "/m.xmi", kShopModelXmi);
+        }
+        // Relative names are made absolute from the working folder.
+        m_cwd = m_bytes + "/cwd";
+        ASSERT_EQ(::mkdir(m_cwd.c_str(), 0755), 0);
+        m_oldCwd = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(m_cwd.c_str())));
+    }
+    void TearDown() override
+    {
+        wxSetWorkingDirectory(m_oldCwd);
+        ProjectTest::TearDown();
+    }
+
+public:
+    // The project's message for `picked` (in the folder that is not text).
+    wxString refusal(const std::string& picked) const
+    {
+        return refusalFor(m_root + "/s\\xe9" + wxString::FromUTF8(picked.substr(m_bad.size())));
+    }
+    // The messages of the program's message boxes shown from `seen` on.
+    static std::vector<wxString> messagesSince(size_t seen)
+    {
+        std::vector<wxString> messages;
+        for (size_t i = seen; i < qztest::SeenDialogs().size(); ++i)
+            if (qztest::SeenDialogs()[i].title == wxString(GetAppTitle()))
+                messages.push_back(qztest::SeenDialogs()[i].message);
+        return messages;
+    }
+    // Nothing anywhere got a name made of the extension alone, as the empty
+    // name a chooser gave once became.
+    void expectNoEmptyName(QzGuiFrame* frame) const
+    {
+        EXPECT_TRUE(listing(m_cwd).empty());
+        EXPECT_FALSE(exists(m_bytes + "/.qzp"));
+        for (const wxString& name : frame->GetProjectFileNames())
+            EXPECT_FALSE(name.empty() || name.EndsWith("/")) << name;
+    }
+
+    UserLocale m_locale;
+    std::string m_bytes, m_bad, m_good, m_cwd;
+    wxString m_importField, m_oldCwd;
+    using ProjectTest::m_root;
+    using ProjectTest::m_source;
+    using ProjectTest::str;
+    using ProjectTest::treeLabels;
+};
+
+// Runs Import UML with its dialog shown for real: once the dialog has read
+// its input file (OK is enabled), `step` runs on it and the dialog is
+// cancelled.  A dialog that ends before (its chooser cancelled) is left so.
+void importOnceRead(QzGuiFrame* frame, std::function<void(wxDialog&)> step)
+{
+    std::unique_ptr<qztest::ToolkitWatch> watch;
+    qztest::ExpectDialog("Import UML", [&watch, step](wxDialog& dialog) {
+        wxWeakRef<wxDialog> shown(&dialog);
+        watch = std::make_unique<qztest::ToolkitWatch>([shown, step] {
+            if (!shown || !shown->IsModal() || !shown->FindWindow(wxID_OK)->IsEnabled())
+                return false;
+            step(*shown);
+            shown->EndModal(wxID_CANCEL);
+            return true;
+        });
+        return static_cast<int>(wxID_NONE);
+    });
+    command(frame, IdImportUml);
+}
+
+// A road to a chooser: the command, the file picked in the folder (typed
+// where the chooser saves, none where it picks a folder), and what the
+// program then holds, checked after a pick it refused and after one it took.
+struct Road {
+    const char* name;
+    const char* file;
+    bool refuses;  // a name that is not text (the editor takes any name)
+    std::function<void(PickTest&, QzGuiFrame*)> run;
+    std::function<void(PickTest&, QzGuiFrame*, const std::string& picked, bool refused)> check;
+    // Answers through the seam the choosers that come before the one picked in.
+    std::function<void(PickTest&)> before = {};
+};
+
+TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
+{
+    const Road roads[] = {
+        {"Open project", "p.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenProject); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             // Open closes the open project before it refuses the name.
+             EXPECT_EQ(frame->m_projectOpen, !refused);
+             EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()),
+                       refused ? t.m_root + "/p.qzp" : programName(picked));
+             if (!refused) {
+                 EXPECT_EQ(frame->GetTitle(), programName(picked) + " - Tolvan Tessivar");
+             }
+         }},
+        {"Add files", "a.qz", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdAddFile); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             std::vector<wxString> names{t.m_source};
+             if (!refused)
+                 names.push_back(programName(picked));
+             EXPECT_EQ(frame->GetProjectFileNames(), names);
+             const std::vector<wxString> labels = treeLabels(*frame->m_filesControl);
+             EXPECT_EQ(labels.size() == 2, refused) << "the tree gains the file, or nothing";
+             for (const wxString& label : labels)
+                 EXPECT_FALSE(label.Strip(wxString::both).empty()) << "an entry without a name";
+             EXPECT_EQ(frame->m_projectManager.isProjectChanged(), !refused);
+         }},
+        {"New project", "n.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdNewProject); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             EXPECT_EQ(exists(picked), !refused);
+             EXPECT_EQ(frame->m_projectOpen, !refused);
+             if (!refused) {
+                 EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()), programName(picked));
+             }
+         }},
+        {"Save project as", "p2.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdSaveProjectAs); },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             EXPECT_EQ(exists(picked), !refused);
+             const wxString path = refused ? t.m_root + "/p.qzp" : programName(picked);
+             EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()), path);
+             EXPECT_EQ(frame->GetTitle(), path + " - Tolvan Tessivar");
+             EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), path);
+         }},
+        {"New source file", "n.qz", true,
+         [](PickTest&, QzGuiFrame* frame) {
+             qztest::ExpectDialog("Create new source file", wxID_OK);
+             command(frame, IdCreateFile);
+         },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
+             EXPECT_EQ(exists(picked), !refused);
+             std::vector<wxString> names{t.m_source};
+             if (!refused)
+                 names.push_back(programName(picked));
+             EXPECT_EQ(frame->GetProjectFileNames(), names);
+         }},
+        {"Import UML input file", "m.xmi", true,
+         [](PickTest& t, QzGuiFrame* frame) {
+             // A refused name asks again: cancelling that chooser ends the
+             // dialog.
+             t.m_importField = "unset";
+             importOnceRead(frame, [&t](wxDialog& dialog) {
+                 t.m_importField = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_INPUT_FILE))->GetValue();
+             });
+         },
+         [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
+             EXPECT_EQ(t.m_importField, refused ? wxString("unset") : programName(picked));
+         }},
+        {"Import UML output folder", "", true,
+         [](PickTest& t, QzGuiFrame* frame) {
+             importOnceRead(frame, [&t](wxDialog& dialog) {
+                 auto* field = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_OUTPUT_DIR));
+                 field->SetValue("before");
+                 click(*static_cast<wxButton*>(dialog.FindWindow(ID_IMPORT_BROWSE_OUTPUT)));
+                 t.m_importField = field->GetValue();
+             });
+         },
+         [](PickTest& t, QzGuiFrame*, const std::string& picked, bool refused) {
+             EXPECT_EQ(t.m_importField, refused ? wxString("before") : programName(picked));
+         },
+         [](PickTest& t) {
+             const wxString model = programName(t.m_good + "/m.xmi");
+             qztest::AnswerNextChooser(wxArrayString(1, &model));
+         }},
+        {"Open file", "a.qz", false, [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenFile); },
+         [](PickTest&, QzGuiFrame* frame, const std::string& picked, bool) {
+             // The editor opens the very file picked, whatever its name.
+             qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+             ASSERT_NE(edit, nullptr);
+             EXPECT_EQ(SystemFileName(edit->GetFileName().GetFullPath()), programName(picked));
+             EXPECT_EQ(edit->GetText(), wxString::FromUTF8(readBytes(picked)));
+         }},
+        {"Save file as", "b.qz", false,
+         [](PickTest& t, QzGuiFrame* frame) {
+             ASSERT_TRUE(frame->m_editorNotebook->OpenFile(t.m_source, true));
+             command(frame, IdSaveFileAs);
+         },
+         [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool) {
+             // Saved under the very name picked, and nowhere else.
+             EXPECT_EQ(readBytes(picked), readBytes(t.m_source.utf8_string()));
+             qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+             ASSERT_NE(edit, nullptr);
+             EXPECT_EQ(SystemFileName(edit->GetFileName().GetFullPath()), programName(picked));
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const std::string& folder : {m_bad, m_good}) {
+            const bool refused = road.refuses && folder == m_bad;
+            SCOPED_TRACE(std::string(road.name) + (folder == m_bad ? " (not text)" : " (text)"));
+            QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+            const std::string picked = *road.file != '\0' ? folder + "/" + road.file : folder;
+            const std::set<std::string> before = listing(folder);
+            const size_t seen = qztest::SeenDialogs().size();
+            if (road.before)
+                road.before(*this);
+            qztest::PickInNextChooser(folder, *road.file != '\0' ? std::vector<std::string>{road.file}
+                                                                  : std::vector<std::string>{});
+            if (refused) {
+                qztest::ExpectDialog(refusal(picked), wxID_OK);
+                if (std::string(road.name) == "Import UML input file")
+                    qztest::AnswerNextChooser({});
+            }
+            road.run(*this, frame);
+            EXPECT_EQ(messagesSince(seen), refused ? std::vector<wxString>{refusal(picked)} : std::vector<wxString>{});
+            // Nothing is written but the file picked, where it is taken.
+            std::set<std::string> added;
+            for (const std::string& name : listing(folder))
+                if (before.count(name) == 0)
+                    added.insert(name);
+            if (refused || *road.file == '\0') {
+                EXPECT_TRUE(added.empty());
+            } else {
+                EXPECT_TRUE(added.empty() || added == std::set<std::string>{road.file});
+            }
+            road.check(*this, frame, picked, refused);
+            expectNoEmptyName(frame);
+            qztest::ExpectScriptUsed();
+            frame->m_projectManager.closeProject();
+            frame->Destroy();
+            qztest::Flush();
+        }
+    }
+}
+
+// Several files picked at once: each is refused or taken on its own, and
+// the one taken is saved and read back as the very name picked.
+TEST_F(PickTest, AddFilesTakesEachNamePickedAtOnceOrRefusesIt)
+{
+    const std::string smile = "smile\xf0\x9f\x98\x80.qz";
+    const std::string latin1 = "caf\xe9.qz";
+    writeBytes(m_bytes + "/" + smile, "x");
+    writeBytes(m_bytes + "/" + latin1, "x");
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+    qztest::PickInNextChooser(m_bytes, {latin1, smile});
+    qztest::ExpectDialog(refusalFor(m_root + "/caf\\xe9.qz"), wxID_OK);
+    command(frame, IdAddFile);
+    const wxString added = programName(m_bytes + "/" + smile);
+    EXPECT_EQ(frame->GetProjectFileNames(), (std::vector<wxString>{m_source, added}));
+    EXPECT_EQ(treeLabels(*frame->m_filesControl),
+              (std::vector<wxString>{"Project directory", "  a.qz", wxString(L"  smile\U0001F600.qz")}));
+    command(frame, IdSaveProject);
+    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+    // The next chooser opens where the user went, a folder whose name is
+    // not text like any other.
+    qztest::PickInNextChooser(m_bad, {"a.qz"}, m_bytes);
+    qztest::ExpectDialog(refusal(m_bad + "/a.qz"), wxID_OK);
+    command(frame, IdAddFile);
+    qztest::PickInNextChooser(m_good, {"a.qz"}, m_bad);
+    command(frame, IdAddFile);
+    EXPECT_EQ(frame->GetProjectFileNames(), (std::vector<wxString>{m_source, added, programName(m_good + "/a.qz")}));
+    qzrt::ProjectManager reopened;
+    qzrt::PmResult::_eEnum r = qzrt::PmResult::FileGeneralError;
+    reopened.openProject(seq(m_root + "/p.qzp"), *m_env, r);
+    ASSERT_EQ(r, qzrt::PmResult::Success);
+    ASSERT_EQ(reopened.getProjectFileNames().size(), 2);
+    std::string bytes;
+    ASSERT_TRUE(qzrt::native::toMultibyte(qzrt::stdWide(reopened.getProjectFileNames().at(1)), bytes));
+    EXPECT_EQ(bytes, m_bytes + "/" + smile) << "the stored name names the file";
+    frame->m_projectManager.closeProject();
+}
+
+// ---- The settings dialogs' choosers ----------------------------------------------
+//
+// Every Browse button of the dialogs and the Add buttons of the include
+// folder lists show the toolkit's chooser; a name that is not text is
+// refused with the project's message and nothing in the dialog changes, a
+// name of text is taken exactly.
+
+// The texts a dialog shows: its text fields and the items of its lists.
+std::multiset<wxString> texts(wxWindow& window)
+{
+    std::multiset<wxString> found;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child))
+            found.insert(field->GetValue());
+        else if (auto* list = dynamic_cast<wxItemContainerImmutable*>(child))
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                found.insert(list->GetString(i));
+        const std::multiset<wxString> inside = texts(*child);
+        found.insert(inside.begin(), inside.end());
+    }
+    return found;
+}
+
+// The chooser buttons of `area`: those labelled "Browse" and the Add button
+// of an include folder list (`addId`).
+std::vector<wxButton*> chooserButtons(wxWindow& area, int addId)
+{
+    std::vector<wxButton*> buttons = buttonsLabelled(area, "Browse");
+    for (wxButton* add : buttonsLabelled(area, "Add"))
+        if (add->GetId() == addId)
+            buttons.push_back(add);
+    return buttons;
+}
+
+// Clicks each chooser button of `dialog` (on every page of a notebook)
+// twice: picking in the folder that is not text, then in the one of text.
+void pickThroughAll(PickTest& t, wxDialog& dialog, int addId, int* count)
+{
+    auto pickAll = [&](wxWindow& area) {
+        for (wxButton* button : chooserButtons(area, addId)) {
+            SCOPED_TRACE(dialog.GetTitle() + ": " + button->GetLabel());
+            // A file chooser gets the file, a folder chooser the folder.
+            const std::string file = "a.qz";
+            std::multiset<wxString> before = texts(dialog);
+            size_t seen = qztest::SeenDialogs().size();
+            qztest::PickInNextChooser(t.m_bad, {file});
+            qztest::ExpectDialog("Cannot use '", wxID_OK);
+            click(*button);
+            const std::vector<wxString> messages = t.messagesSince(seen);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0] == t.refusal(t.m_bad + "/" + file) || messages[0] == t.refusal(t.m_bad))
+                << messages[0];
+            EXPECT_EQ(texts(dialog), before) << "nothing changes";
+
+            seen = qztest::SeenDialogs().size();
+            qztest::PickInNextChooser(t.m_good, {file});
+            click(*button);
+            EXPECT_TRUE(t.messagesSince(seen).empty());
+            std::multiset<wxString> added = texts(dialog);
+            for (const wxString& text : before) {
+                const auto found = added.find(text);
+                if (found != added.end())
+                    added.erase(found);
+            }
+            // The field or list that takes the name (a field showing the
+            // command it makes up may change with it).
+            const wxString path = programName(t.m_good + "/" + file), folder = programName(t.m_good);
+            bool taken = false;
+            for (const wxString& text : added)
+                taken = taken || text == path || text == folder || text == SettingsBuildDlgClass::QuoteForShell(path);
+            EXPECT_TRUE(taken) << "the name is taken exactly";
+            ++*count;
+        }
+    };
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook"))) {
+        for (size_t page = 0; page < book->GetPageCount(); ++page) {
+            book->SetSelection(page);
+            pickAll(*book->GetPage(page));
+        }
+    } else {
+        pickAll(dialog);
+    }
+}
+
+TEST_F(PickTest, SettingsChoosersRefuseANameThatIsNotTextAndTakeTextExactly)
 {
     writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
     struct Case {
         const char* title;
         int commandId;
-        const char* prefix;  // the label the buttons start with
         bool jqx;
     };
     const Case cases[] = {
-        {"Cross reference", IdCrossReference, "Browse", false},
-        {"Project settings", IdSettings, "Browse", false},
-        {"Project settings", IdSettings, "Browse", true},
-        {"Select a text editor", IdOptionsEditor, "Browse", false},
-        {"Miscellaneous settings", IdOptionsMiscellaneous, "Browse", false},
+        {"Cross reference", IdCrossReference, false},
+        {"Project settings", IdSettings, false},
+        {"Project settings", IdSettings, true},
+        {"Select a text editor", IdOptionsEditor, false},
+        {"Miscellaneous settings", IdOptionsMiscellaneous, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        QzGuiFrame* frame = openProject(c.jqx);
+        QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n", c.jqx);
         int clicked = 0;
-        inside(c.title, [&c, &clicked](wxDialog& dialog) { browseAll(dialog, c.prefix, &clicked); });
+        inside(c.title, [this, &clicked](wxDialog& dialog) { pickThroughAll(*this, dialog, ID_PP_ADD, &clicked); });
         command(frame, c.commandId);
         EXPECT_GT(clicked, 0) << c.title;
         frame->Destroy();
@@ -219,55 +610,27 @@ TEST_F(ChoosersTest, BrowseButtonsOfEveryDialogShowTheToolkitsChooserWithoutComp
     }
 }
 
-TEST_F(ChoosersTest, ImportOutputFolderAndCompilerDialogsShowTheToolkitsChooserWithoutComplaint)
+TEST_F(PickTest, CompilerDialogsChoosersRefuseANameThatIsNotTextAndTakeTextExactly)
 {
     writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
-    {
-        SCOPED_TRACE("Import UML output folder");
-        QzGuiFrame* frame = openProject();
-        const wxString model = m_root + "/shop.xmi";
-        std::ofstream(model.utf8_string()) << kShopModelXmi;
-        // The input chooser through the seam: the output folder's is the one
-        // looked at here.
-        qzgui::SetFileChooserHook([model](const qzgui::FileChooserRequest&) { return wxArrayString(1, &model); });
-        inside("Import UML", [](wxDialog& dialog) {
-            ASSERT_TRUE(qztest::RunUntil([&] { return dialog.FindWindow(wxID_OK)->IsEnabled(); }));
-            qzgui::SetFileChooserHook({});
-            wxButton* output = dynamic_cast<wxButton*>(dialog.FindWindow(10133));
-            ASSERT_NE(output, nullptr);
-            cancelRealChooser();
-            click(*output);
-        });
-        command(frame, IdImportUml);
-        frame->Destroy();
-        qztest::Flush();
-    }
-    {
-        SCOPED_TRACE("Compiler dialogs");
-        QzGuiFrame* frame = openProject(true);
-        int clicked = 0;
-        inside("External preprocessor configuration",
-               [&clicked](wxDialog& dialog) { browseAll(dialog, "Browse", &clicked); });
-        inside("Compiler Definition", [&clicked](wxDialog& dialog) {
-            // The include folder chooser, then the preprocessor's dialog.
-            for (wxButton* add : buttonsLabelled(dialog, "Add")) {
-                cancelRealChooser();
-                click(*add);
-                ++clicked;
-            }
-            chooseOwnPreprocessor(dialog);
-            for (wxButton* configure : buttonsLabelled(dialog, "Configure"))
-                click(*configure);
-        });
-        inside("C/C++ compilers", [](wxDialog& dialog) {
-            for (wxButton* create : buttonsLabelled(dialog, "New/Copy"))
-                click(*create);
-        });
-        command(frame, IdOptionsCompilers);
-        EXPECT_EQ(clicked, 3) << "Add, and the preprocessor's two Browse buttons";
-        frame->Destroy();
-        qztest::Flush();
-    }
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n", true);
+    int clicked = 0;
+    inside("External preprocessor configuration",
+           [this, &clicked](wxDialog& dialog) { pickThroughAll(*this, dialog, wxID_NONE, &clicked); });
+    inside("Compiler Definition", [this, &clicked](wxDialog& dialog) {
+        // The include folder list's Add, then the preprocessor's dialog.
+        for (wxButton* add : buttonsLabelled(dialog, "Add"))
+            pickThroughAll(*this, dialog, add->GetId(), &clicked);
+        chooseOwnPreprocessor(dialog);
+        for (wxButton* configure : buttonsLabelled(dialog, "Configure"))
+            click(*configure);
+    });
+    inside("C/C++ compilers", [](wxDialog& dialog) {
+        for (wxButton* create : buttonsLabelled(dialog, "New/Copy"))
+            click(*create);
+    });
+    command(frame, IdOptionsCompilers);
+    EXPECT_EQ(clicked, 3) << "Add, and the preprocessor's two Browse buttons";
 }
 
 }  // namespace

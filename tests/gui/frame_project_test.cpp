@@ -3,7 +3,9 @@
 // services it offers the editor, the dialogs and the model layer.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <clocale>
+#include <functional>
 #include <string>
 
 #include <wx/choice.h>
@@ -301,6 +303,63 @@ TEST_F(ProjectTest, SaveProjectEndsReadyAndReportsFailure)
     frame->m_projectManager.closeProject();
 }
 
+// A write that fails in a system call says why, as the editor's save does:
+// the system's text for the error follows the message on a line of its
+// own.  A full disk stands for them all.
+TEST_F(ProjectTest, AFailedProjectWriteNamesTheSystemsReason)
+{
+    const wxString full = "\nNo space left on device";
+    const wxString root = m_root;
+    struct Case {
+        const char* name;
+        std::function<void(QzGuiFrame*)> run;
+        wxString message;
+    };
+    const Case cases[] = {
+        {"save", [](QzGuiFrame* frame) { command(frame, IdSaveProject); },
+         "Unable to write the project file" + full},
+        {"save as",
+         [root](QzGuiFrame* frame) {
+             answerChooser({root + "/other.qzp"});
+             EXPECT_FALSE(frame->SaveProjectAs());
+         },
+         "Unable to write the project file as '" + m_root + "/other.qzp'!" + full},
+        {"save on closing",
+         [root](QzGuiFrame* frame) {
+             ExpectDialog("has not been saved since last change", wxID_YES);
+             ExpectDialog("Unable to close current project!", wxID_OK);
+             EXPECT_EQ(frame->OpenProjectFile(root + "/second.qzp"), 1);
+         },
+         "Unable to write the project!" + full},
+        {"new project",
+         [root](QzGuiFrame* frame) {
+             ExpectDialog("has not been saved since last change", wxID_NO);
+             answerChooser({root + "/new.qzp"});
+             command(frame, IdNewProject);
+         },
+         "Unable to write project file '" + m_root + "/new.qzp'!" + full},
+    };
+    makeProject("second.qzp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = makeProject("p.qzp");
+        const std::string before = contents(path);
+        QzGuiFrame* frame = projectFrame();
+        ASSERT_EQ(frame->OpenProjectFile(path), 0);
+        frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+        ExpectDialog(c.message, wxID_OK);
+        qzrt::FileFaults::failWrite(1, ENOSPC);
+        c.run(frame);
+        qzrt::FileFaults::clear();
+        EXPECT_EQ(contents(path), before);
+        EXPECT_FALSE(wxFileExists(m_root + "/other.qzp") || wxFileExists(m_root + "/new.qzp"));
+        qztest::ExpectScriptUsed();
+        frame->m_projectManager.closeProject();
+        frame->Destroy();
+        qztest::Flush();
+    }
+}
+
 // ---- Recent projects, start-up and remembered folders ---------------------------
 
 TEST_F(ProjectTest, RecentProjectsThatCannotBeOpened)
@@ -392,117 +451,11 @@ TEST_F(ProjectTest, OpenMovesBothRememberedFoldersSaveAsNeither)
 
 // ---- Names that are not text ---------------------------------------------------
 //
-// The byte 0xE9 alone is not text in the UTF-8 locale of the tests.  A chooser
-// gives such a name as the toolkit reads the system's bytes; the program's
-// entry gives a command-line name as the OS library reads it.  Either way the
-// project refuses it with a message that names the file; a name that is text
-// outside the basic plane is kept exactly.
-
-// The program's entry takes the character locale from the environment
-// (C.UTF-8 for the tests) before it reads its arguments; a test program has
-// to do so itself.
-class UserLocale {
-public:
-    UserLocale() : m_saved(std::setlocale(LC_CTYPE, nullptr)) { qzrt::native::useUserLocale(); }
-    ~UserLocale() { std::setlocale(LC_CTYPE, m_saved.c_str()); }
-    UserLocale(const UserLocale&) = delete;
-    UserLocale& operator=(const UserLocale&) = delete;
-
-private:
-    std::string m_saved;
-};
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A name as a file chooser gives the system's bytes.
-wxString chosenName(const std::string& bytes)
-{
-    return wxString(bytes.c_str(), *wxConvFileName);
-}
-
-wxString refusalFor(const wxString& shownPath)
-{
-    return "Cannot use '" + shownPath
-           + "' in a project: its name holds bytes that are not text in the system's character encoding "
-             "(shown as \\xNN), and a project keeps its file names as text.";
-}
-
-TEST_F(ProjectTest, ChoosersRefuseANameThatIsNotTextWithTheMessage)
-{
-    const UserLocale locale;
-    const std::string root = m_root.utf8_string();
-    const std::string bad = root + "/caf\xe9";
-    // Each chooser gets the name with the byte; Open finds a project there.
-    writeBytes(bad + ".qz", "x");
-    writeBytes(bad + "-open.qzp", contents(makeProject("copied.qzp")));
-    struct Case {
-        int command;
-        const char* suffix;
-    } cases[] = {{IdAddFile, ".qz"}, {IdOpenProject, "-open.qzp"}, {IdNewProject, "-new.qzp"},
-                 {IdSaveProjectAs, "-saved.qzp"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.suffix);
-        const wxString chosen = chosenName(bad + c.suffix);
-        ASSERT_EQ(std::string(chosen.fn_str()), bad + c.suffix) << "the chooser's name names the file";
-        const wxString project = makeProject("p.qzp");
-        QzGuiFrame* frame = projectFrame();
-        ASSERT_EQ(frame->OpenProjectFile(project), 0);
-        const size_t seen = qztest::SeenDialogs().size();
-        answerChooser({chosen});
-        ExpectDialog("Cannot use '", wxID_OK);
-        command(frame, c.command);
-        ASSERT_EQ(qztest::SeenDialogs().size(), seen + 1);
-        EXPECT_EQ(qztest::SeenDialogs().back().message, refusalFor(m_root + "/caf\\xe9" + c.suffix));
-        // Open and New close the project before they refuse; nothing else
-        // changes, and nothing is written.
-        EXPECT_EQ(frame->m_projectOpen, c.command == IdAddFile || c.command == IdSaveProjectAs);
-        EXPECT_TRUE(frame->GetProjectFileNames().empty());
-        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), project);
-        EXPECT_FALSE(frame->m_jobRunning);
-        struct stat st;
-        if (c.command == IdNewProject || c.command == IdSaveProjectAs) {
-            EXPECT_NE(::lstat((bad + c.suffix).c_str(), &st), 0);
-        }
-        frame->m_projectManager.closeProject();
-        frame->Destroy();
-        qztest::Flush();
-    }
-}
-
-TEST_F(ProjectTest, AddFilesKeepsANameOutsideTheBasicPlaneExactly)
-{
-    const UserLocale locale;
-    const std::string smile = m_root.utf8_string() + "/smile\xf0\x9f\x98\x80.qz";
-    const std::string bad = m_root.utf8_string() + "/caf\xe9.qz";
-    writeBytes(smile, "x");
-    writeBytes(bad, "x");
-    const wxString project = makeProject("p.qzp");
-    QzGuiFrame* frame = projectFrame();
-    ASSERT_EQ(frame->OpenProjectFile(project), 0);
-    answerChooser({chosenName(bad), chosenName(smile)});
-    ExpectDialog(refusalFor(m_root + "/caf\\xe9.qz"), wxID_OK);
-    command(frame, IdAddFile);
-    const std::wstring expected = m_root.ToStdWstring() + L"/smile\U0001F600.qz";
-    EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{wxString(expected)});
-    EXPECT_EQ(treeLabels(*frame->m_filesControl),
-              (std::vector<wxString>{"Project directory", wxString(L"  smile\U0001F600.qz")}));
-    command(frame, IdSaveProject);
-    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
-    qzrt::ProjectManager reopened;
-    qzrt::PmResult::_eEnum r = qzrt::PmResult::FileGeneralError;
-    reopened.openProject(seq(project), *m_env, r);
-    ASSERT_EQ(r, qzrt::PmResult::Success);
-    ASSERT_EQ(reopened.getProjectFileNames().size(), 1);
-    const std::wstring name = qzrt::stdWide(reopened.getProjectFileNames().at(0));
-    EXPECT_EQ(name, expected);
-    std::string bytes;
-    ASSERT_TRUE(qzrt::native::toMultibyte(name, bytes));
-    EXPECT_EQ(bytes, smile) << "the stored name names the file";
-    frame->m_projectManager.closeProject();
-}
+// The byte 0xE9 alone is not text in the UTF-8 locale of the tests.  The
+// program's entry gives a command-line name as the OS library reads it, and
+// the project refuses it with a message that names the file.  (The choosers'
+// names are checked through the toolkit's own choosers, in
+// frame_choosers_test.)
 
 TEST_F(ProjectTest, ACommandLineProjectWhoseNameIsNotTextIsRefusedWithTheMessage)
 {

@@ -2,6 +2,7 @@
 // with the project manager itself, opened in a frame that has an environment.
 #pragma once
 
+#include <clocale>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,36 @@
 #include "gui/FileHistory.hpp"
 #include "gui/FilesControl.hpp"
 #include "model/ProjectUtilities.hpp"
+#include "os/Native.hpp"
+
+// The program's entry takes the character locale from the environment
+// (C.UTF-8 for the tests) before it reads names; a test program has to do
+// so itself.
+class UserLocale {
+public:
+    UserLocale() : m_saved(std::setlocale(LC_CTYPE, nullptr)) { qzrt::native::useUserLocale(); }
+    ~UserLocale() { std::setlocale(LC_CTYPE, m_saved.c_str()); }
+    UserLocale(const UserLocale&) = delete;
+    UserLocale& operator=(const UserLocale&) = delete;
+
+private:
+    std::string m_saved;
+};
+
+// Writes `bytes` to the file named by the system's bytes `path`.
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The project's message for a name that is not text; `shown` is the path
+// with those bytes as \xNN.
+inline wxString refusalFor(const wxString& shown)
+{
+    return "Cannot use '" + shown
+           + "' in a project: its name holds bytes that are not text in the system's character encoding "
+             "(shown as \\xNN), and a project keeps its file names as text.";
+}
 
 // Sends the menu command `id` to the frame.
 inline void command(QzGuiFrame* frame, int id)

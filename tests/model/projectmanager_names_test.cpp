@@ -227,6 +227,73 @@ TEST_F(ProjectNames, EachWayInRefusesANameThatIsNotTextAndKeepsTextExactly) {
     }
 }
 
+// A name that names no file (what a file chooser answered with nothing
+// picked, or a folder) is refused with a message saying so by every way in,
+// whoever calls: nothing is written, no entry is made and the open project
+// stays as it was.
+TEST_F(ProjectNames, EachWayInRefusesANameThatNamesNoFile) {
+    struct Way {
+        const char* name;
+        std::function<void(ProjectNames&, const _eSeq<wchar_t>&, _eSeq<wchar_t>&)> enter;
+    };
+    const Way ways[] = {
+        {"add",
+         [](ProjectNames& t, const _eSeq<wchar_t>& name, _eSeq<wchar_t>& refusal) {
+             EXPECT_FALSE(t.pm.addFileToProject(name, &refusal));
+         }},
+        {"new source file",
+         [](ProjectNames& t, const _eSeq<wchar_t>& name, _eSeq<wchar_t>& refusal) {
+             bool ok = true;
+             t.pm.createSourceFile(name, S(L"me"), true, false, t.env, ok, &refusal);
+             EXPECT_FALSE(ok);
+         }},
+        {"open",
+         [](ProjectNames& t, const _eSeq<wchar_t>& name, _eSeq<wchar_t>& refusal) {
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.openProject(name, t.env, r, &refusal);
+             EXPECT_EQ(r, PmResult::FileGeneralError);
+         }},
+        {"new project",
+         [](ProjectNames& t, const _eSeq<wchar_t>& name, _eSeq<wchar_t>& refusal) {
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.newProject(name, false, t.env, r, &refusal);
+             EXPECT_EQ(r, PmResult::FileGeneralError);
+         }},
+        {"save as",
+         [](ProjectNames& t, const _eSeq<wchar_t>& name, _eSeq<wchar_t>& refusal) {
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.saveProjectAs(name, t.env, r, &refusal);
+             EXPECT_EQ(r, PmResult::FileGeneralError);
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), widen(t.path("base.qzp")));
+         }},
+    };
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    // The test folder is the working folder: "" and "sub/" made absolute
+    // are folders there.
+    const char* const folders[] = {"sub/", "sub/.", "sub/..", ".", "/"};
+    std::vector<std::pair<std::string, std::wstring>> names = {{"", L"No file name was given."}};
+    for (const std::string& text : {path("sub/"), path("sub/.."), std::string("/")})
+        names.emplace_back(text, L"Cannot use '" + widen(text) + L"' as a file name: it names a folder, not a file.");
+    for (const char* text : folders)
+        names.emplace_back(text, L"Cannot use '" + widen(text) + L"' as a file name: it names a folder, not a file.");
+    const std::set<std::string> before = listing();
+    for (const Way& way : ways) {
+        for (const auto& name : names) {
+            SCOPED_TRACE(std::string(way.name) + ": \"" + name.first + "\"");
+            PmResult::_eEnum r = PmResult::FileWriteError;
+            pm.openProject(R(path("base.qzp")), env, r);
+            ASSERT_EQ(r, PmResult::Success);
+            _eSeq<wchar_t> refusal = S(L"stale");
+            way.enter(*this, R(name.first), refusal);
+            EXPECT_EQ(wide(refusal), name.second);
+            EXPECT_EQ(listing(), before) << "nothing is written";
+            EXPECT_EQ(readText(path("base.qzp")), base);
+            pm.openProject(R(path("base.qzp")), env, r);
+            EXPECT_EQ(list(pm.getProjectFileNames()), std::vector<std::wstring>{wide(keep)});
+        }
+    }
+}
+
 // A record that holds such a name anyway (a path option, a source added to
 // the record itself) is never saved as another name: the save fails and the
 // file on disk stays as it was.

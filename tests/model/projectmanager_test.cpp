@@ -207,6 +207,7 @@ TEST_F(ProjectManagerFiles, FailedOpensKeepThePreviousProject) {
         writeRoot(path("twice.qzp"), *p);
     }
     qztest::writeAll(path("empty.qzp"), "");
+    ASSERT_EQ(::mkdir(path("folder.qzp").c_str(), 0755), 0);
 
     const struct {
         const char* file;
@@ -218,7 +219,8 @@ TEST_F(ProjectManagerFiles, FailedOpensKeepThePreviousProject) {
         {"fileset.qzp", PmResult::FileInvalidError},
         {"newer.qzp", PmResult::FileNotDeserializable},
         {"twice.qzp", PmResult::FileReadError},
-        {".", PmResult::FileReadError},  // a folder: opens, but cannot be read
+        {"folder.qzp", PmResult::FileReadError},  // a folder: opens, but cannot be read
+        {".", PmResult::FileGeneralError},        // names a folder as one: refused before it is opened
     };
     ProjectManager pm;
     create(pm, "good.qzp", true);

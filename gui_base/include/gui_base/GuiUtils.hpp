@@ -43,17 +43,42 @@ wxString Unquote(const wxString& text);
 // Appends the non-empty pieces between separators; answers how many.
 int SplitString(std::vector<wxString>& list, wxString text, wxChar separator);
 
+// Appends the project file extension ".qzp" to a project file's name chosen
+// without it (a name of three characters or fewer always gets it) and
+// answers whether it did.  A name that names no file (empty, or ending with
+// "/") stays as it is, for the project to refuse.
+bool AddProjectExtension(wxString& path);
+
 // True when the caller may write `path`: it is missing, not a file, or a
 // writable file the user agreed (Yes) to overwrite.  A read-only file is
 // refused with a message.
 bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent);
 
-// A file name as a toolkit file chooser gives it in the form the OS library
-// and the project model read: the name's bytes (through the toolkit's
-// file-name conversion, which keeps a byte that is not text as a character
-// of its own) as the OS library reads them, a byte that is not text in the
-// locale as one of U+DC80..U+DCFF.  A name that is text stays as it is.
+// A file name in the toolkit's file-name form (as the toolkit's file
+// functions read it: its conversion keeps a byte that is not text as a
+// character of its own) in the form the OS library and the project model
+// read: the name's bytes as the OS library reads them, a byte that is not
+// text in the locale as one of U+DC80..U+DCFF.  A name that is text stays as
+// it is.
 wxString SystemFileName(const wxString& name);
+// The other way: a name in the OS library's form in the toolkit's file-name
+// form, which names the same file for the toolkit's file functions and
+// shows a byte that is not text as a character of its own.  A name that is
+// text stays as it is.
+wxString ToolkitFileName(const wxString& name);
+
+// True when the settings and the project can keep `name` (a file or folder
+// a chooser answered) as text; otherwise the project's message for such a
+// name (qzrt::ProjectManager::nameRefusal) is shown over `parent` and the
+// answer is false.
+bool AcceptChosenName(wxWindow* parent, const wxString& name);
+
+// The system's text for the error number `error` (errno), such as "No space
+// left on device".
+wxString SystemErrorText(int error);
+// `message` followed by that text on a line of its own; `message` alone when
+// `error` is 0 (no system call failed).
+wxString WithSystemCause(const wxString& message, int error);
 
 // The path without one trailing "/" when something remains: "a//" gives
 // "a/", and the root "/" stays "/" (it names a folder, not the empty text).

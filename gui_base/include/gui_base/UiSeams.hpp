@@ -30,6 +30,12 @@ bool ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& position = wxD
 using PopupMenuHook = std::function<int(wxWindow& window, wxMenu& menu)>;
 void SetPopupMenuHook(PopupMenuHook hook);
 
+// Names go to and come from the choosers in the form the OS library and the
+// project model read a name (qzrt::native::toWide of the system's bytes): a
+// byte that is not text in the locale is one of U+DC80..U+DCFF, so a name
+// the user picks is the name the program uses, and the project's refusal of
+// such a name (ProjectManager::nameRefusal) sees it.  A chooser never
+// answers an empty name.
 struct FileChooserRequest {
     wxWindow* parent = nullptr;
     wxString message;
@@ -52,5 +58,10 @@ using FileChooserHook = std::function<wxArrayString(const FileChooserRequest& re
 // the folder.
 constexpr long kDirectoryChooser = 0x40000000L;
 void SetFileChooserHook(FileChooserHook hook);
+// The toolkit's own choosers, which the two above show when no hook is set:
+// for a hook that lets a request through to them.
+wxArrayString ChooseFilesWithToolkit(const FileChooserRequest& request);
+wxString ChooseDirectoryWithToolkit(wxWindow* parent, const wxString& message, const wxString& defaultPath,
+                                    long style = 0);
 
 }  // namespace qzgui

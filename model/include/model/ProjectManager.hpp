@@ -84,13 +84,18 @@ public:
     // holds one anyway fails (FileWriteError) instead of writing another
     // name.
     static _eSeq<wchar_t> nameRefusal(const _eSeq<wchar_t>& name);
+    // The same ways in take a name only when it names a file: the empty
+    // name, and a name whose last part is empty, "." or ".." (a folder, such
+    // as "dir/"), are refused with a message that says so, before
+    // nameRefusal's check.  "" for a name they take.
+    static _eSeq<wchar_t> fileNameRefusal(const _eSeq<wchar_t>& name);
 
     // ---- project files ----
     // Results 0 to 2 are not errors (isErrorResult).  Open and new close the
     // manager first; on an error it stays closed and keeps the previous
-    // project's fields.  A path that, made absolute, cannot be part of a
-    // project (nameRefusal) gives FileGeneralError, with the message in
-    // `*refusal` when it is given (emptied otherwise).
+    // project's fields.  A path that names no file, or that, made absolute,
+    // cannot be part of a project (fileNameRefusal) gives FileGeneralError,
+    // with the message in `*refusal` when it is given (emptied otherwise).
 
     // Writes a new project of the kind (true: a C-verifier project) to the
     // path and opens it.
@@ -102,6 +107,11 @@ public:
     void reopenProject(Environment& environment, PmResult::_eEnum& result);
     // Replaces the project file by the open project.
     void saveProject(Environment& environment, PmResult::_eEnum& result);
+    // The system's error number of the failed call when the last project
+    // file write of new, save or save as failed in one (ENOSPC for a full
+    // disk, say), so that the user can be told why; 0 after a write that
+    // succeeded or failed otherwise.
+    int lastWriteError() const { return writeError; }
     // Saves the open project at the path, which becomes its location; a
     // failed write keeps the old location.
     void saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
@@ -127,9 +137,10 @@ public:
     // project-relative (on a copy): FileGeneralError when no new file can be
     // made (or the existing one may not be written), FileWriteError when a
     // write, flush, sync, close or rename fails.  On failure the old file is
-    // untouched.
+    // untouched.  `*systemError` (when given) is set to the failed call's
+    // error number, 0 when none failed.
     static void writeProjectFile(const FilePath& path, Environment& environment, const _eHndl<ProjectData>& data,
-                                 PmResult::_eEnum& result);
+                                 PmResult::_eEnum& result, int* systemError = nullptr);
 
     // ---- configurations ----
 
@@ -198,7 +209,7 @@ public:
     // Not one of the project's names (case-sensitive).
     bool isNewProjectFile(const _eSeq<wchar_t>& name) const;
     // Adds the name to an open project; false without one, or for a name it
-    // cannot keep (nameRefusal), with the message in `*refusal` when it is
+    // cannot keep (fileNameRefusal), with the message in `*refusal` when it is
     // given (emptied otherwise).
     bool addFileToProject(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal = nullptr);
     void removeFileFromProject(const _eSeq<wchar_t>& name);
@@ -260,9 +271,15 @@ public:
     static _eTypeInfoHndl staticTypeInfo();
 
 private:
-    // Whether a project can keep the name; sets `*refusal` (when given) to
-    // nameRefusal's message.
+    // Whether a project can keep the name as a file's; sets `*refusal`
+    // (when given) to fileNameRefusal's message.
     static bool acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal);
+    // The message for a name that names no file (see fileNameRefusal), ""
+    // for any other.
+    static _eSeq<wchar_t> noFileRefusal(const _eSeq<wchar_t>& name);
+    // The same as acceptedName for a project file's path as given and as
+    // made absolute.
+    static bool acceptedPath(const _eSeq<wchar_t>& path, const FilePath& location, _eSeq<wchar_t>* refusal);
     // The record, made unique, before a change; null without a project.
     ProjectData* editableProject();
     // Writes the open project to its file; `written` tells whether the file
@@ -278,6 +295,7 @@ private:
     _eHndl<_eStorableWrapper<_eSeq<_eSeq<wchar_t>>>> batchConfigs;
     _eSeq<wchar_t> configBeforeBatch;
     _eHndl<SessionPersistantData> sessionPersistantData;
+    int writeError = 0;
 };
 
 }  // namespace qzrt

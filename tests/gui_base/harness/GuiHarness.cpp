@@ -41,6 +41,15 @@ struct ScriptEntry {
     std::function<int(wxDialog&)> answer;
 };
 
+// A chooser's scripted answer, or the pick to make in the toolkit's own.
+struct ChooserAnswer {
+    wxArrayString paths;
+    bool real = false;
+    std::string folder;
+    std::vector<std::string> names;
+    std::string start;
+};
+
 // Everything a test sets up or records; cleared after each test.
 struct TestState {
     std::deque<ScriptEntry> script;
@@ -49,7 +58,7 @@ struct TestState {
     std::vector<LogEntry> log;
     std::deque<std::function<int(const std::vector<PopupEntry>&)>> popupPicks;
     std::vector<std::vector<PopupEntry>> popups;
-    std::deque<wxArrayString> chooserAnswers;
+    std::deque<ChooserAnswer> chooserAnswers;
 };
 
 TestState& state()
@@ -244,9 +253,20 @@ wxArrayString chooserThroughScript(const qzgui::FileChooserRequest& request)
         ADD_FAILURE() << "unexpected file chooser: " << request.message.utf8_string();
         return {};
     }
-    wxArrayString answer = answers.front();
+    const ChooserAnswer answer = answers.front();
     answers.pop_front();
-    return answer;
+    if (!answer.real)
+        return answer.paths;
+    // The toolkit's chooser is the next dialog shown.
+    state().script.push_front({"", [answer](wxDialog& dialog) {
+                                   DriveToolkitChooser(dialog, answer.folder, answer.names, answer.start);
+                                   return static_cast<int>(wxID_NONE);
+                               }});
+    if ((request.style & qzgui::kDirectoryChooser) == 0)
+        return qzgui::ChooseFilesWithToolkit(request);
+    const wxString folder = qzgui::ChooseDirectoryWithToolkit(request.parent, request.message, request.defaultDir,
+                                                              request.style & ~qzgui::kDirectoryChooser);
+    return folder.empty() ? wxArrayString() : wxArrayString(1, &folder);
 }
 
 void installSeams()
@@ -328,14 +348,8 @@ class HarnessListener : public testing::EmptyTestEventListener {
         destroyTopLevelWindows();
         reportToolkitMessages();
         setInTest(false);
-        TestState& s = state();
-        for (const auto& entry : s.script)
-            ADD_FAILURE() << "expected dialog never shown: " << entry.key.utf8_string();
-        if (!s.popupPicks.empty())
-            ADD_FAILURE() << s.popupPicks.size() << " expected popup menu(s) never shown";
-        if (!s.chooserAnswers.empty())
-            ADD_FAILURE() << s.chooserAnswers.size() << " expected chooser(s) never shown";
-        s = TestState();
+        ExpectScriptUsed();
+        state() = TestState();
         installSeams();
     }
 };
@@ -558,9 +572,35 @@ const std::vector<std::vector<PopupEntry>>& SeenPopups()
     return state().popups;
 }
 
+void ExpectScriptUsed()
+{
+    TestState& s = state();
+    for (const auto& entry : s.script)
+        ADD_FAILURE() << "expected dialog never shown: " << entry.key.utf8_string();
+    if (!s.popupPicks.empty())
+        ADD_FAILURE() << s.popupPicks.size() << " expected popup menu(s) never shown";
+    if (!s.chooserAnswers.empty())
+        ADD_FAILURE() << s.chooserAnswers.size() << " expected chooser(s) never shown";
+    s.script.clear();
+    s.popupPicks.clear();
+    s.chooserAnswers.clear();
+}
+
 void AnswerNextChooser(const wxArrayString& paths)
 {
-    state().chooserAnswers.push_back(paths);
+    ChooserAnswer answer;
+    answer.paths = paths;
+    state().chooserAnswers.push_back(answer);
+}
+
+void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names, const std::string& start)
+{
+    ChooserAnswer answer;
+    answer.real = true;
+    answer.folder = folder;
+    answer.names = names;
+    answer.start = start;
+    state().chooserAnswers.push_back(answer);
 }
 
 bool SaveScreenshot(wxWindow& window, const wxString& path)

@@ -99,6 +99,11 @@ void ExpectDialog(const wxString& key, int answer);
 void ExpectDialog(const wxString& key, std::function<int(wxDialog& dialog)> answer);
 // The dialogs met so far in this test, in order.
 const std::vector<SeenDialog>& SeenDialogs();
+// Fails the test for each dialog answer, popup pick and chooser answer of
+// the script not used so far, and drops them; done after every test, and
+// by a test between its cases, so that one case's leftovers fail that case
+// and do not answer the next one's.
+void ExpectScriptUsed();
 
 // ---- Log ------------------------------------------------------------------
 
@@ -132,6 +137,22 @@ const std::vector<std::vector<PopupEntry>>& SeenPopups();
 // The next file or folder chooser answers `paths` (empty: cancelled).
 // Without an answer a chooser fails the test and is cancelled.
 void AnswerNextChooser(const wxArrayString& paths);
+
+// The next file or folder chooser is the toolkit's own, really shown, and
+// worked through the toolkit's own calls as a user works it: it goes to
+// `folder` and there selects the existing files `names` (a chooser that
+// opens files), types the name `names[0]` (one that saves: a typed name is
+// text, and replacing a file of that name is agreed to), or picks `folder`
+// itself (a folder chooser); once the chooser holds that, it is accepted as
+// its OK button accepts it.  With `start`, the chooser must first show the
+// folder `start`, where the program asked it to open.  Folders and names
+// are the system's bytes.  In turn with AnswerNextChooser.
+void PickInNextChooser(const std::string& folder, const std::vector<std::string>& names = {},
+                       const std::string& start = {});
+// Works the toolkit's chooser `dialog` so, from an ExpectDialog answer that
+// lets it be shown (wxID_NONE).
+void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& start = {});
 
 // ---- Toolkit messages -----------------------------------------------------
 

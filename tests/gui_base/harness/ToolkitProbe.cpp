@@ -2,23 +2,33 @@
 // button is the toolkit's default of its window, key presses that take the
 // toolkit's own way from the window system to the focused widget, the window
 // manager's close, where a widget, the inside of a group box and its caption
-// really are on screen, and a window drawn into an image of its own.  The
-// test machine has the toolkit's libraries but not their development
-// headers, so the few functions used are looked up at run time in the
-// libraries the program has already loaded; the structures written (a key
-// event and the start every event shares) have kept their layout for all of
-// GTK 3.
+// really are on screen, a window drawn into an image of its own, and a file
+// chooser worked by its own calls.  The test machine has the toolkit's
+// libraries but not their development headers, so the few functions used are
+// looked up at run time in the libraries the program has already loaded; the
+// structures written (a key event and the start every event shares) have kept
+// their layout for all of GTK 3.
 #include "GuiHarness.hpp"
 
+#include <dirent.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/time.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace qztest {
@@ -135,7 +145,201 @@ wxRect widgetScreenRect(wxWindow& window, void* widget)
     return wxRect(top->ClientToScreen(wxPoint(x, y)), wxSize(width(widget), height(widget)));
 }
 
+// Text for a message: the bytes of a name, those that are not printable
+// ASCII as \xNN.
+std::string shown(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            text += escape;
+        }
+    }
+    return text;
+}
+
+// Works a GtkFileChooserDialog from the toolkit's main context, as its
+// user would, one step a tick: once the dialog is on screen, goes to the
+// folder and picks there; once the chooser holds the pick (its folder
+// loaded and the files selected), accepts, and waits for the dialog to end.
+// A step not done within ten seconds fails the test and cancels the dialog.
+class ChooserDriver {
+public:
+    ChooserDriver(wxDialog& dialog, std::string folder, std::vector<std::string> names, std::string start)
+        : m_dialog(&dialog), m_folder(std::move(folder)), m_names(std::move(names)), m_start(std::move(start)),
+          m_deadline(wxGetLocalTimeMillis() + 10000)
+    {
+        g_timeout_add(10, &ChooserDriver::Tick, this);
+    }
+
+private:
+    // GtkFileChooserAction and GtkResponseType.
+    enum { kOpen = 0, kSave = 1, kSelectFolder = 2 };
+    enum { kAccept = -3, kCancel = -6 };
+
+    static gboolean Tick(gpointer self)
+    {
+        auto* driver = static_cast<ChooserDriver*>(self);
+        if (driver->Step())
+            return G_SOURCE_CONTINUE;
+        delete driver;
+        return G_SOURCE_REMOVE;
+    }
+
+    // Whether to go on ticking.
+    bool Step()
+    {
+        static auto* action = lookUp<int(void*)>("gtk_file_chooser_get_action");
+        static auto* respond = lookUp<void(void*, int)>("gtk_dialog_response");
+        if (!action || !respond || !m_dialog || (m_accepted && !m_dialog->IsModal()))
+            return false;  // the dialog has ended: nothing left to do
+        void* chooser = m_dialog->GetHandle();
+        const bool late = wxGetLocalTimeMillis() > m_deadline;
+        if (m_accepted) {
+            if (!late)
+                return true;
+            ADD_FAILURE() << "the toolkit's chooser did not end when its pick was accepted";
+            respond(chooser, kCancel);
+            return false;
+        }
+        if (!m_picked) {
+            if (!m_dialog->IsShownOnScreen() && !late)
+                return true;
+            // The chooser shows the folder it was asked to open in once it
+            // has looked it up.
+            if (!m_start.empty()) {
+                static auto* folder = lookUp<char*(void*)>("gtk_file_chooser_get_current_folder");
+                char* name = folder != nullptr ? folder(chooser) : nullptr;
+                const std::string current = name != nullptr ? name : "";
+                g_free(name);
+                if (current != m_start) {
+                    if (!late)
+                        return true;
+                    ADD_FAILURE() << "the toolkit's chooser opened in " << shown(current) << ", not in "
+                                  << shown(m_start);
+                }
+            }
+            m_expected = Pick(chooser, action(chooser));
+            m_picked = true;
+            if (!m_expected.empty())
+                return true;
+            ADD_FAILURE() << "nothing to pick in the toolkit's chooser";
+            respond(chooser, kCancel);
+            return false;
+        }
+        const std::vector<std::string> held = Held(chooser);
+        if (m_names.size() > 1 && held == std::vector<std::string>{m_folder + "/" + m_names[0]})
+            SelectTheOthers(chooser);
+        if (held == m_expected) {
+            respond(chooser, kAccept);
+            m_accepted = true;
+            m_deadline = wxGetLocalTimeMillis() + 10000;
+            return true;
+        }
+        if (!late)
+            return true;
+        std::string message = "the toolkit's chooser never held the pick:";
+        for (const std::string& name : m_expected)
+            message += " " + shown(name);
+        message += "; it holds:";
+        for (const std::string& name : held)
+            message += " " + shown(name);
+        ADD_FAILURE() << message;
+        respond(chooser, kCancel);
+        return false;
+    }
+
+    // Goes to the folder and picks there; answers the names the chooser
+    // then holds, in order.
+    std::vector<std::string> Pick(void* chooser, int kind)
+    {
+        static auto* setFolder = lookUp<int(void*, const char*)>("gtk_file_chooser_set_current_folder");
+        static auto* unselectAll = lookUp<void(void*)>("gtk_file_chooser_unselect_all");
+        static auto* select = lookUp<int(void*, const char*)>("gtk_file_chooser_select_filename");
+        static auto* setName = lookUp<void(void*, const char*)>("gtk_file_chooser_set_current_name");
+        static auto* confirmOverwrite =
+            lookUp<void(void*, int)>("gtk_file_chooser_set_do_overwrite_confirmation");
+        if (!setFolder || !unselectAll || !select || !setName || !confirmOverwrite)
+            return {};
+        std::vector<std::string> expected;
+        if (kind == kSelectFolder) {
+            setFolder(chooser, m_folder.c_str());
+            expected.push_back(m_folder);
+        } else if (kind == kSave) {
+            setFolder(chooser, m_folder.c_str());
+            // A typed name; the user agrees to replace a file of that name.
+            confirmOverwrite(chooser, 0);
+            setName(chooser, m_names.empty() ? "" : m_names[0].c_str());
+            expected.push_back(m_folder + "/" + (m_names.empty() ? "" : m_names[0]));
+        } else if (kind == kOpen) {
+            setFolder(chooser, m_folder.c_str());
+            unselectAll(chooser);
+            if (!m_names.empty())
+                select(chooser, (m_folder + "/" + m_names[0]).c_str());
+            for (const std::string& name : m_names)
+                expected.push_back(m_folder + "/" + name);
+        } else {
+            ADD_FAILURE() << "a chooser of kind " << kind << " cannot be worked";
+        }
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    }
+
+    // Once the folder is read (the first file is selected): the chooser
+    // selects one file at a time, each selection replacing the one before,
+    // so every file is selected and those not picked are unselected.
+    void SelectTheOthers(void* chooser)
+    {
+        static auto* selectAll = lookUp<void(void*)>("gtk_file_chooser_select_all");
+        static auto* unselect = lookUp<void(void*, const char*)>("gtk_file_chooser_unselect_filename");
+        if (!selectAll || !unselect)
+            return;
+        selectAll(chooser);
+        if (DIR* folder = ::opendir(m_folder.c_str())) {
+            while (const dirent* entry = ::readdir(folder)) {
+                const std::string path = m_folder + "/" + entry->d_name;
+                if (!std::binary_search(m_expected.begin(), m_expected.end(), path))
+                    unselect(chooser, path.c_str());
+            }
+            ::closedir(folder);
+        }
+    }
+
+    static std::vector<std::string> Held(void* chooser)
+    {
+        static auto* names = lookUp<GSList*(void*)>("gtk_file_chooser_get_filenames");
+        std::vector<std::string> held;
+        if (names == nullptr)
+            return held;
+        GSList* list = names(chooser);
+        for (GSList* item = list; item != nullptr; item = item->next)
+            held.emplace_back(static_cast<const char*>(item->data));
+        g_slist_free_full(list, g_free);
+        std::sort(held.begin(), held.end());
+        return held;
+    }
+
+    wxWeakRef<wxDialog> m_dialog;
+    const std::string m_folder;
+    const std::vector<std::string> m_names;
+    const std::string m_start;
+    wxLongLong m_deadline;
+    bool m_picked = false;
+    bool m_accepted = false;
+    std::vector<std::string> m_expected;
+};
+
 }  // namespace
+
+void DriveToolkitChooser(wxDialog& dialog, const std::string& folder, const std::vector<std::string>& names,
+                         const std::string& start)
+{
+    new ChooserDriver(dialog, folder, names, start);  // deletes itself when done
+}
 
 bool IsToolkitDefault(wxWindow& button)
 {
