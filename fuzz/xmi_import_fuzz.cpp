@@ -1,7 +1,9 @@
 // Any bytes as an XMI file through the import session.  When the import
 // succeeds, a common file of every class and up to 20 class files are
-// generated into a fresh output folder; afterwards the folder that holds the
-// output folder must hold nothing else, whatever the class names were.
+// generated into a fresh output folder.  The common file must be written
+// exactly when the importer refuses none of the classes; afterwards the
+// folder that holds the output folder must hold nothing else, whatever the
+// class names were.
 // Nothing may leave a session call by exception.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "cpp/Startup.hpp"
 #include "os/Startup.hpp"
 #include "storage/Startup.hpp"
+#include "umlimport/DocumentOutput.hpp"
 #include "umlimport/Startup.hpp"
 #include "umlimport/XMLImporter.hpp"
 #include "xml/Startup.hpp"
@@ -110,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const _eSeq<wchar_t> out = wide(f.out + "/");
             const XMLImporter::TextList names = session.getClassNames();
             TagSet all;
-            for (int i = 0; i < names.size(); ++i) all.insert(names.at(i));
+            bool refused = false;
+            for (int i = 0; i < names.size(); ++i) {
+                all.insert(names.at(i));
+                refused = refused || holdsControlCharacter(names.at(i));
+            }
             bool generated = false;
             session.generateCombinedFile(out, wide("All"), all, generated);
-            check(generated);
+            check(generated == !refused);
             for (int i = 0; i < names.size() && i < 20; ++i) {
                 session.generateClassFile(out, names.at(i), generated);
                 check(generated == (XMLImporter::generatedFilePath(out, names.at(i), *environment).size() != 0));

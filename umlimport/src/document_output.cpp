@@ -30,9 +30,9 @@ bool staysInFolder(const _eSeq<wchar_t>& name) {
     return !holdsControlCharacter(name);
 }
 
-// The name as a one-line message can show it: a line feed, a carriage
-// return and a tab as \n, \r and \t, other control characters as \xNN.
-_eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name) {
+}  // namespace
+
+_eSeq<wchar_t> escapedName(const _eSeq<wchar_t>& name) {
     static const wchar_t hex[] = L"0123456789abcdef";
     _eSeq<wchar_t> shown;
     for (int i = 0; i < name.size(); ++i) {
@@ -52,8 +52,6 @@ _eSeq<wchar_t> shownName(const _eSeq<wchar_t>& name) {
     }
     return shown;
 }
-
-}  // namespace
 
 bool holdsControlCharacter(const _eSeq<wchar_t>& name) {
     for (int i = 0; i < name.size(); ++i)
@@ -81,7 +79,7 @@ _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq
 
 _eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName) {
     return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName,
-                                         _eSeq<_eSeq<wchar_t>>::single(shownName(baseName).concat(text(L".qz")))));
+                                         _eSeq<_eSeq<wchar_t>>::single(escapedName(baseName).concat(text(L".qz")))));
 }
 
 namespace {

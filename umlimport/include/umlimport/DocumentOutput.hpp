@@ -33,6 +33,11 @@ qzrt::_eHndl<qzrt::FileName> outputFileName(const qzrt::_eSeq<wchar_t>& director
 // Whether the name holds a control character (U+0000 to U+001F, U+007F).
 bool holdsControlCharacter(const qzrt::_eSeq<wchar_t>& name);
 
+// The name as a one-line message, question or list item shows it: a line
+// feed, a carriage return and a tab as \n, \r and \t, other control
+// characters as \xNN.
+qzrt::_eSeq<wchar_t> escapedName(const qzrt::_eSeq<wchar_t>& name);
+
 // outputFileName for a name that stays in the directory: null for a name
 // that is empty, "." or "..", or holds '/' or a control character, for a
 // name whose file would not lie in the directory itself, and for a name
