@@ -379,7 +379,8 @@ TEST_F(ImportTest, ARelativeFolderIsTheProjectsAndTheCommonFileIsNotAskedAbout)
 TEST_F(ImportTest, ANoticeIsShownAtMostOnceForTheWholeRun)
 {
     // Enough classes for the run to outlast the notice's delay on most
-    // machines; whether it does is not the point: a notice for each file is.
+    // machines (whether it does is up to the machine); a notice for each
+    // file would be shown hundreds of times.
     constexpr int kClasses = 300;
     std::string model = "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'>"
                         "<XMI.header/><XMI.content><UML:Model xmi.id='M' name='Many'><UML:Namespace.ownedElement>";
