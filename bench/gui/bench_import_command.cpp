@@ -1,8 +1,8 @@
 // Import UML of a model of 200 classes, one file per class, through the main
-// window's command (the dialog answered at once, notices shown, each
-// existing file confirmed, the files added to the project and its tree),
-// beside calling the import session's class generation 200 times directly
-// (the floor).  Needs a display.
+// window's command (the dialog answered at once, the run's notice shown when
+// the run lasts long enough, each existing file confirmed, the files added
+// to the project and its tree), beside calling the import session's class
+// generation 200 times directly (the floor).  Needs a display.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -25,6 +25,7 @@
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
+#include "umlimport/DocumentOutput.hpp"
 #include "umlimport/XMLImporter.hpp"
 
 using qzgui::dialogs::ToRuntime;
@@ -342,14 +343,20 @@ void ImportXMLDlgClass::ReadClassNamesFromParser()
         return;
     auto* list = static_cast<wxListBox*>(FindWindow(ID_IMPORT_CLASS_LIST));
     list->Clear();
+    m_classNames.clear();
     // Only a session whose import succeeded has a class list.
     if (!m_session->importedFile)
         return;
     const auto names = m_session->getClassNames();
+    // A name holding a control character is listed in the importer's
+    // escaped form, on one line; the list keeps the names themselves.
     wxArrayString entries;
     entries.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i)
-        entries.push_back(ToWx(names.at(i)));
+    m_classNames.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        m_classNames.push_back(ToWx(names.at(i)));
+        entries.push_back(ToWx(qzuml::escapedName(names.at(i))));
+    }
     list->Append(entries);
     if (!list->IsEmpty())
         list->SetSelection(0);
@@ -357,16 +364,12 @@ void ImportXMLDlgClass::ReadClassNamesFromParser()
 
 wxArrayString ImportXMLDlgClass::GetClassNames(bool selectedOnly) const
 {
-    const auto* list = static_cast<wxListBox*>(FindWindow(ID_IMPORT_CLASS_LIST));
+    if (!selectedOnly)
+        return m_classNames;
     wxArrayString names;
-    if (selectedOnly) {
-        for (int index : m_selections)
-            if (index >= 0 && static_cast<unsigned>(index) < list->GetCount())
-                names.push_back(list->GetString(index));
-    } else {
-        for (unsigned i = 0; i < list->GetCount(); ++i)
-            names.push_back(list->GetString(i));
-    }
+    for (int index : m_selections)
+        if (index >= 0 && static_cast<size_t>(index) < m_classNames.size())
+            names.push_back(m_classNames[index]);
     return names;
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/MessageDialogs.hpp"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -118,9 +120,10 @@ ModelessMessageDlg::ModelessMessageDlg(wxWindow* parent, const wxString& message
     : wxDialog(parent, wxID_ANY, caption, pos, wxDefaultSize, wxCAPTION), m_style(style)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* textRow = new wxBoxSizer(wxHORIZONTAL);
-    textRow->Add(CreateTextSizer(message), 0, wxALL, 10);
-    top->Add(textRow, 0, wxALL, 10);
+    m_textRow = new wxBoxSizer(wxHORIZONTAL);
+    m_textRow->Add(CreateTextSizer(message), 0, wxALL, 10);
+    m_message = message;
+    top->Add(m_textRow, 0, wxALL, 10);
     top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 10);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -174,6 +177,24 @@ bool ModelessMessageDlg::Show(bool show)
     if (wxTheApp != nullptr)
         wxTheApp->Yield(true);
     return changed;
+}
+
+void ModelessMessageDlg::SetMessage(const wxString& message)
+{
+    if (message == m_message)
+        return;
+    m_message = message;
+    m_textRow->Clear(true);
+    m_textRow->Add(CreateTextSizer(message), 0, wxALL, 10);
+    // Grown where the new text needs it, never shrunk: a notice whose
+    // size follows every message would jump about.
+    const wxSize needed = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (needed.x > client.x || needed.y > client.y) {
+        SetClientSize(std::max(needed.x, client.x), std::max(needed.y, client.y));
+        Centre(wxBOTH);
+    }
+    Layout();
 }
 
 bool ModelessMessageDlg::Destroy()

@@ -1,11 +1,15 @@
 // The main window's commands that create files: a new project, a new source
 // file from the templates, Zorvane sources imported from a UML model, and the
 // opening of a source's proof or unproven-information output.
+#include <memory>
+
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
 
 #include "cpp/StdText.hpp"
 #include "dialogs/ImportXmlDlg.hpp"
@@ -20,6 +24,7 @@
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectUtilities.hpp"
+#include "umlimport/DocumentOutput.hpp"
 #include "umlimport/XMLImporter.hpp"
 
 namespace {
@@ -223,6 +228,84 @@ void QzGuiFrame::OnFilesPopupOpenUnproven(wxCommandEvent&)
     OpenRelatedProverOutputFile(false);
 }
 
+namespace {
+
+// A class name as a one-line message shows it: the importer's escaped form.
+wxString EscapedClassName(const wxString& name)
+{
+    return text(qzuml::escapedName(seq(name)));
+}
+
+// "Refused class: 'A\nB'" on a line of its own, naming the chosen classes
+// whose names the importer refuses; "" when there are none.  A long list is
+// cut short.
+wxString RefusedClassesLine(const wxArrayString& classes)
+{
+    constexpr size_t kShown = 5;
+    wxString names;
+    size_t count = 0;
+    for (const wxString& name : classes) {
+        if (!qzuml::holdsControlCharacter(seq(name)))
+            continue;
+        if (++count > kShown)
+            continue;
+        if (count > 1)
+            names += ", ";
+        names += "'" + EscapedClassName(name) + "'";
+    }
+    if (count == 0)
+        return wxString();
+    wxString line = (count == 1 ? "\nRefused class: " : "\nRefused classes: ") + names;
+    if (count > kShown)
+        line += wxString::Format(" and %zu more", count - kShown);
+    return line;
+}
+
+// The notice of an import run: one dialog for the whole run, its text
+// following the file being written.  Putting it on screen and drawing a new
+// text (letting the GUI handle its events) cost far more than writing a
+// small file, so a run of many files shows it only once it has lasted half a
+// second, and then redraws it with the newest text at most every tenth of a
+// second; a short run shows none.  A run of one long step shows it at once.
+class ImportNotice {
+public:
+    ImportNotice(wxWindow* parent, long delayMs) : m_parent(parent), m_delayMs(delayMs) {}
+    ~ImportNotice()
+    {
+        if (m_notice)
+            m_notice->Show(false);
+    }
+    ImportNotice(const ImportNotice&) = delete;
+    ImportNotice& operator=(const ImportNotice&) = delete;
+
+    void Tell(const wxString& message)
+    {
+        if (!m_notice) {
+            if (m_watch.Time() < m_delayMs)
+                return;
+            m_notice = std::make_unique<ModelessMessageDlg>(m_parent, message, GetAppTitle(), wxICON_INFORMATION);
+            m_notice->Show(true);
+            m_watch.Start();
+            return;
+        }
+        if (m_watch.Time() < 100)
+            return;
+        m_notice->SetMessage(message);
+        if (wxTheApp != nullptr)
+            wxTheApp->Yield(true);
+        m_watch.Start();
+    }
+
+private:
+    wxWindow* m_parent;
+    long m_delayMs;
+    std::unique_ptr<ModelessMessageDlg> m_notice;
+    // Since the run began, then since the notice was last drawn.
+    wxStopWatch m_watch;
+};
+
+}  // namespace
+
 void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
 {
     BusyScope busy(*this);
@@ -248,26 +331,29 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
         qzuml::TagSet names;
         for (const wxString& name : classes)
             names.insert(seq(name));
-        ModelessMessageDlg notice(this, wxString::Format("Generating file '%s' ...", importDialog.m_commonFileName),
-                                  GetAppTitle(), wxICON_INFORMATION);
-        notice.Show(true);
         bool ok = false;
-        session->generateCombinedFile(directory, seq(importDialog.m_commonFileName), names, ok);
-        notice.Show(false);
+        {
+            ImportNotice notice(this, 0);
+            notice.Tell(wxString::Format("Generating file '%s' ...", importDialog.m_commonFileName));
+            session->generateCombinedFile(directory, seq(importDialog.m_commonFileName), names, ok);
+        }
         if (ok)
             generated.Add(text(qzuml::XMLImporter::generatedFilePath(directory, seq(importDialog.m_commonFileName),
                                                                      environment)));
         else
             wxMessageBox(wxString::Format("Failed to generate file '%s' for class definitions of all classes "
                                           "described in XML file!",
-                                          importDialog.m_commonFileName),
+                                          importDialog.m_commonFileName)
+                             + RefusedClassesLine(classes),
                          GetAppTitle(), wxICON_EXCLAMATION, this);
     } else {
+        ImportNotice notice(this, 500);
         for (const wxString& name : classes) {
             const wxString path = text(qzuml::XMLImporter::generatedFilePath(directory, seq(name), environment));
             if (path.empty()) {
                 // A class name that cannot name a file in the folder.
-                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!", name),
+                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!",
+                                              EscapedClassName(name)),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
                 continue;
             }
@@ -276,16 +362,14 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
                              wxICON_INFORMATION, this);
                 continue;
             }
-            ModelessMessageDlg notice(this, wxString::Format("Generating file '%s' ...", path), GetAppTitle(),
-                                      wxICON_INFORMATION);
-            notice.Show(true);
+            notice.Tell(wxString::Format("Generating file '%s' ...", path));
             bool ok = false;
             session->generateClassFile(directory, seq(name), ok);
-            notice.Show(false);
             if (ok)
                 generated.Add(path);
             else
-                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!", name),
+                wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!",
+                                              EscapedClassName(name)),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
         }
     }

@@ -217,6 +217,31 @@ TEST_F(ImportDialog, ANewProjectStartsWithEveryClassOneFilePerClassInItsFolder)
     });
 }
 
+TEST_F(ImportDialog, ClassNamesHoldingControlCharactersAreListedEscapedAndChosenAsThemselves)
+{
+    parseIntoSlot(write("odd.xmi", kControlNamesXmi));
+    settings(false, "", "", true);
+    EXPECT_EQ(run(
+                  [](ImportXMLDlgClass& d) {
+                      // One line per entry, in the importer's escaped form.
+                      EXPECT_EQ(Entries(d, ID_IMPORT_CLASS_LIST),
+                                (Names{"Del\\x7f", "Line\\nFeed", "Plain", "Tab\\tbed"}));
+                      auto* list = static_cast<wxListBox*>(d.FindWindow(ID_IMPORT_CLASS_LIST));
+                      list->DeselectAll();
+                      list->SetSelection(1);
+                      list->SetSelection(3);
+                      Click(d, wxID_OK);
+                  },
+                  [](ImportXMLDlgClass& d) {
+                      const wxArrayString chosen = d.GetClassNames(true);
+                      EXPECT_EQ(Names(chosen.begin(), chosen.end()), (Names{"Line\nFeed", "Tab\tbed"}));
+                      const wxArrayString all = d.GetClassNames(false);
+                      EXPECT_EQ(Names(all.begin(), all.end()),
+                                (Names{wxString(L"Del\x7f"), "Line\nFeed", "Plain", "Tab\tbed"}));
+                  }),
+              wxID_OK);
+}
+
 TEST_F(ImportDialog, SelectedOnlyWithNothingSelectedIsAccepted)
 {
     parseIntoSlot(write("model.xmi", kModel));

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -192,6 +193,47 @@ TEST(ModelessMessageDlg, ShowInsideAYieldDoesNotAssert)
     wxTheApp->Yield(true);
     EXPECT_TRUE(qztest::RunUntil([&] { return ran; }));
     EXPECT_FALSE(notice.IsShown());
+}
+
+// The lines of the notice's message, top to bottom.
+std::vector<wxString> textLines(wxWindow& window)
+{
+    std::vector<wxStaticText*> texts;
+    for (wxWindow* child : window.GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            texts.push_back(text);
+    std::sort(texts.begin(), texts.end(), [](wxStaticText* a, wxStaticText* b) {
+        return a->GetPosition().y < b->GetPosition().y;
+    });
+    std::vector<wxString> lines;
+    for (wxStaticText* text : texts)
+        lines.push_back(text->GetLabel());
+    return lines;
+}
+
+TEST(ModelessMessageDlg, ANewMessageReplacesTheTextAndGrowsTheNoticeOnlyWhereItNeeds)
+{
+    using Lines = std::vector<wxString>;
+    ModelessMessageDlg notice(nullptr, "Generating file 'a.qz' ...", "c", wxICON_INFORMATION | wxOK);
+    notice.Show(true);
+    const wxSize first = notice.GetSize();
+    const wxString longer = "Generating file '" + wxString('x', 200) + ".qz' ...";
+    notice.SetMessage(longer);
+    qztest::Flush();
+    EXPECT_EQ(textLines(notice), Lines{longer});
+    const wxSize grown = notice.GetSize();
+    EXPECT_GT(grown.x, first.x);
+    // Every line of the text shows within the notice.
+    for (wxWindow* child : notice.GetChildren())
+        EXPECT_LE(child->GetRect().GetRight(), notice.GetClientSize().x) << child->GetLabel();
+    notice.SetMessage("two\nlines");
+    qztest::Flush();
+    EXPECT_EQ(textLines(notice), (Lines{"two", "lines"}));
+    EXPECT_EQ(notice.GetSize().x, grown.x);
+    EXPECT_EQ(notice.GetMessage(), "two\nlines");
+    // The buttons stay.
+    EXPECT_EQ(buttonsLeftToRight(notice).size(), 1u);
+    notice.Show(false);
 }
 
 // Destroy() hides the window after queuing it for deletion; the hide must not

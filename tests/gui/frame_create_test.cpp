@@ -5,16 +5,20 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/dir.h>
+#include <wx/eventfilter.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "project_fixture.hpp"
 #include "ShopModel.hpp"
 
 #include "dialogs/ImportXmlDlg.hpp"
+#include "dialogs/MessageDialogs.hpp"
 #include "dialogs/NewFileDlg.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -279,6 +283,33 @@ protected:
     wxString m_xmi;
 };
 
+// Counts how often a notice of file generation (a modeless message dialog
+// saying "Generating file ...") is put on screen.
+class GenerationNoticeShows : public wxEventFilter {
+public:
+    GenerationNoticeShows() { wxEvtHandler::AddFilter(this); }
+    ~GenerationNoticeShows() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* notice = dynamic_cast<ModelessMessageDlg*>(event.GetEventObject());
+        if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown() || notice == nullptr)
+            return Event_Skip;
+        for (wxWindow* child : notice->GetChildren())
+            if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel().StartsWith("Generating file"))
+                ++count;
+        return Event_Skip;
+    }
+    int count = 0;
+};
+
+bool holdsControlCharacter(const wxString& text)
+{
+    for (wxUniChar c : text)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
 TEST_F(ImportTest, OneFilePerClassIsGeneratedAndAdded)
 {
     QzGuiFrame* frame = openFrame();
@@ -343,6 +374,67 @@ TEST_F(ImportTest, ARelativeFolderIsTheProjectsAndTheCommonFileIsNotAskedAbout)
     EXPECT_NE(contents(m_root + "/gen/all.qz"), "old");
     EXPECT_FALSE(frame->m_projectManager.isNewProjectFile(seq(m_root + "/gen/all.qz")));
     EXPECT_FALSE(noticeLeft());
+}
+
+TEST_F(ImportTest, ANoticeIsShownAtMostOnceForTheWholeRun)
+{
+    // Enough classes for the run to outlast the notice's delay on most
+    // machines (whether it does is up to the machine); a notice for each
+    // file would be shown hundreds of times.
+    constexpr int kClasses = 300;
+    std::string model = "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'>"
+                        "<XMI.header/><XMI.content><UML:Model xmi.id='M' name='Many'><UML:Namespace.ownedElement>";
+    for (int i = 0; i < kClasses; ++i)
+        model += "<UML:Class xmi.id='C" + std::to_string(i) + "' name='Class" + std::to_string(i) + "'/>";
+    model += "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
+    write(m_xmi, model);
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/out");
+    GenerationNoticeShows shows;
+    import(frame, m_root + "/out", true);
+    EXPECT_EQ(frame->GetProjectFileNames().size(), static_cast<size_t>(kClasses));
+    EXPECT_LE(shows.count, 1);
+    EXPECT_FALSE(noticeLeft());
+    // One common file: one step, its notice shown at once.
+    shows.count = 0;
+    import(frame, m_root + "/out", false, "all");
+    EXPECT_TRUE(wxFileExists(m_root + "/out/all.qz"));
+    EXPECT_EQ(shows.count, 1);
+    EXPECT_FALSE(noticeLeft());
+}
+
+TEST_F(ImportTest, RefusedClassNamesAreShownEscapedAndNamedInBothModes)
+{
+    write(m_xmi, kControlNamesXmi);
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/out");
+    // One file per class: each refused class in a message of its own, the
+    // plain one made.
+    for (const char* shown : {"Del\\x7f", "Line\\nFeed", "Tab\\tbed"})
+        qztest::ExpectDialog(wxString::Format("Failed to generate file for XML described class '%s'!", shown),
+                             wxID_OK);
+    import(frame, m_root + "/out", true);
+    EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{m_root + "/out/Plain.qz"});
+    wxArrayString made;
+    wxDir::GetAllFiles(m_root + "/out", &made);
+    EXPECT_EQ(made.size(), 1u);
+    // One common file: refused, with the refused classes named.
+    qztest::ExpectDialog("Failed to generate file 'all' for class definitions of all classes described in XML "
+                         "file!\nRefused classes: 'Del\\x7f', 'Line\\nFeed', 'Tab\\tbed'",
+                         wxID_OK);
+    import(frame, m_root + "/out", false, "all");
+    EXPECT_FALSE(wxFileExists(m_root + "/out/all.qz"));
+    // Nothing else in them breaks a line.
+    int failures = 0;
+    for (const qztest::SeenDialog& dialog : qztest::SeenDialogs()) {
+        if (!dialog.message.StartsWith("Failed"))
+            continue;
+        ++failures;
+        wxString oneLine = dialog.message;
+        oneLine.Replace("!\nRefused", "! Refused", false);
+        EXPECT_FALSE(holdsControlCharacter(oneLine)) << dialog.message;
+    }
+    EXPECT_EQ(failures, 4);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ public:
     void EndModal(int retCode) override;
 
     // Fills the class list from the current session, the first entry
-    // selected.
+    // selected.  Names are listed as one-line text (control characters
+    // escaped); GetClassNames gives the names themselves.
     void ReadClassNamesFromParser();
     // The selected classes (ascending) or all of them, in list order.
     wxArrayString GetClassNames(bool selectedOnly) const;
@@ -128,6 +129,9 @@ private:
     void DiscardOwnSession();
     void DiscardSessionAndCancel();
     void EnableWindow(int id, bool enable);
+
+    // The session's class names, in the list's order.
+    wxArrayString m_classNames;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -6,6 +6,8 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+class wxSizer;
+
 // A question with three buttons (ids 6004, 6005, 6006, left to right).  The
 // caller runs it with ShowModal and reads PressedId; closing it by the close
 // box or Escape leaves PressedId at wxID_NONE.
@@ -52,6 +54,12 @@ public:
     // run the pending deletion of this very window.
     bool Show(bool show = true) override;
 
+    // Replaces the message, growing the dialog where the new one needs
+    // more room.  Handles no events: the new text is drawn when the GUI
+    // next does.
+    void SetMessage(const wxString& message);
+    const wxString& GetMessage() const { return m_message; }
+
     // Queues the dialog for deletion at the next idle time and hides it
     // without handling events, so the caller may go on using the pointer until
     // it returns to the event loop.
@@ -74,6 +82,8 @@ private:
     void OnNo(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
+    wxSizer* m_textRow = nullptr;
+    wxString m_message;
     bool m_shown = false;
     bool m_destroying = false;
     long m_style;
