@@ -279,6 +279,10 @@ TEST_F(SafeReplaceTest, UnusableTargetsCreateNothing) {
     };
     const Case cases[] = {
         {wpath("folder"), ReplaceStep::refused, EISDIR},
+        {wpath("folder/"), ReplaceStep::refused, EISDIR},
+        {wpath("folder/."), ReplaceStep::refused, EISDIR},
+        {wpath("folder/.."), ReplaceStep::refused, EISDIR},
+        {wpath("missing/"), ReplaceStep::open, ENOENT},
         {wpath("missing/x.txt"), ReplaceStep::open, ENOENT},
         {L"", ReplaceStep::open, ENOENT},
         {wpath("a") + std::wstring(1, L'\0') + L"b", ReplaceStep::open, ENOENT},
@@ -320,6 +324,22 @@ TEST_F(SafeReplaceTest, UnwritableFolderGivesNoTemporary) {
                         0);
     ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(qztest::readText(path("w.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
+}
+
+// A folder that may be written and searched but not listed: the save works,
+// its folder neither read nor synced.
+TEST_F(SafeReplaceTest, FolderThatCannotBeListedStillSaves) {
+    qztest::writeAll(path("w.txt"), kOld);
+    ASSERT_EQ(::chmod(path("w.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0333), 0);
+    const std::wstring target = wpath("w.txt");
+    for (const bool named : {false, true}) {
+        FileFaults::withoutUnnamedTemporaries(named);
+        EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
+    }
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(qztest::readText(path("w.txt")), "new");
     EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
 }
 
