@@ -2,6 +2,7 @@
 #include "os/SafeReplace.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -473,8 +474,9 @@ private:
     int slot = 0;
 };
 
-// Whether unnamed files, once made, can be given a name: that goes through
-// /proc/self/fd.  Asked once in a process.
+// Whether unnamed files, once made, can be given a name, where the kernel
+// does not let their maker name them by descriptor: through /proc/self/fd.
+// Asked once in a process.
 bool canNameUnnamedFiles() {
     static const bool can = ::access("/proc/self/fd", X_OK) == 0;
     return can;
@@ -520,6 +522,22 @@ int createNamedTemporary(int folder, const std::string& name, unsigned mode, std
     return -1;
 }
 
+// Whether linkat(2) names an unnamed file through its descriptor alone
+// (AT_EMPTY_PATH).  Newer kernels let the process that made the file do so,
+// older ones only a process that may read every path, and refuse others with
+// ENOENT: then, for the rest of the process, the file is named through
+// /proc/self/fd, which costs a walk through /proc each time.
+std::atomic<bool> linksByDescriptor{true};
+
+int linkUnnamed(int fd, const char* self, int folder, const char* name) {
+    if (linksByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return -1;
+        linksByDescriptor.store(false, std::memory_order_relaxed);
+    }
+    return ::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW);
+}
+
 // Gives the unnamed temporary open (and locked) as `fd` a name of its own
 // beside the target named `name`.  False with errno set (and `tempName`
 // empty) when it cannot.
@@ -529,7 +547,7 @@ bool nameUnnamedTemporary(int fd, int folder, const std::string& name, std::stri
     NameChoice choice(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = choice.name();
-        if (::linkat(AT_FDCWD, self, folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (linkUnnamed(fd, self, folder, candidate.c_str()) == 0) {
             tempName = candidate;
             return true;
         }
