@@ -824,8 +824,8 @@ TEST_F(SafeReplaceTest, ManyWritersOfOneFileWhileOthersRead) {
                 Environment childEnv(L"/opt/t/bin/child");
                 int failures = 0;
                 for (int i = 0; i < rounds; ++i) {
-                    const ReplaceResult r =
-                        replaceFile(qztest::widen(target), partsWriter(childEnv, {qztest::widen(roundContent(writer, i))}));
+                    const std::wstring content = qztest::widen(roundContent(writer, i));
+                    const ReplaceResult r = replaceFile(qztest::widen(target), partsWriter(childEnv, {content}));
                     if (!r.ok() && failures++ == 0)
                         std::fprintf(stderr, "writer %d round %d: %ls: %s\n", writer, i, ReplaceStep::name(r.step),
                                      std::strerror(r.error));
