@@ -2,11 +2,13 @@
 #include "os/SafeReplace.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,7 @@ struct FaultState {
     bool stepArmed[ReplaceStep::memberCount] = {};
     int stepError[ReplaceStep::memberCount] = {};
     bool withoutUnnamed = false;  // behave as without O_TMPFILE
+    std::function<void()> beforeLeftoverRemoval;
 };
 
 FaultState& faults() {
@@ -61,7 +65,9 @@ bool writeFaultFires() {
 // ---------------------------------------------------------------------------
 // The temporary file's stream: a stdio stream over our own descriptor, so
 // that every write the writer makes is seen (and can be made to fail), and
-// the descriptor stays ours for fsync even if the writer misbehaves.
+// the descriptor stays ours for fsync even if the writer misbehaves.  The
+// stream never closes the descriptor: it holds the temporary's lock, which
+// must outlive the stream until the rename is done.
 
 struct TempStream {
     int fd = -1;
@@ -102,19 +108,14 @@ int streamSeek(void* cookie, off64_t* offset, int whence) {
 
 int streamClose(void* cookie) {
     TempStream& s = *static_cast<TempStream*>(cookie);
-    if (!s.closeRequested) {
-        // The writer closed the file: keep the descriptor, so that the
-        // replacement can still clean up, and fail it.
-        s.closedEarly = true;
-        return 0;
-    }
-    const int fd = s.fd;
-    s.fd = -1;
-    return ::close(fd);
+    // The writer closed the file: the replacement fails, and cleans up
+    // through the descriptor it keeps.
+    if (!s.closeRequested) s.closedEarly = true;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
-// Paths in the system's bytes.
+// Paths in the system's bytes, and the target's folder.
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -128,12 +129,62 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Follows symbolic links at the end of `path` to the file they name (which
-// need not exist).  False with errno set when a link cannot be read or the
-// chain is too long.
-bool followLinks(std::string& path, struct stat& st, bool& exists) {
+// The target's folder, opened once for a replacement: every name of the
+// replacement is looked up, made and renamed relative to it, so that each
+// call walks no path and all of them act in the same folder even if it is
+// moved meanwhile.
+class Folder {
+public:
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() { close(); }
+
+    // False with errno set when the folder cannot be opened.  A folder this
+    // user may search but not read is opened as a path only: its files can
+    // be made and renamed, but it can be neither listed nor synced.
+    bool open(const std::string& folderPath) {
+        close();
+        fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        readable = fd >= 0;
+        if (fd < 0 && errno == EACCES) fd = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        path = folderPath;
+        return true;
+    }
+
+    void close() noexcept {
+        if (fd >= 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+        }
+        fd = -1;
+    }
+
+    int fd = -1;
+    bool readable = false;
+    std::string path;
+};
+
+// Finds the file that `path` names, following symbolic links at its end (the
+// file need not exist), with `folder` opened on its folder and `name` its
+// name there.  False with errno set when a link cannot be read, the chain is
+// too long or the folder cannot be opened.  A path that ends in no name of
+// its own ("a/", "a/.", "a/..") names a folder: `st` describes it and
+// `folder` stays closed.
+bool locateTarget(std::string path, Folder& folder, std::string& name, struct stat& st, bool& exists) {
     for (int depth = 0; depth < 40; ++depth) {
-        if (::lstat(path.c_str(), &st) != 0) {
+        name = nameOf(path);
+        if (name.empty() || name == "." || name == "..") {
+            if (::lstat(path.c_str(), &st) != 0) return false;
+            folder.close();
+            exists = true;
+            return true;
+        }
+        const std::string directory = directoryOf(path);
+        if ((folder.fd < 0 || folder.path != directory) && !folder.open(directory)) return false;
+        if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return false;
             exists = false;
             return true;
@@ -143,7 +194,7 @@ bool followLinks(std::string& path, struct stat& st, bool& exists) {
             return true;
         }
         std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), &link[0], link.size());
+        const ssize_t n = ::readlinkat(folder.fd, name.c_str(), &link[0], link.size());
         if (n < 0) return false;
         if (static_cast<std::size_t>(n) >= link.size()) {
             errno = ENAMETOOLONG;
@@ -154,7 +205,7 @@ bool followLinks(std::string& path, struct stat& st, bool& exists) {
             errno = ENOENT;
             return false;
         }
-        path = link[0] == '/' ? link : directoryOf(path) + "/" + link;
+        path = link[0] == '/' ? link : directory + "/" + link;
     }
     errno = ELOOP;
     return false;
@@ -193,7 +244,7 @@ std::string uniqueSuffix() {
 }
 
 // ---------------------------------------------------------------------------
-// Temporary names, and the lock that tells a live writer's temporary from a
+// Temporary names, and the locks that tell a live writer's temporary from a
 // leftover.
 //
 // A writer names its temporary after the first of a few slots of its target
@@ -204,22 +255,25 @@ std::string uniqueSuffix() {
 // slot held draws a name at random.  Temporaries under other names (drawn at
 // random, by such a writer or by an older version of this code, which drew
 // every name) are found by reading the folder, once in each process.
+//
+// A writer holds an exclusive open file description lock on its temporary
+// from before the temporary has a name until it has been renamed over the
+// target (or removed).  A remover of leftovers holds the file with two locks
+// before it removes the name: flock(2), exclusive, which keeps every other
+// remover away from the same file whatever access the file allows it, and an
+// open file description lock (shared where the file can only be read), which
+// a live writer's lock refuses and which makes a writer that has not locked
+// its new file yet give that file up.  So a name that a remover has checked
+// cannot name another file before it is removed: nobody but the one remover
+// holding the file, or its writer, which cannot be alive then, removes it.
 
 constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
 constexpr int kSlots = 4;
 
-// "<folder>/" ("/" for the root).
-std::string folderPrefix(const std::string& target) {
-    const std::string directory = directoryOf(target);
-    return directory == "/" ? directory : directory + "/";
-}
-
-// ".<name>." of the target's temporaries, the name cut so that a whole
-// temporary name stays within the name limit.
-std::string temporaryStem(const std::string& target) {
-    std::string name = nameOf(target);
-    if (name.size() > kMaxStem) name.resize(kMaxStem);
-    return "." + name + ".";
+// ".<name>." of the temporaries of the target named `name`, cut so that a
+// whole temporary name stays within the name limit.
+std::string temporaryStem(const std::string& name) {
+    return "." + (name.size() > kMaxStem ? name.substr(0, kMaxStem) : name) + ".";
 }
 
 // Whether a folder entry is named as a temporary: "<stem>" + suffix + ".tmp",
@@ -235,20 +289,21 @@ bool isTemporaryName(const char* entry, std::string& stem) {
     return true;
 }
 
-// The temporaries a writer of `target` may create, by their paths.
+// The names of the temporaries a writer of the target named `name` may
+// create in its folder.
 class TemporaryNames {
 public:
-    explicit TemporaryNames(const std::string& target) : prefix(folderPrefix(target) + temporaryStem(target)) {
+    explicit TemporaryNames(const std::string& name) : stem(temporaryStem(name)) {
         // FNV-1a of the whole name, so that targets whose cut names are
         // equal have slots of their own.
-        for (const unsigned char c : nameOf(target)) key = (key ^ c) * 0x100000001B3ull;
+        for (const unsigned char c : name) key = (key ^ c) * 0x100000001B3ull;
     }
 
-    std::string slot(int n) const { return prefix + suffixOf(mix(key + static_cast<std::uint64_t>(n))) + ".tmp"; }
-    std::string drawn() const { return prefix + uniqueSuffix() + ".tmp"; }
+    std::string slot(int n) const { return stem + suffixOf(mix(key + static_cast<std::uint64_t>(n))) + ".tmp"; }
+    std::string drawn() const { return stem + uniqueSuffix() + ".tmp"; }
 
 private:
-    std::string prefix;
+    std::string stem;
     std::uint64_t key = 0xCBF29CE484222325ull;
 };
 
@@ -256,12 +311,11 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 enum class Lock { taken, heldElsewhere, unsupported };
 
-// A lock on the whole open file, without waiting: exclusive when the file is
-// open for writing, else shared.  It is an open file description lock
-// (F_OFD_SETLK): like flock(2) it belongs to the open file, so that a second
-// descriptor of the same file closing does not release it and a second open
-// in the same process conflicts with it, and it also holds on network file
-// systems, where flock(2) is emulated by process-owned record locks.
+// An open file description lock (F_OFD_SETLK) on the whole open file, without
+// waiting: exclusive when the file is open for writing, else shared.  Like
+// flock(2) it belongs to the open file, so that a second open in the same
+// process conflicts with it, and it also holds on network file systems,
+// where flock(2) is emulated by process-owned record locks.
 Lock lockFile(int fd, bool forWriting) {
     struct flock lock {};
     lock.l_type = forWriting ? F_WRLCK : F_RDLCK;
@@ -275,28 +329,45 @@ Lock lockFile(int fd, bool forWriting) {
     return Lock::taken;
 }
 
+// Takes a possible leftover open as `fd` for its remover alone: no other
+// remover holds it and no writer is alive to hold it.
+bool holdAsRemover(int fd, bool forWriting) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return false;
+    return lockFile(fd, forWriting) == Lock::taken;
+}
+
 enum class Found { absent, removed, kept };
 
-// Removes the temporary at `path` when its writer is gone: when it is a
-// regular file that no process holds locked.  A file that cannot be opened
-// and a file system without locks keep it.
-Found removeIfLeftover(const std::string& path) {
+// Removes the temporary named `name` in the folder open as `folder` when its
+// writer is gone: when it is a regular file that no process holds locked.
+// A file that cannot be opened and a file system without locks keep it.
+Found removeIfLeftover(int folder, const std::string& name) {
     struct stat named;
-    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? Found::absent : Found::kept;
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Found::absent : Found::kept;
     if (!S_ISREG(named.st_mode)) return Found::kept;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool forWriting = false;
-    int fd = ::open(path.c_str(), O_RDONLY | flags);
+    int fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
     if (fd < 0 && errno == EACCES) {
         forWriting = true;
-        fd = ::open(path.c_str(), O_WRONLY | flags);
+        fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
     }
     if (fd < 0) return errno == ENOENT ? Found::absent : Found::kept;
-    // Once a lock is ours no writer can take its own any more; the name must
-    // still be the file locked.
+    // Once the locks are ours no writer can take its own any more and no
+    // other remover can act on this file; the name must still be the file.
     struct stat held;
-    const bool removed = ::fstat(fd, &held) == 0 && sameFile(held, named) && lockFile(fd, forWriting) == Lock::taken &&
-                         ::lstat(path.c_str(), &named) == 0 && sameFile(held, named) && ::unlink(path.c_str()) == 0;
+    bool removed = ::fstat(fd, &held) == 0 && sameFile(held, named) && holdAsRemover(fd, forWriting) &&
+                   ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named);
+    if (removed) {
+        if (faults().beforeLeftoverRemoval) {
+            const std::function<void()> hook = std::move(faults().beforeLeftoverRemoval);
+            faults().beforeLeftoverRemoval = nullptr;
+            hook();
+        }
+        removed = ::unlinkat(folder, name.c_str(), 0) == 0;
+    }
     ::close(fd);
     return removed ? Found::removed : Found::kept;
 }
@@ -330,120 +401,154 @@ std::map<FolderKey, FoundTemporaries>& foldersRead() {
     return *folders;
 }
 
-FoundTemporaries readTemporaries(const std::string& directory, const std::string& prefix) {
+FoundTemporaries readTemporaries(const Folder& folder) {
     FoundTemporaries found;
-    if (DIR* folder = ::opendir(directory.c_str())) {
+    if (!folder.readable) return found;
+    const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found;
+    if (DIR* entries = ::fdopendir(fd)) {
         std::string stem;
-        while (const dirent* entry = ::readdir(folder))
-            if (isTemporaryName(entry->d_name, stem)) found[stem].push_back(prefix + entry->d_name);
-        ::closedir(folder);
+        while (const dirent* entry = ::readdir(entries))
+            if (isTemporaryName(entry->d_name, stem)) found[stem].push_back(entry->d_name);
+        ::closedir(entries);
+    } else {
+        ::close(fd);
     }
     return found;
 }
 
-// Removes the leftovers of the target's earlier writers that are gone: its
-// slots that no process holds locked, and the temporaries of the target that
-// the first reading of its folder in this process found.  A folder that
-// cannot be read, a file that cannot be opened and a file system without
-// locks leave everything as it is.  errno is kept.
-void removeLeftoverTemporaries(const std::string& target) {
+// Removes the leftovers of earlier writers of the target named `name` that
+// are gone: its slots that no process holds locked, and the temporaries of
+// the target that the first reading of its folder in this process found.
+// The first slot is left to the naming of the new temporary, which tries it
+// first and removes a leftover it finds there.  A folder that cannot be
+// read, a file that cannot be opened and a file system without locks leave
+// everything as it is.  errno is kept.
+void removeLeftoverTemporaries(const Folder& folder, const std::string& name) {
     const int saved = errno;
-    const TemporaryNames names(target);
-    for (int n = 0; n < kSlots; ++n) removeIfLeftover(names.slot(n));
+    const TemporaryNames names(name);
+    for (int n = 1; n < kSlots; ++n) removeIfLeftover(folder.fd, names.slot(n));
 
-    const std::string directory = directoryOf(target);
     struct stat st;
-    if (::stat(directory.c_str(), &st) == 0) {
+    if (::fstat(folder.fd, &st) == 0) {
         const std::lock_guard<std::mutex> guard(foldersMutex());
         std::map<FolderKey, FoundTemporaries>& folders = foldersRead();
-        FolderKey key{directory, st.st_dev, st.st_ino};
-        auto folder = folders.find(key);
-        if (folder == folders.end()) {
+        FolderKey key{folder.path, st.st_dev, st.st_ino};
+        auto known = folders.find(key);
+        if (known == folders.end()) {
             if (folders.size() >= kMaxFoldersKept) folders.clear();
-            folder = folders.emplace(std::move(key), readTemporaries(directory, folderPrefix(target))).first;
+            known = folders.emplace(std::move(key), readTemporaries(folder)).first;
         }
-        const auto ofTarget = folder->second.find(temporaryStem(target));
-        if (ofTarget != folder->second.end()) {
-            std::vector<std::string>& paths = ofTarget->second;
-            paths.erase(std::remove_if(paths.begin(), paths.end(),
-                                       [](const std::string& path) { return removeIfLeftover(path) != Found::kept; }),
-                        paths.end());
-            if (paths.empty()) folder->second.erase(ofTarget);
+        const auto ofTarget = known->second.find(temporaryStem(name));
+        if (ofTarget != known->second.end()) {
+            std::vector<std::string>& found = ofTarget->second;
+            const int fd = folder.fd;
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [fd](const std::string& entry) {
+                                           return removeIfLeftover(fd, entry) != Found::kept;
+                                       }),
+                        found.end());
+            if (found.empty()) known->second.erase(ofTarget);
         }
     }
     errno = saved;
 }
 
-// The names a new temporary of `target` tries in turn: its slots, then names
-// drawn at random.
+// The names a new temporary of the target named `name` tries in turn: its
+// slots, then names drawn at random.
 class NameChoice {
 public:
-    explicit NameChoice(const std::string& target) : names(target) {}
+    NameChoice(int folder, const std::string& name) : folder(folder), names(name) {}
 
-    std::string path() const { return slot < kSlots ? names.slot(slot) : names.drawn(); }
+    std::string name() const { return slot < kSlots ? names.slot(slot) : names.drawn(); }
 
-    // `path`, the name tried, names a file already: the leftover of a gone
+    // `tried`, the name tried, names a file already: the leftover of a gone
     // writer is removed and the name tried again, else the next one.
-    void taken(const std::string& path) {
-        if (slot >= kSlots || removeIfLeftover(path) == Found::kept) ++slot;
+    void taken(const std::string& tried) {
+        if (slot >= kSlots || removeIfLeftover(folder, tried) == Found::kept) ++slot;
     }
 
 private:
+    int folder;
     TemporaryNames names;
     int slot = 0;
 };
 
-// An unnamed temporary file in the target's folder, or -1 when the file
-// system (or the test hook) offers none, or it cannot be made.  Naming it
-// later goes through /proc/self/fd, so without that there is none either.
-int createUnnamedTemporary(const std::string& target, unsigned mode) {
-    if (faults().withoutUnnamed) return -1;
-    if (::access("/proc/self/fd", X_OK) != 0) return -1;
-    return ::open(directoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+// Whether unnamed files, once made, can be given a name, where the kernel
+// does not let their maker name them by descriptor: through /proc/self/fd.
+// Asked once in a process.
+bool canNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
 }
 
-// Creates a named temporary file beside `target`, exclusively, and locks it.
-// Between the creation and the lock a remover of leftovers may take the new
-// file for one: it is kept only when the lock is ours and its name still
-// names it, else the name is tried again (the remover removes that file).
-// -1 with errno set (and `tempPath` empty) when none can be made.
-int createNamedTemporary(const std::string& target, unsigned mode, std::string& tempPath) {
-    NameChoice choice(target);
+// An unnamed temporary file in the folder open as `folder`, or -1 when the
+// file system (or the test hook) offers none, or it cannot be made.
+int createUnnamedTemporary(int folder, unsigned mode) {
+    if (faults().withoutUnnamed || !canNameUnnamedFiles()) return -1;
+    return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+// Creates a named temporary file for the target named `name` in the folder
+// open as `folder`, exclusively, and locks it.  Between the creation and the
+// lock a remover of leftovers may take the new file for one: it is kept only
+// when the lock is ours and its name still names it, else the name is tried
+// again (the remover removes that file).  -1 with errno set (and `tempName`
+// empty) when none can be made.
+int createNamedTemporary(int folder, const std::string& name, unsigned mode, std::string& tempName) {
+    NameChoice choice(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = choice.path();
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        tempName = choice.name();
+        const int fd =
+            ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
             if (errno == EEXIST) {
-                choice.taken(tempPath);
+                choice.taken(tempName);
                 continue;
             }
             const int error = errno;
-            tempPath.clear();
+            tempName.clear();
             errno = error;
             return -1;
         }
         struct stat held, named;
         if (lockFile(fd, true) != Lock::heldElsewhere && ::fstat(fd, &held) == 0 &&
-            ::lstat(tempPath.c_str(), &named) == 0 && sameFile(held, named))
+            ::fstatat(folder, tempName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named))
             return fd;
         ::close(fd);
     }
-    tempPath.clear();
+    tempName.clear();
     errno = EEXIST;
     return -1;
 }
 
+// Whether linkat(2) names an unnamed file through its descriptor alone
+// (AT_EMPTY_PATH).  Newer kernels let the process that made the file do so,
+// older ones only a process that may read every path, and refuse others with
+// ENOENT: then, for the rest of the process, the file is named through
+// /proc/self/fd, which costs a walk through /proc each time.
+std::atomic<bool> linksByDescriptor{true};
+
+int linkUnnamed(int fd, const char* self, int folder, const char* name) {
+    if (linksByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return -1;
+        linksByDescriptor.store(false, std::memory_order_relaxed);
+    }
+    return ::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW);
+}
+
 // Gives the unnamed temporary open (and locked) as `fd` a name of its own
-// beside the target.  False with errno set (and `tempPath` empty) when it
-// cannot.
-bool nameUnnamedTemporary(int fd, const std::string& target, std::string& tempPath) {
+// beside the target named `name`.  False with errno set (and `tempName`
+// empty) when it cannot.
+bool nameUnnamedTemporary(int fd, int folder, const std::string& name, std::string& tempName) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    NameChoice choice(target);
+    NameChoice choice(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = choice.path();
-        if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            tempPath = candidate;
+        const std::string candidate = choice.name();
+        if (linkUnnamed(fd, self, folder, candidate.c_str()) == 0) {
+            tempName = candidate;
             return true;
         }
         if (errno != EEXIST) return false;
@@ -477,12 +582,14 @@ ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
     return result;
 }
 
-// The temporary file while it exists: closes and removes it unless it was
-// renamed into place.  `lockFd` shares the open file (and so its lock) with
-// the stream's descriptor and outlives it until the rename is done.
+// The temporary file while it exists: removes it unless it was renamed into
+// place, and closes it.  The descriptor holds the temporary's lock: it is
+// closed only once the temporary's name is gone (removed, or renamed over
+// the target), so that no remover can take the name for a leftover's while
+// it still names this file.
 class Temporary {
 public:
-    Temporary() = default;
+    explicit Temporary(int folder) : folder(folder) {}
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() { discard(); }
@@ -494,45 +601,36 @@ public:
             std::fclose(file);
             file = nullptr;
         }
-        if (stream.fd >= 0) {
-            ::close(stream.fd);
-            stream.fd = -1;
-        }
-        if (!path.empty()) {
-            ::unlink(path.c_str());
-            path.clear();
+        if (!name.empty()) {
+            ::unlinkat(folder, name.c_str(), 0);
+            name.clear();
         }
         release();
         errno = saved;
     }
 
-    // Gives up the lock: the temporary has taken the target's place.
+    // Closes the file, giving up its lock: its name is gone.
     void release() noexcept {
-        if (lockFd >= 0) {
-            ::close(lockFd);
-            lockFd = -1;
+        if (stream.fd >= 0) {
+            ::close(stream.fd);
+            stream.fd = -1;
         }
     }
 
-    std::string path;  // empty while the temporary has no name
+    int folder;
+    std::string name;  // empty while the temporary has no name
     TempStream stream;
     std::FILE* file = nullptr;
-    int lockFd = -1;
     bool unnamed = false;
 };
 
-// Makes sure a rename within `directory` is on disk.  File systems that
-// cannot sync a directory, and folders this user may not open for reading,
-// count as done.
-bool syncFolder(const std::string& directory) {
+// Makes sure a rename within `folder` is on disk.  File systems that cannot
+// sync a directory, and folders this user may not open for reading, count as
+// done.
+bool syncFolder(const Folder& folder) {
     if (stepFaultFires(ReplaceStep::syncFolder)) return false;
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
+    if (!folder.readable) return true;
+    return ::fsync(folder.fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 }  // namespace
@@ -562,6 +660,10 @@ void FileFaults::clear() { faults() = FaultState(); }
 
 void FileFaults::withoutUnnamedTemporaries(bool on) { faults().withoutUnnamed = on; }
 
+void FileFaults::beforeLeftoverRemoval(std::function<void()> hook) {
+    faults().beforeLeftoverRemoval = std::move(hook);
+}
+
 bool FileFaults::armed() {
     const FaultState& f = faults();
     if (f.writeCountdown > 0) return true;
@@ -579,36 +681,38 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     if (widePath.empty() || !native::usablePath(widePath)) return failure(ReplaceStep::open, ENOENT);
     if (!native::toMultibyte(widePath, target)) return failure(ReplaceStep::open, EILSEQ);
 
-    // 1. The file to replace, and whether this process may replace it.
+    // 1. The file to replace, its folder, and whether this process may
+    // replace it.
+    Folder folder;
+    std::string name;
     struct stat st;
     bool exists = false;
-    if (!followLinks(target, st, exists)) return failure(ReplaceStep::open, errno);
+    if (!locateTarget(target, folder, name, st, exists)) return failure(ReplaceStep::open, errno);
     if (exists) {
         if (S_ISDIR(st.st_mode)) return failure(ReplaceStep::refused, EISDIR);
         if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
+        if (folder.fd < 0) return failure(ReplaceStep::refused, EISDIR);  // a path ending in "/", "." or ".."
+        if (::faccessat(folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
     }
 
     // 2. Leftovers of writers of this target that are gone.
-    removeLeftoverTemporaries(target);
+    removeLeftoverTemporaries(folder, name);
 
     // 3. The temporary file, locked before it can have a name.  A new file
     // gets 0666 less the umask from open(2); a replacement gets exactly the
     // old file's bits, and its owner and group where this process may set
     // them (so that a save as root leaves a user's file theirs).
-    Temporary temp;
+    Temporary temp(folder.fd);
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
     const unsigned mode = exists ? 0600u : 0666u;
-    temp.stream.fd = createUnnamedTemporary(target, mode);
+    temp.stream.fd = createUnnamedTemporary(folder.fd, mode);
     if (temp.stream.fd >= 0) {
         temp.unnamed = true;
         lockFile(temp.stream.fd, true);
     } else {
-        temp.stream.fd = createNamedTemporary(target, mode, temp.path);
+        temp.stream.fd = createNamedTemporary(folder.fd, name, mode, temp.name);
         if (temp.stream.fd < 0) return failure(ReplaceStep::open, errno);
     }
-    temp.lockFd = ::fcntl(temp.stream.fd, F_DUPFD_CLOEXEC, 0);
-    if (temp.lockFd < 0) return failure(ReplaceStep::open, errno);
     // Owner and group first: a change of either may clear the set-id bits.
     if (exists && !keepOwnerAndGroup(temp.stream.fd, st)) return failure(ReplaceStep::open, errno);
     if (exists && ::fchmod(temp.stream.fd, st.st_mode & 07777) != 0) return failure(ReplaceStep::open, errno);
@@ -633,7 +737,8 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     if (temp.stream.writeErrno != 0) return failure(ReplaceStep::write, temp.stream.writeErrno);
     if (written != FileError::success) return failure(ReplaceStep::write, 0);
 
-    // 5. Onto the disk and into place.
+    // 5. Onto the disk and into place.  The stream goes before the rename;
+    // its descriptor, and with it the lock, only once the rename is done.
     if (stepFaultFires(ReplaceStep::flush) || std::fflush(temp.file) != 0)
         return failure(ReplaceStep::flush, temp.stream.writeErrno ? temp.stream.writeErrno : errno);
     if (std::ferror(temp.file)) return failure(ReplaceStep::write, EIO);
@@ -647,14 +752,15 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (faulted) return failure(ReplaceStep::close, faultErrno);
         if (closed != 0) return failure(ReplaceStep::close, errno);
     }
-    if (temp.unnamed && !nameUnnamedTemporary(temp.lockFd, target, temp.path))
+    if (temp.unnamed && !nameUnnamedTemporary(temp.stream.fd, folder.fd, name, temp.name))
         return failure(ReplaceStep::rename, errno);
-    if (stepFaultFires(ReplaceStep::rename) || ::rename(temp.path.c_str(), target.c_str()) != 0)
+    if (stepFaultFires(ReplaceStep::rename) ||
+        ::renameat(folder.fd, temp.name.c_str(), folder.fd, name.c_str()) != 0)
         return failure(ReplaceStep::rename, errno);
-    temp.path.clear();  // now the target
+    temp.name.clear();  // now the target
     temp.release();
 
-    if (!syncFolder(directoryOf(target))) return failure(ReplaceStep::syncFolder, errno);
+    if (!syncFolder(folder)) return failure(ReplaceStep::syncFolder, errno);
     return ReplaceResult();
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -276,6 +279,10 @@ TEST_F(SafeReplaceTest, UnusableTargetsCreateNothing) {
     };
     const Case cases[] = {
         {wpath("folder"), ReplaceStep::refused, EISDIR},
+        {wpath("folder/"), ReplaceStep::refused, EISDIR},
+        {wpath("folder/."), ReplaceStep::refused, EISDIR},
+        {wpath("folder/.."), ReplaceStep::refused, EISDIR},
+        {wpath("missing/"), ReplaceStep::open, ENOENT},
         {wpath("missing/x.txt"), ReplaceStep::open, ENOENT},
         {L"", ReplaceStep::open, ENOENT},
         {wpath("a") + std::wstring(1, L'\0') + L"b", ReplaceStep::open, ENOENT},
@@ -317,6 +324,22 @@ TEST_F(SafeReplaceTest, UnwritableFolderGivesNoTemporary) {
                         0);
     ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(qztest::readText(path("w.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
+}
+
+// A folder that may be written and searched but not listed: the save works,
+// its folder neither read nor synced.
+TEST_F(SafeReplaceTest, FolderThatCannotBeListedStillSaves) {
+    qztest::writeAll(path("w.txt"), kOld);
+    ASSERT_EQ(::chmod(path("w.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0333), 0);
+    const std::wstring target = wpath("w.txt");
+    for (const bool named : {false, true}) {
+        FileFaults::withoutUnnamedTemporaries(named);
+        EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
+    }
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(qztest::readText(path("w.txt")), "new");
     EXPECT_EQ(listing(), std::set<std::string>{"w.txt"});
 }
 
@@ -706,5 +729,224 @@ TEST_F(SafeReplaceTest, LeftoversOfKilledWritersGoAfterManyWritesOfTheFolder) {
         ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"last"})).ok());
         EXPECT_EQ(qztest::readText(path("t.txt")), "last");
         EXPECT_EQ(listing(), written);
+    }
+}
+
+namespace {
+
+// What writer `writer` saves in round `round`: a first line that names both
+// and the size, 2 KiB to 6 KiB in all, then lines that follow from them, so
+// that a reader can tell a whole content from a partial, empty or mixed one.
+std::string roundContent(int writer, int round) {
+    const std::size_t size = 2048 + static_cast<std::size_t>((writer * 7919 + round * 104729) % 4096);
+    std::string text = "writer " + std::to_string(writer) + " round " + std::to_string(round) + " size " +
+                       std::to_string(size) + "\n";
+    const char fill = static_cast<char>('a' + (writer + round) % 26);
+    while (text.size() < size) text.push_back(text.size() % 64 == 63 ? '\n' : fill);
+    return text;
+}
+
+bool isWholeContent(const std::string& text) {
+    int writer = -1, round = -1;
+    std::size_t size = 0;
+    if (std::sscanf(text.c_str(), "writer %d round %d size %zu\n", &writer, &round, &size) != 3) return false;
+    return writer >= 0 && round >= 0 && text == roundContent(writer, round);
+}
+
+// A folder for races: on tmpfs where there is one, so that the saves are
+// quick and close together, else the test folder.
+class RaceFolder {
+public:
+    explicit RaceFolder(const std::string& fallback) {
+        char pattern[] = "/dev/shm/qzos_race_XXXXXX";
+        if (::access("/dev/shm", W_OK | X_OK) == 0 && ::mkdtemp(pattern)) {
+            path = pattern;
+            own = true;
+        } else {
+            path = fallback;
+        }
+    }
+    ~RaceFolder() {
+        if (own) std::filesystem::remove_all(path);
+    }
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) names.insert(entry.path().filename());
+        return names;
+    }
+
+    std::string path;
+
+private:
+    bool own = false;
+};
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -3;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Many processes saving one file over and over while others read it, some
+// writers killed on the way: every save that ends succeeds, every read finds
+// one writer's whole content, and once a survivor has saved nothing else is
+// left.  Two removers of one leftover, or a remover and a writer looking at
+// its own name, must never remove a live writer's temporary that took the
+// leftover's name meanwhile: its writer would then fail, or rename another
+// writer's unfinished file over the target and report success.
+TEST_F(SafeReplaceTest, ManyWritersOfOneFileWhileOthersRead) {
+    struct Case {
+        const char* label;
+        bool named;
+        int kills;
+    };
+    const Case cases[] = {
+        {"named temporaries", true, 0},
+        {"named temporaries, writers killed", true, 25},
+        {"unnamed temporaries, writers killed", false, 25},
+    };
+    constexpr int kWriters = 8;
+    constexpr int kReaders = 2;
+    constexpr int kRounds = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RaceFolder race(dir);
+        const std::string target = race.path + "/shared.txt";
+        qztest::writeAll(target, roundContent(99, 0));
+
+        const auto startWriter = [&](int writer, int rounds) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                FileFaults::withoutUnnamedTemporaries(c.named);
+                Environment childEnv(L"/opt/t/bin/child");
+                int failures = 0;
+                for (int i = 0; i < rounds; ++i) {
+                    const std::wstring content = qztest::widen(roundContent(writer, i));
+                    const ReplaceResult r = replaceFile(qztest::widen(target), partsWriter(childEnv, {content}));
+                    if (!r.ok() && failures++ == 0)
+                        std::fprintf(stderr, "writer %d round %d: %ls: %s\n", writer, i, ReplaceStep::name(r.step),
+                                     std::strerror(r.error));
+                }
+                ::_exit(failures > 100 ? 100 : failures);
+            }
+            return pid;
+        };
+        int stop[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        std::vector<pid_t> readers;
+        for (int reader = 0; reader < kReaders; ++reader) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(stop[1]);
+                int bad = 0;
+                for (;;) {
+                    struct pollfd done = {stop[0], POLLIN, 0};
+                    if (::poll(&done, 1, 0) != 0) break;
+                    const std::string text = qztest::readText(target);
+                    if (!isWholeContent(text) && bad++ == 0)
+                        std::fprintf(stderr, "reader %d: %zu bytes: %.40s\n", reader, text.size(), text.c_str());
+                }
+                ::_exit(bad > 100 ? 100 : bad);
+            }
+            readers.push_back(pid);
+        }
+        ::close(stop[0]);
+
+        std::vector<pid_t> writers;
+        for (int writer = 0; writer < kWriters; ++writer) writers.push_back(startWriter(writer, kRounds));
+        // Killing: now and then a writer, wherever it is, and a new one in
+        // its place.
+        unsigned seed = 12345;
+        for (int k = 0; k < c.kills; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            ::usleep(1000 + (seed >> 8) % 4000);
+            const std::size_t victim = (seed >> 16) % writers.size();
+            ::kill(writers[victim], SIGKILL);
+            const int status = exitStatus(writers[victim]);
+            EXPECT_TRUE(status == -1 || status == 0) << "writer " << victim << " ended with failed saves";
+            writers[victim] = startWriter(kWriters + k, kRounds / 6);
+        }
+        for (const pid_t pid : writers) EXPECT_EQ(exitStatus(pid), 0) << "failed saves";
+        ::close(stop[1]);
+        for (const pid_t pid : readers) EXPECT_EQ(exitStatus(pid), 0) << "reads of a partial file";
+
+        EXPECT_TRUE(isWholeContent(qztest::readText(target)));
+        ASSERT_TRUE(replaceFile(qztest::widen(target), partsWriter(env, {qztest::widen(roundContent(98, 0))})).ok());
+        EXPECT_EQ(qztest::readText(target), roundContent(98, 0));
+        EXPECT_EQ(race.listing(), std::set<std::string>{"shared.txt"});
+    }
+}
+
+// The same moment made certain: a remover of a leftover is held just before
+// it removes the name while a writer finds the leftover, starts its own
+// temporary, and a third writer starts one too.  The held remover must not
+// take the new temporary for the leftover; each writer saves its own content.
+TEST_F(SafeReplaceTest, HeldRemoverLeavesANewTemporaryUnderTheLeftoversName) {
+    qztest::writeAll(path("t.txt"), kOld);
+    {
+        // A leftover under the first name a temporary of t.txt takes.
+        PausedWriter killed(path("t.txt"), true, "never");
+        ASSERT_TRUE(killed.writing);
+        EXPECT_EQ(killed.kill(), -1);
+    }
+    ASSERT_EQ(listing().size(), 2u);
+    const std::string target = path("t.txt");
+    PausingChild remover([&](const std::function<void()>& pause) {
+        FileFaults::beforeLeftoverRemoval(pause);
+        Environment childEnv(L"/opt/t/bin/child");
+        const ReplaceResult r = replaceFile(qztest::widen(target), partsWriter(childEnv, {L"from the remover"}));
+        return r.ok() ? 0 : 10 + r.step;
+    });
+    ASSERT_TRUE(remover.paused) << "the remover did not reach the leftover";
+    PausedWriter first(target, true, "from the first writer");
+    ASSERT_TRUE(first.writing);
+    EXPECT_EQ(remover.goOn(), 0);
+    EXPECT_EQ(qztest::readText(target), "from the remover");
+    PausedWriter second(target, true, "from the second writer");
+    ASSERT_TRUE(second.writing);
+
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(qztest::readText(target), "partial from the first writer");
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ(qztest::readText(target), "partial from the second writer");
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
+
+// A killed writer's temporary has the mode of the file it was to replace,
+// read-only or write-only among them: the next save goes on and removes it
+// as long as the saving user may open it at all.
+TEST_F(SafeReplaceTest, LeftoversGoWhateverTheirMode) {
+    struct Case {
+        unsigned mode;
+        bool removed;
+    };
+    const Case cases[] = {{0600, true}, {0444, true}, {0400, true}, {0200, true}, {0000, false}};
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::wstring target = wpath("t.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        for (const std::string& name : listing()) ::unlink(path(name).c_str());
+        qztest::writeAll(path("t.txt"), kOld);
+        ASSERT_EQ(::chmod(path("t.txt").c_str(), 0666), 0);
+        {
+            PausedWriter killed(path("t.txt"), true, "never");
+            ASSERT_TRUE(killed.writing);
+            EXPECT_EQ(killed.kill(), -1);
+        }
+        std::set<std::string> left = listing();
+        left.erase("t.txt");
+        ASSERT_EQ(left.size(), 1u);
+        const std::string leftover = *left.begin();
+        ASSERT_EQ(::chown(path(leftover).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path(leftover).c_str(), c.mode), 0);
+        EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
+        EXPECT_EQ(qztest::readText(path("t.txt")), "new");
+        std::set<std::string> expected{"t.txt"};
+        if (!c.removed) expected.insert(leftover);
+        EXPECT_EQ(listing(), expected);
     }
 }

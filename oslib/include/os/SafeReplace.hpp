@@ -9,7 +9,9 @@
 //      file, or that this process may not write, is refused before anything
 //      is created.
 //   2. Temporaries of earlier writers of the same target that are gone (a
-//      process killed in the middle of a replacement) are removed.
+//      process killed in the middle of a replacement) are removed; one found
+//      under the first name the new temporary tries is removed when it is
+//      tried.
 //   3. The temporary file is made in the target's folder, with the owner,
 //      group and permission bits of the file it replaces, else 0666 less the
 //      umask.  An owner or group the system does not let this process set
@@ -27,7 +29,15 @@
 // done; the lock goes with the process, so a temporary that nobody holds
 // locked belongs to a writer that is gone, whatever became of its process
 // id.  Step 2 removes only such temporaries, so a second instance writing the
-// same file keeps its own.  On a file system without locks nothing is removed.
+// same file keeps its own.  A remover holds the file it removes alone (an
+// exclusive flock(2), which needs no write access, besides a lock of the
+// first kind), so that two processes removing one leftover at once never
+// remove a new temporary that took the same name in between.  A temporary
+// this process can open neither for reading nor for writing, and every
+// temporary on a file system without locks, is kept.
+//
+// Every name is looked up, made and renamed relative to the target's folder,
+// opened once per replacement.
 //
 // The 12 characters are one of four fixed strings that follow from the
 // target's name (its slots): a writer takes the first slot that no live
@@ -130,6 +140,11 @@ public:
     // files: the temporary file is named from the start.  Stays until turned
     // off or cleared; not counted by armed().
     static void withoutUnnamedTemporaries(bool on);
+    // Runs `hook` once, in the next removal of a gone writer's temporary,
+    // when the remover holds the file and has made sure it is a leftover,
+    // just before its name is removed: a test can let other processes act in
+    // that moment.  Cleared by clear(); not counted by armed().
+    static void beforeLeftoverRemoval(std::function<void()> hook);
 };
 
 }  // namespace qzrt
