@@ -223,6 +223,17 @@ XMLImporter::TextList XMLImporter::getClassNames() const {
     return out;
 }
 
+XMLImporter::TextList XMLImporter::classRefusalTexts(const Text& className, bool shortName) const {
+    const XMLDocument* parsed = asDocument(document);
+    if (!importedFile || !parsed) throw _xNoChoice(L"XMLImporter", __LINE__);
+    const XMLErrorSet refusals = qzuml::classRefusals(*parsed, className);
+    TextList out;
+    for (int i = 0; i < refusals.size(); ++i) out.append(refusals.at(i)->text(shortName));
+    return out;
+}
+
+bool XMLImporter::isClassRefused(const Text& className) const { return classRefusalTexts(className, true).size() != 0; }
+
 void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok) {
     ok = false;
     XMLDocument& target = importedDocument();

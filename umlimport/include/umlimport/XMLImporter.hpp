@@ -63,6 +63,21 @@ public:
     // import.
     TextList getClassNames() const;
 
+    // Whether the class of that name (one the class list holds) is refused
+    // by both generations: its name, or a name its text would hold (an
+    // attribute, operation, parameter, association end or a constant's
+    // initial value), holds a control character (holdsControlCharacter).
+    // A class that is not refused is written by generateCombinedFile, and
+    // by generateClassFile when generatedFilePath gives its file.
+    // _xNoChoice before a successful import or for a name the class list
+    // does not hold.
+    bool isClassRefused(const Text& className) const;
+    // The texts of the errors by which the generations refuse that class
+    // (the file named without its folder when `shortName`), the names in
+    // them escaped; empty when it is not refused.  Nothing is added to the
+    // session's errors.  _xNoChoice as for isClassRefused.
+    TextList classRefusalTexts(const Text& className, bool shortName) const;
+
     // Writes the class of that name (one the class list holds) to its file
     // in the directory, named as generatedFilePath names it.  `ok` tells
     // whether this call added no error; its errors also stay in the session.
