@@ -732,3 +732,20 @@ TEST(GenerationSession, NamesAreReadAsXmlReadsThem) {
     EXPECT_TRUE(s.session.isClassRefused(rt("a\nb")));
     EXPECT_TRUE(s.session.isClassRefused(rt("Two\nLines")));
 }
+
+// A common file refused for a class name names the classes refused for
+// their members as well.
+TEST(GenerationSession, RefusedCommonFileNamesEveryRefusedClass) {
+    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n" +
+                    featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\""))));
+    ASSERT_TRUE(s.imported);
+    TagSet all = TagSet::add(TagSet::add(TagSet(), rt("C")), rt("x\nEvil"));
+    bool ok = true;
+    s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fileNameErrors(s.session),
+              (std::set<std::string>{"<no file>: Fatal error! Unable to create FileName instance for file 'x\\nEvil.qz'.",
+                                     "model.xmi (12,1): Fatal error! Unable to create FileName instance for file "
+                                     "'All.qz' for attribute 'a\\u2029b' of class 'C'."}));
+    EXPECT_TRUE(listFolder(s.out).empty());
+}

@@ -131,14 +131,16 @@ void addRefusals(XMLDocument& document, const NameRefusals& refusals, const _eSe
     document.addErrors(errors);
 }
 
-// Nothing is written when a chosen class's text would hold a refused name.
+// Nothing is written when a chosen class's text would hold a refused name;
+// the errors name the file as `fileShown` and ".qz".
 XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
-                  const FileName& outputName, const FileName& xmiName, Environment& environment) {
+                  const FileName& outputName, const _eSeq<wchar_t>& fileShown, const FileName& xmiName,
+                  Environment& environment) {
     NameRefusals refusals;
     const ZorvaneOutput::Handle output = classesText(document, from, classNames, refusals);
     XMLErrorSet errors;
     if (!refusals.empty()) {
-        addRefusals(document, refusals, outputName.getName(), errors);
+        addRefusals(document, refusals, fileShown, errors);
         return errors;
     }
     ZorvaneOutput::writeFile(*output, *ImportOptions::shared(), outputName, xmiName, environment, errors);
@@ -180,9 +182,15 @@ XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputNa
         errors.insert(error);
         document.addError(error);
     }
-    if (errors.size() != 0) return errors;
-    return write(document, static_cast<const XMLElement&>(*document.root), classNames, outputName, xmiName,
-                 environment);
+    const XMLElement& root = static_cast<const XMLElement&>(*document.root);
+    if (errors.size() != 0) {
+        // The other refused classes are named too.
+        NameRefusals refusals;
+        classesText(document, root, classNames, refusals);
+        addRefusals(document, refusals, outputName.getName(), errors);
+        return errors;
+    }
+    return write(document, root, classNames, outputName, outputName.getName(), xmiName, environment);
 }
 
 XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,
@@ -197,7 +205,8 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
         document.addError(error);
         return errors;
     }
-    return write(document, *element, TagSet::add(TagSet(), className), *outputName, xmiName, environment);
+    return write(document, *element, TagSet::add(TagSet(), className), *outputName, className, xmiName,
+                 environment);
 }
 
 XMLErrorSet classRefusals(const XMLDocument& document, const _eSeq<wchar_t>& className) {

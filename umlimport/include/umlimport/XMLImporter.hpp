@@ -95,8 +95,9 @@ public:
 
     // The generated file of the directory (ending in '/') and a class or
     // file name, cut before its last '.', with the extension "qz"; "" for a
-    // name that would leave the directory (empty, ".", "..", or holding '/'
-    // or NUL) and for a path with a component longer than the file system
+    // name that would leave the directory (empty, ".", "..", or holding '/'),
+    // for one holding a control character (holdsControlCharacter) and for
+    // a path with a component longer than the file system
     // allows in the bytes of the locale's encoding.  Both generations refuse
     // such a name with the same file-name error before anything is written.
     static Text generatedFilePath(const Text& directory, const Text& baseName, qzrt::Environment& environment);
