@@ -706,7 +706,8 @@ TEST(GenerationSession, EscapedNamesShowEveryRefusedCharacter) {
 // written as it is in an attribute value is a blank, a CR LF pair one; a
 // character reference keeps its character (and is refused above); a name
 // element's text loses the white space a pretty printer puts round it,
-// while a line end inside it stays as the file has it.
+// while a line end inside it stays as the file has it.  So is a constant's
+// value element.
 TEST(GenerationSession, NamesAreReadAsXmlReadsThem) {
     const std::string longName = "<UML:Class xmi.id=\"l\"><UML:ModelElement.name>\n\t\tPretty\r\n\t</UML:ModelElement.name>"
                                  "</UML:Class>\n"
@@ -717,13 +718,18 @@ TEST(GenerationSession, NamesAreReadAsXmlReadsThem) {
                     "<UML:Class xmi.id=\"e\" name=\"\t Edge\r\n\"/>\n"
                     "<UML:Class xmi.id=\"x\" name=\"a&#10;b\"/>\n" +
                     featureClass("f", "F", attribute("name=\"my\tvalue\" visibility=\"public\" type=\"int\"")) +
+                    featureClass("g", "G",
+                                 attribute("name=\"k\" changeability=\"frozen\"",
+                                           "<UML:Attribute.initialValue><UML:Expression><UML:Expression.body>\n\t\t42"
+                                           "\n\t</UML:Expression.body></UML:Expression></UML:Attribute.initialValue>")) +
                     longName));
     ASSERT_TRUE(s.imported);
     std::set<std::string> names;
     const XMLImporter::TextList list = s.session.getClassNames();
     for (int i = 0; i < list.size(); ++i) names.insert(narrow(list.at(i)));
-    EXPECT_EQ(names, (std::set<std::string>{"Mo del", "Sim ple", "Cr Lf", "Two  Cr", "Edge", "a\nb", "F", "Pretty",
-                                            "Two\nLines"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Mo del", "Sim ple", "Cr Lf", "Two  Cr", "Edge", "a\nb", "F", "G",
+                                            "Pretty", "Two\nLines"}));
+    EXPECT_EQ(s.classBody("G"), "class G ^=\nabstract\n\tconst k ^= 42;\nend;\n");
     for (const char* kept : {"Mo del", "Sim ple", "Cr Lf", "Two  Cr", "Edge", "Pretty"}) {
         EXPECT_FALSE(s.session.isClassRefused(rt(kept))) << kept;
         EXPECT_EQ(s.classBody(kept), "class " + std::string(kept) + " ^=\ninterface\nend;\n");

@@ -134,7 +134,10 @@ ZorvaneSections::Handle FCAttributeElement::memberSections(const Context& ctx) c
     ZorvaneOutput::Handle declaration;
     ZorvaneOutput::Handle accessor;
     if (frozen) {
-        const Text value = ctx.writtenName(literalText(initialValueText(*this, ctx)), L"initial value", *this);
+        // White space round the value (a pretty-printed body element) is
+        // not the value's; a line end inside it is refused as in a name.
+        const Text value =
+            ctx.writtenName(literalText(trimWhiteSpace(initialValueText(*this, ctx))), L"initial value", *this);
         declaration = out({lit(L"const"), name, lit(L"^="), value, lit(L";")});
         accessor = out({lit(L"function"), name, lit(L";")});
     } else {
