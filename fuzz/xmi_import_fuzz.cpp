@@ -114,10 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const _eSeq<wchar_t> out = wide(f.out + "/");
             const XMLImporter::TextList names = session.getClassNames();
             TagSet all;
+            TagSet refusedNames;
+            const XMLImporter::TextList refusedList = session.refusedClassNames();
+            for (int i = 0; i < refusedList.size(); ++i) refusedNames.insert(refusedList.at(i));
             bool anyRefused = false;
             for (int i = 0; i < names.size(); ++i) {
                 all.insert(names.at(i));
                 const bool refused = session.isClassRefused(names.at(i));
+                const auto listed = refusedNames.find(names.at(i));
+                check(refused == (listed.first != listed.second));
+                check(refused == (session.classRefusalTexts(names.at(i), true).size() != 0));
                 // A class name that fails the check always refuses its class.
                 check(refused || !holdsControlCharacter(names.at(i)));
                 anyRefused = anyRefused || refused;

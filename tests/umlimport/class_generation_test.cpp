@@ -626,6 +626,11 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
             const _eSeq<wchar_t> c = classPlace ? wideText(badName) : rt("C");
             EXPECT_EQ(s.session.isClassRefused(c), p.refused);
             EXPECT_FALSE(s.session.isClassRefused(rt("Other")));
+            const XMLImporter::TextList refusedNames = s.session.refusedClassNames();
+            EXPECT_EQ(refusedNames.size(), p.refused ? 1 : 0);
+            if (p.refused && refusedNames.size() == 1) {
+                EXPECT_TRUE(refusedNames.at(0) == c);
+            }
             const XMLImporter::TextList refusals = s.session.classRefusalTexts(c, true);
 
             // A file of its own.

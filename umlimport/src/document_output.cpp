@@ -225,4 +225,17 @@ XMLErrorSet classRefusals(const XMLDocument& document, const _eSeq<wchar_t>& cla
     return errors;
 }
 
+TagSet refusedClassNames(const XMLDocument& document) {
+    const ClassList& classes = document.getClassList();
+    TagSet names;
+    for (int i = 0; i < classes.size(); ++i) names.insert(classes.at(i).first);
+    // One text of every class, as a common file of them all: each refusal
+    // names the class it was for.
+    NameRefusals refusals;
+    classesText(document, static_cast<const XMLElement&>(*document.root), names, refusals);
+    TagSet refused;
+    for (const NameRefusal& refusal : refusals) refused.insert(refusal.className);
+    return refused;
+}
+
 }  // namespace qzuml

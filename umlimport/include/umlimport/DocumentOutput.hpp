@@ -82,5 +82,8 @@ XMLErrorSet generateClassFile(XMLDocument& document, const qzrt::_eSeq<wchar_t>&
 // written.  Nothing is added to the document.  _xNoChoice when the class
 // list does not hold the name.
 XMLErrorSet classRefusals(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
+// The names of the class list whose classes classRefusals refuses, found in
+// one walk over the document.
+TagSet refusedClassNames(const XMLDocument& document);
 
 }  // namespace qzuml

@@ -77,6 +77,10 @@ public:
     // them escaped; empty when it is not refused.  Nothing is added to the
     // session's errors.  _xNoChoice as for isClassRefused.
     TextList classRefusalTexts(const Text& className, bool shortName) const;
+    // The names of getClassNames whose classes isClassRefused refuses,
+    // ascending, found in one walk over the document (for showing many).
+    // _xNoChoice before a successful import.
+    TextList refusedClassNames() const;
 
     // Writes the class of that name (one the class list holds) to its file
     // in the directory, named as generatedFilePath names it.  `ok` tells
