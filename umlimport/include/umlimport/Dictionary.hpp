@@ -82,9 +82,6 @@ private:
     mutable std::shared_ptr<const RelationIndex> index;
 };
 
-// The conversion context: the document's dictionary, the name of the class
-// being generated ("?" at first) and the prefix of unnamed association ends
-// ("my").  References in attribute values read as markers.
 // A name that a class's text would hold but that fails the check of
 // holdsControlCharacter: what it names ("attribute", "operation", ...), the
 // name itself, the class whose text it was for, and the element holding it.
@@ -96,6 +93,9 @@ struct NameRefusal {
 };
 using NameRefusals = std::vector<NameRefusal>;
 
+// The conversion context: the document's dictionary, the name of the class
+// being generated ("?" at first) and the prefix of unnamed association ends
+// ("my").  References in attribute values read as markers.
 class Context final : public qzrt::ReferenceContext {
 public:
     QZRT_ALLOCATED_CLASS(Context)
