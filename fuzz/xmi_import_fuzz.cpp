@@ -1,9 +1,10 @@
 // Any bytes as an XMI file through the import session.  When the import
 // succeeds, a common file of every class and up to 20 class files are
 // generated into a fresh output folder.  The common file must be written
-// exactly when the importer refuses none of the classes; afterwards the
-// folder that holds the output folder must hold nothing else, whatever the
-// class names were.
+// exactly when the importer refuses none of the classes (isClassRefused),
+// and a class file only for a class it does not refuse whose file name
+// stays in the folder; afterwards the folder that holds the output folder
+// must hold nothing else, whatever the names were.
 // Nothing may leave a session call by exception.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -113,17 +114,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const _eSeq<wchar_t> out = wide(f.out + "/");
             const XMLImporter::TextList names = session.getClassNames();
             TagSet all;
-            bool refused = false;
+            TagSet refusedNames;
+            const XMLImporter::TextList refusedList = session.refusedClassNames();
+            for (int i = 0; i < refusedList.size(); ++i) refusedNames.insert(refusedList.at(i));
+            bool anyRefused = false;
             for (int i = 0; i < names.size(); ++i) {
                 all.insert(names.at(i));
-                refused = refused || holdsControlCharacter(names.at(i));
+                const bool refused = session.isClassRefused(names.at(i));
+                const auto listed = refusedNames.find(names.at(i));
+                check(refused == (listed.first != listed.second));
+                check(refused == (session.classRefusalTexts(names.at(i), true).size() != 0));
+                // A class name that fails the check always refuses its class.
+                check(refused || !holdsControlCharacter(names.at(i)));
+                anyRefused = anyRefused || refused;
             }
             bool generated = false;
             session.generateCombinedFile(out, wide("All"), all, generated);
-            check(generated == !refused);
+            check(generated == !anyRefused);
             for (int i = 0; i < names.size() && i < 20; ++i) {
                 session.generateClassFile(out, names.at(i), generated);
-                check(generated == (XMLImporter::generatedFilePath(out, names.at(i), *environment).size() != 0));
+                const bool named = XMLImporter::generatedFilePath(out, names.at(i), *environment).size() != 0;
+                // The refusal covers every class of the name, of which a
+                // class file writes the one the class list holds.
+                check(!generated || named);
+                check(generated || !named || session.isClassRefused(names.at(i)));
             }
         } else {
             (void)session.worstErrorText();

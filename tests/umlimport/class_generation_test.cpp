@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generation_fixture.hpp"
+#include "umlimport/DocumentOutput.hpp"
 
 namespace {
 
@@ -518,3 +519,244 @@ TEST(GenerationSession, ClassNamesWithControlCharactersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+_eSeq<wchar_t> wideText(const std::wstring& s) {
+    _eSeq<wchar_t> out;
+    for (wchar_t c : s) out.append(c);
+    return out;
+}
+
+bool holdsChar(const _eSeq<wchar_t>& text, wchar_t c) {
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i) == c) return true;
+    return false;
+}
+
+// The texts of the session's errors added since `before` of them were there.
+std::vector<_eSeq<wchar_t>> errorsSince(const XMLImporter& session, const std::set<std::string>& before) {
+    std::vector<_eSeq<wchar_t>> added;
+    const XMLErrorSet& errors = session.getErrors();
+    for (int i = 0; i < errors.size(); ++i)
+        if (before.count(narrow(errors.at(i)->text(true))) == 0) added.push_back(errors.at(i)->text(true));
+    return added;
+}
+
+std::set<std::string> errorTexts(const XMLImporter& session) {
+    std::set<std::string> texts;
+    for (int i = 0; i < session.getErrors().size(); ++i) texts.insert(narrow(session.getErrors().at(i)->text(true)));
+    return texts;
+}
+
+}  // namespace
+
+// Every name a class's text would hold passes the check class names pass:
+// one holding a control character (C0, DEL, C1) or a line or paragraph
+// separator refuses the class holding it in both generations, with an error
+// that shows the name escaped and names its place; a type of such a name
+// is written as "?".  No generated file or file name holds the name, and
+// the other classes come out as they would without it.
+TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
+    struct Character {
+        const char* reference;
+        wchar_t c;
+        const char* shown;
+    };
+    const std::vector<Character> characters = {
+        {"&#10;", L'\n', "\\n"},      {"&#13;", L'\r', "\\r"},      {"&#9;", L'\t', "\\t"},
+        {"&#127;", 0x7f, "\\x7f"},    {"&#x85;", 0x85, "\\x85"},    {"&#x2028;", 0x2028, "\\u2028"},
+    };
+    struct Place {
+        const char* place;
+        // The owned elements for a bad name "B": the class C holds it.
+        std::string (*owned)(const std::string& bad);
+        bool refused;
+    };
+    const std::vector<Place> places = {
+        {"class", [](const std::string& b) { return "<UML:Class xmi.id=\"c\" name=\"" + b + "\"/>\n"; }, true},
+        {"attribute",
+         [](const std::string& b) {
+             return featureClass("c", "C", attribute("name=\"" + b + "\" visibility=\"public\" type=\"int\""));
+         },
+         true},
+        {"initial value",
+         [](const std::string& b) {
+             return featureClass("c", "C",
+                                 attribute("name=\"k\" changeability=\"frozen\"",
+                                           "<UML:Attribute.initialValue><UML:Expression body=\"" + b +
+                                               "\"/></UML:Attribute.initialValue>"));
+         },
+         true},
+        {"operation",
+         [](const std::string& b) { return featureClass("c", "C", operation("name=\"" + b + "\" visibility=\"public\"")); },
+         true},
+        {"parameter",
+         [](const std::string& b) {
+             return featureClass("c", "C",
+                                 operation("name=\"op\" visibility=\"public\"",
+                                           parameter("p", "name=\"" + b + "\" kind=\"in\" type=\"int\"")));
+         },
+         true},
+        {"association end",
+         [](const std::string& b) {
+             return "<UML:Class xmi.id=\"c\" name=\"C\"/>\n<UML:Class xmi.id=\"d\" name=\"D\"/>\n" +
+                    association("as", end("isNavigable=\"true\"", "c") +
+                                          end("name=\"" + b + "\" isNavigable=\"true\" visibility=\"public\"", "d"));
+         },
+         true},
+        {"type",
+         [](const std::string& b) {
+             return "<UML:DataType xmi.id=\"t\" name=\"" + b + "\"/>\n" +
+                    featureClass("c", "C", attribute("name=\"a\" visibility=\"public\" type=\"t\""));
+         },
+         false},
+    };
+    const std::string other = featureClass("o", "Other", attribute("name=\"n\" visibility=\"public\" type=\"int\""));
+    const std::string otherBody = "class Other ^=\nabstract\n\tvar n: int;\ninterface\n\tselector n;\nend;\n";
+
+    for (const Place& p : places) {
+        for (const Character& ch : characters) {
+            SCOPED_TRACE(std::string(p.place) + " " + ch.shown);
+            Session s(model(p.owned(std::string("x") + ch.reference + "Evil") + other));
+            ASSERT_TRUE(s.imported);
+            const std::wstring badName = std::wstring(L"x") + ch.c + L"Evil";
+            const std::string shownName = std::string("x") + ch.shown + "Evil";
+            const bool classPlace = std::string(p.place) == "class";
+            const _eSeq<wchar_t> c = classPlace ? wideText(badName) : rt("C");
+            EXPECT_EQ(s.session.isClassRefused(c), p.refused);
+            EXPECT_FALSE(s.session.isClassRefused(rt("Other")));
+            const XMLImporter::TextList refusedNames = s.session.refusedClassNames();
+            EXPECT_EQ(refusedNames.size(), p.refused ? 1 : 0);
+            if (p.refused && refusedNames.size() == 1) {
+                EXPECT_TRUE(refusedNames.at(0) == c);
+            }
+            const XMLImporter::TextList refusals = s.session.classRefusalTexts(c, true);
+
+            // A file of its own.
+            std::set<std::string> before = errorTexts(s.session);
+            bool ok = !p.refused;
+            s.session.generateClassFile(rt(s.out), c, ok);
+            EXPECT_EQ(ok, !p.refused);
+            std::vector<_eSeq<wchar_t>> added = errorsSince(s.session, before);
+            ASSERT_EQ(added.size(), p.refused ? 1u : 0u);
+            if (p.refused) {
+                const std::string text = narrow(added[0]);
+                EXPECT_FALSE(holdsChar(added[0], ch.c)) << text;
+                const std::string expected =
+                    classPlace ? "Unable to create FileName instance for file '" + shownName + ".qz'."
+                               : "Unable to create FileName instance for file 'C.qz' for " + std::string(p.place) +
+                                     " '" + shownName + "' of class 'C'.";
+                EXPECT_NE(text.find(expected), std::string::npos) << text;
+                ASSERT_EQ(refusals.size(), 1);
+                EXPECT_EQ(narrow(refusals.at(0)), text);
+            } else {
+                EXPECT_EQ(refusals.size(), 0);
+                EXPECT_EQ(s.classBody("C"), "class C ^=\nabstract\n\tvar a: ?;\ninterface\n\tselector a;\nend;\n");
+            }
+            EXPECT_EQ(s.classBody("Other"), otherBody);
+
+            // One file for all: refused while C is among the chosen.
+            std::vector<std::string> chosen = {narrow(c), "Other"};
+            if (std::string(p.place) == "association end") chosen.push_back("D");
+            TagSet all;
+            for (const std::string& name : chosen) all.insert(name == narrow(c) ? c : rt(name));
+            before = errorTexts(s.session);
+            s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
+            EXPECT_EQ(ok, !p.refused);
+            added = errorsSince(s.session, before);
+            EXPECT_EQ(listFolder(s.out).count("All.qz"), p.refused ? 0u : 1u);
+            // (A refused class name gives the error its own file gave.)
+            if (p.refused && !classPlace) {
+                ASSERT_EQ(added.size(), 1u);
+                EXPECT_FALSE(holdsChar(added[0], ch.c));
+                EXPECT_NE(narrow(added[0]).find("file 'All.qz' for " + std::string(p.place) + " '" + shownName +
+                                                "' of class 'C'."),
+                          std::string::npos)
+                    << narrow(added[0]);
+            }
+            s.session.generateCombinedFile(rt(s.out), rt("Rest"), TagSet::add(TagSet(), rt("Other")), ok);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(bodyOf(readFile(s.out + "Rest.qz")), otherBody);
+
+            for (const std::string& file : listFolder(s.out)) {
+                EXPECT_EQ(file.find("Evil"), std::string::npos) << file;
+                EXPECT_EQ(readFile(s.out + file).find("Evil"), std::string::npos) << file;
+            }
+        }
+    }
+}
+
+TEST(GenerationSession, EscapedNamesShowEveryRefusedCharacter) {
+    const struct {
+        std::wstring name;
+        const char* shown;
+    } cases[] = {
+        {L"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::wstring(L"nul") + L'\0' + L"x", "nul\\x00x"},
+        {L"del\x7f" L"c1\x80\x85\x9f", "del\\x7fc1\\x80\\x85\\x9f"},
+        {L"ls\x2028ps\x2029", "ls\\u2028ps\\u2029"},
+        {L"kept \xa0\x2027\x202a", "kept \xa0\x27\x2a"},
+    };
+    for (const auto& c : cases) {
+        const _eSeq<wchar_t> name = wideText(c.name);
+        const _eSeq<wchar_t> shown = escapedName(name);
+        const std::string expected = c.shown;
+        EXPECT_EQ(narrow(shown), expected);
+        EXPECT_EQ(holdsControlCharacter(name), narrow(shown) != narrow(name)) << expected;
+    }
+}
+
+// Names are read as XML reads them: a tab, line feed or carriage return
+// written as it is in an attribute value is a blank, a CR LF pair one; a
+// character reference keeps its character (and is refused above); a name
+// element's text loses the white space a pretty printer puts round it,
+// while a line end inside it stays as the file has it.  So is a constant's
+// value element.
+TEST(GenerationSession, NamesAreReadAsXmlReadsThem) {
+    const std::string longName = "<UML:Class xmi.id=\"l\"><UML:ModelElement.name>\n\t\tPretty\r\n\t</UML:ModelElement.name>"
+                                 "</UML:Class>\n"
+                                 "<UML:Class xmi.id=\"m\"><UML:ModelElement.name>Two\nLines</UML:ModelElement.name>"
+                                 "</UML:Class>\n";
+    Session s(model("<UML:Class xmi.id=\"t\" name=\"Mo\tdel\"/>\n<UML:Class xmi.id=\"n\" name=\"Sim\nple\"/>\n"
+                    "<UML:Class xmi.id=\"r\" name=\"Cr\r\nLf\"/>\n<UML:Class xmi.id=\"c\" name=\"Two\r\rCr\"/>\n"
+                    "<UML:Class xmi.id=\"e\" name=\"\t Edge\r\n\"/>\n"
+                    "<UML:Class xmi.id=\"x\" name=\"a&#10;b\"/>\n" +
+                    featureClass("f", "F", attribute("name=\"my\tvalue\" visibility=\"public\" type=\"int\"")) +
+                    featureClass("g", "G",
+                                 attribute("name=\"k\" changeability=\"frozen\"",
+                                           "<UML:Attribute.initialValue><UML:Expression><UML:Expression.body>\n\t\t42"
+                                           "\n\t</UML:Expression.body></UML:Expression></UML:Attribute.initialValue>")) +
+                    longName));
+    ASSERT_TRUE(s.imported);
+    std::set<std::string> names;
+    const XMLImporter::TextList list = s.session.getClassNames();
+    for (int i = 0; i < list.size(); ++i) names.insert(narrow(list.at(i)));
+    EXPECT_EQ(names, (std::set<std::string>{"Mo del", "Sim ple", "Cr Lf", "Two  Cr", "Edge", "a\nb", "F", "G",
+                                            "Pretty", "Two\nLines"}));
+    EXPECT_EQ(s.classBody("G"), "class G ^=\nabstract\n\tconst k ^= 42;\nend;\n");
+    for (const char* kept : {"Mo del", "Sim ple", "Cr Lf", "Two  Cr", "Edge", "Pretty"}) {
+        EXPECT_FALSE(s.session.isClassRefused(rt(kept))) << kept;
+        EXPECT_EQ(s.classBody(kept), "class " + std::string(kept) + " ^=\ninterface\nend;\n");
+    }
+    EXPECT_EQ(s.classBody("F"), "class F ^=\nabstract\n\tvar my value: int;\ninterface\n\tselector my value;\nend;\n");
+    EXPECT_TRUE(s.session.isClassRefused(rt("a\nb")));
+    EXPECT_TRUE(s.session.isClassRefused(rt("Two\nLines")));
+}
+
+// A common file refused for a class name names the classes refused for
+// their members as well.
+TEST(GenerationSession, RefusedCommonFileNamesEveryRefusedClass) {
+    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n" +
+                    featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\""))));
+    ASSERT_TRUE(s.imported);
+    TagSet all = TagSet::add(TagSet::add(TagSet(), rt("C")), rt("x\nEvil"));
+    bool ok = true;
+    s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fileNameErrors(s.session),
+              (std::set<std::string>{"<no file>: Fatal error! Unable to create FileName instance for file 'x\\nEvil.qz'.",
+                                     "model.xmi (12,1): Fatal error! Unable to create FileName instance for file "
+                                     "'All.qz' for attribute 'a\\u2029b' of class 'C'."}));
+    EXPECT_TRUE(listFolder(s.out).empty());
+}

@@ -99,10 +99,10 @@ ZorvaneOutput::Handle inheritsClause(const XMLElement& classElement, const Conte
 ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const Context& ctx) const {
     const Text name = typeName(*this);
     if (!contains(names, name)) return ZorvaneOutput::empty();
-    const ZorvaneSections::Handle fromAssociations = associationSections(*this, ctx);
     // The members are made under a context that names this class, by which
-    // operations know its constructors.
+    // operations know its constructors and refused names their class.
     const _eHndl<Context> memberContext = Context::withClassName(_eHndl<Context>(new Context(ctx)), name);
+    const ZorvaneSections::Handle fromAssociations = associationSections(*this, *memberContext);
     static const Text featureTag = lit(L"UML:Classifier.feature");
     const ZorvaneSections::Handle features = content->memberSectionsOf(featureTag, *memberContext);
     const ZorvaneSections::Handle sections = ZorvaneSections::merge(*features, *fromAssociations);
@@ -112,7 +112,7 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
         head.append(lit(L"final"));
     else if (isAbstract(*this, ctx))
         head.append(lit(L"deferred"));
-    head.appendSeq(tokens({lit(L"class"), name, lit(L"^=")}));
+    head.appendSeq(tokens({lit(L"class"), memberContext->writtenName(name, L"class", *this), lit(L"^=")}));
 
     ZorvaneOutput::Handle text = ZorvaneOutput::concat(*ZorvaneOutput::fromTokens(head), *inheritsClause(*this, ctx));
     const bool noAbstract = ZorvaneOutput::isEmpty(*sections->abstractPart);
@@ -170,7 +170,7 @@ ZorvaneSections::Handle endPairSections(const XMLElement& ownEnd, const XMLEleme
 
 ZorvaneSections::Handle endAttributeSections(const XMLElement& farEnd, bool ref, const Context& ctx) {
     const Text name = farEnd.hasName()
-                          ? elementName(farEnd, true)
+                          ? ctx.writtenName(elementName(farEnd, true), L"association end", farEnd)
                           : ctx.endNamePrefix.concat(
                                 referenceName(farEnd.content->childReferencedTypeName(endTypeTag(), ctx)));
     const ZorvaneOutput::Handle type =

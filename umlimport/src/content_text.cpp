@@ -28,6 +28,20 @@ Text trimLeadingSpaces(const Text& s) {
 
 Text trimSpaces(const Text& s) { return trimLeadingSpaces(trimTrailingSpaces(s)); }
 
+namespace {
+
+bool isWhiteSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+}  // namespace
+
+Text trimWhiteSpace(const Text& s) {
+    int end = s.size();
+    while (end > 0 && isWhiteSpace(s.at(end - 1))) --end;
+    int start = 0;
+    while (start < end && isWhiteSpace(s.at(start))) ++start;
+    return start == 0 && end == s.size() ? s : s.slice(start, end - start);
+}
+
 bool isDigits(const Text& s) {
     if (s.size() == 0) return false;
     for (int i = 0; i < s.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cpp/btree/SharedStatic.hpp"
+#include "umlimport/DocumentOutput.hpp"
 #include "umlimport/ReservedWords.hpp"
 
 namespace qzuml {
@@ -141,6 +142,12 @@ _eHndl<Context> Context::withClassName(_eHndl<Context> context, const Text& clas
     return context;
 }
 
+Text Context::writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const {
+    if (!holdsControlCharacter(name)) return name;
+    if (refusals) refusals->push_back(NameRefusal{Text::fromCString(place), name, className, at.location});
+    return Text::fromCString(L"?");
+}
+
 Text Context::entityReferenceText(const Text& name) const {
     return Text::fromCString(L"[[EntityRef'").concat(name).concat(Text::fromCString(L"']]"));
 }
@@ -234,11 +241,43 @@ void XMLDocument::buildDictionary() {
     classList = element ? element->classList() : emptyClassList();
 }
 
+namespace {
+
+// The value as an XML reader reads it: a tab, line feed or carriage return
+// written in the value as it is becomes a blank, a carriage return and line
+// feed pair one blank; a character reference keeps its character.
+Text normalisedValue(const XMLAttributeValue& value, const ReferenceContext& context) {
+    Text out;
+    const int n = value.parts.size();
+    for (int i = 0; i < n; ++i) {
+        const XMLEntityValueElement* part = value.parts.at(i).get();
+        if (!part) continue;
+        if (part->typeId() != typeid(XMLCharValue)) {
+            out.appendSeq(part->text(context));
+            continue;
+        }
+        const wchar_t c = static_cast<const XMLCharValue*>(part)->code;
+        if (c != L'\t' && c != L'\n' && c != L'\r') {
+            out.append(c);
+            continue;
+        }
+        out.append(L' ');
+        if (c == L'\r' && i + 1 < n) {
+            const XMLEntityValueElement* next = value.parts.at(i + 1).get();
+            if (next && next->typeId() == typeid(XMLCharValue) && static_cast<const XMLCharValue*>(next)->code == L'\n')
+                ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 Text XMLElement::nameText(bool makeSafe) const {
     const XMLElement& element = *this;
     const auto range = element.attributes.findKey(nameAttribute());
     if (range.first == range.second) return element.content->nameList(makeSafe);
-    const Text name = trimSpaces(element.attributes.pairAt(range.first).second->text(*Context::defaultContext()));
+    const Text name = trimSpaces(normalisedValue(*element.attributes.pairAt(range.first).second, *Context::defaultContext()));
     return makeSafe ? safeIdentifier(name) : name;
 }
 

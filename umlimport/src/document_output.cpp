@@ -18,7 +18,11 @@ _eSeq<wchar_t> text(const wchar_t* literal) { return _eSeq<wchar_t>::fromCString
 
 _eHndl<Location> noLocation() { return _eHndl<Location>(_eKeptObject<Location>([] { return new Location(); })); }
 
-bool isControlCharacter(wchar_t c) { return (c >= 0 && c < 0x20) || c == 0x7f; }
+// C0 and C1 controls, DEL, and the line and paragraph separators: each
+// ends a line for some reader of the generated text.
+bool isControlCharacter(wchar_t c) {
+    return (c >= 0 && c < 0x20) || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
 
 // A name that, joined to a folder, names an entry of that folder, and that
 // a generated text can hold.
@@ -44,6 +48,9 @@ _eSeq<wchar_t> escapedName(const _eSeq<wchar_t>& name) {
         shown.append(L'\\');
         if (c == L'\n' || c == L'\r' || c == L'\t') {
             shown.append(c == L'\n' ? L'n' : c == L'\r' ? L'r' : L't');
+        } else if (c > 0xff) {
+            shown.append(L'u');
+            for (int shift = 12; shift >= 0; shift -= 4) shown.append(hex[(c >> shift) & 15]);
         } else {
             shown.append(L'x');
             shown.append(hex[c >> 4]);
@@ -94,40 +101,56 @@ bool checkRoot(XMLDocument& document, XMLErrorSet& errors) {
     return false;
 }
 
-XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
-                  const FileName& outputName, const FileName& xmiName, Environment& environment) {
+// The fileName error of a class whose text would hold a refused name, at
+// the element holding the name: "Unable to create FileName instance for
+// file 'C.qz' for attribute 'a\nb' of class 'C'", the names escaped.
+_eHndl<XMLError> refusalError(const NameRefusal& refusal, const _eSeq<wchar_t>& fileShown) {
+    if (refusal.place == text(L"class")) return refusedNameError(refusal.name);
+    // The message quotes its argument: the file's name is closed here, and
+    // the quote that closes the message's closes the class name.
+    _eSeq<wchar_t> argument = escapedName(fileShown).concat(text(L".qz' for ")).concat(refusal.place);
+    argument = argument.concat(text(L" '")).concat(escapedName(refusal.name)).concat(text(L"' of class '"));
+    argument = argument.concat(escapedName(refusal.className));
+    return _eHndl<XMLError>(new XMLError(refusal.at ? refusal.at : noLocation(), XMLErrorType::fileName,
+                                         _eSeq<_eSeq<wchar_t>>::single(argument)));
+}
+
+// The text of the chosen classes reached from `from`, and the refusals of
+// the names it would have held (where it holds "?" instead).
+ZorvaneOutput::Handle classesText(const XMLDocument& document, const XMLElement& from, const TagSet& classNames,
+                                  NameRefusals& refusals) {
     const _eHndl<Context> context(new Context(document.dictionary ? document.dictionary : XMLDictionary::empty()));
-    const ZorvaneOutput::Handle output = from.outputClasses(classNames, *context);
+    context->refusals = &refusals;
+    return from.outputClasses(classNames, *context);
+}
+
+// The refusals as errors, added to both sets.
+void addRefusals(XMLDocument& document, const NameRefusals& refusals, const _eSeq<wchar_t>& fileShown,
+                 XMLErrorSet& errors) {
+    for (const NameRefusal& refusal : refusals) errors.insert(refusalError(refusal, fileShown));
+    document.addErrors(errors);
+}
+
+// Nothing is written when a chosen class's text would hold a refused name;
+// the errors name the file as `fileShown` and ".qz".
+XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
+                  const FileName& outputName, const _eSeq<wchar_t>& fileShown, const FileName& xmiName,
+                  Environment& environment) {
+    NameRefusals refusals;
+    const ZorvaneOutput::Handle output = classesText(document, from, classNames, refusals);
     XMLErrorSet errors;
+    if (!refusals.empty()) {
+        addRefusals(document, refusals, fileShown, errors);
+        return errors;
+    }
     ZorvaneOutput::writeFile(*output, *ImportOptions::shared(), outputName, xmiName, environment, errors);
     document.addErrors(errors);
     return errors;
 }
 
-}  // namespace
-
-XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputName, const TagSet& classNames,
-                                 const FileName& xmiName, Environment& environment) {
-    XMLErrorSet errors;
-    if (!checkRoot(document, errors)) return errors;
-    // A class whose name holds a control character is refused as it is for
-    // a file of its own; the common file is then not written (rather than
-    // written without the class).
-    for (int i = 0; i < classNames.size(); ++i) {
-        if (!holdsControlCharacter(classNames.at(i))) continue;
-        const _eHndl<XMLError> error = refusedNameError(classNames.at(i));
-        errors.insert(error);
-        document.addError(error);
-    }
-    if (errors.size() != 0) return errors;
-    return write(document, static_cast<const XMLElement&>(*document.root), classNames, outputName, xmiName,
-                 environment);
-}
-
-XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,
-                              const _eSeq<wchar_t>& directory, const FileName& xmiName, Environment& environment) {
-    XMLErrorSet errors;
-    if (!checkRoot(document, errors)) return errors;
+// The element of the class of that name in the class list; _xNoChoice when
+// the list does not hold it.
+_eFrom<XMLElement> listedClass(const XMLDocument& document, const _eSeq<wchar_t>& className) {
     // The class list is ordered by name first: the first pair of the name.
     const ClassList& classes = document.getClassList();
     int lo = 0;
@@ -139,8 +162,42 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
         else
             hi = mid;
     }
-    if (lo == classes.size() || classes.at(lo).first != className) throw _xNoChoice(L"generateClassFile", __LINE__);
-    const _eFrom<XMLElement> element = classes.at(lo).second;
+    if (lo == classes.size() || classes.at(lo).first != className) throw _xNoChoice(L"listedClass", __LINE__);
+    return classes.at(lo).second;
+}
+
+}  // namespace
+
+XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputName, const TagSet& classNames,
+                                 const FileName& xmiName, Environment& environment) {
+    XMLErrorSet errors;
+    if (!checkRoot(document, errors)) return errors;
+    // A class whose name holds a control character is refused as it is for
+    // a file of its own, and so is one whose text would hold a refused name
+    // (write): the common file is then not written (rather than written
+    // without the class).
+    for (int i = 0; i < classNames.size(); ++i) {
+        if (!holdsControlCharacter(classNames.at(i))) continue;
+        const _eHndl<XMLError> error = refusedNameError(classNames.at(i));
+        errors.insert(error);
+        document.addError(error);
+    }
+    const XMLElement& root = static_cast<const XMLElement&>(*document.root);
+    if (errors.size() != 0) {
+        // The other refused classes are named too.
+        NameRefusals refusals;
+        classesText(document, root, classNames, refusals);
+        addRefusals(document, refusals, outputName.getName(), errors);
+        return errors;
+    }
+    return write(document, root, classNames, outputName, outputName.getName(), xmiName, environment);
+}
+
+XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,
+                              const _eSeq<wchar_t>& directory, const FileName& xmiName, Environment& environment) {
+    XMLErrorSet errors;
+    if (!checkRoot(document, errors)) return errors;
+    const _eFrom<XMLElement> element = listedClass(document, className);
     const _eHndl<FileName> outputName = safeOutputFileName(directory, className, environment);
     if (!outputName) {
         const _eHndl<XMLError> error = refusedNameError(className);
@@ -148,7 +205,37 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
         document.addError(error);
         return errors;
     }
-    return write(document, *element, TagSet::add(TagSet(), className), *outputName, xmiName, environment);
+    return write(document, *element, TagSet::add(TagSet(), className), *outputName, className, xmiName,
+                 environment);
+}
+
+XMLErrorSet classRefusals(const XMLDocument& document, const _eSeq<wchar_t>& className) {
+    const _eFrom<XMLElement> element = listedClass(document, className);
+    XMLErrorSet errors;
+    if (holdsControlCharacter(className)) {
+        errors.insert(refusedNameError(className));
+        return errors;
+    }
+    (void)element;
+    // Every class of the name, as a common file holds them all.
+    NameRefusals refusals;
+    classesText(document, static_cast<const XMLElement&>(*document.root), TagSet::add(TagSet(), className),
+                refusals);
+    for (const NameRefusal& refusal : refusals) errors.insert(refusalError(refusal, className));
+    return errors;
+}
+
+TagSet refusedClassNames(const XMLDocument& document) {
+    const ClassList& classes = document.getClassList();
+    TagSet names;
+    for (int i = 0; i < classes.size(); ++i) names.insert(classes.at(i).first);
+    // One text of every class, as a common file of them all: each refusal
+    // names the class it was for.
+    NameRefusals refusals;
+    classesText(document, static_cast<const XMLElement&>(*document.root), names, refusals);
+    TagSet refused;
+    for (const NameRefusal& refusal : refusals) refused.insert(refusal.className);
+    return refused;
 }
 
 }  // namespace qzuml

@@ -5,6 +5,7 @@
 
 #include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
+#include "umlimport/DocumentOutput.hpp"
 #include "umlimport/TypeNames.hpp"
 #include "umlimport/XMLElements.hpp"
 
@@ -273,8 +274,11 @@ ZorvaneSections::Handle FCClassifierFeatureElement::memberSections(const Context
 
 // ---- type texts -------------------------------------------------------------------------------------
 
+// A type whose name fails the check of holdsControlCharacter is named as an
+// unknown one, as a refused class is.
 ZorvaneOutput::Handle XMLElement::typeNameOutput(const Context&) const {
-    return ZorvaneOutput::fromTokens(TokenList::single(typeName(*this)));
+    const Text name = typeName(*this);
+    return holdsControlCharacter(name) ? unknownTypeOutput() : ZorvaneOutput::fromTokens(TokenList::single(name));
 }
 
 ZorvaneOutput::Handle XMLElement::referencedTypeOutput(const Context& ctx) const {

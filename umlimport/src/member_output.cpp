@@ -128,13 +128,17 @@ ZorvaneOutput::Handle typeWithMultiplicity(const XMLElement& element, const Text
 }
 
 ZorvaneSections::Handle FCAttributeElement::memberSections(const Context& ctx) const {
-    const Text name = elementName(*this, true);
+    const Text name = ctx.writtenName(elementName(*this, true), L"attribute", *this);
     const bool frozen = is(propertyValue(*this, lit(L"changeability"), lit(L"UML:StructuralFeature.changeability"), ctx),
                            L"frozen");
     ZorvaneOutput::Handle declaration;
     ZorvaneOutput::Handle accessor;
     if (frozen) {
-        declaration = out({lit(L"const"), name, lit(L"^="), literalText(initialValueText(*this, ctx)), lit(L";")});
+        // White space round the value (a pretty-printed body element) is
+        // not the value's; a line end inside it is refused as in a name.
+        const Text value =
+            ctx.writtenName(literalText(trimWhiteSpace(initialValueText(*this, ctx))), L"initial value", *this);
+        declaration = out({lit(L"const"), name, lit(L"^="), value, lit(L";")});
         accessor = out({lit(L"function"), name, lit(L";")});
     } else {
         const ZorvaneOutput::Handle type = typeWithMultiplicity(*this, lit(L"UML:StructuralFeature.multiplicity"),
@@ -162,7 +166,7 @@ ZorvaneOutput::Handle parameterListOutput(const ElementList& parameters, bool br
         const XMLElement& p = *parameters.at(i);
         TokenList piece;
         piece.append(i > 0 ? lit(L",") : lit(braces ? L"{" : L"("));
-        piece.append(elementName(p, true));
+        piece.append(ctx.writtenName(elementName(p, true), L"parameter", p));
         if (!braces) {
             const Text kind = parameterKind(p, ctx);
             if (is(kind, L"inout") || is(kind, L"out")) piece.append(lit(L"!"));
@@ -207,8 +211,9 @@ ZorvaneOutput::Handle joined(std::initializer_list<ZorvaneOutput::Handle> parts)
 
 ZorvaneSections::Handle FCOperationElement::memberSections(const Context& ctx) const {
     const bool abstract = is(propertyValue(*this, lit(L"isAbstract"), lit(L"UML:Operation.isAbstract"), ctx), L"true");
-    const Text name = elementName(*this, true);
-    const bool constructor = is(elementName(*this, false), L"build") || name == ctx.className;
+    const Text ownName = elementName(*this, true);
+    const bool constructor = is(elementName(*this, false), L"build") || ownName == ctx.className;
+    const Text name = constructor ? ownName : ctx.writtenName(ownName, L"operation", *this);
     static const TagPath parameterPath = pathOf({L"UML:BehavioralFeature.parameter", L"UML:Parameter"});
     const ElementList parameters = content->descendantsAlong(parameterPath);
     ElementList arguments;

@@ -152,13 +152,15 @@ Text XMLcontent::text() const {
 }
 
 Text XMLcontent::nameList(bool safe) const {
-    const Text whole = textAlong(TagPath::single(modelElementNameTag()));
+    // A name element's text is trimmed of all white space, which pretty
+    // printers put around it; inside a name, line ends stay as they are.
+    const Text whole = trimWhiteSpace(textAlong(TagPath::single(modelElementNameTag())));
     const Text separator = Text::fromCString(L", ");
     Text out;
     int start = 0;
     for (int i = 0; i <= whole.size(); ++i) {
         if (i < whole.size() && whole.at(i) != L',') continue;
-        const Text piece = trimSpaces(whole.slice(start, i - start));
+        const Text piece = trimWhiteSpace(whole.slice(start, i - start));
         Text name;
         for (int k = 0; k < piece.size(); ++k) name.append(piece.at(k) == L' ' ? L'_' : piece.at(k));
         if (safe) name = safeIdentifier(name);

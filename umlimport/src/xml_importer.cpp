@@ -223,6 +223,30 @@ XMLImporter::TextList XMLImporter::getClassNames() const {
     return out;
 }
 
+XMLImporter::TextList XMLImporter::classRefusalTexts(const Text& className, bool shortName) const {
+    const XMLDocument* parsed = asDocument(document);
+    if (!importedFile || !parsed) throw _xNoChoice(L"XMLImporter", __LINE__);
+    const XMLErrorSet refusals = qzuml::classRefusals(*parsed, className);
+    TextList out;
+    for (int i = 0; i < refusals.size(); ++i) out.append(refusals.at(i)->text(shortName));
+    return out;
+}
+
+bool XMLImporter::isClassRefused(const Text& className) const { return classRefusalTexts(className, true).size() != 0; }
+
+XMLImporter::TextList XMLImporter::refusedClassNames() const {
+    const XMLDocument* parsed = asDocument(document);
+    if (!importedFile || !parsed) throw _xNoChoice(L"XMLImporter", __LINE__);
+    const TagSet refused = qzuml::refusedClassNames(*parsed);
+    const TagSet& builtin = builtinTypeNames();
+    TextList out;
+    for (int i = 0; i < refused.size(); ++i) {
+        const auto found = builtin.find(refused.at(i));
+        if (found.first == found.second) out.append(refused.at(i));
+    }
+    return out;
+}
+
 void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok) {
     ok = false;
     XMLDocument& target = importedDocument();

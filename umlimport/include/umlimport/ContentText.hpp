@@ -24,6 +24,10 @@ qzrt::_eSeq<wchar_t> trimTrailingSpaces(const qzrt::_eSeq<wchar_t>& s);
 qzrt::_eSeq<wchar_t> trimLeadingSpaces(const qzrt::_eSeq<wchar_t>& s);
 qzrt::_eSeq<wchar_t> trimSpaces(const qzrt::_eSeq<wchar_t>& s);
 
+// Drops XML white space (space, tab, line feed, carriage return) at both
+// ends.
+qzrt::_eSeq<wchar_t> trimWhiteSpace(const qzrt::_eSeq<wchar_t>& s);
+
 // One or more decimal digits.
 bool isDigits(const qzrt::_eSeq<wchar_t>& s);
 // Digits, optionally after one leading "+" or "-".

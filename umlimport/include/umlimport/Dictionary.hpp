@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "cpp/Alloc.hpp"
 #include "cpp/Any.hpp"
@@ -81,6 +82,17 @@ private:
     mutable std::shared_ptr<const RelationIndex> index;
 };
 
+// A name that a class's text would hold but that fails the check of
+// holdsControlCharacter: what it names ("attribute", "operation", ...), the
+// name itself, the class whose text it was for, and the element holding it.
+struct NameRefusal {
+    Text place;
+    Text name;
+    Text className;
+    qzrt::_eHndl<qzrt::Location> at;
+};
+using NameRefusals = std::vector<NameRefusal>;
+
 // The conversion context: the document's dictionary, the name of the class
 // being generated ("?" at first) and the prefix of unnamed association ends
 // ("my").  References in attribute values read as markers.
@@ -103,6 +115,12 @@ public:
     // replaced.
     static qzrt::_eHndl<Context> withClassName(qzrt::_eHndl<Context> context, const Text& className);
 
+    // The name as the generated text holds it: the name itself when it
+    // holds no control character (holdsControlCharacter), else "?" and, when
+    // the context collects refusals, a refusal of the place and the element
+    // noted for the context's class.
+    Text writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const;
+
     // "[[EntityRef'name']]" and "[[PERef'name']]".
     Text entityReferenceText(const Text& name) const override;
     Text peReferenceText(const Text& name) const override;
@@ -118,6 +136,9 @@ public:
     qzrt::_eHndl<XMLDictionary> dictionary;
     Text className;
     Text endNamePrefix;
+    // Where writtenName notes the names it refuses; none when null.  Shared
+    // by the copies of the context, not owned, and not compared.
+    NameRefusals* refusals = nullptr;
 };
 
 // The root of a parsed XMI file.

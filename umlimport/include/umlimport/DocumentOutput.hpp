@@ -5,10 +5,15 @@
 // A generated file always lies in the output folder it is asked for: a name
 // that would reach outside it ("", ".", "..", a name holding '/') is refused
 // with a fileName error, and nothing is written for it.  So is a name holding
-// a control character (U+0000 to U+001F, U+007F), which would break the
-// generated text into lines and declarations of its own: no file is
-// written for such a class, nor a common file of classes that holds it,
-// and the texts of other classes name it as an unknown type ("?").
+// a control character (U+0000 to U+001F, U+007F to U+009F) or a line or
+// paragraph separator (U+2028, U+2029), which would break the generated text
+// into lines and declarations of its own: no file is written for such a
+// class, nor a common file of classes that holds it, and the texts of other
+// classes name it as an unknown type ("?").  Every other name a class's text
+// would hold passes the same check (its attributes, operations, parameters,
+// association ends, constants' initial values): a class holding one that
+// fails is refused alike, with a fileName error that names the place, and a
+// type whose name fails it is written as "?".
 #pragma once
 
 #include "cpp/Btree_2"
@@ -30,12 +35,14 @@ class XMLDocument;
 qzrt::_eHndl<qzrt::FileName> outputFileName(const qzrt::_eSeq<wchar_t>& directory,
                                             const qzrt::_eSeq<wchar_t>& baseName, qzrt::Environment& environment);
 
-// Whether the name holds a control character (U+0000 to U+001F, U+007F).
+// Whether the name holds a control character (U+0000 to U+001F, U+007F to
+// U+009F) or U+2028 or U+2029: the one check of every name that goes into a
+// file name or a generated text.
 bool holdsControlCharacter(const qzrt::_eSeq<wchar_t>& name);
 
 // The name as a one-line message, question or list item shows it: a line
 // feed, a carriage return and a tab as \n, \r and \t, other control
-// characters as \xNN.
+// characters as \xNN, U+2028 and U+2029 as \u2028 and \u2029.
 qzrt::_eSeq<wchar_t> escapedName(const qzrt::_eSeq<wchar_t>& name);
 
 // outputFileName for a name that stays in the directory: null for a name
@@ -47,7 +54,7 @@ qzrt::_eHndl<qzrt::FileName> safeOutputFileName(const qzrt::_eSeq<wchar_t>& dire
                                                 qzrt::Environment& environment);
 
 // The fileName error of a refused name: the name followed by ".qz", its
-// control characters shown as \n, \r, \t or \xNN.
+// control characters shown as escapedName shows them.
 qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName);
 
 // The document's generation operations.  Each needs an indexed document
@@ -58,16 +65,25 @@ qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseNa
 
 // Writes the text of every class of the document whose name is in the set,
 // in document order, to the file named `outputName`; when names in the set
-// hold a control character, each is refused (a fileName error) and nothing
-// is written.
+// hold a control character, or the text of a class in the set would hold a
+// refused name, each is refused (a fileName error) and nothing is written.
 XMLErrorSet generateCombinedFile(XMLDocument& document, const qzrt::FileName& outputName, const TagSet& classNames,
                                  const qzrt::FileName& xmiName, qzrt::Environment& environment);
 // Writes the class of that name in the class list to its own file in the
 // directory, named after the class; a class name that would leave the
-// directory is refused (a fileName error).  _xNoChoice when the class list
-// does not hold the name.
+// directory, and a class whose text would hold a refused name, are refused
+// (a fileName error).  _xNoChoice when the class list does not hold the name.
 XMLErrorSet generateClassFile(XMLDocument& document, const qzrt::_eSeq<wchar_t>& className,
                               const qzrt::_eSeq<wchar_t>& directory, const qzrt::FileName& xmiName,
                               qzrt::Environment& environment);
+// The errors that refuse the class of that name (of every class of the name
+// the document holds, as a common file would hold them all) for the
+// characters of its name or of a name its text would hold; empty when it is
+// written.  Nothing is added to the document.  _xNoChoice when the class
+// list does not hold the name.
+XMLErrorSet classRefusals(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
+// The names of the class list whose classes classRefusals refuses, found in
+// one walk over the document.
+TagSet refusedClassNames(const XMLDocument& document);
 
 }  // namespace qzuml

@@ -76,8 +76,9 @@ public:
     // predefined entities in document order, spaces trimmed; other entity
     // references and elements give nothing.
     Text text() const;
-    // The names of the "UML:ModelElement.name" child: split at commas, each
-    // trimmed with inner spaces turned into "_", made safe when asked,
+    // The names of the "UML:ModelElement.name" child: its text trimmed of
+    // white space, split at commas, each trimmed of white space with inner
+    // spaces turned into "_", made safe when asked,
     // joined by ", ".
     Text nameList(bool safe) const;
     bool hasNameChild() const;
@@ -151,8 +152,10 @@ public:
     static qzrt::_eHndl<XMLElement> fromEmptyTag(const qzrt::XMLEmptyElemTag& tag, TagNameTable& tagNames);
 
     bool hasAttribute(const Text& name) const;
-    // The element's name: its "name" attribute, spaces trimmed, else the
-    // names of its "UML:ModelElement.name" child; made safe when asked.
+    // The element's name: its "name" attribute as XML reads it (a raw tab,
+    // line feed or carriage return a blank, a CR LF pair one), spaces
+    // trimmed, else the names of its "UML:ModelElement.name" child, white
+    // space trimmed; made safe when asked.
     Text nameText(bool makeSafe) const;
     // A name attribute or a name child, giving a name that is not empty.
     bool hasName() const;

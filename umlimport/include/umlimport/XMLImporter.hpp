@@ -63,6 +63,25 @@ public:
     // import.
     TextList getClassNames() const;
 
+    // Whether the class of that name (one the class list holds) is refused
+    // by both generations: its name, or a name its text would hold (an
+    // attribute, operation, parameter, association end or a constant's
+    // initial value), holds a control character (holdsControlCharacter).
+    // A class that is not refused is written by generateCombinedFile, and
+    // by generateClassFile when generatedFilePath gives its file.
+    // _xNoChoice before a successful import or for a name the class list
+    // does not hold.
+    bool isClassRefused(const Text& className) const;
+    // The texts of the errors by which the generations refuse that class
+    // (the file named without its folder when `shortName`), the names in
+    // them escaped; empty when it is not refused.  Nothing is added to the
+    // session's errors.  _xNoChoice as for isClassRefused.
+    TextList classRefusalTexts(const Text& className, bool shortName) const;
+    // The names of getClassNames whose classes isClassRefused refuses,
+    // ascending, found in one walk over the document (for showing many).
+    // _xNoChoice before a successful import.
+    TextList refusedClassNames() const;
+
     // Writes the class of that name (one the class list holds) to its file
     // in the directory, named as generatedFilePath names it.  `ok` tells
     // whether this call added no error; its errors also stay in the session.
@@ -80,8 +99,9 @@ public:
 
     // The generated file of the directory (ending in '/') and a class or
     // file name, cut before its last '.', with the extension "qz"; "" for a
-    // name that would leave the directory (empty, ".", "..", or holding '/'
-    // or NUL) and for a path with a component longer than the file system
+    // name that would leave the directory (empty, ".", "..", or holding '/'),
+    // for one holding a control character (holdsControlCharacter) and for
+    // a path with a component longer than the file system
     // allows in the bytes of the locale's encoding.  Both generations refuse
     // such a name with the same file-name error before anything is written.
     static Text generatedFilePath(const Text& directory, const Text& baseName, qzrt::Environment& environment);
