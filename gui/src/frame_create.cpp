@@ -2,6 +2,7 @@
 // file from the templates, Zorvane sources imported from a UML model, and the
 // opening of a source's proof or unproven-information output.
 #include <memory>
+#include <set>
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -237,15 +238,19 @@ wxString EscapedClassName(const wxString& name)
 }
 
 // "Refused class: 'A\nB'" on a line of its own, naming the chosen classes
-// whose names the importer refuses; "" when there are none.  A long list is
-// cut short.
-wxString RefusedClassesLine(const wxArrayString& classes)
+// that the importer refuses (for their own names or for a member's); ""
+// when there are none.  A long list is cut short.
+wxString RefusedClassesLine(const qzuml::XMLImporter& session, const wxArrayString& classes)
 {
     constexpr size_t kShown = 5;
+    const qzuml::XMLImporter::TextList refusedList = session.refusedClassNames();
+    std::set<wxString> refused;
+    for (int i = 0; i < refusedList.size(); ++i)
+        refused.insert(text(refusedList.at(i)));
     wxString names;
     size_t count = 0;
     for (const wxString& name : classes) {
-        if (!qzuml::holdsControlCharacter(seq(name)))
+        if (refused.count(name) == 0)
             continue;
         if (++count > kShown)
             continue;
@@ -344,7 +349,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
             wxMessageBox(wxString::Format("Failed to generate file '%s' for class definitions of all classes "
                                           "described in XML file!",
                                           importDialog.m_commonFileName)
-                             + RefusedClassesLine(classes),
+                             + RefusedClassesLine(*session, classes),
                          GetAppTitle(), wxICON_EXCLAMATION, this);
     } else {
         ImportNotice notice(this, 500);

@@ -437,4 +437,25 @@ TEST_F(ImportTest, RefusedClassNamesAreShownEscapedAndNamedInBothModes)
     EXPECT_EQ(failures, 4);
 }
 
+TEST_F(ImportTest, AClassRefusedForAMemberNameIsNamedLikeOneRefusedForItsOwn)
+{
+    write(m_xmi, "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/>"
+                 "<XMI.content><UML:Model xmi.id='M' name='Odd'><UML:Namespace.ownedElement>"
+                 "<UML:Class xmi.id='C1' name='Member'><UML:Classifier.feature>"
+                 "<UML:Attribute xmi.id='A1' name='x&#10;end;'/></UML:Classifier.feature></UML:Class>"
+                 "<UML:Class xmi.id='C2' name='Plain'/>"
+                 "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n");
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/out");
+    qztest::ExpectDialog("Failed to generate file for XML described class 'Member'!", wxID_OK);
+    import(frame, m_root + "/out", true);
+    EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{m_root + "/out/Plain.qz"});
+    EXPECT_FALSE(wxFileExists(m_root + "/out/Member.qz"));
+    qztest::ExpectDialog("Failed to generate file 'all' for class definitions of all classes described in XML "
+                         "file!\nRefused class: 'Member'",
+                         wxID_OK);
+    import(frame, m_root + "/out", false, "all");
+    EXPECT_FALSE(wxFileExists(m_root + "/out/all.qz"));
+}
+
 }  // namespace
