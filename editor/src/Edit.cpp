@@ -841,10 +841,37 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
     if (EditHost* host = Host()) host->ResetFindNextPosition();
     SetSearchHit(false);
-    if (event.GetLinesAdded() != 0) {
-        m_tracker.Record(LineFromPosition(event.GetPosition()) + 1, event.GetLinesAdded());
+    const int position = event.GetPosition();
+    // Text put in where text was just taken out, in the same undo step (a
+    // replacement, typing over a selection, or the undo of either) stands
+    // for what it replaced: the line it starts keeps its place.
+    const bool replacing = (type & wxSTC_MOD_INSERTTEXT) != 0 && position == m_deletedAt
+                           && (type & wxSTC_STARTACTION) == 0;
+    m_deletedAt = (type & wxSTC_MOD_DELETETEXT) != 0 ? position : -1;
+    const int added = event.GetLinesAdded();
+    if (added != 0) {
+        const int line = LineFromPosition(position);
+        const bool atStart = position == PositionFromLine(line);
+        m_tracker.Record(line + 1, added, !atStart || replacing);
+        // The engine moves the annotation of a line that text is put in at
+        // the start of with that line; a replacement keeps it where the
+        // tracked lines do.
+        if (added > 0 && atStart && replacing) KeepAnnotationAt(line, line + added);
         if (LineNumberDigits(GetLineCount()) != m_lineNumberDigits) SizeLineNumberMargin();
     }
+}
+
+void Edit::KeepAnnotationAt(int line, int movedTo) {
+    const wxString text = AnnotationGetText(movedTo);
+    if (text.empty() || !AnnotationGetText(line).empty()) return;
+    const int style = AnnotationGetStyle(movedTo);
+    const wxString styles = AnnotationGetStyles(movedTo);
+    AnnotationClearLine(movedTo);
+    AnnotationSetText(line, text);
+    if (styles.empty())
+        AnnotationSetStyle(line, style);
+    else
+        AnnotationSetStyles(line, styles);
 }
 
 void Edit::OnZoom(wxStyledTextEvent& event) {
