@@ -1429,6 +1429,9 @@ protected:
         keysAt("line 12", 0, {kEnd, kReturn, kReturn});       // above one
         keysAt("line 16", 0, {kEnd, kReturn});                // below one
         keysAt("line 17", 0, {kReturn});
+        // The start of a named line deleted, then a line end typed there:
+        // the rest of its text goes down.
+        keysAt("line 28", 0, {kDelete, kReturn});
         // From inside a named line to inside the next, taking that one's
         // start: it goes where it stood.
         const int from = m_edit->PositionFromLine(lineOf("line 19")) + 5;
@@ -1462,19 +1465,31 @@ protected:
             {3, "Error! at 3", "line 3"},     {6, "Error! at 6", "lin"},        {10, "Error! at 10", "line 10"},
             {13, "Error! at 13", "line 13"},  {15, "Error! at 15", "line 15"},  {19, "Error! at 19", "line ne 20"},
             {21, "Error! at 21", "line 21"},  {24, "Error! at 24", "line 24"},  {25, "Error! at 25", "line 25"},
-            {28, "Error! at 28", "line 28"},
+            {28, "Error! at 28", "ine 28"},
         };
         expectPlaced(placed);
 
-        // After the run the same edits again.
+        // After the run the same edits again, undone, and done again.
+        const wxString before = m_edit->GetText();
         keysAt("line 3", 0, {kReturn});
         keysAt("lin", 2, {kReturn});
         keysAt("line 10", 0, {kEnd, kReturn});
         keysAt("line 12", 0, {kEnd, kReturn});
         keysAt("line 16", 0, {kEnd, kReturn});
+        const int at21 = m_edit->PositionFromLine(lineOf("line 21")) + 5;
+        m_edit->SetSelection(at21, m_edit->PositionFromLine(lineOf("line 22")) + 2);
+        qztest::PressKey(*m_edit, kDelete);
         EXPECT_EQ(qzgui::ReplaceAll(*m_edit, "\\(line 25\\)$", "\\1\\nAFTER25", wxSTC_FIND_REGEXP), 1);
         std::vector<Placed> after = placed;
         after[1].line = "li";
+        after[6].line = "line ne 22";
+        expectPlaced(after);
+        while (m_edit->GetText() != before && m_edit->CanUndo())
+            m_edit->Undo();
+        ASSERT_EQ(m_edit->GetText(), before);
+        expectPlaced(placed);
+        while (m_edit->CanRedo())
+            m_edit->Redo();
         expectPlaced(after);
         EXPECT_TRUE(clearOffered(rowOf(" (10,3): ")));
         EXPECT_TRUE(clearOffered(rowOf(" (25,3): ")));

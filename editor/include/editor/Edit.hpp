@@ -158,6 +158,9 @@ private:
     void OnModified(wxStyledTextEvent& event);
     // Moves the annotation the engine carried from `line` to `movedTo` back.
     void KeepAnnotationAt(int line, int movedTo);
+    // Before text from `position` on is deleted: what the line it starts on
+    // is to show once the lines it spans are joined.
+    void KeepJoinedAnnotations(int position, int length);
     void OnZoom(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -207,8 +210,19 @@ private:
     bool m_foldCompact = false;
     bool m_keepStyles = false;
     LineTracker m_tracker;
-    // Where the last change took text out, -1 when the last one put text in.
+    // Where the last change took text out, -1 when the last one put text in
+    // or ended an undo or redo step, and how it was made.
     int m_deletedAt = -1;
+    int m_deletedHow = 0;
+    // The annotation of the line a deletion under way joins lines to (-1
+    // none to set).
+    struct JoinedAnnotation {
+        int line = -1;
+        wxString text, styles;
+    };
+    JoinedAnnotation m_joinedAnnotation;
+    // Whether SetAnnotation put any in since ClearAnnotations.
+    bool m_hasAnnotations = false;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
     // Text rows whose repaint waits for the next paint, and the lines of
