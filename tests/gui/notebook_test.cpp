@@ -836,6 +836,44 @@ TEST_F(NotebookTest, MessagesAtTrackingMarksFollowTheEditsMadeSince) {
     a->SetSavePoint();
 }
 
+// A file closed while lines are tracked keeps its log: opened again it maps
+// lines through the edits it was saved with, not through those dropped with
+// "Discard changes", and marks made while it was closed stand at its saved
+// text.  A file written by another program meanwhile starts afresh.
+TEST_F(NotebookTest, AClosedFileKeepsItsTrackedLinesForWhenItOpensAgain) {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    const int id = m_notebook->StartLineTracking();
+    const int first = m_notebook->MarkTrackedLines(id);
+    a->InsertText(0, "new 1\nnew 2\n");
+    ASSERT_TRUE(a->Save());
+    a->InsertText(0, "unsaved\n");
+    answer("Closing file", "Discard changes");
+    ASSERT_EQ(m_notebook->ClosePage(m_notebook->FindPageByFileName(path("a.qz")), nullptr), 0);
+    const int second = m_notebook->MarkTrackedLines(id);
+    const int other = m_notebook->StartLineTracking();
+
+    ASSERT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
+    a = m_notebook->GetCurrentEdit();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 7);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 5);
+    a->InsertText(0, "x\n");
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 8);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 6);
+    EXPECT_EQ(m_notebook->MapTrackedLine(other, 5), 6);
+
+    ASSERT_TRUE(a->Save());
+    ASSERT_EQ(m_notebook->ClosePage(m_notebook->FindPageByFileName(path("a.qz")), nullptr), 0);
+    writeAll(path("a.qz"), "written\nelsewhere\n" + text);
+    ASSERT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 5);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 5);
+    m_notebook->EndLineTracking(other);
+    m_notebook->EndLineTracking(id);
+}
+
 TEST_F(NotebookTest, TrackedLocations) {
     std::string text;
     for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
