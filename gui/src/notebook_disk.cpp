@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -382,7 +383,7 @@ void EditorNotebook::ForgetTrackedLines(int id, int mark) {
     for (ClosedTracking& closed : m_closedTracking) closed.tracker.Forget(id, mark);
 }
 
-void EditorNotebook::KeepTracking(const Edit& edit) {
+void EditorNotebook::KeepTracking(Edit& edit) {
     if (m_lineTrackingIds.empty() || !edit.GetFileName().IsOk()) return;
     const wxString path = edit.GetFileName().GetFullPath();
     std::vector<wxString> paths;
@@ -394,7 +395,10 @@ void EditorNotebook::KeepTracking(const Edit& edit) {
     // with it.
     for (int id : closed.tracker.Ids())
         if (m_lineTrackingIds.count(id) == 0) closed.tracker.End(id);
-    // Closed without saving: the file holds the text as last saved.
+    // Closed without saving: the file holds the text as last saved, unless
+    // the editor was kept over a file changed on disk (modified with no
+    // edit of its own): then the log says nothing about the file.
+    if (edit.NeedsSave() && !edit.IsModified()) return;
     if (edit.NeedsSave()) closed.tracker.DropUnsaved();
     m_closedTracking.push_back(std::move(closed));
 }

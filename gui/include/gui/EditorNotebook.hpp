@@ -303,7 +303,7 @@ private:
     std::vector<ClosedTracking> m_closedTracking;
     // Keeps the log of an editor about to close (without what was typed
     // since the last save when that is not saved).
-    void KeepTracking(const qzgui::Edit& edit);
+    void KeepTracking(qzgui::Edit& edit);
     // Gives a newly loaded editor the log kept for its file, if any; false
     // when it got none.
     bool RestoreTracking(qzgui::Edit& edit);
