@@ -179,7 +179,7 @@ Edit::Edit(wxWindow* parent) {
     // Only changes of the text reach the handlers below: colouring and
     // folding (a notification per line) change neither the text nor its
     // modified state.
-    SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
+    SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT | wxSTC_MOD_BEFOREDELETE);
 
     Bind(wxEVT_STC_STYLENEEDED, &Edit::OnStyleNeeded, this);
     Bind(wxEVT_STC_MARGINCLICK, &Edit::OnMarginClick, this);
@@ -675,6 +675,7 @@ EditHost* Edit::Host() const { return dynamic_cast<EditHost*>(GetParent()); }
 // ---- annotations ------------------------------------------------------------
 
 void Edit::SetAnnotation(const EditAnnotation& message) {
+    m_hasAnnotations = true;
     const int line = std::clamp(message.line - 1, 0, std::max(0, GetLineCount() - 1));
     const char style = char(40 + std::clamp(message.kind, 0, 2));
     const wxString old = AnnotationGetText(line);
@@ -708,6 +709,7 @@ void Edit::ClearAnnotations() {
     const int visible = AnnotationGetVisible();
     AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
     AnnotationClearAll();
+    m_hasAnnotations = false;
     AnnotationSetVisible(visible);
 }
 
@@ -838,13 +840,83 @@ void Edit::OnChange(wxStyledTextEvent&) {
 
 void Edit::OnModified(wxStyledTextEvent& event) {
     const int type = event.GetModificationType();
+    const int position = event.GetPosition();
+    if ((type & wxSTC_MOD_BEFOREDELETE) != 0) {
+        KeepJoinedAnnotations(position, event.GetLength());
+        return;
+    }
     if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
     if (EditHost* host = Host()) host->ResetFindNextPosition();
     SetSearchHit(false);
-    if (event.GetLinesAdded() != 0) {
-        m_tracker.Record(LineFromPosition(event.GetPosition()) + 1, event.GetLinesAdded());
+    // Text put in where text was just taken out, in the same step (a
+    // replacement, typing over a selection, or the undo or redo of either)
+    // stands for what it replaced: the line it starts keeps its place.  A
+    // user's step starts a new undo action; an undo or redo step ends with
+    // its last change.
+    const int how = type & (wxSTC_PERFORMED_USER | wxSTC_PERFORMED_UNDO | wxSTC_PERFORMED_REDO);
+    const bool replacing = (type & wxSTC_MOD_INSERTTEXT) != 0 && position == m_deletedAt && how == m_deletedHow
+                           && (how != wxSTC_PERFORMED_USER || (type & wxSTC_STARTACTION) == 0);
+    const bool stepEnds = (type & wxSTC_LASTSTEPINUNDOREDO) != 0;
+    m_deletedAt = (type & wxSTC_MOD_DELETETEXT) != 0 && !stepEnds ? position : -1;
+    m_deletedHow = how;
+    const int added = event.GetLinesAdded();
+    if (added != 0) {
+        const int line = LineFromPosition(position);
+        const bool atStart = position == PositionFromLine(line);
+        m_tracker.Record(line + 1, added, !atStart || replacing);
+        // The engine moves the annotation of a line that text is put in at
+        // the start of with that line; a replacement keeps it where the
+        // tracked lines do.
+        if (added > 0 && atStart && replacing) KeepAnnotationAt(line, line + added);
+        if (added < 0 && m_joinedAnnotation.line == line) {
+            AnnotationSetText(line, m_joinedAnnotation.text);
+            AnnotationSetStyles(line, m_joinedAnnotation.styles);
+        }
         if (LineNumberDigits(GetLineCount()) != m_lineNumberDigits) SizeLineNumberMargin();
     }
+    m_joinedAnnotation.line = -1;
+}
+
+void Edit::KeepJoinedAnnotations(int position, int length) {
+    m_joinedAnnotation.line = -1;
+    if (!m_hasAnnotations) return;
+    const int first = LineFromPosition(position);
+    const int last = LineFromPosition(position + length);
+    // The engine drops the annotations of the lines whose line ends go and
+    // keeps the last line's: the lines all join the first, which shows
+    // them all, in order.
+    bool dropped = false;
+    for (int line = first; line < last && !dropped; ++line) dropped = AnnotationGetLines(line) > 0;
+    if (!dropped) return;
+    std::string text, styles;
+    for (int line = first; line <= last; ++line) {
+        if (AnnotationGetLines(line) <= 0) continue;
+        const wxString lineText = AnnotationGetText(line);
+        const wxScopedCharBuffer bytes = lineText.utf8_str();
+        std::string lineStyles = AnnotationGetStyles(line).ToStdString();
+        lineStyles.resize(bytes.length(), lineStyles.empty() ? char(AnnotationGetStyle(line)) : lineStyles.back());
+        if (!text.empty()) {
+            text += '\n';
+            styles += lineStyles.empty() ? char(AnnotationGetStyle(line)) : lineStyles.front();
+        }
+        text.append(bytes.data(), bytes.length());
+        styles += lineStyles;
+    }
+    m_joinedAnnotation = {first, wxString::FromUTF8(text.data(), text.size()),
+                          wxString::FromAscii(styles.data(), styles.size())};
+}
+
+void Edit::KeepAnnotationAt(int line, int movedTo) {
+    const wxString text = AnnotationGetText(movedTo);
+    if (text.empty() || !AnnotationGetText(line).empty()) return;
+    const int style = AnnotationGetStyle(movedTo);
+    const wxString styles = AnnotationGetStyles(movedTo);
+    AnnotationClearLine(movedTo);
+    AnnotationSetText(line, text);
+    if (styles.empty())
+        AnnotationSetStyle(line, style);
+    else
+        AnnotationSetStyles(line, styles);
 }
 
 void Edit::OnZoom(wxStyledTextEvent& event) {

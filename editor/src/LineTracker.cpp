@@ -14,22 +14,34 @@ void LineTracker::ClearAll() {
     }
 }
 
-void LineTracker::Record(int line, int delta) {
+std::vector<int> LineTracker::Ids() const {
+    std::vector<int> ids;
+    ids.reserve(m_lists.size());
+    for (const auto& entry : m_lists) ids.push_back(entry.first);
+    return ids;
+}
+
+void LineTracker::Record(int line, int delta, bool insideLine) {
     if (delta == 0) return;
     for (auto& entry : m_lists) {
         List& list = entry.second;
         std::vector<Change>& changes = list.changes;
-        if (changes.size() > list.saved && changes.back().line == line) {
+        if (changes.size() > list.saved && changes.back().line == line && changes.back().insideLine == insideLine) {
             changes.back().delta += delta;
             if (changes.back().delta == 0) changes.pop_back();
         } else {
-            changes.push_back({line, delta});
+            changes.push_back({line, delta, insideLine});
         }
     }
 }
 
 void LineTracker::Saved() {
     for (auto& entry : m_lists) entry.second.saved = entry.second.changes.size();
+}
+
+void LineTracker::DropUnsaved() {
+    // Marks stand at saved points, never after the last one.
+    for (auto& entry : m_lists) entry.second.changes.resize(entry.second.saved);
 }
 
 void LineTracker::Mark(int id, int mark) {
@@ -72,25 +84,43 @@ int LineTracker::Map(int id, int line, int mark) const {
     const auto found = m_lists.find(id);
     if (found == m_lists.end()) return line;
     const std::vector<Change>& changes = found->second.changes;
+    // Where the line's text starts: at the start of line b, or (joined)
+    // after the start of line b, where a deletion took it or joined it to
+    // the line before.  c is the line's offset from the start of the
+    // deletion that took it (-1 none): text put back there as long as that
+    // brings it back.
     long long b = line;
-    long long c = -1;  // offset of b inside a removed block, -1 when none
+    long long c = -1;
+    bool joined = false;
     for (std::size_t i = MarkStart(found->second, mark); i < changes.size(); ++i) {
         const long long d = changes[i].line, e = changes[i].delta;
+        const bool inside = changes[i].insideLine;
         if (d > b) continue;
         if (e < 0) {
-            if (b >= d - e) {
+            // From the start of line d, lines d .. d-e-1 go and line d-e
+            // takes d's place; from inside line d, lines d+1 .. d-e join d.
+            const long long first = inside ? d + 1 : d;
+            if (b < first) continue;
+            if (b >= first - e) {
                 b += e;
             } else {
-                c = c < 0 ? b - d : c + b - d;
+                c = (c < 0 ? 0 : c) + b - d;
                 b = d;
+                joined = inside;
             }
         } else if (d < b) {
             b += e;
+        } else if (inside != joined) {
+            // An insertion inside line b leaves the text at its start; one at
+            // its start pushes a point joined after it down with it.
+            if (!inside) b += e;
         } else if (c < 0) {
             b = d + e;
-        } else if (e > c) {
+        } else if (inside ? e >= c : e > c) {
+            // Put back at the point of the deletion that took it.
             b = d + c;
             c = -1;
+            joined = false;
         } else {
             c -= e;
             b = d + e;

@@ -94,6 +94,7 @@ EditorNotebook::~EditorNotebook() {
     m_runningSearch = nullptr;
     m_findNext = FindNextState();
     m_lineTrackingIds.clear();
+    m_closedTracking.clear();
 }
 
 // ---- pages -------------------------------------------------------------------
@@ -133,7 +134,8 @@ Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
             edit->Destroy();
             return nullptr;
         }
-        for (int id : m_lineTrackingIds) edit->StartTracking(id);
+        if (!RestoreTracking(*edit))
+            for (int id : m_lineTrackingIds) edit->StartTracking(id);
         edit->Show(true);
         AddPage(edit, edit->GetTabTitle(), select, edit->GetTabBitmap());
         edit->SetSelection(0, 0);
@@ -256,6 +258,7 @@ int EditorNotebook::ClosePage(int index, UserChoiceBatch* batch) {
             break;
         }
     }
+    KeepTracking(*edit);
     DeletePage(std::size_t(index));
     if (GetPageCount() > 0) return 0;
     ShowEditorPane(false);

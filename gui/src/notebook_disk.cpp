@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -342,12 +343,14 @@ int EditorNotebook::StartLineTracking() {
     m_lineTrackingIds.insert(id);
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         if (Edit* edit = GetEdit(int(i))) edit->StartTracking(id);
+    for (ClosedTracking& closed : m_closedTracking) closed.tracker.Start(id);
     return id;
 }
 
 void EditorNotebook::ClearTrackedLines(int id) {
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         if (Edit* edit = GetEdit(int(i))) edit->ClearTracking(id);
+    for (ClosedTracking& closed : m_closedTracking) closed.tracker.Clear(id);
 }
 
 void EditorNotebook::EndLineTracking(int id) {
@@ -355,12 +358,16 @@ void EditorNotebook::EndLineTracking(int id) {
     wxCHECK_RET(known, "m_lineTrackingIds.erase(trackingIdx) == 1");
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         if (Edit* edit = GetEdit(int(i))) edit->EndTracking(id);
+    for (ClosedTracking& closed : m_closedTracking) closed.tracker.End(id);
+    // A log without lists keeps nothing.
+    if (m_lineTrackingIds.empty()) m_closedTracking.clear();
 }
 
 int EditorNotebook::MarkTrackedLines(int id) {
     const int mark = m_nextTrackingMark++;
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         if (Edit* edit = GetEdit(int(i))) edit->MarkTracking(id, mark);
+    for (ClosedTracking& closed : m_closedTracking) closed.tracker.Mark(id, mark);
     return mark;
 }
 
@@ -373,6 +380,46 @@ void EditorNotebook::ForgetTrackedLines(int id, int mark) {
     }
     for (std::size_t i = 0; i < GetPageCount(); ++i)
         if (Edit* edit = GetEdit(int(i))) edit->ForgetTracking(id, mark);
+    for (ClosedTracking& closed : m_closedTracking) closed.tracker.Forget(id, mark);
+}
+
+void EditorNotebook::KeepTracking(Edit& edit) {
+    if (m_lineTrackingIds.empty() || !edit.GetFileName().IsOk()) return;
+    const wxString path = edit.GetFileName().GetFullPath();
+    std::vector<wxString> paths;
+    for (const ClosedTracking& closed : m_closedTracking) paths.push_back(closed.path);
+    const int found = qzgui::FindSameFile(path, paths);
+    if (found >= 0) m_closedTracking.erase(m_closedTracking.begin() + found);
+    ClosedTracking closed{path, edit.GetTracker(), edit.GetDiskTime(), edit.GetDiskSize()};
+    // Only the ids in use: the editor's own work (messages going in) ends
+    // with it.
+    for (int id : closed.tracker.Ids())
+        if (m_lineTrackingIds.count(id) == 0) closed.tracker.End(id);
+    // Closed without saving: the file holds the text as last saved, unless
+    // the editor was kept over a file changed on disk (modified with no
+    // edit of its own): then the log says nothing about the file.
+    if (edit.NeedsSave() && !edit.IsModified()) return;
+    if (edit.NeedsSave()) closed.tracker.DropUnsaved();
+    m_closedTracking.push_back(std::move(closed));
+}
+
+bool EditorNotebook::RestoreTracking(Edit& edit) {
+    if (m_closedTracking.empty() || !edit.GetFileName().IsOk()) return false;
+    std::vector<wxString> paths;
+    for (const ClosedTracking& closed : m_closedTracking) paths.push_back(closed.path);
+    const int found = qzgui::FindSameFile(edit.GetFileName().GetFullPath(), paths);
+    if (found < 0) return false;
+    ClosedTracking closed = std::move(m_closedTracking[std::size_t(found)]);
+    m_closedTracking.erase(m_closedTracking.begin() + found);
+    // Changed on disk since (written by another program): what the log
+    // says is not about this text.
+    if (closed.diskTime.tv_sec != edit.GetDiskTime().tv_sec || closed.diskTime.tv_nsec != edit.GetDiskTime().tv_nsec
+        || closed.diskSize != edit.GetDiskSize())
+        return false;
+    edit.AdoptTracker(std::move(closed.tracker));
+    for (int id : m_lineTrackingIds)
+        if (!edit.GetTracker().IsTracking(id)) edit.StartTracking(id);
+    return true;
 }
 
 int EditorNotebook::MapTrackedLine(int id, int line, int mark) const {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/LineTracker.hpp"
 #include "editor/TextCodec.hpp"
@@ -149,6 +151,65 @@ TEST(LineTracker, MarksMapFromTheTextAsLastSaved) {
     EXPECT_EQ(t.Map(0, 10, 999), 11);
     t.Clear(0);
     EXPECT_EQ(t.Map(0, 10, 999), 10);
+}
+
+// Edits at the start of a line and after it, as the editor records them:
+// the line whose text starts where the tool's line did.
+TEST(LineTracker, FollowsTheStartOfEachLinesText) {
+    struct Edit {
+        int line, delta;
+        bool inside;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+        std::vector<std::pair<int, int>> lines;  // before, after
+    };
+    const Case cases[] = {
+        {"a line end typed at the start of line 10", {{10, 1, false}}, {{9, 9}, {10, 11}, {11, 12}}},
+        {"a line end typed in or at the end of line 10", {{10, 1, true}}, {{9, 9}, {10, 10}, {11, 12}}},
+        {"two typed at the end of line 30", {{30, 1, true}, {31, 1, false}}, {{30, 30}, {31, 33}}},
+        {"line 10's end deleted from inside it", {{10, -1, true}}, {{10, 10}, {11, 10}, {12, 11}}},
+        {"lines 11-12 joined to 10 from inside it", {{10, -3, true}}, {{10, 10}, {12, 10}, {13, 10}, {14, 11}}},
+        {"lines 10-12 deleted from the start of 10", {{10, -3, false}}, {{9, 9}, {10, 10}, {12, 10}, {13, 10}}},
+        {"joined lines put back, with a line typed above meanwhile",
+         {{10, -2, true}, {2, 1, false}, {11, 2, true}},
+         {{10, 11}, {11, 12}, {12, 13}, {13, 14}}},
+        {"deleted lines put back, with a line typed above meanwhile",
+         {{10, -2, false}, {2, 1, false}, {11, 2, false}},
+         {{10, 11}, {11, 12}, {12, 13}}},
+        {"a line typed at the start of the line a joined one sits in",
+         {{10, -1, true}, {10, 1, false}},
+         {{10, 11}, {11, 11}, {12, 12}}},
+        {"a line typed inside the line a joined one sits in, not putting it back",
+         {{10, -2, true}, {5, 1, false}, {11, 1, true}},
+         {{10, 11}, {11, 12}, {12, 12}, {13, 13}}},
+        {"Return and Backspace at the end of a line", {{10, 1, true}, {10, -1, true}}, {{10, 10}, {11, 11}}},
+        {"Return and Backspace at the start of a line", {{10, 1, false}, {10, -1, false}}, {{10, 10}, {11, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineTracker t;
+        t.Start(0);
+        for (const Edit& e : c.edits) t.Record(e.line, e.delta, e.inside);
+        for (const auto& line : c.lines) EXPECT_EQ(t.Map(0, line.first), line.second) << line.first;
+    }
+}
+
+// Closing an editor without saving drops what was typed since the last save;
+// the marks, made at saves, stay.
+TEST(LineTracker, DroppingUnsavedChanges) {
+    LineTracker t;
+    t.Start(0);
+    t.Mark(0, 1);
+    t.Record(1, 2);
+    t.Saved();
+    t.Mark(0, 2);
+    t.Record(1, 5);
+    t.DropUnsaved();
+    EXPECT_EQ(t.Changes(0)->size(), 1u);
+    EXPECT_EQ(t.Map(0, 10, 1), 12);
+    EXPECT_EQ(t.Map(0, 10, 2), 10);
 }
 
 TEST(LineTracker, RecordsEveryChange) {

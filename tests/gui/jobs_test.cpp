@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
+#include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
@@ -23,6 +25,7 @@
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
 #include "editor/Edit.hpp"
+#include "editor/EditSearch.hpp"
 #include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
@@ -1379,6 +1382,121 @@ protected:
         EXPECT_EQ(annotatedLines(), int(placed.size()));
     }
 
+    // Keys pressed in the editor (GDK key values) with the caret at
+    // `column` of the line that reads `line`.
+    void keysAt(const wxString& line, int column, std::initializer_list<unsigned> keys)
+    {
+        const int at = lineOf(line);
+        ASSERT_GE(at, 0) << line;
+        m_edit->GotoPos(m_edit->PositionFromLine(at) + column);
+        for (unsigned key : keys)
+            qztest::PressKey(*m_edit, key);
+    }
+    // Whether the Results row's popup offers "Clear annotation".
+    bool clearOffered(long row)
+    {
+        bool offered = false;
+        qztest::OnNextPopup([&offered](const std::vector<qztest::PopupEntry>& entries) {
+            for (const qztest::PopupEntry& entry : entries)
+                if (entry.id == IdClearAnnotation)
+                    offered = entry.enabled;
+            return static_cast<int>(wxID_NONE);
+        });
+        clickRow(wxEVT_RIGHT_DOWN, row);
+        return offered;
+    }
+
+    // How the edited file is left while the tool waits.
+    enum class Left { open, reopenedByTheUser, reopenedForTheMessages };
+    // A run names lines next to which the user edits in every way while the
+    // tool waits, at the start, inside and at the end of named lines, above
+    // and below them, across a named line's end, and by Replace All; then
+    // the file stays open or is saved, closed and opened again.  Each box
+    // and link is on the text the tool named, then and after more edits.
+    void editAroundTheNamedLines(Left left)
+    {
+        const int named[] = {3, 6, 10, 13, 15, 19, 21, 24, 25};
+        std::string tool = "[qzc]\n";
+        for (int line : named)
+            tool += message(line, "Error! at " + std::to_string(line));
+        script(tool + waitForGo() + message(28, "Error! at 28"));
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        startCheckUntilShown("at 25");
+
+        keysAt("line 3", 0, {kReturn});                       // at the start of a named line
+        keysAt("line 6", 3, {kReturn});                       // inside it
+        keysAt("line 10", 0, {kEnd, kReturn, 'n', 'e', 'w'});  // at its end
+        keysAt("line 12", 0, {kEnd, kReturn, kReturn});       // above one
+        keysAt("line 16", 0, {kEnd, kReturn});                // below one
+        keysAt("line 17", 0, {kReturn});
+        // The start of a named line deleted, then a line end typed there:
+        // the rest of its text goes down.
+        keysAt("line 28", 0, {kDelete, kReturn});
+        // From inside a named line to inside the next, taking that one's
+        // start: it goes where it stood.
+        const int from = m_edit->PositionFromLine(lineOf("line 19")) + 5;
+        m_edit->SetSelection(from, m_edit->PositionFromLine(lineOf("line 20")) + 2);
+        qztest::PressKey(*m_edit, kDelete);
+        ASSERT_EQ(lineOf("line ne 20"), lineOf("line 18") + 1);
+        EXPECT_EQ(qzgui::ReplaceAll(*m_edit, "\\(line 24\\)$", "\\1\\nAFTER24", wxSTC_FIND_REGEXP), 1);
+        ASSERT_EQ(lineOf("AFTER24"), lineOf("line 24") + 1);
+
+        if (left != Left::open) {
+            EditorNotebook& notebook = *m_frame->m_editorNotebook;
+            ExpectDialog("Closing file", [](wxDialog& dialog) {
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* button = dynamic_cast<wxButton*>(child))
+                        if (button->GetLabel() == "Save")
+                            return button->GetId();
+                ADD_FAILURE() << "no Save button";
+                return int(wxID_NONE);
+            });
+            ASSERT_EQ(notebook.ClosePage(notebook.FindPageByFileName(m_file), nullptr), 0);
+            ASSERT_LT(notebook.FindPageByFileName(m_file), 0);
+            m_edit = nullptr;
+            if (left == Left::reopenedByTheUser) {
+                ASSERT_TRUE(notebook.OpenFile(m_file, true));
+            }
+        }
+        letTheToolFinish();
+        m_edit = m_frame->m_editorNotebook->GetEdit(m_frame->m_editorNotebook->FindPageByFileName(m_file));
+        ASSERT_NE(m_edit, nullptr);
+        const std::vector<Placed> placed = {
+            {3, "Error! at 3", "line 3"},     {6, "Error! at 6", "lin"},        {10, "Error! at 10", "line 10"},
+            {13, "Error! at 13", "line 13"},  {15, "Error! at 15", "line 15"},  {19, "Error! at 19", "line ne 20"},
+            {21, "Error! at 21", "line 21"},  {24, "Error! at 24", "line 24"},  {25, "Error! at 25", "line 25"},
+            {28, "Error! at 28", "ine 28"},
+        };
+        expectPlaced(placed);
+
+        // After the run the same edits again, undone, and done again.
+        const wxString before = m_edit->GetText();
+        keysAt("line 3", 0, {kReturn});
+        keysAt("lin", 2, {kReturn});
+        keysAt("line 10", 0, {kEnd, kReturn});
+        keysAt("line 12", 0, {kEnd, kReturn});
+        keysAt("line 16", 0, {kEnd, kReturn});
+        const int at21 = m_edit->PositionFromLine(lineOf("line 21")) + 5;
+        m_edit->SetSelection(at21, m_edit->PositionFromLine(lineOf("line 22")) + 2);
+        qztest::PressKey(*m_edit, kDelete);
+        EXPECT_EQ(qzgui::ReplaceAll(*m_edit, "\\(line 25\\)$", "\\1\\nAFTER25", wxSTC_FIND_REGEXP), 1);
+        std::vector<Placed> after = placed;
+        after[1].line = "li";
+        after[6].line = "line ne 22";
+        expectPlaced(after);
+        while (m_edit->GetText() != before && m_edit->CanUndo())
+            m_edit->Undo();
+        ASSERT_EQ(m_edit->GetText(), before);
+        expectPlaced(placed);
+        while (m_edit->CanRedo())
+            m_edit->Redo();
+        expectPlaced(after);
+        EXPECT_TRUE(clearOffered(rowOf(" (10,3): ")));
+        EXPECT_TRUE(clearOffered(rowOf(" (25,3): ")));
+    }
+
+    static constexpr unsigned kReturn = 0xff0d, kEnd = 0xff57, kDelete = 0xffff;
+
     wxString m_file, m_go;
     qzgui::Edit* m_edit = nullptr;
 };
@@ -1460,6 +1578,24 @@ TEST_F(TrackedMessagesTest, EachRunsMessagesFollowTheTextThatRunRead)
     expectPlaced(placed);
     insertBefore("line 3", "later\n");
     expectPlaced(placed);
+}
+
+TEST_F(TrackedMessagesTest, EditsAtAnyColumnKeepEachMessageOnItsText)
+{
+    editAroundTheNamedLines(Left::open);
+}
+
+// A file saved and closed while the tool runs keeps what was logged for it:
+// opened again, by the user or to show the messages, it maps them through
+// the edits made before it closed.
+TEST_F(TrackedMessagesTest, AFileClosedDuringTheRunAndOpenedAgainKeepsItsEdits)
+{
+    editAroundTheNamedLines(Left::reopenedByTheUser);
+}
+
+TEST_F(TrackedMessagesTest, AFileClosedDuringTheRunKeepsItsEditsForTheMessages)
+{
+    editAroundTheNamedLines(Left::reopenedForTheMessages);
 }
 
 // ---- benchmark -----------------------------------------------------------------

@@ -5,10 +5,12 @@
 // hook; real files are changed on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -832,6 +834,103 @@ TEST_F(NotebookTest, MessagesAtTrackingMarksFollowTheEditsMadeSince) {
     ASSERT_NE(a->GetTracker().Changes(id), nullptr);
     EXPECT_EQ(a->GetTracker().Changes(id)->size(), 1u);
     EXPECT_EQ(m_notebook->MapTrackedLine(id, 4, second), 6);
+    m_notebook->EndLineTracking(id);
+    a->SetSavePoint();
+}
+
+// A file closed while lines are tracked keeps its log: opened again it maps
+// lines through the edits it was saved with, not through those dropped with
+// "Discard changes", and marks made while it was closed stand at its saved
+// text.  A file written by another program meanwhile starts afresh.
+TEST_F(NotebookTest, AClosedFileKeepsItsTrackedLinesForWhenItOpensAgain) {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    const int id = m_notebook->StartLineTracking();
+    const int first = m_notebook->MarkTrackedLines(id);
+    a->InsertText(0, "new 1\nnew 2\n");
+    ASSERT_TRUE(a->Save());
+    a->InsertText(0, "unsaved\n");
+    answer("Closing file", "Discard changes");
+    ASSERT_EQ(m_notebook->ClosePage(m_notebook->FindPageByFileName(path("a.qz")), nullptr), 0);
+    const int second = m_notebook->MarkTrackedLines(id);
+    const int other = m_notebook->StartLineTracking();
+
+    ASSERT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
+    a = m_notebook->GetCurrentEdit();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 7);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 5);
+    a->InsertText(0, "x\n");
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 8);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 6);
+    EXPECT_EQ(m_notebook->MapTrackedLine(other, 5), 6);
+
+    ASSERT_TRUE(a->Save());
+    ASSERT_EQ(m_notebook->ClosePage(m_notebook->FindPageByFileName(path("a.qz")), nullptr), 0);
+    writeAll(path("a.qz"), "written\nelsewhere\n" + text);
+    ASSERT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 5);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 5);
+    m_notebook->EndLineTracking(other);
+    m_notebook->EndLineTracking(id);
+}
+
+// Once messages are in, an edit moves a box and its link (the tracked line)
+// alike: a seeded run of insertions of every shape at any place, deletions
+// and replacements within a line, and undoing and redoing them, with each
+// message's box on the line that its tracked line maps to after each step.
+// (Deletions across line ends are in the job tests: a box whose line they
+// take joins the box of the line they join it to.)
+TEST_F(NotebookTest, BoxesAndTrackedLinesAgreeThroughAnyEdit) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+    Edit* a = open("a.qz", text);
+    const int id = m_notebook->StartLineTracking();
+    const int mark = m_notebook->MarkTrackedLines(id);
+    std::vector<qzgui::JobMessage> messages;
+    for (int i = 1; i <= 60; i += 3)
+        messages.push_back({path("a.qz").ToStdWstring(), i, 1, L"m" + std::to_wstring(i), 0, mark});
+    m_notebook->SetAnnotations(messages, id);
+    const char* const pieces[] = {"x", "\n", "ab\n", "\ncd", "\n\n", "e\nf\ng"};
+    std::mt19937 random(63);
+    auto below = [&random](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+    for (int step = 0; step < 600; ++step) {
+        const int at = below(a->GetLength() + 1);
+        const int length = std::min(below(14), a->GetLineEndPosition(a->LineFromPosition(at)) - at);
+        const char* piece = pieces[below(int(std::size(pieces)))];
+        std::string did;
+        switch (below(5)) {
+        case 0:
+            a->InsertText(at, piece);
+            did = "insert";
+            break;
+        case 1:
+            a->DeleteRange(at, length);
+            did = "delete";
+            break;
+        case 2:
+            a->SetTargetRange(at, at + length);
+            a->ReplaceTarget(piece);
+            did = "replace";
+            break;
+        case 3:
+            a->Undo();
+            did = "undo";
+            break;
+        default:
+            a->Redo();
+            did = "redo";
+            break;
+        }
+        for (const qzgui::JobMessage& message : messages) {
+            const int line = a->MapTrackedLine(id, message.line, mark) - 1;
+            const wxArrayString box = wxSplit(a->AnnotationGetText(line), '\n', 0);
+            ASSERT_NE(box.Index(wxString(message.text)), wxNOT_FOUND)
+                << "step " << step << " (" << did << " at " << at << ", " << length << ") m" << message.line
+                << " tracked to line " << line + 1;
+        }
+    }
     m_notebook->EndLineTracking(id);
     a->SetSavePoint();
 }

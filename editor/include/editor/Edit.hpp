@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <ctime>
@@ -65,6 +66,9 @@ public:
     bool SaveTo(const wxString& path, bool recordState);
     wxString AskSaveFileName(const wxString& title);
     int CheckDiskState();
+    // The file's modification time and size when last seen.
+    const std::timespec& GetDiskTime() const { return m_modTime; }
+    std::uint64_t GetDiskSize() const { return m_fileSize; }
     const wxFileName& GetFileName() const { return m_fileName; }
     TextEncoding GetEncoding() const { return m_encoding; }
     bool HasBom() const { return m_bom; }
@@ -139,6 +143,9 @@ public:
     void ForgetTracking(int id, int mark) { m_tracker.Forget(id, mark); }
     int MapTrackedLine(int id, int line, int mark = -1) const { return m_tracker.Map(id, line, mark); }
     const LineTracker& GetTracker() const { return m_tracker; }
+    // Takes the log of an earlier editor of this file, whose text was the
+    // one loaded.
+    void AdoptTracker(LineTracker tracker) { m_tracker = std::move(tracker); }
 
     // The Zorvane adapter's styling of [start line of `from`, `to`); public
     // for the benchmark and tests (the engine calls it on style-needed).
@@ -149,6 +156,11 @@ private:
     void OnMarginClick(wxStyledTextEvent& event);
     void OnChange(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
+    // Moves the annotation the engine carried from `line` to `movedTo` back.
+    void KeepAnnotationAt(int line, int movedTo);
+    // Before text from `position` on is deleted: what the line it starts on
+    // is to show once the lines it spans are joined.
+    void KeepJoinedAnnotations(int position, int length);
     void OnZoom(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -198,6 +210,19 @@ private:
     bool m_foldCompact = false;
     bool m_keepStyles = false;
     LineTracker m_tracker;
+    // Where the last change took text out, -1 when the last one put text in
+    // or ended an undo or redo step, and how it was made.
+    int m_deletedAt = -1;
+    int m_deletedHow = 0;
+    // The annotation of the line a deletion under way joins lines to (-1
+    // none to set).
+    struct JoinedAnnotation {
+        int line = -1;
+        wxString text, styles;
+    };
+    JoinedAnnotation m_joinedAnnotation;
+    // Whether SetAnnotation put any in since ClearAnnotations.
+    bool m_hasAnnotations = false;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
     // Text rows whose repaint waits for the next paint, and the lines of

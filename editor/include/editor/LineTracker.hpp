@@ -17,9 +17,16 @@ namespace qzgui {
 
 class LineTracker {
 public:
+    // Lines are followed by the start of their text.  A change at the start
+    // of a line moves that line's text (an insertion pushes it down, a
+    // deletion takes it); a change after its start leaves the line where it
+    // is and moves the lines after it.  A line taken by a deletion stands
+    // where the deletion was, on the line that holds that point now; text
+    // put back there (an undo) takes it back to its place.
     struct Change {
         int line;   // 1-based line holding the start of the change
         int delta;  // lines added (negative: removed)
+        bool insideLine = false;  // the change starts after the line's start
     };
 
     // Make the id's list exist and be empty (without marks).
@@ -31,15 +38,20 @@ public:
     // marks, made for the text before, take the new text as it is.
     void ClearAll();
     bool IsTracking(int id) const { return m_lists.count(id) != 0; }
+    // The ids with a list, lowest first.
+    std::vector<int> Ids() const;
 
     // A change that added delta lines (negative: removed) starting on the
-    // 1-based line `line`; merged with the last change of a list when that
-    // one starts on the same line and was made since the last save (and
-    // dropped when they cancel out).
-    void Record(int line, int delta);
+    // 1-based line `line`, at its start or (insideLine) after it; merged
+    // with the last change of a list when that one starts at the same point
+    // and was made since the last save (and dropped when they cancel out).
+    void Record(int line, int delta, bool insideLine = false);
 
     // The text was written to its file.
     void Saved();
+    // The text went back to what was last saved (its changes since were
+    // dropped, as when the editor is closed without saving).
+    void DropUnsaved();
     // Makes mark number `mark` of the id's list (numbers grow from mark to
     // mark; they need not be consecutive): the text as it was last saved,
     // or as it was when the list was emptied if it has not been saved

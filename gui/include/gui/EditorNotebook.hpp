@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include <wx/weakref.h>
 
 #include "editor/EditHost.hpp"
+#include "editor/LineTracker.hpp"
 #include "editor/UserChoice.hpp"
 #include "gui/OutputLines.hpp"
 
@@ -285,6 +288,25 @@ private:
     static void ReleaseHeldAnnotations(PendingAnnotations::Editor& editor);
     void DropPendingAnnotations();
     void OnAnnotationIdle(wxIdleEvent& event);
+
+    // The logs of tracked lines of files closed while lines are tracked: a
+    // file opened again (by the user, or for a job's messages) maps the
+    // lines of tools that read it before through the edits made before it
+    // closed, as long as the file is as its editor left it.  The tracking
+    // calls below reach these logs as they reach the open editors.
+    struct ClosedTracking {
+        wxString path;
+        qzgui::LineTracker tracker;
+        std::timespec diskTime{};
+        std::uint64_t diskSize = 0;
+    };
+    std::vector<ClosedTracking> m_closedTracking;
+    // Keeps the log of an editor about to close (without what was typed
+    // since the last save when that is not saved).
+    void KeepTracking(qzgui::Edit& edit);
+    // Gives a newly loaded editor the log kept for its file, if any; false
+    // when it got none.
+    bool RestoreTracking(qzgui::Edit& edit);
 
     bool m_checkingDisk = false;
     bool m_inZoom = false;
