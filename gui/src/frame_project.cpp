@@ -378,6 +378,10 @@ void QzGuiFrame::OnRecentProject(wxCommandEvent& event)
                                   GetAppTitle(), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
+        // The job ends as stopped before the questions of closing (see
+        // OnClose).
+        if (m_processRunner != nullptr && m_processRunner->IsRunning())
+            EndChildForClose();
         int closed = CloseProject();
         if (closed == 1) {
             SetStatusMessage("Failed to properly close current project.");

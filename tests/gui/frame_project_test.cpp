@@ -638,11 +638,10 @@ TEST_F(CloseDuringJobTest, ClosingAsksFirstAndKillingLeavesTheNextJobAlone)
     frame->m_projectManager.closeProject();
 }
 
-// A job that the user ends, by Stop or by agreeing at Exit that its tool be
-// ended, ends as a stopped job: the killed tool's run is no failure (no
-// "ended by signal", no error summary) and the messages it had written open
-// no tab.  Exit is cancelled at the question about a modified file, which
-// waits until the killed tool's end has been handled.
+// A job that the user ends, by Stop or by agreeing that its tool be ended
+// (at Exit, or to open a recent project), ends as a stopped job: the killed
+// tool's run is no failure (no "ended by signal", no error summary) and the
+// messages it had written open no tab.
 TEST_F(CloseDuringJobTest, AJobTheUserEndsEndsAsStopped)
 {
     const wxString bin = m_root + "/bin";
@@ -654,6 +653,15 @@ TEST_F(CloseDuringJobTest, AJobTheUserEndsEndsAsStopped)
     m_script.Environment("[qzc]\nline " + named.utf8_string() + " (1,3): Error! in b\nready\n");
     ::setenv("QZ_STANDIN_SCRIPT", m_script.Path("script").c_str(), 1);
 
+    // The question about the modified file waits until the killed tool's end
+    // has been handled, then cancels the close.
+    const auto cancelOnceEnded = [](QzGuiFrame* frame) {
+        return [frame](wxDialog& dialog) {
+            qztest::RunUntil([&] { return !frame->m_processRunner->IsRunning() && !frame->m_jobActive; });
+            qztest::Flush();
+            return dialog.GetEscapeId();
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(QzGuiFrame*)> end;
@@ -668,15 +676,19 @@ TEST_F(CloseDuringJobTest, AJobTheUserEndsEndsAsStopped)
          },
          "Job stopped by user."},
         {"Exit",
-         [](QzGuiFrame* frame) {
+         [&](QzGuiFrame* frame) {
              ExpectDialog("is currently running and will be terminated", wxID_YES);
-             ExpectDialog("Closing file", [frame](wxDialog& dialog) {
-                 qztest::RunUntil([&] { return !frame->m_processRunner->IsRunning() && !frame->m_jobActive; });
-                 qztest::Flush();
-                 return dialog.GetEscapeId();
-             });
+             ExpectDialog("Closing file", cancelOnceEnded(frame));
              command(frame, IdExit);
              EXPECT_FALSE(frame->IsBeingDeleted()) << "the close was cancelled";
+         },
+         "ready"},
+        {"Open a recent project",
+         [&](QzGuiFrame* frame) {
+             frame->m_fileHistory->AddFileToHistory(m_root + "/p.qzp");
+             ExpectDialog("Do you wish to stop the job and open", wxID_YES);
+             ExpectDialog("Closing file", cancelOnceEnded(frame));
+             command(frame, wxID_FILE1);
          },
          "ready"},
     };
