@@ -120,8 +120,9 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
     } else {
         const wxString message =
             refusal.size() > 0 ? text(refusal)
-                               : WithSystemCause(wxString::Format("Unable to write project file '%s'!", ShownFileName(path)),
-                                                 m_projectManager.lastWriteError());
+                               : WithSystemCause(
+                                     wxString::Format("Unable to write project file '%s'!", ShownFileName(path)),
+                                     m_projectManager.lastWriteError());
         wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
     }
 }

@@ -170,7 +170,8 @@ bool AcceptProjectPath(wxWindow* parent, const wxString& path, qzrt::Environment
         // The project keeps the name made absolute: the working folder's
         // name is checked too.
         qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-        const qzrt::_eHndl<qzrt::FilePath> location = qzrt::ProjectManager::resolveProjectPath(name, environment, result);
+        const qzrt::_eHndl<qzrt::FilePath> location =
+            qzrt::ProjectManager::resolveProjectPath(name, environment, result);
         if (location)
             refusal = qzrt::ProjectManager::nameRefusal(location->toString());
     }

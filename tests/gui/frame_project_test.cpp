@@ -19,6 +19,7 @@
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiApp.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "model/GuiServices.hpp"
 #include "os/Native.hpp"
@@ -254,6 +255,20 @@ TEST_F(ProjectTest, AFailedSaveStopsTheClose)
     qzrt::FileFaults::clear();
     EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), first);
     EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+
+    // New project stops so too, with the same box.
+    ExpectDialog("has not been saved since last change", wxID_YES);
+    ExpectDialog("Unable to write the project!", wxID_OK);
+    ExpectDialog("Unable to close current project!", wxID_OK);
+    answerChooser({m_root + "/new.qzp"});
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::open);
+    command(frame, IdNewProject);
+    qzrt::FileFaults::clear();
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().message, "Unable to close current project!");
+    EXPECT_EQ(SeenDialogs().back().title, wxString(GetAppTitle()));
+    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), first);
+    EXPECT_FALSE(wxFileExists(m_root + "/new.qzp"));
     frame->m_projectManager.closeProject();
 }
 
