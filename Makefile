@@ -21,9 +21,11 @@ export CCACHE_BASEDIR := $(CURDIR)
 # GoogleTest (its CMake package also names GoogleMock's libraries) and Google
 # Benchmark, clang with its sanitizer runtimes for the fuzz targets, lld
 # (links the test programs in about half the time),
-# pkg-config for the optional comparisons with Debian's libraries, python3
-# for the test that reruns the XML table generator, wxWidgets 3.2 for GTK3
-# (the GUI), and the virtual X server the GUI tests run on (xvfb; xauth for
+# pkg-config (finds GTK and GLib, and Debian's libraries for the optional
+# comparisons), python3 for the test that reruns the XML table generator,
+# wxWidgets 3.2 for GTK3 (the GUI) with GTK 3's development files (the file
+# choosers are read through GTK's own interface: libgtk-3-dev), and the
+# virtual X server the GUI tests run on (xvfb; xauth for
 # those who run the program under xvfb-run), and a window manager for the
 # test of the main window's first show, which only a window manager brings
 # out (openbox; x11-utils for xprop, which tells when it is up).
@@ -31,7 +33,7 @@ PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev libglib2.0-dev \
             clang-14 libclang-rt-14-dev lld \
             python3 \
-            libwxgtk3.2-dev xvfb xauth openbox x11-utils
+            libwxgtk3.2-dev libgtk-3-dev xvfb xauth openbox x11-utils
 
 # The test builds keep line tables only: sanitizer and failure reports still
 # name file and line, and compiling and linking take much less time than

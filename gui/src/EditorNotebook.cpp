@@ -31,6 +31,7 @@ using qzgui::UserChoiceRequest;
 namespace {
 
 const UserChoiceRequest& closingQuestion() {
+    // The texts word for word, "modifiedfiles" included.
     static const UserChoiceRequest request{
         L"Closing file",
         L"Save changes to the file \"$filename\" before closing it?",

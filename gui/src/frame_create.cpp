@@ -92,16 +92,19 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
         m_fileHistory->Load(*m_config);
 
     wxString path = chosen[0];
-    if (AddProjectExtension(path)) {
-        // The chooser asked about the name without the extension only.
-        if (!ConfirmFileOverwrite(path, UniqueEnvironment(), this))
-            return;
-    }
+    const bool extended = AddProjectExtension(path);
+    // The name is checked before anything is asked about it (the file it
+    // would replace, the open project's changes).
+    if (!AcceptProjectPath(this, path, UniqueEnvironment()))
+        return;
+    // The chooser asked about the name without the extension only.
+    if (extended && !ConfirmFileOverwrite(path, UniqueEnvironment(), this))
+        return;
 
     if (m_projectManager.isProjectOpen()) {
         const int closed = CloseProject();
         if (closed == 1) {
-            wxLogError("Unable to close current project!");
+            wxMessageBox("Unable to close current project!", GetAppTitle(), wxICON_EXCLAMATION, this);
             return;
         }
         if (closed != 0)
@@ -123,8 +126,9 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
     } else {
         const wxString message =
             refusal.size() > 0 ? text(refusal)
-                               : WithSystemCause(wxString::Format("Unable to write project file '%s'!", path),
-                                                 m_projectManager.lastWriteError());
+                               : WithSystemCause(
+                                     wxString::Format("Unable to write project file '%s'!", ShownFileName(path)),
+                                     m_projectManager.lastWriteError());
         wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
     }
 }

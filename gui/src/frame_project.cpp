@@ -133,6 +133,10 @@ bool QzGuiFrame::IsExistingDirectory(const wxString& path)
 
 int QzGuiFrame::OpenProjectFile(const wxString& path)
 {
+    // A name the project cannot keep is refused before the open project is
+    // closed (and asked about).
+    if (!AcceptProjectPath(this, path, UniqueEnvironment()))
+        return 1;
     if (m_projectManager.isProjectOpen()) {
         int closed = CloseProject();
         if (closed == 1) {
@@ -160,7 +164,7 @@ int QzGuiFrame::OpenProjectFile(const wxString& path)
         else
             message = "Project file '%s' is either corrupted or is not a valid project file!";
         // A name the project cannot keep: the refusal names the file itself.
-        message = refusal.size() > 0 ? wxString(stdWide(refusal)) : wxString::Format(message, path);
+        message = refusal.size() > 0 ? wxString(stdWide(refusal)) : wxString::Format(message, ShownFileName(path));
         wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
         return 1;
     }
@@ -203,23 +207,28 @@ void QzGuiFrame::FinishJobStoppedByClose()
     SetJobRunning(false);
 }
 
+bool QzGuiFrame::EndChildForClose()
+{
+    if (!m_processRunner->Kill())
+        return false;
+    // Whatever the killed child still delivers is dropped by its serial
+    // number; a later child is not affected.
+    m_processRunner->WaitUntilReaped(std::chrono::seconds(2));
+    m_stoppedByClose = m_processRunner->GetSerial();
+    FinishJobStoppedByClose();
+    return true;
+}
+
 int QzGuiFrame::CloseProject()
 {
     if (m_projectManager.isProjectOpen()) {
         if (m_editorNotebook != nullptr && !m_editorNotebook->CloseAll())
             return 2;
         SetStatusMessage("Checking exit conditions...");
-        if (m_processRunner != nullptr && m_processRunner->IsRunning()) {
-            if (!m_processRunner->Kill()) {
-                SetStatusMessage("The tool is currently running and could not be terminated - "
-                                 "please wait until it terminates by itself");
-                return 1;
-            }
-            // Whatever the killed child still delivers is dropped by its
-            // serial number; a later child is not affected.
-            m_processRunner->WaitUntilReaped(std::chrono::seconds(2));
-            m_stoppedByClose = m_processRunner->GetSerial();
-            FinishJobStoppedByClose();
+        if (m_processRunner != nullptr && m_processRunner->IsRunning() && !EndChildForClose()) {
+            SetStatusMessage("The tool is currently running and could not be terminated - "
+                             "please wait until it terminates by itself");
+            return 1;
         }
         if (m_projectManager.isProjectChanged()) {
             int answer = wxMessageBox(
@@ -299,8 +308,10 @@ bool QzGuiFrame::SaveProjectAs()
             m_fileHistory->Load(*m_config);
         wxString path = chosen[0];
         const bool extended = AddProjectExtension(path);
-        // The chooser asked about the name as typed, not about the longer one.
-        if (!extended || ConfirmFileOverwrite(path, UniqueEnvironment(), this)) {
+        // The name is checked before anything is asked about it; the chooser
+        // asked about the name as typed, not about the longer one.
+        if (AcceptProjectPath(this, path, UniqueEnvironment())
+            && (!extended || ConfirmFileOverwrite(path, UniqueEnvironment(), this))) {
             SetStatusMessage("Saving project file under new name...");
             qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
             qzrt::_eSeq<wchar_t> refusal;
@@ -310,7 +321,8 @@ bool QzGuiFrame::SaveProjectAs()
                 wxMessageBox(refusal.size() > 0
                                  ? wxString(stdWide(refusal))
                                  : WithSystemCause(
-                                       wxString::Format("Unable to write the project file as '%s'!", path),
+                                       wxString::Format("Unable to write the project file as '%s'!",
+                                                        ShownFileName(path)),
                                        m_projectManager.lastWriteError()),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
             } else {
@@ -366,6 +378,10 @@ void QzGuiFrame::OnRecentProject(wxCommandEvent& event)
                                   GetAppTitle(), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
+        // The job ends as stopped before the questions of closing (see
+        // OnClose).
+        if (m_processRunner != nullptr && m_processRunner->IsRunning())
+            EndChildForClose();
         int closed = CloseProject();
         if (closed == 1) {
             SetStatusMessage("Failed to properly close current project.");
@@ -535,8 +551,13 @@ void QzGuiFrame::OnClose(wxCloseEvent& event)
             return;
         }
     }
+    // The user agreed that the tool be ended: its job ends here as one the
+    // user stopped, before the questions about files and the project, so
+    // that the killed run reports no failure and opens no files for its
+    // messages while they are asked.  A kill that fails is seen again when
+    // the project is closed.
     if (m_processRunner != nullptr && m_processRunner->IsRunning())
-        m_processRunner->Kill();
+        EndChildForClose();
     int closed = CloseProject();
     if (closed != 0 && event.CanVeto()) {
         event.Veto();

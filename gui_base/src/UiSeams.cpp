@@ -1,6 +1,6 @@
 #include "gui_base/UiSeams.hpp"
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -30,31 +30,21 @@ FileChooserHook& chooserHook()
 // toolkit's dialogs hand them on only when they are UTF-8 (an empty name
 // otherwise, or for the folder chooser the folder it started in), so they
 // are read from the chooser itself once it was accepted (its widget lives
-// until the dialog is destroyed).  The program has the toolkit's libraries
-// but not their development headers: the functions are looked up in the
-// libraries already loaded, and the list they give has GLib's layout.
-struct ToolkitList {
-    char* data;
-    ToolkitList* next;
-};
-
+// until the dialog is destroyed).  False when the dialog is no toolkit
+// chooser.
 bool chosenNames(wxDialog& dialog, wxArrayString& paths)
 {
-    using Names = ToolkitList*(void*);
-    using Free = void(void*);
-    using FreeList = void(ToolkitList*);
-    static auto* names = reinterpret_cast<Names*>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filenames"));
-    static auto* freeName = reinterpret_cast<Free*>(dlsym(RTLD_DEFAULT, "g_free"));
-    static auto* freeList = reinterpret_cast<FreeList*>(dlsym(RTLD_DEFAULT, "g_slist_free"));
-    if (names == nullptr || freeName == nullptr || freeList == nullptr || dialog.GetHandle() == nullptr)
+    GtkWidget* widget = dialog.GetHandle();
+    if (widget == nullptr || !GTK_IS_FILE_CHOOSER(widget))
         return false;
-    ToolkitList* list = names(dialog.GetHandle());
-    for (ToolkitList* item = list; item != nullptr; item = item->next) {
-        if (item->data != nullptr && *item->data != '\0')
-            paths.push_back(wxString(qzrt::native::toWide(item->data)));
-        freeName(item->data);
+    GSList* list = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(widget));
+    for (GSList* item = list; item != nullptr; item = item->next) {
+        const auto* name = static_cast<const char*>(item->data);
+        if (name != nullptr && *name != '\0')
+            paths.push_back(wxString(qzrt::native::toWide(name)));
+        g_free(item->data);
     }
-    freeList(list);
+    g_slist_free(list);
     return true;
 }
 

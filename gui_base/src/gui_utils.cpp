@@ -15,6 +15,7 @@
 #include "gui_base/Pictures.hpp"
 #include "cpp/StdText.hpp"
 #include "model/ProjectManager.hpp"
+#include "model/ProjectUtilities.hpp"
 #include "model/SupportCode.hpp"
 #include "os/Native.hpp"
 #include "os/OsLib.hpp"
@@ -119,13 +120,13 @@ bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, 
     case qzrt::WritableResult::NonWritableFile:
         wxMessageBox(wxString::Format("A read-only file by the name '%s' already exists and since it "
                                       "is read-only, it cannot be\noverwritten.",
-                                      path),
+                                      ShownFileName(path)),
                      GetAppTitle(), wxICON_EXCLAMATION, parent);
         return false;
     case qzrt::WritableResult::WritableFile:
         return wxMessageBox(wxString::Format("A file by the name '%s' already exists and will be "
                                              "overwritten\nif you continue. Do you wish to continue?",
-                                             path),
+                                             ShownFileName(path)),
                             GetAppTitle(), wxYES_NO | wxICON_QUESTION, parent)
                == wxYES;
     default:
@@ -159,6 +160,30 @@ bool AcceptChosenName(wxWindow* parent, const wxString& name)
         return true;
     wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
     return false;
+}
+
+bool AcceptProjectPath(wxWindow* parent, const wxString& path, qzrt::Environment& environment)
+{
+    const qzrt::_eSeq<wchar_t> name = qzrt::runtimeString(path.ToStdWstring());
+    qzrt::_eSeq<wchar_t> refusal = qzrt::ProjectManager::fileNameRefusal(name);
+    if (refusal.size() == 0) {
+        // The project keeps the name made absolute: the working folder's
+        // name is checked too.
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+        const qzrt::_eHndl<qzrt::FilePath> location =
+            qzrt::ProjectManager::resolveProjectPath(name, environment, result);
+        if (location)
+            refusal = qzrt::ProjectManager::nameRefusal(location->toString());
+    }
+    if (refusal.size() == 0)
+        return true;
+    wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
+    return false;
+}
+
+wxString ShownFileName(const wxString& name)
+{
+    return wxString(qzrt::stdWide(qzrt::shownName(qzrt::runtimeString(name.ToStdWstring()))));
 }
 
 wxString SystemErrorText(int error)

@@ -326,8 +326,8 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
     const Road roads[] = {
         {"Open project", "p.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdOpenProject); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
-             // Open closes the open project before it refuses the name.
-             EXPECT_EQ(frame->m_projectOpen, !refused);
+             // A refused name leaves the open project open.
+             EXPECT_TRUE(frame->m_projectOpen);
              EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()),
                        refused ? t.m_root + "/p.qzp" : programName(picked));
              if (!refused) {
@@ -349,10 +349,9 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
         {"New project", "n.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdNewProject); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
              EXPECT_EQ(exists(picked), !refused);
-             EXPECT_EQ(frame->m_projectOpen, !refused);
-             if (!refused) {
-                 EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()), programName(picked));
-             }
+             EXPECT_TRUE(frame->m_projectOpen);
+             EXPECT_EQ(t.str(frame->m_projectManager.getProjectFilePath()),
+                       refused ? t.m_root + "/p.qzp" : programName(picked));
          }},
         {"Save project as", "p2.qzp", true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdSaveProjectAs); },
          [](PickTest& t, QzGuiFrame* frame, const std::string& picked, bool refused) {
@@ -459,6 +458,49 @@ TEST_F(PickTest, EveryRoadRefusesANameThatIsNotTextAndTakesTextExactly)
             frame->Destroy();
             qztest::Flush();
         }
+    }
+}
+
+// A name the project refuses is refused before anything is asked about it:
+// typed without its extension where a file of the longer name exists (the
+// overwrite question), or while the open project has unsaved changes (the
+// question whether to save them before it is closed).  The open project
+// stays open and unsaved, and nothing is written.
+TEST_F(PickTest, ANameThatIsNotTextIsRefusedBeforeAnyQuestion)
+{
+    struct Case {
+        const char* name;
+        int commandId;
+        const char* typed;  // in the folder that is not text; picked where the chooser opens files
+    };
+    const Case cases[] = {
+        {"Save project as", IdSaveProjectAs, "p"},
+        {"New project", IdNewProject, "p"},
+        {"Open project", IdOpenProject, "p.qzp"},
+    };
+    const std::string existing = m_bad + "/p.qzp";
+    const std::string bytes = readBytes(existing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+        frame->m_projectManager.addFileToProject(seq(m_root + "/x.qz"));
+        ASSERT_TRUE(frame->m_projectManager.isProjectChanged());
+        const std::set<std::string> before = listing(m_bad);
+        const size_t seen = qztest::SeenDialogs().size();
+        qztest::PickInNextChooser(m_bad, {c.typed});
+        qztest::ExpectDialog(refusal(existing), wxID_OK);
+        command(frame, c.commandId);
+        EXPECT_EQ(messagesSince(seen), std::vector<wxString>{refusal(existing)});
+        EXPECT_EQ(qztest::SeenDialogs().size(), seen + 2) << "the chooser and the refusal, nothing else";
+        EXPECT_TRUE(frame->m_projectOpen);
+        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/p.qzp");
+        EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+        EXPECT_EQ(listing(m_bad), before);
+        EXPECT_EQ(readBytes(existing), bytes);
+        qztest::ExpectScriptUsed();
+        frame->m_projectManager.closeProject();
+        frame->Destroy();
+        qztest::Flush();
     }
 }
 

@@ -13,10 +13,13 @@
 #include <wx/filename.h>
 
 #include "dialogs/MessageDialogs.hpp"
+#include "editor/Edit.hpp"
+#include "gui/EditorNotebook.hpp"
 #include "gui/DialogSeams.hpp"
 #include "gui/ProcessRunner.hpp"
 #include "gui/QzGuiApp.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "model/GuiServices.hpp"
 #include "os/Native.hpp"
@@ -252,6 +255,20 @@ TEST_F(ProjectTest, AFailedSaveStopsTheClose)
     qzrt::FileFaults::clear();
     EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), first);
     EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+
+    // New project stops so too, with the same box.
+    ExpectDialog("has not been saved since last change", wxID_YES);
+    ExpectDialog("Unable to write the project!", wxID_OK);
+    ExpectDialog("Unable to close current project!", wxID_OK);
+    answerChooser({m_root + "/new.qzp"});
+    qzrt::FileFaults::failStep(qzrt::ReplaceStep::open);
+    command(frame, IdNewProject);
+    qzrt::FileFaults::clear();
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_EQ(SeenDialogs().back().message, "Unable to close current project!");
+    EXPECT_EQ(SeenDialogs().back().title, wxString(GetAppTitle()));
+    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), first);
+    EXPECT_FALSE(wxFileExists(m_root + "/new.qzp"));
     frame->m_projectManager.closeProject();
 }
 
@@ -634,6 +651,94 @@ TEST_F(CloseDuringJobTest, ClosingAsksFirstAndKillingLeavesTheNextJobAlone)
     qztest::RunUntil([&] { return frame->m_results->GetValue().Contains("next"); });
     qztest::RunUntil([&] { return !frame->m_processRunner->IsRunning(); });
     frame->m_projectManager.closeProject();
+}
+
+// A job that the user ends, by Stop or by agreeing that its tool be ended
+// (at Exit, or to open a recent project), ends as a stopped job: the killed
+// tool's run is no failure (no "ended by signal", no error summary) and the
+// messages it had written open no tab.
+TEST_F(CloseDuringJobTest, AJobTheUserEndsEndsAsStopped)
+{
+    const wxString bin = m_root + "/bin";
+    ASSERT_TRUE(wxMkdir(bin, 0700));
+    ASSERT_EQ(::symlink(QZ_STANDIN, (bin + "/qzc").utf8_string().c_str()), 0);
+    const wxString named = m_root + "/b.qz";
+    std::ofstream(named.utf8_string()) << "class B\nend;\n";
+    // The tool names a line of b.qz, then runs until it is killed.
+    m_script.Environment("[qzc]\nline " + named.utf8_string() + " (1,3): Error! in b\nready\n");
+    ::setenv("QZ_STANDIN_SCRIPT", m_script.Path("script").c_str(), 1);
+
+    // The question about the modified file waits until the killed tool's end
+    // has been handled, then cancels the close.
+    const auto cancelOnceEnded = [](QzGuiFrame* frame) {
+        return [frame](wxDialog& dialog) {
+            qztest::RunUntil([&] { return !frame->m_processRunner->IsRunning() && !frame->m_jobActive; });
+            qztest::Flush();
+            return dialog.GetEscapeId();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QzGuiFrame*)> end;
+        const char* shown;  // the Results window's last line
+    };
+    const Case cases[] = {
+        {"Stop",
+         [](QzGuiFrame* frame) {
+             ExpectDialog("Job stopped by user.", wxID_OK);
+             command(frame, IdStop);
+             qztest::RunUntil([&] { return !frame->m_jobActive; });
+         },
+         "Job stopped by user."},
+        {"Exit",
+         [&](QzGuiFrame* frame) {
+             ExpectDialog("is currently running and will be terminated", wxID_YES);
+             ExpectDialog("Closing file", cancelOnceEnded(frame));
+             command(frame, IdExit);
+             EXPECT_FALSE(frame->IsBeingDeleted()) << "the close was cancelled";
+         },
+         "ready"},
+        {"Open a recent project",
+         [&](QzGuiFrame* frame) {
+             frame->m_fileHistory->AddFileToHistory(m_root + "/p.qzp");
+             ExpectDialog("Do you wish to stop the job and open", wxID_YES);
+             ExpectDialog("Closing file", cancelOnceEnded(frame));
+             command(frame, wxID_FILE1);
+         },
+         "ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QzGuiFrame* frame = openProjectWithSource("class A\nend;\n");
+        WriteConfigString(SettingsKey::Compiler, bin + "/qzc");
+        WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
+        wxGetApp().m_frame = frame;
+        qzrt::GuiServices* before = qzrt::installGuiServices(&GetModelGuiServices());
+        ASSERT_TRUE(frame->m_editorNotebook->OpenFile(m_source, true));
+        frame->m_editorNotebook->GetCurrentEdit()->AppendText("-- changed\n");
+        const size_t seen = SeenDialogs().size();
+        frame->StoreJobRequest(qzrt::InvocationInfo(qzrt::OptionType::Check, true));
+        ASSERT_TRUE(qztest::RunUntil([&] { return frame->m_results->GetValue().Contains("Error! in b"); },
+                                     std::chrono::seconds(60)));
+        c.end(frame);
+        EXPECT_FALSE(frame->m_jobActive);
+        EXPECT_FALSE(frame->m_jobRunning);
+        const wxString results = frame->m_results->GetValue();
+        EXPECT_FALSE(results.Contains("ended by signal")) << results;
+        EXPECT_FALSE(results.Contains("completed")) << results;
+        EXPECT_TRUE(wxString(results).Trim().EndsWith(c.shown)) << results;
+        for (size_t i = seen; i < SeenDialogs().size(); ++i)
+            EXPECT_FALSE(SeenDialogs()[i].message.Contains("completed")) << SeenDialogs()[i].message;
+        EXPECT_EQ(frame->m_editorNotebook->GetPageCount(), 1u) << "no tab for the killed run's messages";
+        qztest::ExpectScriptUsed();
+        frame->m_editorNotebook->GetCurrentEdit()->SetSavePoint();
+        qzrt::installGuiServices(before);
+        wxGetApp().m_frame = nullptr;
+        frame->m_projectManager.closeProject();
+        frame->Destroy();
+        qztest::Flush();
+    }
+    ::unsetenv("QZ_STANDIN_SCRIPT");
 }
 
 }  // namespace

@@ -107,6 +107,24 @@ TEST_F(Overwrite, ReadOnlyFileIsRefused)
     EXPECT_FALSE(ConfirmFileOverwrite(m_file, m_environment, nullptr));
 }
 
+// The questions show a name as the program's messages do: a control
+// character in it as its escape, so that the question's text stays whole.
+TEST_F(Overwrite, QuestionsShowTheNameWithEscapes)
+{
+    const wxString odd = m_dir + "/a\tb\nc.qz";
+    std::ofstream(odd.utf8_string()) << "x";
+    qztest::ExpectDialog("already exists and will be overwritten", wxID_NO);
+    EXPECT_FALSE(ConfirmFileOverwrite(odd, m_environment, nullptr));
+    chmod(odd.utf8_string().c_str(), 0400);
+    qztest::ExpectDialog("read-only file", wxID_OK);
+    EXPECT_FALSE(ConfirmFileOverwrite(odd, m_environment, nullptr));
+    ASSERT_EQ(qztest::SeenDialogs().size(), 2u);
+    for (const qztest::SeenDialog& dialog : qztest::SeenDialogs()) {
+        EXPECT_TRUE(dialog.message.Contains("'" + m_dir + "/a\\tb\\nc.qz'")) << dialog.message;
+        EXPECT_FALSE(dialog.message.Contains(odd)) << dialog.message;
+    }
+}
+
 TEST(Paths, SeparatorsAreAddedAndRemovedOnceAndTheRootStays)
 {
     struct {

@@ -227,6 +227,9 @@ public:
     // The job a close killed is over: its output is dropped, its temporary
     // files are deleted and the window is idle again.
     void FinishJobStoppedByClose();
+    // Kills the running child for a close the user agreed to and ends its
+    // job so (FinishJobStoppedByClose); false when it could not be killed.
+    bool EndChildForClose();
     // Writes the caret position of the current editor into field 2.
     void ShowCaretPosition();
     // The frame's environment, made unique (one is made when none was set).

@@ -72,6 +72,15 @@ wxString ToolkitFileName(const wxString& name);
 // name (qzrt::ProjectManager::nameRefusal) is shown over `parent` and the
 // answer is false.
 bool AcceptChosenName(wxWindow* parent, const wxString& name);
+// True when the project can keep `path` as a project file's name (as given
+// and made absolute); otherwise its message for that name is shown over
+// `parent` and the answer is false.  Called before anything is asked about
+// the file, so that no question comes before a refusal.
+bool AcceptProjectPath(wxWindow* parent, const wxString& path, qzrt::Environment& environment);
+// A file name (in the OS library's form) as the program's questions and
+// messages show it: control characters and bytes that are not text as
+// escapes (qzrt::shownName), the rest as it is.
+wxString ShownFileName(const wxString& name);
 
 // The system's text for the error number `error` (errno), such as "No space
 // left on device".
