@@ -20,8 +20,14 @@ TextField::TextField(wxWindow* parent, wxWindowID id, const wxString& value, int
 wxSize TextField::atLeastToolkitHeight(wxSize size) const
 {
 #ifdef __WXGTK__
-    if (!HasFlag(wxBORDER_NONE))
+    if (!HasFlag(wxBORDER_NONE)) {
         size.y = std::max(size.y, GTKGetPreferredSize(m_widget).y);
+        // GTK measures a font the program sets only once the field is on
+        // screen; until then the line of text and the frame's border above
+        // and below it are the least.
+        if (IsSingleLine())
+            size.y = std::max(size.y, GetCharHeight() + 2);
+    }
 #endif
     return size;
 }

@@ -38,11 +38,13 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/tooltip.h>
 
 #include "ShopModel.hpp"
 #include "project_fixture.hpp"
 
 #include "dialogs/EditSearchRepNotebook.hpp"
+#include "dialogs/SettingsPages.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
@@ -362,6 +364,8 @@ struct DialogCase {
     bool cProject = false;          // opened in a C project, else a Zorvane one
     // Dialogs opened from inside this one (checked the same way), in order.
     std::vector<std::pair<const char*, std::function<void(wxDialog&)>>> inside = {};
+    // More to see inside it once its layout is checked.
+    std::function<void(wxDialog&)> more = {};
 };
 
 void openCommand(QzGuiFrame* frame, int id)
@@ -400,7 +404,17 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
                                                   compiler, nullptr, changed);
              openCommand(frame, IdSettings);
          },
-         wxID_CANCEL, true},
+         wxID_CANCEL, true, {},
+         [](wxDialog& dialog) {
+             // The long name is shortened in the choice, whole in its tooltip.
+             auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(ID_PP_COMPILER));
+             ASSERT_NE(choice, nullptr);
+             const wxString shown = choice->GetStringSelection();
+             EXPECT_NE(shown, kLongCompilerName);
+             EXPECT_TRUE(shown.StartsWith("GNU Arm") && shown.EndsWith("libc")) << shown;
+             ASSERT_NE(choice->GetToolTip(), nullptr);
+             EXPECT_EQ(choice->GetToolTip()->GetTip(), kLongCompilerName);
+         }},
         {"cross reference", "Cross reference", wxID_OK,
          [](DialogsTest&, QzGuiFrame* frame) { openCommand(frame, IdCrossReference); }},
         {"editor options", "Select a text editor", wxID_NONE,
@@ -441,7 +455,7 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.name);
         QzGuiFrame* frame = openProject(c.cProject);
-        expectLaidOut(c.title, c.defaultButton, {}, c.cProject ? wxString(c.title) + " of a C project" : wxString());
+        expectLaidOut(c.title, c.defaultButton, c.more, c.cProject ? wxString(c.title) + " of a C project" : wxString());
         c.open(*this, frame);
         EXPECT_EQ(endedWith(c.title), c.escapeGives) << c.name;
         frame->Destroy();
