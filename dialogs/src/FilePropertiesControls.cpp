@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "dialog_support.hpp"
+#include "gui_base/TextField.hpp"
 
 using qzgui::dialogs::FinishControls;
 using qzgui::dialogs::GroupBoxSizer;
@@ -36,8 +37,7 @@ wxSizer* CreateFilePropertiesControls(wxWindow* parent, bool callFit, bool setSi
     for (const Field& field : fields) {
         grid->Add(new wxStaticText(box, field.labelId, wxString::FromUTF8(field.label)), 0,
                   wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxTextCtrl(box, field.fieldId, wxEmptyString, wxDefaultPosition,
-                                 wxSize(80, -1), wxTE_READONLY),
+        grid->Add(new qzgui::TextField(box, field.fieldId, wxEmptyString, 10, wxTE_READONLY),
                   0, wxEXPAND);
     }
     grid->Add(new wxStaticText(box, ID_FILEPROP_READONLY_LABEL, wxS("&Read only:")), 0,

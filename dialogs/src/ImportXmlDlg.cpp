@@ -22,6 +22,7 @@
 #include "gui_base/Events.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -89,8 +90,7 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
     inputRow->AddGrowableCol(0);
     inputRow->AddGrowableRow(0);
     input->Add(inputRow, 0, wxEXPAND | wxALL, 5);
-    inputRow->Add(new wxTextCtrl(inputBox, ID_IMPORT_INPUT_FILE, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY),
+    inputRow->Add(new qzgui::TextField(inputBox, ID_IMPORT_INPUT_FILE, wxEmptyString, 0, wxTE_READONLY),
                   0, wxEXPAND | wxRIGHT, 5);
     inputRow->Add(new wxButton(inputBox, ID_IMPORT_BROWSE_INPUT, wxS("Browse...")), 0, wxALIGN_CENTER, 0);
 
@@ -118,7 +118,7 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
     outputRow->AddGrowableCol(0);
     outputRow->AddGrowableRow(0);
     output->Add(outputRow, 0, wxEXPAND | wxALL, 5);
-    outputRow->Add(new wxTextCtrl(outputBox, ID_IMPORT_OUTPUT_DIR, wxEmptyString), 0,
+    outputRow->Add(new qzgui::TextField(outputBox, ID_IMPORT_OUTPUT_DIR), 0,
                    wxEXPAND | wxRIGHT, 5);
     outputRow->Add(new wxButton(outputBox, ID_IMPORT_BROWSE_OUTPUT, wxS("Browse...")), 0, wxALIGN_CENTER, 0);
     auto* file = new wxFlexGridSizer(1, 0, 0);
@@ -126,7 +126,7 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
     output->Add(file, 0, wxEXPAND | wxALL, 5);
     file->Add(new wxStaticText(outputBox, wxID_STATIC, wxS("Common filename:")), 0, wxALL, 5);
     // 90 wide; the toolkit's own height (24 pixels cut the text).
-    file->Add(new wxTextCtrl(outputBox, ID_IMPORT_COMMON_NAME, wxEmptyString, wxDefaultPosition, wxSize(90, -1)),
+    file->Add(new qzgui::TextField(outputBox, ID_IMPORT_COMMON_NAME, wxEmptyString, 11),
               0, wxEXPAND | wxALL, 5);
     file->Add(new wxCheckBox(outputBox, ID_IMPORT_SEPARATE_FILES,
                              wxS("Create separate file for each class description")),

@@ -12,6 +12,7 @@
 #include <wx/valgen.h>
 
 #include "gui_base/ConfigUtils.hpp"
+#include "gui_base/TextField.hpp"
 
 #include "dialog_support.hpp"
 
@@ -60,7 +61,7 @@ wxSizer* CreateNewFileControls(wxWindow* parent, bool callFit, bool setSizer)
     wxWindow* box = group->GetStaticBox();
     group->Add(new wxStaticText(box, wxID_STATIC, wxS("Author (for header comment):")), 0,
                wxLEFT | wxRIGHT | wxTOP, 5);
-    group->Add(new wxTextCtrl(box, ID_NEWFILE_AUTHOR, wxEmptyString, wxDefaultPosition, wxSize(240, -1)), 0,
+    group->Add(new qzgui::TextField(box, ID_NEWFILE_AUTHOR, wxEmptyString, 30), 0,
                wxEXPAND | wxALL, 5);
     const wxString contents[] = {wxS("Normal source file"), wxS("Program entry point"), wxS("None")};
     group->Add(new wxRadioBox(box, ID_NEWFILE_CONTENTS, wxS("Skeleton code"), wxDefaultPosition, wxDefaultSize,

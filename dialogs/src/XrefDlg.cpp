@@ -14,6 +14,7 @@
 #include "dialogs/Validators.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -45,7 +46,7 @@ wxSizer* CreateXrefControls(wxWindow* parent, bool callFit, bool setSizer)
     row->AddGrowableCol(0);
     row->AddGrowableRow(0);
     targetGrid->Add(row, 0, wxEXPAND, 5);
-    row->Add(new wxTextCtrl(targetBox, ID_XREF_TARGET, wxEmptyString), 0, wxEXPAND);
+    row->Add(new qzgui::TextField(targetBox, ID_XREF_TARGET), 0, wxEXPAND);
     row->Add(new wxStaticText(targetBox, wxID_STATIC, wxS("  ")), 0, wxALIGN_CENTER, 5);
     row->Add(new wxButton(targetBox, ID_XREF_BROWSE, wxS("Browse...")), 0, wxALIGN_CENTER);
 

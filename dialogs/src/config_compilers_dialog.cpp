@@ -3,6 +3,7 @@
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -19,6 +20,7 @@
 #include "dialogs/Validators.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 
 #include "dialog_support.hpp"
@@ -109,8 +111,10 @@ ConfigCompilersDlgClass::ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* group = new GroupBoxSizer(wxHORIZONTAL, this, "Configured C and C++ compilers and platforms");
     wxWindow* box = group->GetStaticBox();
-    auto* list = new wxListBox(box, ID_COMPILER_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
-                               wxDefaultValidator, kCompilerList);
+    // The names are the user's and may be long: the list scrolls sideways
+    // rather than cut them or grow past the screen.
+    auto* list = new wxListBox(box, ID_COMPILER_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, kCompilerList);
     list->SetMinSize(wxSize(242, 100));
     group->Add(list, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
@@ -129,6 +133,19 @@ ConfigCompilersDlgClass::ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id
 bool ConfigCompilersDlgClass::TransferDataToWindow()
 {
     RefreshCompilerList();
+    // The list widens to its longest name, up to half the display's work
+    // area; a longer name scrolls.
+    auto* list = child<wxListBox>(this, kCompilerList);
+    int widest = 0;
+    for (unsigned item = 0; item < list->GetCount(); ++item)
+        widest = std::max(widest, list->GetTextExtent(list->GetString(item)).x);
+    const int number = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+    const int wanted = std::min(widest + 3 * list->GetCharWidth(), area.width / 2);
+    if (wanted > list->GetMinSize().x) {
+        list->SetMinSize(wxSize(wanted, list->GetMinSize().y));
+        GetSizer()->SetSizeHints(this);
+    }
     return wxDialog::TransferDataToWindow();
 }
 
@@ -235,8 +252,8 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* nameGroup = new GroupBoxSizer(wxVERTICAL, this, "Display name");
-    nameGroup->Add(new wxTextCtrl(nameGroup->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition,
-                                  wxSize(242, -1), 0, wxDefaultValidator, kDisplayName),
+    nameGroup->Add(new qzgui::TextField(nameGroup->GetStaticBox(), wxID_ANY, wxString(), 30, 0, wxDefaultValidator,
+                                       kDisplayName),
                    0, wxEXPAND | wxALL, 4);
     left->Add(nameGroup, 0, wxEXPAND | wxALL, 3);
     auto* preGroup = new GroupBoxSizer(wxVERTICAL, this, "Preprocessor selection");
@@ -256,8 +273,8 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
     preGroup->Add(preGrid, 0, wxALL, 2);
     left->Add(preGroup, 0, wxEXPAND | wxALL, 3);
     auto* defineGroup = new GroupBoxSizer(wxVERTICAL, this, "Additional #defines");
-    defineGroup->Add(new wxTextCtrl(defineGroup->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition,
-                                    wxSize(100, 172), wxTE_MULTILINE, wxDefaultValidator, kDefinitionsField),
+    defineGroup->Add(new qzgui::TextField(defineGroup->GetStaticBox(), wxID_ANY, wxString(), 12, wxTE_MULTILINE,
+                                         wxDefaultValidator, kDefinitionsField, 9),
                      1, wxEXPAND | wxALL, 4);
     left->Add(defineGroup, 1, wxEXPAND | wxALL, 3);
     top->Add(left, 0, wxEXPAND | wxALL, 3);

@@ -14,6 +14,7 @@
 #include "dialogs/Validators.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 
 #include "dialog_support.hpp"
@@ -74,8 +75,7 @@ void commitBatch(SettingsWriteBatch& batch)
 wxSizer* folderRow(wxWindow* parent, const wxString& group, const char* name, wxWindowID browseId)
 {
     auto* box = new GroupBoxSizer(wxHORIZONTAL, parent, group);
-    box->Add(new wxTextCtrl(box->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1), 0,
-                            wxDefaultValidator, name),
+    box->Add(new qzgui::TextField(box->GetStaticBox(), wxID_ANY, wxString(), 25, 0, wxDefaultValidator, name),
              1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     box->Add(new wxButton(box->GetStaticBox(), browseId, "Browse"), 0, wxALL, 4);
     return box;
@@ -226,8 +226,8 @@ wxSizer* CreateConfigMiscControls(wxWindow* parent)
     column->Add(folderRow(parent, "Path to MSBuild or other build tools", kBuildToolsField, ID_BROWSE_BUILD_TOOLS),
                 0, wxEXPAND | wxALL, 5);
     auto* latex = new GroupBoxSizer(wxVERTICAL, parent, "LaTeX page geometry package arguments");
-    latex->Add(new wxTextCtrl(latex->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(80, -1), 0,
-                              wxDefaultValidator, kLatexField),
+    latex->Add(new qzgui::TextField(latex->GetStaticBox(), wxID_ANY, wxString(), 10, 0, wxDefaultValidator,
+                                   kLatexField),
                0, wxEXPAND | wxALL, 4);
     latex->Add(new wxStaticText(latex->GetStaticBox(), wxID_ANY,
                                 "Example:\na4paper,top=3cm,left=2.5cm,right=2.5cm,bottom=3cm"),

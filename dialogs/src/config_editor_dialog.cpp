@@ -18,6 +18,7 @@
 #include "gui_base/EditorCommands.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/ProgramLookup.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 
 #include "dialog_support.hpp"
@@ -131,8 +132,7 @@ wxSizer* createEditorControls(wxWindow* parent)
     auto* program = new GroupBoxSizer(wxVERTICAL, parent, "Editor executable file");
     wxWindow* programBox = program->GetStaticBox();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxTextCtrl(programBox, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1), 0,
-                            wxDefaultValidator, kPathField),
+    row->Add(new qzgui::TextField(programBox, wxID_ANY, wxString(), 25, 0, wxDefaultValidator, kPathField),
              1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     row->Add(new wxButton(programBox, ID_BROWSE_EDITOR, "Browse...", wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, kBrowseButton),
@@ -158,11 +158,9 @@ wxSizer* createEditorControls(wxWindow* parent)
     grid->AddGrowableCol(1);
     grid->Add(new wxStaticText(commandBox, wxID_ANY, "Open specified file(s)"), 0, wxALL, 4);
     grid->Add(new wxStaticText(commandBox, wxID_ANY, "Open file and set cursor at line/column"), 0, wxALL, 4);
-    grid->Add(new wxTextCtrl(commandBox, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, kFileField),
+    grid->Add(new qzgui::TextField(commandBox, wxID_ANY, wxString(), 0, 0, wxDefaultValidator, kFileField),
               1, wxEXPAND | wxALL, 4);
-    grid->Add(new wxTextCtrl(commandBox, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, kGotoField),
+    grid->Add(new qzgui::TextField(commandBox, wxID_ANY, wxString(), 0, 0, wxDefaultValidator, kGotoField),
               1, wxEXPAND | wxALL, 4);
     commands->Add(grid, 0, wxEXPAND);
     commands->Add(new wxStaticText(commandBox, wxID_ANY, "Variables:"), 0, wxALL, 4);

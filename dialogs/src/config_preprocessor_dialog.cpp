@@ -12,6 +12,7 @@
 #include "dialogs/Validators.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/PreprocessorCommand.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 
 #include "dialog_support.hpp"
@@ -50,9 +51,9 @@ Control* child(wxWindow* parent, const char* name)
     return dynamic_cast<Control*>(parent->FindWindow(name));
 }
 
-wxTextCtrl* textField(wxWindow* parent, wxWindowID id, const char* name, int width, const wxString& value = wxString())
+wxTextCtrl* textField(wxWindow* parent, wxWindowID id, const char* name, int columns, const wxString& value = wxString())
 {
-    return new wxTextCtrl(parent, id, value, wxDefaultPosition, wxSize(width, -1), 0, wxDefaultValidator, name);
+    return new qzgui::TextField(parent, id, value, columns, 0, wxDefaultValidator, name);
 }
 
 wxSizer* introGroup(wxWindow* parent, const wxString& title, wxWindowID introId, const char* introName,
@@ -63,8 +64,8 @@ wxSizer* introGroup(wxWindow* parent, const wxString& title, wxWindowID introId,
     auto* grid = new wxFlexGridSizer(2);
     grid->Add(new wxStaticText(box, wxID_ANY, "Introduce with:"), 0, wxALL, 2);
     grid->Add(new wxStaticText(box, wxID_ANY, "Item separator:"), 0, wxALL, 2);
-    grid->Add(textField(box, introId, introName, 70), 0, wxALL, 2);
-    grid->Add(textField(box, sepId, sepName, 70), 0, wxALL, 2);
+    grid->Add(textField(box, introId, introName, 9), 0, wxALL, 2);
+    grid->Add(textField(box, sepId, sepName, 9), 0, wxALL, 2);
     group->Add(grid, 0, wxALL, 2);
     return group;
 }
@@ -74,21 +75,21 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* executable = new GroupBoxSizer(wxHORIZONTAL, parent, "Preprocessor executable file");
-    executable->Add(textField(executable->GetStaticBox(), ID_EXECUTABLE, kExecutableField, 400), 1,
+    executable->Add(textField(executable->GetStaticBox(), ID_EXECUTABLE, kExecutableField, 50), 1,
                     wxALL | wxALIGN_CENTER_VERTICAL, 3);
     executable->Add(new wxButton(executable->GetStaticBox(), ID_BROWSE_EXECUTABLE, "Browse..."), 0, wxALL, 3);
     column->Add(executable, 0, wxEXPAND | wxALL, 4);
 
     auto* extra = new GroupBoxSizer(wxHORIZONTAL, parent,
                                        "Additional path for executable files (if needed to run preprocessor)");
-    extra->Add(textField(extra->GetStaticBox(), ID_EXTRA_PATH, kExtraPathField, 400), 1,
+    extra->Add(textField(extra->GetStaticBox(), ID_EXTRA_PATH, kExtraPathField, 50), 1,
                wxALL | wxALIGN_CENTER_VERTICAL, 3);
     extra->Add(new wxButton(extra->GetStaticBox(), ID_BROWSE_EXTRA_PATH, "Browse..."), 0, wxALL, 3);
     column->Add(extra, 0, wxEXPAND | wxALL, 4);
 
     auto* tail = new GroupBoxSizer(wxVERTICAL, parent, "Preprocessor command line tail");
     wxWindow* tailBox = tail->GetStaticBox();
-    tail->Add(textField(tailBox, ID_COMMAND_LINE, kCommandLineField, 230), 0, wxEXPAND | wxALL, 3);
+    tail->Add(textField(tailBox, ID_COMMAND_LINE, kCommandLineField, 29), 0, wxEXPAND | wxALL, 3);
     auto* legend = new wxBoxSizer(wxHORIZONTAL);
     legend->Add(new wxStaticText(tailBox, wxID_ANY, "$d = #defines group\n$o = output file path/name"));
     legend->Add(10, 20);
@@ -107,13 +108,13 @@ wxSizer* CreateConfigPreprocessorControls(wxWindow* parent)
                 0, wxALL, 3);
     auto* extension = new GroupBoxSizer(wxVERTICAL, parent, "Output file extension");
     extension->Add(new wxStaticText(extension->GetStaticBox(), wxID_ANY, "(usually .i or .pre)"), 0, wxALL, 2);
-    extension->Add(textField(extension->GetStaticBox(), ID_EXTENSION, kExtensionField, 50, ".i"), 0, wxALL, 2);
+    extension->Add(textField(extension->GetStaticBox(), ID_EXTENSION, kExtensionField, 6, ".i"), 0, wxALL, 2);
     groups->Add(extension, 0, wxALL, 3);
     column->Add(groups, 0, wxALL, 1);
 
     auto* sample = new GroupBoxSizer(wxVERTICAL, parent, "Sample preprocessor command line");
-    sample->Add(new wxTextCtrl(sample->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 50),
-                               wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, kSampleField),
+    sample->Add(new qzgui::TextField(sample->GetStaticBox(), wxID_ANY, wxString(), 0,
+                                    wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, kSampleField, 2),
                 0, wxEXPAND | wxALL, 3);
     column->Add(sample, 0, wxEXPAND | wxALL, 4);
 

@@ -58,6 +58,13 @@ public:
 // width, which shows its longest item whole; a larger fixed width stays.
 void KeepItemsWhole(wxWindow* list);
 
+// A name the user gave, as an item of `list` that leaves the dialog room on
+// the screen: whole when it fits in `characters` average characters of the
+// list's font and in a quarter of the display's work area, else shortened
+// in its middle to fit (the list then shows the whole name elsewhere, as
+// its tooltip).
+wxString FitName(wxWindow* list, const wxString& name, int characters);
+
 // The common ending of a controls builder: `top` becomes the sizer of
 // `parent` when `setSizer` is set (sizing `parent` to it when `callFit` is
 // set too); returns `top`.

@@ -19,6 +19,7 @@
 #include "dialogs/SettingsRtcDlg.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
@@ -125,10 +126,10 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     auto* layoutGrid = new wxFlexGridSizer(2, 0, 0);
     layoutGrid->Add(new wxStaticText(layoutBox, wxID_ANY, "Chars per indent:"), 0, wxALL, 5);
     layoutGrid->Add(new wxStaticText(layoutBox, wxID_ANY, "Max line length:"), 0, wxALL, 5);
-    auto* indent = new wxTextCtrl(layoutBox, ID_CG_INDENT, "4", wxDefaultPosition, wxSize(80, -1));
+    auto* indent = new qzgui::TextField(layoutBox, ID_CG_INDENT, "4", 10);
     indent->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_indentText));
     indent->Disable();
-    auto* width = new wxTextCtrl(layoutBox, ID_CG_LINE_WIDTH, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* width = new qzgui::TextField(layoutBox, ID_CG_LINE_WIDTH, wxEmptyString, 10);
     width->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_lineWidthText));
     layoutGrid->Add(indent, 0, wxALL, 5);
     layoutGrid->Add(width, 0, wxALL, 5);
@@ -143,7 +144,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     auto* additional = new GroupBoxSizer(wxVERTICAL, this, "Additional settings:");
     wxStaticBox* additionalBox = additional->GetStaticBox();
     additional->Add(new wxStaticText(additionalBox, wxID_ANY, "Namespace or package name:"), 0, wxALL, 5);
-    auto* package = new wxTextCtrl(additionalBox, ID_CG_PACKAGE, wxEmptyString, wxDefaultPosition, wxSize(180, -1));
+    auto* package = new qzgui::TextField(additionalBox, ID_CG_PACKAGE, wxEmptyString, 22);
     package->SetValidator(PackageNameValidator(&m_packageName, &m_environment, "'Code generation' tab", Notebook()));
     additional->Add(package, 0, wxALL, 5);
     middle->Add(additional, 0, wxEXPAND | wxALL, 5);
@@ -168,7 +169,7 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     output->Add(new wxStaticText(outputBox, wxID_ANY, "You can enter a path or use the Browse button"), 0, wxALL,
                 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* folder = new wxTextCtrl(outputBox, ID_CG_OUTPUT_DIR, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* folder = new qzgui::TextField(outputBox, ID_CG_OUTPUT_DIR, wxEmptyString, 10);
     folder->SetValidator(PathValidator(&m_outputDir, PATH_OUTPUT_DIRECTORY, &m_projectManager, &m_environment,
                                        "'Code generation' tab", Notebook()));
     row->Add(folder, 1, wxALL, 5);

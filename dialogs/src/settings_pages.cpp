@@ -24,6 +24,7 @@
 #include "dialogs/SettingsPages.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
@@ -90,7 +91,7 @@ SettingsBuildDlgClass::SettingsBuildDlgClass(wxWindow* notebook) : SettingsNoteb
         box->Add(radios);
         box->Add(new wxStaticText(parent, wxID_ANY, "You can enter a command or browse to a file"), 0, wxALL, 5);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        auto* field = new wxTextCtrl(parent, g.first + 2, wxEmptyString, wxDefaultPosition, wxSize(120, -1));
+        auto* field = new qzgui::TextField(parent, g.first + 2, wxEmptyString, 15);
         field->SetValidator(wxTextValidator(wxFILTER_NONE, g.member));
         row->Add(field, 1, wxALL, 5);
         row->Add(new wxButton(parent, g.first + 3, "Browse..."), 0, wxALL, 5);
@@ -241,7 +242,7 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
     qzgui::dialogs::KeepItemsWhole(m_verbosity);
     grid->Add(m_verbosity, 0, wxALL, 5);
     grid->Add(20, 20);
-    auto* tabWidth = new wxTextCtrl(generalBox, ID_MISC_TAB_WIDTH, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* tabWidth = new qzgui::TextField(generalBox, ID_MISC_TAB_WIDTH, wxEmptyString, 10);
     tabWidth->SetValidator(wxGenericValidator(&m_tabWidth));
     grid->Add(tabWidth, 0, wxALL, 5);
     general->Add(grid, 0, wxEXPAND);
@@ -257,7 +258,7 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
     backup->Add(new wxStaticText(backupBox, wxID_ANY, "You can enter a path or use the Browse button"), 0, wxALL,
                 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* folder = new wxTextCtrl(backupBox, ID_MISC_BACKUP_TEXT, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* folder = new qzgui::TextField(backupBox, ID_MISC_BACKUP_TEXT, wxEmptyString, 10);
     folder->SetValidator(PathValidator(&m_backupFolder, PATH_OUTPUT_DIRECTORY, &m_projectManager, &m_environment,
                                        "'Miscellaneous' settings tab", Notebook()));
     row->Add(folder, 1, wxALL, 5);
@@ -274,7 +275,7 @@ SettingsMiscDlgClass::SettingsMiscDlgClass(wxWindow* notebook) : SettingsNoteboo
 
     top->Add(20, 20);
     top->Add(new wxStaticText(this, wxID_ANY, "Additional options:"), 0, wxALL, 5);
-    auto* extra = new wxTextCtrl(this, ID_MISC_EXTRA_OPTIONS, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* extra = new qzgui::TextField(this, ID_MISC_EXTRA_OPTIONS, wxEmptyString, 10);
     extra->SetValidator(wxGenericValidator(&m_extraOptions));
     top->Add(extra, 0, wxEXPAND | wxALL, 5);
     // No fixed minimum: measured before the page is on screen it would be
@@ -374,7 +375,7 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
     auto* maxRow = new wxBoxSizer(wxHORIZONTAL);
     maxRow->Add(new wxStaticText(shownBox, wxID_ANY, "Maximum errors before termination:"), 0,
                 wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    auto* maxErrors = new wxTextCtrl(shownBox, ID_ERR_MAX_ERRORS, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* maxErrors = new qzgui::TextField(shownBox, ID_ERR_MAX_ERRORS, wxEmptyString, 10);
     maxErrors->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_maxErrors));
     maxRow->Add(maxErrors, 0, wxALL, 5);
     shown->Add(maxRow);
@@ -399,7 +400,7 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
     wxStaticBox* whereBox = where->GetStaticBox();
     auto* grid = new wxFlexGridSizer(1, 2, 0, 0);
     grid->AddGrowableCol(0);
-    auto* file = new wxTextCtrl(whereBox, ID_ERR_REPORT_FILE, wxEmptyString, wxDefaultPosition, wxSize(300, -1));
+    auto* file = new qzgui::TextField(whereBox, ID_ERR_REPORT_FILE, wxEmptyString, 38);
     file->SetValidator(PathValidator(&m_reportFile, PATH_OUTPUT_FILE, &m_projectManager, &m_environment,
                                      "'Error reporting' tab", Notebook()));
     grid->Add(file, 1, wxEXPAND | wxALL, 5);
@@ -542,7 +543,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
         combo->SetValidator(NumStringValidator(l.member, &m_environment, l.field, Notebook()));
         grid->Add(combo, 0, wxALL, 5);
     }
-    auto* memory = new wxTextCtrl(limitsBox, ID_VAL_MEMORY_LIMIT, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+    auto* memory = new qzgui::TextField(limitsBox, ID_VAL_MEMORY_LIMIT, wxEmptyString, 10);
     memory->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_memoryLimit));
     grid->Add(memory, 0, wxALL, 5);
     limits->Add(grid, 0, wxEXPAND);
@@ -584,7 +585,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
         radios->Add(new wxRadioButton(locationBox, g.first + 4, "Specified directory"), 0, wxALL, 5);
         location->Add(radios);
         auto* dirRow = new wxBoxSizer(wxHORIZONTAL);
-        auto* dir = new wxTextCtrl(locationBox, g.first + 5, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
+        auto* dir = new qzgui::TextField(locationBox, g.first + 5, wxEmptyString, 10);
         dir->SetValidator(PathValidator(g.directory, PATH_OUTPUT_DIRECTORY, &m_projectManager, &m_environment, "",
                                         nullptr));
         dirRow->Add(dir, 1, wxALL, 5);
@@ -762,8 +763,8 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
                  {"Additional preprocessor options", ID_PP_EXTRA_OPTIONS, &m_extraOptions}};
     for (const Text& t : texts) {
         auto* group = new GroupBoxSizer(wxVERTICAL, this, t.caption);
-        auto* field = new wxTextCtrl(group->GetStaticBox(), t.id, wxEmptyString, wxDefaultPosition, wxSize(240, 80),
-                                     wxTE_MULTILINE);
+        auto* field = new qzgui::TextField(group->GetStaticBox(), t.id, wxEmptyString, 30, wxTE_MULTILINE,
+                                          wxDefaultValidator, wxTextCtrlNameStr, 4);
         field->SetValidator(wxGenericValidator(t.member));
         group->Add(field, 1, wxEXPAND | wxALL, 5);
         grid->Add(group, 1, wxEXPAND | wxALL, 5);
@@ -773,6 +774,10 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
     // smaller than the page; the notebook asks the sizer when it lays out.
     SetSizer(top);
 
+    m_compiler->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        ShowChosenCompiler();
+        event.Skip();
+    });
     Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnAddIncludeDir, this, ID_PP_ADD);
     Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnRemoveIncludeDir, this, ID_PP_REMOVE);
     Bind(wxEVT_BUTTON, &SettingsPreprocessorDlgClass::OnMoveIncludeDirUp, this, ID_PP_UP);
@@ -791,18 +796,30 @@ bool SettingsPreprocessorDlgClass::TransferDataToWindow()
     m_extraOptions = OptionText(OptionId::ExtraOptions);
     m_compilers = LoadCompilerDefinitions();
     m_compiler->Clear();
+    // The names are the user's: the choice widens to the longest, a name
+    // too long for the screen shortened in its middle, the chosen one shown
+    // whole as the choice's tooltip.
     for (const CompilerDefinition& definition : m_compilers) {
-        const int entry = m_compiler->Append(definition.DisplayName);
+        const int entry = m_compiler->Append(qzgui::dialogs::FitName(m_compiler, definition.DisplayName, 40));
         // A stored text that is no number ("gcc") names no definition.
         if (compilerStored && definition.index == compilerIndex)
             m_compiler->SetSelection(entry);
     }
-    // The names are the user's: the choice widens to the longest.
     qzgui::dialogs::KeepItemsWhole(m_compiler);
+    ShowChosenCompiler();
     if (!wxPanel::TransferDataToWindow())
         return false;
     m_misra->SetSelection(misra);
     return true;
+}
+
+void SettingsPreprocessorDlgClass::ShowChosenCompiler()
+{
+    const int entry = m_compiler->GetSelection();
+    if (entry != wxNOT_FOUND && static_cast<size_t>(entry) < m_compilers.size())
+        m_compiler->SetToolTip(m_compilers[static_cast<size_t>(entry)].DisplayName);
+    else
+        m_compiler->UnsetToolTip();
 }
 
 void SettingsPreprocessorDlgClass::WriteOptions()

@@ -1,7 +1,10 @@
 // The editor notebook's search commands: the Search and Replace dialog, its
 // buttons, find and replace in the current editor and the find-next walk
 // through the open files or the project's files.
+#include <algorithm>
+
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -60,7 +63,15 @@ EditSearchRepNotebook* EditorNotebook::EnsureSearchDialog() {
     book->EnableReplaceButtons(false);
     if (wxWindow* top = GetParent()) {
         const wxRect area = top->GetRect();
-        dialog->Move(area.x + area.width - dialog->GetSize().GetWidth() - 30, area.y + 70);
+        // Near the frame's right edge, but whole on the display even where
+        // the dialog is wider than the frame (a large text scale).
+        const int number = wxDisplay::GetFromWindow(top);
+        const wxRect screen = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+        const wxSize size = dialog->GetSize();
+        const int x = area.x + area.width - size.GetWidth() - 30;
+        const int y = area.y + 70;
+        dialog->Move(std::max(screen.x, std::min(x, screen.GetRight() + 1 - size.GetWidth())),
+                     std::max(screen.y, std::min(y, screen.GetBottom() + 1 - size.GetHeight())));
     }
     dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE)

@@ -1,7 +1,10 @@
 // The menus, tool bars and popup menus of the main window.
 #include "gui_base/CommandTables.hpp"
 
+#include <algorithm>
+
 #include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/choice.h>
 #include <wx/menu.h>
 
@@ -208,6 +211,77 @@ const ToolRow kDocsTools[] = {
     {IdHelpJqxReference, L"Tolvan C Verifier manual", L"Open the Tolvan C Verifier manual", 10315, false},
 };
 
+// The configuration choice of the project tool bar: at least 180 pixels
+// wide, as wide and high as its longest name in the toolkit's font, and the
+// tool bar with it, each time its names change.
+class ConfigurationChoice : public wxChoice {
+public:
+    explicit ConfigurationChoice(wxAuiToolBar* bar)
+        : wxChoice(bar, IdConfigurationChoice, wxDefaultPosition, wxSize(kLeastWidth, -1), 0, nullptr, 0,
+                   wxDefaultValidator, "choice")
+    {
+        // GTK measures the text of the names only once the choice is on
+        // screen: it is measured again then.
+        Bind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
+    }
+
+protected:
+    int DoInsertItems(const wxArrayStringsAdapter& items, unsigned int pos, void** clientData,
+                      wxClientDataType type) override
+    {
+        const int last = wxChoice::DoInsertItems(items, pos, clientData, type);
+        fitToNames();
+        return last;
+    }
+    void DoClear() override
+    {
+        wxChoice::DoClear();
+        fitToNames();
+    }
+    void DoDeleteOneItem(unsigned int n) override
+    {
+        wxChoice::DoDeleteOneItem(n);
+        fitToNames();
+    }
+
+private:
+    static constexpr int kLeastWidth = 180;
+
+    void onIdleUntilShown(wxIdleEvent& event)
+    {
+        event.Skip();
+        if (!IsShownOnScreen())
+            return;
+        Unbind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
+        fitToNames();
+    }
+
+    void fitToNames()
+    {
+        InvalidateBestSize();
+        const wxSize best = GetBestSize();
+        const wxSize size(std::max(kLeastWidth, best.x), best.y);
+        if (size == GetMinSize())
+            return;
+        SetMinSize(size);
+        SetSize(size);
+        auto* bar = dynamic_cast<wxAuiToolBar*>(GetParent());
+        wxAuiToolBarItem* item = bar != nullptr ? bar->FindTool(GetId()) : nullptr;
+        if (item == nullptr)
+            return;  // still being added to the bar, which measures it then
+        item->SetMinSize(size);
+        bar->Realize();
+        wxAuiManager* manager = wxAuiManager::GetManager(bar);
+        if (manager == nullptr)
+            return;
+        wxAuiPaneInfo& pane = manager->GetPane(bar);
+        if (!pane.IsOk())
+            return;
+        pane.BestSize(bar->GetBestSize());
+        manager->Update();
+    }
+};
+
 wxMenu* buildMenu(const MenuTable& table)
 {
     auto* menu = new wxMenu;
@@ -277,9 +351,7 @@ void FillToolBar(wxAuiToolBar& bar, const ToolBarTable& table)
         if (row.id == 0) {
             bar.AddSeparator();
         } else if (row.id == IdConfigurationChoice) {
-            auto* choice = new wxChoice(&bar, IdConfigurationChoice, wxDefaultPosition,
-                                        wxSize(180, -1), 0, nullptr, 0, wxDefaultValidator, "choice");
-            bar.AddControl(choice, wxEmptyString);
+            bar.AddControl(new ConfigurationChoice(&bar), wxEmptyString);
         } else {
             bar.AddTool(row.id, wxEmptyString, GetToolBitmap(row.pictureId), wxNullBitmap,
                         wxITEM_NORMAL, row.shortHelp, row.longHelp, nullptr);

@@ -5,6 +5,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui_base/TextField.hpp"
+
 wxSizer* CreateGotoLineControls(wxWindow* parent, bool callFit, bool setSizer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -13,8 +15,8 @@ wxSizer* CreateGotoLineControls(wxWindow* parent, bool callFit, bool setSizer)
     auto* label = new wxStaticText(parent, ID_GOTO_LINE_LABEL, wxS("Line number:"),
                                    wxDefaultPosition, wxDefaultSize, 0, wxS("staticText"));
     lineRow->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* text = new wxTextCtrl(parent, ID_GOTO_LINE_TEXT, wxEmptyString, wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, wxS("text"));
+    auto* text = new qzgui::TextField(parent, ID_GOTO_LINE_TEXT, wxEmptyString, 0, 0, wxDefaultValidator,
+                                     wxS("text"));
     lineRow->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     top->Add(lineRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 

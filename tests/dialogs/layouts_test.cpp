@@ -1,4 +1,5 @@
-// The layouts of the file-properties and go-to-line dialogs.
+// The layouts of the file-properties and go-to-line dialogs, and the text
+// fields the dialogs are built of.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -8,11 +9,14 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "GuiHarness.hpp"
 #include "dialogs/FilePropertiesControls.hpp"
 #include "gui_base/GotoLineControls.hpp"
+#include "gui_base/TextField.hpp"
 
 namespace {
 
@@ -74,6 +78,47 @@ TEST(GotoLineControls, NamesDefaultOkAndADigitsOnlyField)
     EXPECT_TRUE(digits.IsValid("12").empty());
     EXPECT_FALSE(digits.IsValid("1e5").empty());
     EXPECT_FALSE(digits.IsValid("-3").empty());
+}
+
+// A text field keeps its text whole in a larger font (as at a larger text
+// scale): one-line fields at least as high as GTK needs for their font
+// (below that GTK cuts the text at its top and bottom), a field of some
+// columns wide enough for a number of a few digits, a multi-line field as
+// high as its lines.
+TEST(TextField, HoldsItsTextWholeInAnyFontSize)
+{
+    struct Case {
+        const char* name;
+        int columns;
+        int lines;
+        long style;
+        wxString value;  // what it must show whole
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, "12"},
+        {"a number", 6, 0, 0, "1000"},
+        {"read-only", 6, 0, wxTE_READONLY, "1000"},
+        {"lines", 0, 2, wxTE_MULTILINE, ""},
+        {"columns and lines", 20, 4, wxTE_MULTILINE, "1000"},
+    };
+    for (double scale : {1.0, 1.5, 2.0, 3.0}) {
+        wxDialog dialog(nullptr, wxID_ANY, "fields");
+        dialog.SetFont(dialog.GetFont().Scaled(static_cast<float>(scale)));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+            auto* field = new qzgui::TextField(&dialog, wxID_ANY, c.value, c.columns, c.style, wxDefaultValidator,
+                                               wxTextCtrlNameStr, c.lines);
+            // Its size as made and the least a sizer gives it.
+            for (const wxSize& size : {field->GetSize(), field->GetEffectiveMinSize()}) {
+                EXPECT_GE(size.y, qztest::ToolkitMinimumSize(*field).y);
+                EXPECT_GE(size.y, field->GetCharHeight() * std::max(c.lines, 1));
+            }
+            const wxSize size = field->GetSize();
+            if (!c.value.empty()) {
+                EXPECT_GE(size.x, field->GetSizeFromText(c.value).x) << "\"" << c.value << "\"";
+            }
+        }
+    }
 }
 
 }  // namespace

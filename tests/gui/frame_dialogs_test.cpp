@@ -5,10 +5,13 @@
 // least the size the toolkit needs for it (labels, buttons and boxes their
 // whole text, a group box's caption where the toolkit draws it, choices and
 // combo boxes their longest item, lists without a horizontal scroll bar each
-// item, read-only fields their value), the default button is the one Enter
-// presses, and Escape ends the dialog as Cancel.  A
-// screenshot of each lands in the artifacts folder.  A second run of the
-// layout checks has the toolkit's text half as large again (see
+// item, read-only fields their value, one-line text fields the toolkit's
+// height for their font), the window lies within the display's work area,
+// the default button is the one Enter presses, and Escape ends the dialog as
+// Cancel.  The compilers' lists hold a compiler with a long name.  A
+// screenshot of each lands in the artifacts folder.  The main window's tool
+// bars are checked the same way.  More runs of the layout checks have the
+// toolkit's text half as large again and twice as large (see
 // frame_dialogs.cmake).  Also the status bar's line and column field, and
 // Enter in the Search and Replace dialog.
 #include <functional>
@@ -25,6 +28,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
@@ -34,11 +38,13 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/tooltip.h>
 
 #include "ShopModel.hpp"
 #include "project_fixture.hpp"
 
 #include "dialogs/EditSearchRepNotebook.hpp"
+#include "dialogs/SettingsPages.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
@@ -47,6 +53,19 @@
 #include "gui_base/ConfigUtils.hpp"
 
 namespace {
+
+// A compiler name as long as users give them (106 characters).
+const char* const kLongCompilerName =
+    "GNU Arm Embedded Toolchain 10.3-2021.10 for Cortex-M4F with hardware floating point, bare metal, nano libc";
+
+// Stores a compiler definition named so; its number.
+int addLongCompiler()
+{
+    CompilerDefinition compiler;
+    compiler.DisplayName = kLongCompilerName;
+    EXPECT_TRUE(AllocCompilerIndex(compiler));
+    return compiler.index;
+}
 
 // ---- The layout check ---------------------------------------------------------
 
@@ -155,11 +174,9 @@ void checkControls(wxWindow& parent, const Area& area, std::vector<wxString>& fa
         const wxString name = describe(*child);
         if (!area.rect.Contains(rect))
             faults.push_back(name + " at " + rectText(rect) + " reaches out of " + area.name);
-        wxSize least = qztest::ToolkitMinimumSize(*child);
-        // wxWidgets makes one-line text fields lower than GTK's own minimum
-        // (GTK draws them whole); they must still have their best height.
-        if (auto* text = dynamic_cast<wxTextCtrl*>(child); text != nullptr && !text->IsMultiLine())
-            least.y = text->GetBestSize().y;
+        // Also one-line text fields: below the toolkit's minimum height GTK
+        // cuts their text at the top and bottom once the font is large.
+        const wxSize least = qztest::ToolkitMinimumSize(*child);
         if (rect.width < least.x || rect.height < least.y)
             faults.push_back(wxString::Format("%s is %dx%d, the toolkit needs %dx%d", name, rect.width, rect.height,
                                               least.x, least.y));
@@ -191,11 +208,24 @@ void checkControls(wxWindow& parent, const Area& area, std::vector<wxString>& fa
     }
 }
 
+// A window wholly within the work area of its display: a larger one is cut
+// at the screen's edges, whatever its controls.
+void checkOnDisplay(wxTopLevelWindow& window, std::vector<wxString>& faults)
+{
+    const int number = wxDisplay::GetFromWindow(&window);
+    const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+    const wxRect rect = window.GetScreenRect();
+    if (!area.Contains(rect))
+        faults.push_back("the window at " + rectText(rect) + " reaches out of the display's work area "
+                         + rectText(area));
+}
+
 // Checks the layout of `window` as it is shown now; `name` goes into the
 // messages and the screenshot's file name.
 void checkLayout(wxTopLevelWindow& window, const wxString& name)
 {
     std::vector<wxString> faults;
+    checkOnDisplay(window, faults);
     const wxRect client(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize());
     checkControls(window, {client, "the client area " + rectText(client)}, faults);
     for (const wxString& fault : faults)
@@ -334,6 +364,8 @@ struct DialogCase {
     bool cProject = false;          // opened in a C project, else a Zorvane one
     // Dialogs opened from inside this one (checked the same way), in order.
     std::vector<std::pair<const char*, std::function<void(wxDialog&)>>> inside = {};
+    // More to see inside it once its layout is checked.
+    std::function<void(wxDialog&)> more = {};
 };
 
 void openCommand(QzGuiFrame* frame, int id)
@@ -366,15 +398,23 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
         {"C project settings", "Project settings", wxID_NONE,
          [](DialogsTest&, QzGuiFrame* frame) {
              // The compiler choice lists the names users give their compilers.
-             CompilerDefinition compiler;
-             compiler.DisplayName = "GNU C/C++ cross compiler for ARM Cortex-M4 (bare metal)";
-             ASSERT_TRUE(AllocCompilerIndex(compiler));
+             const int compiler = addLongCompiler();
              bool changed = false;
              frame->m_projectManager.setOptionInt(qzrt::OptionId::CCompilerIndex, qzrt::OptionType::All,
-                                                  compiler.index, nullptr, changed);
+                                                  compiler, nullptr, changed);
              openCommand(frame, IdSettings);
          },
-         wxID_CANCEL, true},
+         wxID_CANCEL, true, {},
+         [](wxDialog& dialog) {
+             // The long name is shortened in the choice, whole in its tooltip.
+             auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(ID_PP_COMPILER));
+             ASSERT_NE(choice, nullptr);
+             const wxString shown = choice->GetStringSelection();
+             EXPECT_NE(shown, kLongCompilerName);
+             EXPECT_TRUE(shown.StartsWith("GNU Arm") && shown.EndsWith("libc")) << shown;
+             ASSERT_NE(choice->GetToolTip(), nullptr);
+             EXPECT_EQ(choice->GetToolTip()->GetTip(), kLongCompilerName);
+         }},
         {"cross reference", "Cross reference", wxID_OK,
          [](DialogsTest&, QzGuiFrame* frame) { openCommand(frame, IdCrossReference); }},
         {"editor options", "Select a text editor", wxID_NONE,
@@ -415,7 +455,7 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.name);
         QzGuiFrame* frame = openProject(c.cProject);
-        expectLaidOut(c.title, c.defaultButton, {}, c.cProject ? wxString(c.title) + " of a C project" : wxString());
+        expectLaidOut(c.title, c.defaultButton, c.more, c.cProject ? wxString(c.title) + " of a C project" : wxString());
         c.open(*this, frame);
         EXPECT_EQ(endedWith(c.title), c.escapeGives) << c.name;
         frame->Destroy();
@@ -449,6 +489,7 @@ TEST_F(DialogsTest, NestedDialogsShowTheirControlsWholeAndEndWithEscape)
     }
     {
         SCOPED_TRACE("compilers");
+        addLongCompiler();
         QzGuiFrame* frame = openProject(true);
         expectLaidOut("External preprocessor configuration", wxID_NONE);
         expectLaidOut("Compiler Definition", wxID_NONE, [](wxDialog& dialog) {
@@ -471,6 +512,32 @@ TEST_F(DialogsTest, NestedDialogsShowTheirControlsWholeAndEndWithEscape)
         frame->Destroy();
         qztest::Flush();
     }
+}
+
+// ---- The main window -------------------------------------------------------------
+
+TEST_F(DialogsTest, TheMainWindowShowsItsControlsWhole)
+{
+    QzGuiFrame* frame = openProject();
+    auto* choice = dynamic_cast<wxChoice*>(frame->FindWindow(IdConfigurationChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_NE(choice->GetCount(), 0u) << "the configuration choice holds the project's configurations";
+    // Shown once the window manager's part is done and the menu bar is back.
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
+    qztest::Flush();
+    // The tool bar lies in the client area, the choice on it whole.
+    std::vector<wxString> faults;
+    checkOnDisplay(*frame, faults);
+    wxWindow& bar = *choice->GetParent();
+    const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    const wxRect barRect = qztest::ToolkitScreenRect(bar);
+    if (!client.Contains(barRect))
+        faults.push_back("the tool bar at " + rectText(barRect) + " reaches out of the client area "
+                         + rectText(client));
+    checkControls(bar, insideOf(bar), faults);
+    for (const wxString& fault : faults)
+        ADD_FAILURE() << "main window: " << fault.utf8_string();
+    EXPECT_FALSE(qztest::SaveArtifactScreenshot(*frame, "main-window.png").empty());
 }
 
 // ---- Search and Replace ---------------------------------------------------------

@@ -238,6 +238,8 @@ public:
 private:
     // Refills the list from m_includeDirs and selects `selection`.
     void Refill(int selection);
+    // The chosen compiler's whole name as the compiler choice's tooltip.
+    void ShowChosenCompiler();
 
     wxChoice* m_compiler;
     wxRadioBox* m_misra;

@@ -1,0 +1,31 @@
+// A text field sized for the text it holds at the toolkit's text size: its
+// width is given in characters and, for a multi-line field, its height in
+// lines, both measured in the field's own font, so that the room it gives
+// grows with a larger text scale or font.  A single-line field is never
+// lower than the toolkit's own height for it: wxWidgets' measure of that
+// height shrinks as the font grows, and GTK then cuts the text at its top
+// and bottom.  Nor is a multi-line field lower than the toolkit allows.
+#pragma once
+
+#include <wx/textctrl.h>
+
+namespace qzgui {
+
+class TextField : public wxTextCtrl {
+public:
+    // `columns` characters wide and, with wxTE_MULTILINE, `lines` lines high;
+    // 0 leaves the toolkit's best width or height.
+    TextField(wxWindow* parent, wxWindowID id, const wxString& value = wxString(), int columns = 0, long style = 0,
+              const wxValidator& validator = wxDefaultValidator, const wxString& name = wxTextCtrlNameStr,
+              int lines = 0);
+
+protected:
+    wxSize DoGetBestSize() const override;
+    wxSize DoGetSizeFromTextSize(int xlen, int ylen = -1) const override;
+
+private:
+    // `size` with its height raised to the toolkit's least for the field.
+    wxSize atLeastToolkitHeight(wxSize size) const;
+};
+
+}  // namespace qzgui
