@@ -3,16 +3,19 @@
 // (`sh -c 'cat FILE | cat > /dev/null'`) on the same bytes.  Both start a
 // child through the runner and are timed from the start until the runner has
 // delivered the child's end; the tool is `cat FILE` on both sides, the file
-// warm in the page cache.  Also timed: the runner with a sink that only
+// warm in the page cache (or the stand-in tool, below).  Also timed: the runner with a sink that only
 // counts the line ends (what the runner itself costs).
 //
-// Two outputs of 1,000,000 lines (20,000 in the smoke run):
+// Three outputs of 1,000,000 lines (20,000 in the smoke run):
 // - BM_RunnerLines/compiler: a compiler run, 90% plain lines, 9% messages
 //   with locations, 1% tab continuation lines, all ASCII;
 // - BM_RunnerLines/hostile: a flood of lines a broken tool prints: UTF-8,
 //   ISO-8859-1, NUL, CR line ends and CR inside lines, truncated and
 //   overlong sequences and surrogates, and a line of 200 KB every 100,000
-//   lines (ASCII with two-byte characters, and ISO-8859-1).
+//   lines (ASCII with two- and four-byte characters, and ISO-8859-1);
+// - BM_RunnerLines/standin: the compiler run printed by the test suite's
+//   stand-in tool as it makes it (`mix`), so that the tool's own pace sets
+//   the floor as a real tool's does; the others measure the intake alone.
 //
 // Reported per repetition, one run of each side, after one untimed round:
 // "ratio" (assembled lines over the pipe's time), "count_ratio" (counting
@@ -213,71 +216,81 @@ public:
             ::close(fd);
         m_path = name;
         std::ofstream(m_path, std::ios::binary | std::ios::trunc) << text;
-        m_lines = std::count(text.begin(), text.end(), '\n');
     }
     ~Output() { ::unlink(m_path.c_str()); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     const std::string& Path() const { return m_path; }
-    long Lines() const { return m_lines; }
 
 private:
     std::string m_path;
-    long m_lines = 0;
 };
 
 // One child through the runner; its time until the end was delivered, or a
 // negative value when it did not run.
-double runOnce(qzgui::ProcessRunner& runner, LineSink& sink, LineSink::Mode mode, const std::vector<std::string>& argv)
+double runOnce(qzgui::ProcessRunner& runner, LineSink& sink, LineSink::Mode mode, const std::vector<std::string>& argv,
+               const std::vector<std::string>& environment)
 {
     sink.Begin(mode);
     const Clock::time_point start = Clock::now();
-    if (!runner.Start(argv, std::string(), qzgui::ProcessRunner::CurrentEnvironment()) || !sink.WaitForEnd())
+    if (!runner.Start(argv, std::string(), environment) || !sink.WaitForEnd())
         return -1;
     const double seconds = secondsSince(start);
     runner.WaitUntilReaped(std::chrono::seconds(10));
     return seconds;
 }
 
-void BM_RunnerLines(benchmark::State& state, bool hostile)
+enum class Source { compiler, hostile, standIn };
+
+void BM_RunnerLines(benchmark::State& state, Source source)
 {
-    const Output output(hostile ? hostileFlood(lineCount()) : compilerRun(lineCount()));
+    const Output output(source == Source::hostile ? hostileFlood(lineCount()) : compilerRun(lineCount()));
     LineSink sink;
     qzgui::ProcessRunner runner(sink);
     sink.Attach(runner);
-    const std::vector<std::string> tool = {"/bin/cat", output.Path()};
-    const std::vector<std::string> pipe = {"/bin/sh", "-c", "cat '" + output.Path() + "' | cat > /dev/null"};
+    std::vector<std::string> tool = {"/bin/cat", output.Path()};
+    std::vector<std::string> pipe = {"/bin/sh", "-c", "cat \"$0\" | cat > /dev/null", output.Path()};
+    std::vector<std::string> environment = qzgui::ProcessRunner::CurrentEnvironment();
+    // The stand-in prints the compiler run itself, a line at a time into a
+    // buffer written every 64 KB.
+    const Output script("mix " + std::to_string(lineCount()) + "\n");
+    if (source == Source::standIn) {
+        tool = {QZ_STANDIN};
+        pipe = {"/bin/sh", "-c", "\"$0\" | cat > /dev/null", QZ_STANDIN};
+        qzgui::ProcessRunner::SetVariable(environment, "QZ_STANDIN_SCRIPT", script.Path());
+    }
+    const long expected = lineCount();
 
     // The untimed round: the file in the page cache, the pieces' hash.
-    if (runOnce(runner, sink, LineSink::hash, tool) < 0 || runOnce(runner, sink, LineSink::count, tool) < 0
-        || runOnce(runner, sink, LineSink::assemble, pipe) < 0) {
+    if (runOnce(runner, sink, LineSink::hash, tool, environment) < 0 || runOnce(runner, sink, LineSink::count, tool, environment) < 0
+        || runOnce(runner, sink, LineSink::assemble, pipe, environment) < 0) {
         g_failed = true;
         state.SkipWithError("a child did not run");
         return;
     }
-    runOnce(runner, sink, LineSink::hash, tool);
+    runOnce(runner, sink, LineSink::hash, tool, environment);
     const double pieces = static_cast<double>(sink.Pieces());
     const double hash = static_cast<double>(sink.Hash());
-    if (sink.Newlines() != output.Lines()) {
+    if (sink.Newlines() != expected) {
         g_failed = true;
         state.SkipWithError("line ends lost");
         return;
     }
 
     for (auto _ : state) {
-        const double lines = runOnce(runner, sink, LineSink::assemble, tool);
-        const bool linesOk = sink.Newlines() == output.Lines();
-        const double counting = runOnce(runner, sink, LineSink::count, tool);
-        const bool countOk = sink.Newlines() == output.Lines();
-        const double floor = runOnce(runner, sink, LineSink::assemble, pipe);
+        const double lines = runOnce(runner, sink, LineSink::assemble, tool, environment);
+        const bool linesOk = sink.Newlines() == expected;
+        const double counting = runOnce(runner, sink, LineSink::count, tool, environment);
+        const bool countOk = sink.Newlines() == expected;
+        const double floor = runOnce(runner, sink, LineSink::assemble, pipe, environment);
         if (lines < 0 || counting < 0 || floor < 0 || !linesOk || !countOk) {
             g_failed = true;
             state.SkipWithError("a run went wrong");
             break;
         }
         state.SetIterationTime(lines);
-        state.counters["lines_per_s"] = static_cast<double>(output.Lines()) / lines;
+        state.counters["lines_per_s"] = static_cast<double>(expected) / lines;
         state.counters["pipe_ms"] = 1000 * floor;
         state.counters["count_ms"] = 1000 * counting;
         state.counters["ratio"] = lines / floor;
@@ -286,12 +299,17 @@ void BM_RunnerLines(benchmark::State& state, bool hostile)
         state.counters["pieces_hash"] = hash;
     }
 }
-BENCHMARK_CAPTURE(BM_RunnerLines, compiler, false)
+BENCHMARK_CAPTURE(BM_RunnerLines, compiler, Source::compiler)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(benchutil::smokeRun() ? 1 : 5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(BM_RunnerLines, hostile, true)
+BENCHMARK_CAPTURE(BM_RunnerLines, hostile, Source::hostile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(benchutil::smokeRun() ? 1 : 5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_RunnerLines, standin, Source::standIn)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(benchutil::smokeRun() ? 1 : 5)
