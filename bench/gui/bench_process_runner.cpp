@@ -3,8 +3,9 @@
 // (`sh -c 'cat FILE | cat > /dev/null'`) on the same bytes.  Both start a
 // child through the runner and are timed from the start until the runner has
 // delivered the child's end; the tool is `cat FILE` on both sides, the file
-// warm in the page cache (or the stand-in tool, below).  Also timed: the runner with a sink that only
-// counts the line ends (what the runner itself costs).
+// warm in the page cache (or the stand-in tool, below).  Also timed: the
+// runner with a sink that only counts the line ends (what the runner itself
+// costs).
 //
 // Three outputs of 1,000,000 lines (20,000 in the smoke run):
 // - BM_RunnerLines/compiler: a compiler run, 90% plain lines, 9% messages
@@ -27,12 +28,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -262,14 +261,14 @@ void BM_RunnerLines(benchmark::State& state, Source source)
     }
     const long expected = lineCount();
 
-    // The untimed round: the file in the page cache, the pieces' hash.
-    if (runOnce(runner, sink, LineSink::hash, tool, environment) < 0 || runOnce(runner, sink, LineSink::count, tool, environment) < 0
-        || runOnce(runner, sink, LineSink::assemble, pipe, environment) < 0) {
+    // The untimed round: the file in the page cache, then the pieces' hash.
+    if (runOnce(runner, sink, LineSink::count, tool, environment) < 0
+        || runOnce(runner, sink, LineSink::assemble, pipe, environment) < 0
+        || runOnce(runner, sink, LineSink::hash, tool, environment) < 0) {
         g_failed = true;
         state.SkipWithError("a child did not run");
         return;
     }
-    runOnce(runner, sink, LineSink::hash, tool, environment);
     const double pieces = static_cast<double>(sink.Pieces());
     const double hash = static_cast<double>(sink.Hash());
     if (sink.Newlines() != expected) {
