@@ -1,8 +1,11 @@
 // Tool output of any bytes, cut into pieces where the input says: standard
 // output is assembled into lines and recorded, standard error decoded as
 // progress text.  Every line break of the output comes out exactly once, no
-// handed-on piece is empty or longer than the piece limit, and the message
-// records point into the recorded list.
+// handed-on piece is empty or longer than the piece limit, the message
+// records point into the recorded list, and unless the output holds a
+// " ... " (a remainder shown at once, so where the pieces end matters) the
+// lines are the same as when the whole output is added at once and when it
+// is added a byte at a time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::wstring> lines;
     std::vector<OutputRun> runs;
     std::wstring status;
+    std::string standardOutput;
     std::size_t newlinesIn = 0;
     std::size_t piece = 0;
     for (std::size_t at = 0; at < size; at += pieceSize, ++piece) {
@@ -49,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         for (std::size_t i = 0; i < n; ++i) newlinesIn += bytes[i] == '\n';
+        standardOutput.append(bytes, n);
         assembler.Add(bytes, n, lines);
     }
     const bool remainder = !assembler.Empty();
@@ -67,5 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lastMessage < -1 || lastMessage >= static_cast<long>(messages.size())) std::abort();
     for (const JobMessage& m : messages)
         if (m.kind < 0 || m.kind > 2) std::abort();
+
+    if (standardOutput.find(" ... ") == std::string::npos) {
+        std::vector<std::wstring> whole;
+        LineAssembler once;
+        once.Add(standardOutput.data(), standardOutput.size(), whole);
+        once.Flush(whole);
+        if (whole != lines) std::abort();
+        std::vector<std::wstring> bytewise;
+        LineAssembler slow;
+        for (char c : standardOutput) slow.Add(&c, 1, bytewise);
+        slow.Flush(bytewise);
+        if (bytewise != lines) std::abort();
+    }
     return 0;
 }

@@ -326,7 +326,15 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     // The undo history starts empty after loading: neither the old text's
     // removal nor the new text's insertion is recorded.
     SetUndoCollection(false);
-    ClearAll();
+    if (m_keepStyles) {
+        // A full clear would have the control measure every style's font
+        // again for the next text; the annotations go once the text is gone.
+        DeleteRange(0, GetLength());
+        AnnotationClearAll();
+        MarginTextClearAll();
+    } else {
+        ClearAll();
+    }
     const wxString language = DeterminePrefs(m_fileName.GetFullName());
     if (!m_keepStyles || m_language == nullptr || language != LanguageName(*m_language)
         || (tabWidth > 0 && tabWidth != GetTabWidth()))

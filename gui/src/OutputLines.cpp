@@ -2,6 +2,11 @@
 #include "gui/OutputLines.hpp"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/JobMessages.hpp"
 
@@ -58,29 +63,110 @@ int utf8Sequence(const unsigned char* data, std::size_t size, wchar_t& out)
 
 wchar_t latin1(unsigned char c) { return c == 0 ? replacementCharacter : static_cast<wchar_t>(c); }
 
-bool endsWith(const std::string& text, const char* tail, std::size_t tailSize)
+// Widens the leading run of plain ASCII other than NUL (bytes 1 to 0x7F) of
+// data[0..size) into text[0..); returns its length.
+std::size_t widenPlainAscii(const unsigned char* data, std::size_t size, wchar_t* text)
 {
-    return text.size() >= tailSize && text.compare(text.size() - tailSize, tailSize, tail) == 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "a character holds four bytes");
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // A top bit set, or a NUL, ends the run.
+        if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero))) != 0)
+            break;
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        auto* to = reinterpret_cast<__m128i*>(text + i);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+    }
+#endif
+    for (; i < size && data[i] != 0 && data[i] < 0x80; ++i)
+        text[i] = static_cast<wchar_t>(data[i]);
+    return i;
+}
+
+// Decodes one line or piece into `out` (the line's whole text is replaced):
+// as UTF-8 when all its bytes are valid UTF-8, otherwise as ISO-8859-1; NUL
+// becomes U+FFFD either way.
+void decodeInto(const char* bytes, std::size_t size, std::wstring& out)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    // Decoded UTF-8 is never longer than its bytes.
+    out.resize(size);
+    if (size == 0)
+        return;
+    wchar_t* text = &out[0];
+    std::size_t i = widenPlainAscii(data, size, text);
+    if (i == size)
+        return;
+    // From the first NUL or non-ASCII byte on, UTF-8 in place: a character
+    // is never written after the bytes it was read from.
+    std::size_t length = i;
+    while (i < size) {
+        const unsigned char c = data[i];
+        if (c < 0x80) {
+            text[length++] = latin1(c);
+            ++i;
+            continue;
+        }
+        wchar_t decoded;
+        const int n = utf8Sequence(data + i, size - i, decoded);
+        if (n <= 0) {
+            // Not UTF-8: the whole line as ISO-8859-1.
+            for (std::size_t j = 0; j < size; ++j)
+                text[j] = latin1(data[j]);
+            return;
+        }
+        text[length++] = decoded;
+        i += static_cast<std::size_t>(n);
+    }
+    out.resize(length);
 }
 
 // Where to cut an overlong line near `limit` without splitting a UTF-8
 // sequence: back over continuation bytes to the start of the last sequence
-// when that sequence would not be complete before the cut.
-std::size_t pieceEnd(const std::string& buffer, std::size_t limit)
+// when that sequence would not be complete before the cut.  Looks only at
+// the bytes before `limit`.
+std::size_t pieceEnd(const char* line, std::size_t limit)
 {
+    const auto* data = reinterpret_cast<const unsigned char*>(line);
     std::size_t cut = limit;
     std::size_t back = 0;
-    while (back < 3 && cut > 0 && (static_cast<unsigned char>(buffer[cut - 1]) & 0xC0) == 0x80) {
+    while (back < 3 && cut > 0 && (data[cut - 1] & 0xC0) == 0x80) {
         --cut;
         ++back;
     }
-    if (cut > 0 && static_cast<unsigned char>(buffer[cut - 1]) >= 0xC0) {
+    if (cut > 0 && data[cut - 1] >= 0xC0) {
         wchar_t ignored;
-        const auto* start = reinterpret_cast<const unsigned char*>(buffer.data()) + cut - 1;
-        if (utf8Sequence(start, back + 1, ignored) == -1)
+        if (utf8Sequence(data + cut - 1, back + 1, ignored) == -1)
             return cut - 1;  // the sequence starting there goes on past the limit
     }
     return limit;
+}
+
+// Hands on one line (or a remainder ending in " ... "), in pieces of at most
+// maxLinePiece bytes when it is longer.
+void addLine(const char* line, std::size_t size, std::vector<std::wstring>& lines)
+{
+    while (size > maxLinePiece) {
+        const std::size_t end = pieceEnd(line, maxLinePiece);
+        lines.emplace_back();
+        decodeInto(line, end, lines.back());
+        line += end;
+        size -= end;
+    }
+    lines.emplace_back();
+    decodeInto(line, size, lines.back());
+}
+
+bool endsWithProgressDots(const std::string& text)
+{
+    return text.size() >= 5 && text.compare(text.size() - 5, 5, " ... ") == 0;
 }
 
 }  // namespace
@@ -88,53 +174,52 @@ std::size_t pieceEnd(const std::string& buffer, std::size_t limit)
 std::wstring DecodeLine(const std::string& bytes)
 {
     std::wstring out;
-    out.reserve(bytes.size());
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        wchar_t c;
-        int length = utf8Sequence(data + i, bytes.size() - i, c);
-        if (length <= 0) {
-            out.clear();
-            for (unsigned char b : bytes)
-                out += latin1(b);
-            return out;
-        }
-        out += c == 0 ? replacementCharacter : c;
-        i += static_cast<std::size_t>(length);
-    }
+    decodeInto(bytes.data(), bytes.size(), out);
     return out;
 }
 
 void LineAssembler::Add(const char* data, std::size_t size, std::vector<std::wstring>& lines)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] != '\n')
-            continue;
-        m_buffer.append(data + start, i + 1 - start);
-        // A line longer than a piece goes out in pieces.
-        std::size_t offset = 0;
-        while (m_buffer.size() - offset > maxLinePiece) {
-            std::size_t end = offset + pieceEnd(m_buffer.substr(offset), maxLinePiece);
-            lines.push_back(DecodeLine(m_buffer.substr(offset, end - offset)));
-            offset = end;
+    if (size == 0)
+        return;
+    const char* at = data;
+    const char* const end = data + size;
+    // The line begun in an earlier piece.
+    if (!m_buffer.empty()) {
+        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', size));
+        if (newline == nullptr) {
+            m_buffer.append(at, size);
+            at = end;
+        } else {
+            m_buffer.append(at, static_cast<std::size_t>(newline + 1 - at));
+            addLine(m_buffer.data(), m_buffer.size(), lines);
+            m_buffer.clear();
+            at = newline + 1;
         }
-        lines.push_back(DecodeLine(offset ? m_buffer.substr(offset) : m_buffer));
-        m_buffer.clear();
-        start = i + 1;
     }
-    m_buffer.append(data + start, size - start);
-    if (endsWith(m_buffer, " ... ", 5)) {
-        lines.push_back(DecodeLine(m_buffer));
+    // Whole lines are decoded straight from the piece.
+    while (at < end) {
+        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (newline == nullptr)
+            break;
+        addLine(at, static_cast<std::size_t>(newline + 1 - at), lines);
+        at = newline + 1;
+    }
+    m_buffer.append(at, static_cast<std::size_t>(end - at));
+    if (endsWithProgressDots(m_buffer)) {
+        addLine(m_buffer.data(), m_buffer.size(), lines);
         m_buffer.clear();
         return;
     }
-    while (m_buffer.size() >= maxLinePiece) {
-        std::size_t end = pieceEnd(m_buffer, maxLinePiece);
-        lines.push_back(DecodeLine(m_buffer.substr(0, end)));
-        m_buffer.erase(0, end);
+    // A line longer than a piece goes out in pieces before its end arrives.
+    std::size_t from = 0;
+    while (m_buffer.size() - from >= maxLinePiece) {
+        const std::size_t cut = pieceEnd(m_buffer.data() + from, maxLinePiece);
+        lines.emplace_back();
+        decodeInto(m_buffer.data() + from, cut, lines.back());
+        from += cut;
     }
+    m_buffer.erase(0, from);
 }
 
 void LineAssembler::Flush(std::vector<std::wstring>& lines)
@@ -142,7 +227,8 @@ void LineAssembler::Flush(std::vector<std::wstring>& lines)
     if (m_buffer.empty())
         return;
     m_buffer += '\n';
-    lines.push_back(DecodeLine(m_buffer));
+    lines.emplace_back();
+    decodeInto(m_buffer.data(), m_buffer.size(), lines.back());
     m_buffer.clear();
 }
 

@@ -2,6 +2,7 @@
 // byte-exact loading and saving, disk state, annotations and tracked lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -207,6 +208,38 @@ TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
     m_edit->AppendText("q");
     ASSERT_TRUE(m_edit->Save());
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+}
+
+// An editor that keeps its styles across loads (a search's hidden one) only
+// replaces the text: what the earlier file had on its lines goes with it,
+// and each load leaves the file's bytes, unmodified, with nothing to undo.
+TEST_F(EditTest, LoadsKeepingStylesLeaveOnlyTheNewFile) {
+    m_edit->KeepStylesAcrossLoads(true);
+    const std::string files[] = {
+        "first\nsecond\nthird\n",
+        std::string("a\0b\nc", 5),
+        "",
+        "caf\xE9\n",
+        "x := 1;\r\ny := 2;\r\n",
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes);
+        writeAll(path("f.c"), bytes);
+        ASSERT_TRUE(m_edit->LoadFile(path("f.c")));
+        EXPECT_EQ(m_edit->GetLineCount(), int(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+        for (int line = 0; line < m_edit->GetLineCount(); ++line) {
+            EXPECT_EQ(m_edit->AnnotationGetText(line), "") << line;
+            EXPECT_EQ(m_edit->MarginGetText(line), "") << line;
+        }
+        EXPECT_FALSE(m_edit->NeedsSave());
+        EXPECT_FALSE(m_edit->CanUndo());
+        EXPECT_EQ(m_edit->GetCurrentPos(), 0);
+        ASSERT_TRUE(m_edit->SaveTo(path("g.c"), false));
+        EXPECT_EQ(readAll(path("g.c")), bytes);
+        // What the next load must not keep.
+        m_edit->SetAnnotation({1, "error", 0});
+        m_edit->MarginSetText(0, "margin");
+    }
 }
 
 TEST_F(EditTest, AnnotationsStackPerLineWithByteStyles) {

@@ -177,6 +177,111 @@ TEST(OutputLines, OverlongLinesGoOutInPieces)
     EXPECT_EQ(lines[2], L"ccccc\n");
 }
 
+// The lines of `bytes` fed to a fresh assembler in the pieces that begin at
+// `cuts` (ascending offsets), then the end.
+std::vector<std::wstring> assemble(const std::string& bytes, const std::vector<std::size_t>& cuts)
+{
+    LineAssembler assembler;
+    std::vector<std::wstring> lines;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        assembler.Add(bytes.data() + from, cut - from, lines);
+        from = cut;
+    }
+    assembler.Add(bytes.data() + from, bytes.size() - from, lines);
+    assembler.Flush(lines);
+    return lines;
+}
+
+// Hostile output: each line is decoded on its own, as UTF-8 when all of it
+// is UTF-8, otherwise byte for character; NUL shows as U+FFFD; CR stays for
+// the recorder to drop.  The same lines however the output is cut into
+// pieces: whole, at every single offset, and a byte at a time.
+TEST(OutputLines, HostileLinesAreTheSameAtEveryCut)
+{
+    const std::string ascii40 = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    const std::wstring wascii40 = L"0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"plain lines and empty ones", "one\n\ntwo\n", {L"one\n", L"\n", L"two\n"}},
+        {"CR line ends and a CR inside", "a\r\n50%\r60%\n", {L"a\r\n", L"50%\r60%\n"}},
+        {"NUL in UTF-8 and in ISO-8859-1 lines", std::string("a\0b\n\xC3\xA9\0\n\xE9\0\n", 11),
+         {L"a\uFFFDb\n", L"\u00E9\uFFFD\n", L"\u00E9\uFFFD\n"}},
+        {"the choice is made per line", "caf\xC3\xA9\ncaf\xE9\n\xF0\x9F\x98\x80\n",
+         {L"caf\u00E9\n", L"caf\u00E9\n", L"\U0001F600\n"}},
+        {"a sequence cut short by the line end", "x\xE2\x82\n\xE2\x82\xAC\n",
+         {L"x\u00E2\u0082\n", L"\u20AC\n"}},
+        {"surrogate, overlong form, stray continuation, bytes never in UTF-8",
+         "\xED\xA0\x80\n\xC0\xAF\n\x80\n\xF5\xFF\n",
+         {L"\u00ED\u00A0\u0080\n", L"\u00C0\u00AF\n", L"\u0080\n", L"\u00F5\u00FF\n"}},
+        {"a long ASCII run before the first other byte", ascii40 + "\xC3\xA9" + ascii40 + "\n" + ascii40 + "\xE9\n",
+         {wascii40 + L"\u00E9" + wascii40 + L"\n", wascii40 + L"\u00E9\n"}},
+        {"NUL after a long run, then a byte not UTF-8",
+         ascii40 + std::string("\0", 1) + ascii40 + "\xFF" + ascii40 + "\n",
+         {wascii40 + L"\uFFFD" + wascii40 + L"\u00FF" + wascii40 + L"\n"}},
+        {"a last line without its end", "done\n\xC3\xA9t\xC3", {L"done\n", L"\u00C3\u00A9t\u00C3\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(assemble(c.bytes, {}), c.lines);
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
+            EXPECT_EQ(assemble(c.bytes, {cut}), c.lines) << "cut at " << cut;
+        std::vector<std::size_t> everyByte;
+        for (std::size_t at = 1; at < c.bytes.size(); ++at)
+            everyByte.push_back(at);
+        EXPECT_EQ(assemble(c.bytes, everyByte), c.lines);
+    }
+}
+
+// Lines longer than a piece: cut every maxLinePiece bytes, earlier where a
+// character would not end within the piece, each piece decoded on its own;
+// the same wherever the output is cut near the pieces' ends.
+TEST(OutputLines, OverlongHostileLinesAreTheSameAtEveryCut)
+{
+    const std::size_t n = maxLinePiece;
+    const std::string as(n - 2, 'a');
+    const std::wstring was(n - 2, L'a');
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"exactly a piece with its line end", std::string(n - 1, 'a') + "\n", {std::wstring(n - 1, L'a') + L"\n"}},
+        {"a piece and its line end", std::string(n, 'a') + "\n", {std::wstring(n, L'a'), L"\n"}},
+        {"a four-byte character across the cut", as + "\xF0\x9F\x98\x80" "b\n", {was, L"\U0001F600b\n"}},
+        {"a two-byte character ending at the cut", as + "\xC3\xA9" "b\n", {was + L"\u00E9", L"b\n"}},
+        {"a byte not UTF-8 in the second piece only", as + "aa" + "\xE9\n", {was + L"aa", L"\u00E9\n"}},
+        {"a lone lead byte before the cut is cut off", as + "a\xE2" + "bc\n", {was + L"a", L"\u00E2bc\n"}},
+        {"continuation bytes with no lead are not held back", as + "\x80\x80" + "c\n",
+         {was + L"\u0080\u0080", L"c\n"}},
+        {"NUL at the cut", as + std::string("a\0", 2) + "d\n", {was + L"a\uFFFD", L"d\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(assemble(c.bytes, {}), c.lines);
+        for (std::size_t cut = n - 6; cut <= std::min(c.bytes.size(), n + 6); ++cut)
+            EXPECT_EQ(assemble(c.bytes, {cut}), c.lines) << "cut at " << cut;
+        EXPECT_EQ(assemble(c.bytes, {1, n / 2, n - 1}), c.lines);
+    }
+}
+
+// A remainder ending in " ... " is shown at once, also when it is longer
+// than a piece: then in pieces, none longer than maxLinePiece.
+TEST(OutputLines, LongProgressRemainderGoesOutInPieces)
+{
+    LineAssembler assembler;
+    std::vector<std::wstring> lines;
+    const std::string text = std::string(maxLinePiece + 100, 'p') + " ... ";
+    assembler.Add(text.data(), text.size(), lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::wstring(maxLinePiece, L'p'));
+    EXPECT_EQ(lines[1], std::wstring(100, L'p') + L" ... ");
+    EXPECT_TRUE(assembler.Empty());
+}
+
 TEST(OutputLines, StandardErrorProgressText)
 {
     const struct {

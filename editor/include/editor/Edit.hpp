@@ -57,7 +57,9 @@ public:
     // `tabWidth` 0 or below keeps the language's tab width.
     bool LoadFile(const wxString& path, int tabWidth = -1);
     // An editor that loads one file after another (a search's hidden
-    // editor) keeps its styles while the language and tab width stay.
+    // editor, never shown) keeps its styles while the language and tab width
+    // stay; a load then only replaces the text, its annotations and margin
+    // texts.
     void KeepStylesAcrossLoads(bool keep) { m_keepStyles = keep; }
     bool Reload();
     bool Save();

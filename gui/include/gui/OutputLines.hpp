@@ -34,7 +34,11 @@ std::wstring DecodeLine(const std::string& bytes);
 
 // Reassembles one stream's output into lines.  Each result is a whole line
 // with its "\n", a remainder ending in " ... " (shown at once, the line goes
-// on later), or a piece of maxLinePiece bytes of an overlong line.
+// on later), or a piece of maxLinePiece bytes of an overlong line.  A line or
+// remainder longer than maxLinePiece bytes goes out in pieces of at most that
+// many, each cut before a UTF-8 sequence that would not end within it, and
+// each decoded on its own.  Apart from " ... " remainders, how the output is
+// split into Add calls changes nothing in the results.
 class LineAssembler {
 public:
     // Appends a piece of output; hands on what is complete.
