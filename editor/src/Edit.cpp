@@ -171,6 +171,10 @@ Edit::Edit(wxWindow* parent) {
     SetMarginMask(1, 1);
     SetMarginWidth(1, 16);
     SetMarginSensitive(1, true);
+    // The engine's own commands for these keys are dropped.  A cleared key
+    // stays the engine's, as a command that does nothing: the main window
+    // looks its menus' accelerators (Ctrl+A, Ctrl+Y) up before the editor
+    // gets a key.
     const struct {
         int key, modifiers;
     } cleared[] = {{'A', wxSTC_KEYMOD_CTRL},
