@@ -317,8 +317,9 @@ void KeysTest::checkEveryAccelerator(Focus focus)
         {IdPaste,
          {[&] { setClipboardText("pasted "); },
           [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}},
-        {IdDelete,
-         {[&] { m_edit->SetSelection(0, 6); }, [&] { return m_edit->GetText() == "beta\n"; }, "beta\n"}},
+        // Without a selection, the character after the caret, as the
+        // editor's own Delete key does.
+        {IdDelete, {[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}},
         {IdSelectAll,
          {[] {},
           [&, results] {
