@@ -218,8 +218,8 @@ protected:
         target->SetFocus();
         ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == target; })) << focusName(focus);
     }
-    // Waits until the enabled state of the command `id` is `enabled` (the
-    // frame refreshes it on a queued request).
+    // Waits until the command `id` is enabled (the frame refreshes the
+    // commands' states on a queued request).
     void waitEnabled(int id)
     {
         EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->GetMenuBar()->IsEnabled(id); })) << id;
