@@ -35,6 +35,19 @@ void RegisterLanguageLexer() { (void)ZorvaneLanguageWords(); }
 
 namespace {
 
+// True for a character event that would type a control character: only
+// the Tab and Return keys make the Tab and line ends that a text holds, and
+// a letter with Ctrl makes them too (Ctrl+Alt+I a Tab, Ctrl+Alt+M a lone
+// carriage return).
+bool IsTypedControlCharacter(const wxKeyEvent& event) {
+    const wxChar made = event.GetUnicodeKey();
+    const int character = made != WXK_NONE ? int(made) : event.GetKeyCode();
+    const bool control = (character >= 0 && character < 0x20) || (character >= 0x7f && character < 0xa0);
+    if (!control) return false;
+    const bool layout = character == '\t' || character == '\n' || character == '\r';
+    return !layout || event.RawControlDown();
+}
+
 // Reads a regular file whole; false with errno's reason otherwise.
 bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason) {
     const wxScopedCharBuffer name = path.fn_str();
@@ -158,6 +171,10 @@ Edit::Edit(wxWindow* parent) {
     SetMarginMask(1, 1);
     SetMarginWidth(1, 16);
     SetMarginSensitive(1, true);
+    // The engine's own commands for these keys are dropped.  A cleared key
+    // stays the engine's, as a command that does nothing: the main window
+    // looks its menus' accelerators (Ctrl+A, Ctrl+Y) up before the editor
+    // gets a key.
     const struct {
         int key, modifiers;
     } cleared[] = {{'A', wxSTC_KEYMOD_CTRL},
@@ -188,6 +205,12 @@ Edit::Edit(wxWindow* parent) {
     Bind(wxEVT_STC_ZOOM, &Edit::OnZoom, this);
     Bind(wxEVT_STC_CHARADDED, &Edit::OnCharAdded, this);
     Bind(wxEVT_KEY_DOWN, &Edit::OnKeyDown, this);
+    // A key with Ctrl and Alt makes a control character (Ctrl+Alt+S makes
+    // 0x13), which the engine types, as it takes Ctrl and Alt together for
+    // AltGr; AltGr's own characters come without either.
+    Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
+        if (!IsTypedControlCharacter(event)) event.Skip();
+    });
     Bind(wxEVT_CONTEXT_MENU, &Edit::OnContextMenu, this);
     Bind(wxEVT_PAINT, &Edit::OnPaintLaterRows, this);
 }

@@ -177,6 +177,14 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
         m_auiManager.GetPane(name).Show();
     m_auiManager.Update();
 
+    // The menus' accelerators are looked up before the focused window gets
+    // the key: the editor's key map and the text and tree controls' own key
+    // bindings would otherwise take some of them first.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!RunMenuAccelerator(*this, event))
+            event.Skip();
+    });
+
     InitialiseCommands();
     CreateOutputHandling();
     SetFrameServices(this);

@@ -98,7 +98,6 @@ void QzGuiFrame::OnFileSaveAll(wxCommandEvent& event)
 QZ_FORWARD(OnEditUndo, Undo())
 QZ_FORWARD(OnEditRedo, Redo())
 QZ_FORWARD(OnEditCut, Cut())
-QZ_FORWARD(OnEditCopy, Copy())
 QZ_FORWARD(OnEditPaste, Paste())
 QZ_FORWARD(OnEditDelete, Delete())
 QZ_FORWARD(OnEditGoToLine, GoToLine())
@@ -111,6 +110,19 @@ QZ_FORWARD(OnLargerFont, Zoom(&wxStyledTextCtrl::ZoomIn))
 QZ_FORWARD(OnSmallerFont, Zoom(&wxStyledTextCtrl::ZoomOut))
 
 #undef QZ_FORWARD
+
+void QzGuiFrame::OnEditCopy(wxCommandEvent&)
+{
+    // Copy, like Select all, applies to the Results window while it has the
+    // keyboard: its key reaches this command there too.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != nullptr && focus->GetId() == IdResultsWindow && m_results != nullptr) {
+        m_results->Copy();
+        return;
+    }
+    if (m_editorNotebook != nullptr)
+        m_editorNotebook->Copy();
+}
 
 void QzGuiFrame::OnEditSelectAll(wxCommandEvent&)
 {

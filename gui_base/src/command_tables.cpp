@@ -2,10 +2,13 @@
 #include "gui_base/CommandTables.hpp"
 
 #include <algorithm>
+#include <memory>
 
+#include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 
 #include "gui_base/CommandIds.hpp"
@@ -310,7 +313,121 @@ wxMenuBar* buildBar(const MenuTable* tables, std::size_t count)
     return bar;
 }
 
+// The character the key of `event` makes with its modifiers ("+" for Shift
+// and "=" on a US keyboard), or 0.  The key code of a key event is the
+// key's own character without Shift ("="); the toolkit's key value is the
+// character made.
+int characterMade(const wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_NUMPAD_ADD:
+        return '+';
+    case WXK_NUMPAD_SUBTRACT:
+        return '-';
+    case WXK_NUMPAD_MULTIPLY:
+        return '*';
+    case WXK_NUMPAD_DIVIDE:
+        return '/';
+    default:
+        break;
+    }
+#ifdef __WXGTK__
+    // GDK's key values below 0x100 are the Latin-1 characters themselves.
+    const wxUint32 value = event.GetRawKeyCode();
+    return value > ' ' && value < 0x100 ? int(value) : 0;
+#else
+    const wxChar made = event.GetUnicodeKey();
+    return made == WXK_NONE ? 0 : int(made);
+#endif
+}
+
+// The keypad's key of the same name, or 0.
+int keypadTwin(int code)
+{
+    switch (code) {
+    case WXK_INSERT:
+        return WXK_NUMPAD_INSERT;
+    case WXK_DELETE:
+        return WXK_NUMPAD_DELETE;
+    default:
+        return 0;
+    }
+}
+
+bool acceleratorMatches(const wxAcceleratorEntry& accelerator, const wxKeyEvent& event)
+{
+    // wxMOD_ALT, wxMOD_CONTROL and wxMOD_SHIFT have the values of the
+    // accelerator's flags; Meta (the Windows key) is never part of one.
+    static_assert(int(wxMOD_ALT) == int(wxACCEL_ALT) && int(wxMOD_CONTROL) == int(wxACCEL_CTRL)
+                  && int(wxMOD_SHIFT) == int(wxACCEL_SHIFT));
+    const int flags = accelerator.GetFlags() & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT);
+    const int modifiers = event.GetModifiers();
+    const int key = accelerator.GetKeyCode();
+    const int code = event.GetKeyCode();
+    if (key >= 'A' && key <= 'Z')
+        return code == key && modifiers == flags;
+    if (key > ' ' && key < 0x7f)
+        return characterMade(event) == key && (modifiers & ~wxMOD_SHIFT) == flags;
+    return (code == key || (code != 0 && code == keypadTwin(key))) && modifiers == flags;
+}
+
+wxMenuItem* findAccelerator(wxMenu& menu, const wxKeyEvent& event)
+{
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (wxMenu* sub = item->GetSubMenu()) {
+            if (wxMenuItem* found = findAccelerator(*sub, event))
+                return found;
+            continue;
+        }
+        if (item->IsSeparator())
+            continue;
+        const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+        if (accelerator != nullptr && acceleratorMatches(*accelerator, event))
+            return item;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
+{
+    // A modifier key on its own starts no command.
+    switch (event.GetKeyCode()) {
+    case WXK_NONE:
+    case WXK_SHIFT:
+    case WXK_CONTROL:
+    case WXK_ALT:
+    case WXK_WINDOWS_LEFT:
+    case WXK_WINDOWS_RIGHT:
+    case WXK_WINDOWS_MENU:
+        return nullptr;
+    default:
+        break;
+    }
+    for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
+        if (wxMenuItem* found = findAccelerator(*bar.GetMenu(i), event))
+            return found;
+    return nullptr;
+}
+
+bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event)
+{
+    wxMenuBar* bar = frame.GetMenuBar();
+    wxMenuItem* item = bar == nullptr ? nullptr : FindMenuAccelerator(*bar, event);
+    if (item == nullptr)
+        return false;
+    // The item's update-UI handler, where it has one, decides its state now,
+    // as it does when its menu opens.
+    wxUpdateUIEvent update(item->GetId());
+    update.SetEventObject(&frame);
+    if (frame.ProcessWindowEvent(update) && update.GetSetEnabled())
+        item->Enable(update.GetEnabled());
+    if (!item->IsEnabled())
+        return false;
+    frame.ProcessCommand(item);
+    return true;
+}
 
 const ToolBarTable kProjectToolBar = {kProjectTools, sizeof(kProjectTools) / sizeof(kProjectTools[0])};
 const ToolBarTable kBuildToolBar = {kBuildTools, sizeof(kBuildTools) / sizeof(kBuildTools[0])};

@@ -5,7 +5,10 @@
 #include <cstddef>
 
 class wxAuiToolBar;
+class wxFrame;
+class wxKeyEvent;
 class wxMenuBar;
+class wxMenuItem;
 
 // One menu entry; id 0 is a separator, picture -1 none (else a tool picture
 // index), an empty accelerator none.
@@ -56,3 +59,19 @@ wxMenuBar* CreatePopupMenuBar();
 // Sets the picture size to 16x16, adds the table's tools (and, for its row,
 // the configuration choice, a child of the bar) and realises the bar.
 void FillToolBar(wxAuiToolBar& bar, const ToolBarTable& table);
+
+// The item of `bar` whose accelerator is the key of `event` (a key-down or
+// char-hook event), or null.  Letters and named keys match with exactly
+// their modifiers, a named key also as its twin on the keypad; other
+// characters match the character the key makes, with Shift where the
+// keyboard needs it for that character ("Ctrl-+" is Ctrl with the key that
+// makes "+", or the keypad's "+").
+wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event);
+// Runs the command whose accelerator is the key of `event`, as choosing it
+// in `frame`'s menu bar does, when its item is enabled.  False when no item
+// has that key or its item is disabled: the key is then the focused
+// window's.  The frame calls it for every key pressed in it, before the
+// focused window sees the key, so that a window that has a use of its own
+// for a key (the editor's key map, a text control's bindings) does not hide
+// the menu's command behind it.
+bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event);

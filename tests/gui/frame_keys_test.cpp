@@ -1,0 +1,508 @@
+// The main window's keys pressed as a user presses them: real key events
+// from the window system (the X server's test extension, through
+// wxUIActionSimulator) on a display of the test's own with a window manager.
+// Every accelerator the menu bar shows runs its command whether the editor,
+// the Results window or the project tree has the keyboard, and no key
+// combination types a control character into the editor; AltGr still types.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "GuiHarness.hpp"
+#include "dialogs/EditSearchRepNotebook.hpp"
+#include "editor/Edit.hpp"
+#include "gui/EditorNotebook.hpp"
+#include "gui/FilesControl.hpp"
+#include "gui/OutputBox.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "project_fixture.hpp"
+
+namespace {
+
+// The display's keyboard as far as the tests need it beyond what
+// wxUIActionSimulator does: whether a character takes Shift on the current
+// layout, and keys pressed with AltGr (the third level).  Looked up at run
+// time, as the toolkit's own libraries bring them.
+class XKeyboard {
+public:
+    XKeyboard()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (m_x11 == nullptr || m_xtst == nullptr)
+            return;
+        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
+        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
+        m_toSym = reinterpret_cast<unsigned long (*)(void*, unsigned char, int, int)>(
+            dlsym(m_x11, "XkbKeycodeToKeysym"));
+        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
+        m_fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
+        if (m_open && m_close && m_toCode && m_toSym && m_flush && m_fake)
+            m_display = m_open(nullptr);
+    }
+    ~XKeyboard()
+    {
+        if (m_display != nullptr)
+            m_close(m_display);
+    }
+    XKeyboard(const XKeyboard&) = delete;
+    XKeyboard& operator=(const XKeyboard&) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+    // True when the key that makes the Latin-1 character `c` makes it only
+    // with Shift ("+" on a US keyboard, not on a German one).
+    bool needsShift(int c) const
+    {
+        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(c));
+        return code != 0 && m_toSym(m_display, code, 0, 0) != static_cast<unsigned long>(c);
+    }
+    // Presses and releases the key of the character `base` with AltGr held.
+    bool pressWithAltGr(int base) const
+    {
+        const unsigned char altGr = m_toCode(m_display, kLevel3Shift);
+        const unsigned char key = m_toCode(m_display, static_cast<unsigned long>(base));
+        if (altGr == 0 || key == 0)
+            return false;
+        m_fake(m_display, altGr, 1, 0);
+        m_fake(m_display, key, 1, 0);
+        m_fake(m_display, key, 0, 0);
+        m_fake(m_display, altGr, 0, 0);
+        m_flush(m_display);
+        return true;
+    }
+
+private:
+    static constexpr unsigned long kLevel3Shift = 0xfe03;  // ISO_Level3_Shift
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    void* m_display = nullptr;
+    void* (*m_open)(const char*) = nullptr;
+    int (*m_close)(void*) = nullptr;
+    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
+    unsigned long (*m_toSym)(void*, unsigned char, int, int) = nullptr;
+    int (*m_flush)(void*) = nullptr;
+    int (*m_fake)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
+// One way to press an accelerator: the key code and modifiers for
+// wxUIActionSimulator, and how it reads in a test's messages.
+struct KeyPress {
+    int code;
+    int modifiers;
+    wxString name;
+};
+
+// The ways to press `accelerator` as the menu shows it: its own key (with
+// Shift where the layout needs it for its character), and its keypad twin.
+std::vector<KeyPress> pressesOf(const wxAcceleratorEntry& accelerator, const XKeyboard& keyboard)
+{
+    const int key = accelerator.GetKeyCode();
+    const int flags = accelerator.GetFlags();
+    const wxString name = accelerator.ToString();
+    std::vector<KeyPress> presses;
+    if (key > ' ' && key < 0x7f && !(key >= 'A' && key <= 'Z') && keyboard.needsShift(key))
+        presses.push_back({key, flags | wxMOD_SHIFT, name + " (with Shift)"});
+    else
+        presses.push_back({key, flags, name});
+    const std::map<int, int> twins = {{'+', WXK_NUMPAD_ADD},
+                                      {'-', WXK_NUMPAD_SUBTRACT},
+                                      {WXK_DELETE, WXK_NUMPAD_DELETE},
+                                      {WXK_INSERT, WXK_NUMPAD_INSERT}};
+    if (auto twin = twins.find(key); twin != twins.end())
+        presses.push_back({twin->second, flags, name + " (keypad)"});
+    return presses;
+}
+
+wxString clipboardText()
+{
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+void setClipboardText(const wxString& text)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+}
+
+// Control characters other than Tab and line ends in `text`.
+std::string controlCharacters(const wxString& text)
+{
+    std::string found;
+    for (wxUniChar c : text) {
+        const unsigned value = c.GetValue();
+        if ((value < 0x20 && value != '\t' && value != '\n' && value != '\r') || (value >= 0x7f && value < 0xa0))
+            found += wxString::Format("\\x%02x", value).utf8_string();
+    }
+    return found;
+}
+
+// Which window has the keyboard when the keys are pressed.
+enum class Focus { Editor, Results, Tree };
+
+const char* focusName(Focus focus)
+{
+    switch (focus) {
+    case Focus::Editor:
+        return "editor";
+    case Focus::Results:
+        return "Results window";
+    case Focus::Tree:
+        return "project tree";
+    }
+    return "";
+}
+
+const wxString kBase = "alpha\nbeta\n";
+const wxString kResults = "tool output";
+
+class KeysTest : public ProjectTest {
+protected:
+    // The project p.qzp with a.qz open in the editor, the window active.
+    void openWindow()
+    {
+        m_frame = openProjectWithSource(kBase.utf8_string());
+        m_frame->m_results->SetValue(kResults);
+        reset(Focus::Editor);
+    }
+    // Back to a.qz alone in the editor, holding kBase unmodified as on disk,
+    // caret at its start, with `focus` having the keyboard.
+    void reset(Focus focus)
+    {
+        EditorNotebook* notebook = m_frame->m_editorNotebook;
+        if (EditSearchRepNotebook* search = notebook->GetSearchNotebook())
+            wxGetTopLevelParent(search)->Hide();
+        for (std::size_t i = 0; i < notebook->GetPageCount(); ++i)
+            if (auto* page = dynamic_cast<qzgui::Edit*>(notebook->GetPage(i))) {
+                page->SetSavePoint();
+                page->RefreshModified();
+            }
+        ASSERT_TRUE(notebook->CloseAll());
+        writeBytes(m_source.utf8_string(), kBase.utf8_string());
+        wxArrayString files;
+        files.push_back(m_source);
+        ASSERT_TRUE(m_frame->EditFiles(files));
+        m_edit = notebook->GetCurrentEdit();
+        ASSERT_NE(m_edit, nullptr);
+        m_edit->GotoPos(0);
+        m_frame->m_results->SetSelection(0, 0);
+        qztest::Flush();
+        m_frame->Raise();
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+        wxWindow* target = focus == Focus::Editor    ? static_cast<wxWindow*>(m_edit)
+                           : focus == Focus::Results ? static_cast<wxWindow*>(m_frame->m_results)
+                                                     : static_cast<wxWindow*>(m_frame->m_filesControl);
+        target->SetFocus();
+        ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == target; })) << focusName(focus);
+    }
+    // Waits until the command `id` is enabled (the frame refreshes the
+    // commands' states on a queued request).
+    void waitEnabled(int id)
+    {
+        EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->GetMenuBar()->IsEnabled(id); })) << id;
+    }
+    bool searchPageShown(int page) const
+    {
+        EditSearchRepNotebook* search = m_frame->m_editorNotebook->GetSearchNotebook();
+        if (search == nullptr)
+            return false;
+        return wxGetTopLevelParent(search)->IsShown() && (page < 0 || search->GetSelection() == page);
+    }
+    static bool dialogSeen(const wxString& key)
+    {
+        for (const qztest::SeenDialog& dialog : qztest::SeenDialogs())
+            if (dialog.title.Contains(key) || dialog.message.Contains(key))
+                return true;
+        return false;
+    }
+
+    void checkEveryAccelerator(Focus focus);
+
+    QzGuiFrame* m_frame = nullptr;
+    qzgui::Edit* m_edit = nullptr;
+};
+
+// What a command's accelerator must do: `prepare` sets the state up (the
+// text, a selection, the dialog's answer), `done` says the command ran, and
+// `text` is the editor's text afterwards (the file on disk holds kBase
+// unless `saves`, when it holds the editor's text).
+struct Effect {
+    std::function<void()> prepare;
+    std::function<bool()> done;
+    wxString text = kBase;
+    bool saves = false;
+};
+
+void KeysTest::checkEveryAccelerator(Focus focus)
+{
+    XKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ok()) << "no X keyboard to ask";
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const bool results = focus == Focus::Results;
+    const wxString other = m_root + "/b.qz";
+    writeBytes(other.utf8_string(), "other\n");
+    const wxString savedAs = m_root + "/saved-as.qz";
+    int zoom = 0;
+    auto dialog = [](const wxString& key, int answer) {
+        return Effect{[key, answer] { qztest::ExpectDialog(key, answer); }, [key] { return dialogSeen(key); }};
+    };
+    auto search = [this](int page) { return Effect{[] {}, [this, page] { return searchPageShown(page); }}; };
+    const Effect job = dialog("builtin file data missing", wxID_OK);
+    const Effect manual = dialog("documentation location data missing", wxID_OK);
+
+    const std::map<int, Effect> effects = {
+        {IdOpenFile,
+         {[&] { answerChooser({other}); },
+          [&] { return m_frame->m_editorNotebook->FindPageByFileName(other) != wxNOT_FOUND; }}},
+        {IdSaveFile,
+         {[&] {
+              m_edit->InsertText(0, "x");
+              waitEnabled(IdSaveFile);
+          },
+          [&] { return contents(m_source) == "xalpha\nbeta\n"; }, "x" + kBase, true}},
+        {IdSaveFileAs,
+         {[&] {
+              wxRemoveFile(savedAs);
+              answerChooser({savedAs});
+          },
+          [&] { return contents(savedAs) == kBase.utf8_string(); }}},
+        {IdSaveAll,
+         {[&] {
+              m_edit->InsertText(0, "x");
+              waitEnabled(IdSaveAll);
+          },
+          [&] { return contents(m_source) == "xalpha\nbeta\n"; }, "x" + kBase, true}},
+        {IdUndo,
+         {[&] { m_edit->InsertText(0, "x"); }, [&] { return m_edit->GetText() == kBase; }}},
+        {IdRedo,
+         {[&] {
+              m_edit->InsertText(0, "x");
+              m_edit->Undo();
+          },
+          [&] { return m_edit->GetText() == "x" + kBase; }, "x" + kBase}},
+        {IdCut,
+         {[&] { m_edit->SetSelection(0, 5); }, [&] { return m_edit->GetText() == "\nbeta\n"; }, "\nbeta\n"}},
+        {IdCopy,
+         {[&] {
+              setClipboardText("old");
+              m_edit->SetSelection(6, 10);
+              m_frame->m_results->SetSelection(0, 4);
+          },
+          [&, results] { return clipboardText() == (results ? "tool" : "beta"); }}},
+        {IdPaste,
+         {[&] { setClipboardText("pasted "); },
+          [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}},
+        // Without a selection, the character after the caret, as the
+        // editor's own Delete key does.
+        {IdDelete, {[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}},
+        {IdSelectAll,
+         {[] {},
+          [&, results] {
+              long from = 0, to = 0;
+              if (results)
+                  m_frame->m_results->GetSelection(&from, &to);
+              else
+                  m_edit->GetSelection(&from, &to);
+              return from == 0 && to == long((results ? kResults : kBase).size());
+          }}},
+        {IdFind, search(0)},
+        {IdReplace, search(1)},
+        {IdFindInFiles, search(2)},
+        {IdReplaceInFiles, search(3)},
+        {IdFindAgain, search(-1)},
+        {IdGoToLine, dialog("Go to line", wxID_CANCEL)},
+        {IdToggleBookmark, {[] {}, [&] { return (m_edit->MarkerGet(0) & 1) != 0; }}},
+        {IdNextBookmark,
+         {[&] { m_edit->MarkerAdd(1, 0); }, [&] { return m_edit->GetCurrentLine() == 1; }}},
+        {IdPreviousBookmark,
+         {[&] {
+              m_edit->MarkerAdd(0, 0);
+              m_edit->GotoLine(1);
+          },
+          [&] { return m_edit->GetCurrentLine() == 0; }}},
+        {IdCreateFile, dialog("Create new source file", wxID_CANCEL)},
+        {IdBuild, job},
+        {IdReBuildAll, dialog("re-build the entire project", wxID_NO)},
+        {IdBatchBuild, dialog("Batch build manager", wxID_CANCEL)},
+        {IdCheck, job},
+        {IdVerify, job},
+        {IdCrossReference, dialog("Cross reference", wxID_CANCEL)},
+        {IdLargerFont,
+         {[&] { zoom = m_edit->GetZoom(); }, [&] { return m_edit->GetZoom() == zoom + 1; }}},
+        {IdSmallerFont,
+         {[&] { zoom = m_edit->GetZoom(); }, [&] { return m_edit->GetZoom() == zoom - 1; }}},
+        {IdHelpUserGuide, manual},
+        {IdHelpLanguageReference, manual},
+        {IdHelpJqxReference, manual},
+    };
+
+    wxUIActionSimulator simulator;
+    std::set<int> pressed;
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+            if (accelerator == nullptr)
+                continue;
+            const auto effect = effects.find(item->GetId());
+            if (effect == effects.end()) {
+                ADD_FAILURE() << "no check for the accelerator of " << item->GetItemLabelText().utf8_string();
+                continue;
+            }
+            for (const KeyPress& press : pressesOf(*accelerator, keyboard)) {
+                SCOPED_TRACE(wxString(press.name + " for " + item->GetItemLabelText() + " with the " +
+                                      focusName(focus) + " focused")
+                                 .utf8_string());
+                reset(focus);
+                if (HasFatalFailure())
+                    return;
+                effect->second.prepare();
+                qztest::Flush();
+                simulator.Char(press.code, press.modifiers);
+                EXPECT_TRUE(qztest::RunUntil(effect->second.done, std::chrono::seconds(5)));
+                qztest::Flush();
+                EXPECT_EQ(m_edit->GetText(), effect->second.text);
+                EXPECT_EQ(contents(m_source), (effect->second.saves ? effect->second.text : kBase).utf8_string());
+                EXPECT_EQ(m_frame->m_results->GetValue(), kResults);
+                qztest::ExpectScriptUsed();
+            }
+            pressed.insert(item->GetId());
+        }
+    }
+    // A check whose command has no accelerator in the menu bar (the C
+    // verifier's manual is left out without C verifier projects) is stale.
+    for (const auto& [id, effect] : effects) {
+        if (bar->FindItem(id) != nullptr) {
+            EXPECT_EQ(pressed.count(id), 1u) << "the menu bar shows no accelerator for command " << id;
+        }
+    }
+}
+
+TEST_F(KeysTest, EveryMenuAcceleratorRunsItsCommandWithTheEditorFocused)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    checkEveryAccelerator(Focus::Editor);
+}
+
+TEST_F(KeysTest, EveryMenuAcceleratorRunsItsCommandWithTheResultsWindowFocused)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    checkEveryAccelerator(Focus::Results);
+}
+
+TEST_F(KeysTest, EveryMenuAcceleratorRunsItsCommandWithTheProjectTreeFocused)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    checkEveryAccelerator(Focus::Tree);
+}
+
+// Every letter with Ctrl, Ctrl+Alt, Ctrl+Shift and all three, but for the
+// menus' accelerators, the editor's own search keys and the input method's
+// key, types nothing: neither the letter's control character nor the Tab
+// and line ends that Ctrl+I, Ctrl+J and Ctrl+M stand for.
+TEST_F(KeysTest, ControlLetterCombinationsTypeNothingIntoTheEditor)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    // Ctrl+Shift+U starts the input method's entry of a character by its
+    // code, with or without Alt.
+    std::set<std::pair<int, int>> taken = {{'D', wxMOD_CONTROL},
+                                           {'F', wxMOD_CONTROL | wxMOD_ALT},
+                                           {'U', wxMOD_CONTROL | wxMOD_SHIFT},
+                                           {'U', wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT}};
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    for (std::size_t m = 0; m < bar->GetMenuCount(); ++m)
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems())
+            if (const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel()); accelerator != nullptr)
+                taken.insert({accelerator->GetKeyCode(), accelerator->GetFlags()});
+    wxUIActionSimulator simulator;
+    int sent = 0;
+    for (int modifiers : {int(wxMOD_CONTROL), wxMOD_CONTROL | wxMOD_ALT, wxMOD_CONTROL | wxMOD_SHIFT,
+                          wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT}) {
+        for (int letter = 'A'; letter <= 'Z'; ++letter) {
+            if (taken.count({letter, modifiers}) != 0)
+                continue;
+            const wxString name = wxAcceleratorEntry(modifiers, letter).ToString();
+            SCOPED_TRACE(name.utf8_string());
+            simulator.Char(letter, modifiers);
+            // The keys come in order: once a plain key's character is
+            // there, the editor has had the combination before it.
+            simulator.Char('q');
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText().Contains("q"); }))
+                << "focus on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
+            EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+            EXPECT_EQ(m_edit->GetText(), "q" + kBase);
+            EXPECT_TRUE(qztest::SeenDialogs().empty());
+            m_edit->SetText(kBase);
+            m_edit->GotoPos(0);
+            ++sent;
+        }
+    }
+    EXPECT_GT(sent, 80);
+}
+
+// On a layout where AltGr makes characters (German: AltGr+Q is "@", AltGr+E
+// is the euro sign), AltGr still types them, Ctrl with the layout's own "+"
+// key is Larger font, and Ctrl+Alt+S is still Save file as.
+TEST_F(KeysTest, AltGrTypesItsCharactersOnAGermanLayout)
+{
+    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+    if (qztest::RunOnOwnDisplay())
+        return;
+    ASSERT_EQ(std::system("setxkbmap de"), 0);
+    XKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ok());
+    ASSERT_FALSE(keyboard.needsShift('+')) << "the layout did not change";
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(keyboard.pressWithAltGr('q'));
+    ASSERT_TRUE(keyboard.pressWithAltGr('e'));
+    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetText() == wxString::FromUTF8("@\xe2\x82\xac") + kBase; }))
+        << m_edit->GetText();
+
+    wxUIActionSimulator simulator;
+    const int zoom = m_edit->GetZoom();
+    simulator.Char('+', wxMOD_CONTROL);
+    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
+    m_edit->SetFocus();
+    const wxString savedAs = m_root + "/saved-as.qz";
+    answerChooser({savedAs});
+    simulator.Char('S', wxMOD_CONTROL | wxMOD_ALT);
+    EXPECT_TRUE(qztest::RunUntil([&] { return wxFileExists(savedAs); }));
+    EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+}
+
+}  // namespace
