@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -223,6 +224,14 @@ TEST(ModelessMessageDlg, ANewMessageReplacesTheTextAndGrowsTheNoticeOnlyWhereItN
     EXPECT_EQ(textLines(notice), Lines{longer});
     const wxSize grown = notice.GetSize();
     EXPECT_GT(grown.x, first.x);
+    // A line wider than the display is cut in the middle, whole in its
+    // tooltip: the notice stays within the display's work area.
+    EXPECT_LE(grown.x, wxDisplay(&notice).GetClientArea().GetWidth());
+    int tipped = 0;
+    for (wxWindow* child : notice.GetChildren())
+        if (child->GetToolTipText() == longer)
+            ++tipped;
+    EXPECT_EQ(tipped, 1);
     // Every line of the text shows within the notice.
     for (wxWindow* child : notice.GetChildren())
         EXPECT_LE(child->GetRect().GetRight(), notice.GetClientSize().x) << child->GetLabel();

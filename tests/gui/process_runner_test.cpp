@@ -351,6 +351,10 @@ TEST(RunnerLifetime, DestroyingTheRunnerLeavesNoThreadOrChild)
             std::this_thread::sleep_for(5ms);
         EXPECT_GT(threadCount(), before);
     }
+    // A joined thread can still be listed for a moment while the kernel
+    // releases it; none may stay.
+    for (int i = 0; i < 400 && threadCount() > before; ++i)
+        std::this_thread::sleep_for(5ms);
     EXPECT_EQ(threadCount(), before);
     for (pid_t pid : readPids(pids))
         EXPECT_TRUE(processGone(pid));
