@@ -12,6 +12,8 @@ void LineTracker::ClearAll() {
         list.saved = 0;
         for (List::Mark& mark : list.marks) mark.start = 0;
     }
+    m_starts.clear();
+    m_startsSinceSave.clear();
 }
 
 std::vector<int> LineTracker::Ids() const {
@@ -35,13 +37,76 @@ void LineTracker::Record(int line, int delta, bool insideLine) {
     }
 }
 
+bool LineTracker::Inserted(int line, int column, int lines, int tail, bool replacement) {
+    Inserted(m_startsSinceSave, line, column, lines, tail, replacement);
+    const bool moved = Inserted(m_starts, line, column, lines, tail, replacement);
+    Record(line, lines, !moved);
+    return moved;
+}
+
+void LineTracker::Deleted(int line, int column, int lines, int length) {
+    Deleted(m_startsSinceSave, line, column, lines, length);
+    Deleted(m_starts, line, column, lines, length);
+    Record(line, -lines, column > 0);
+}
+
+int LineTracker::TextStart(int line) const {
+    const auto found = m_starts.find(line);
+    return found != m_starts.end() ? found->second : 0;
+}
+
+bool LineTracker::Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement) {
+    const auto found = starts.find(line);
+    const int start = found != starts.end() ? found->second : 0;
+    // A replacement stands for what it replaced: text put in where the
+    // line's own text starts replaces some of it.
+    const bool before = replacement ? column < start : column <= start;
+    if (lines <= 0) {
+        if (before) starts[line] = start + tail;
+        return false;
+    }
+    Shift(starts, line, lines);
+    if (!before) return false;
+    // The line now holds only what was put in front of its text, which
+    // starts the new line after the last line end, behind the tail.
+    starts.erase(line);
+    if (start - column + tail > 0) starts[line + lines] = start - column + tail;
+    return true;
+}
+
+void LineTracker::Deleted(Starts& starts, int line, int column, int lines, int length) {
+    Shift(starts, line, -lines);
+    const auto found = starts.find(line);
+    if (found == starts.end() || column >= found->second) return;
+    // Text taken from in front of the line's own text moves its start back;
+    // taken from across it, its rest starts where the deletion did.
+    if (lines == 0 && column + length <= found->second)
+        found->second -= length;
+    else
+        found->second = column;
+    if (found->second == 0) starts.erase(found);
+}
+
+void LineTracker::Shift(Starts& starts, int line, int lines) {
+    if (lines == 0) return;
+    Starts shifted;
+    for (auto at = starts.upper_bound(line); at != starts.end();) {
+        if (lines > 0 || at->first > line - lines) shifted.emplace_hint(shifted.end(), at->first + lines, at->second);
+        at = starts.erase(at);
+    }
+    starts.insert(shifted.begin(), shifted.end());
+}
+
 void LineTracker::Saved() {
     for (auto& entry : m_lists) entry.second.saved = entry.second.changes.size();
+    m_startsSinceSave.clear();
 }
 
 void LineTracker::DropUnsaved() {
     // Marks stand at saved points, never after the last one.
     for (auto& entry : m_lists) entry.second.changes.resize(entry.second.saved);
+    m_starts.clear();
+    m_startsSinceSave.clear();
 }
 
 void LineTracker::Mark(int id, int mark) {
@@ -53,6 +118,8 @@ void LineTracker::Mark(int id, int mark) {
     // A mark at the point of the one before is that one (a tool run over
     // and over without a save in between keeps one mark).
     if (marks.empty() || marks.back().start != found->second.saved) marks.push_back({mark, found->second.saved});
+    // The text as last saved is the marked line's text.
+    m_starts = m_startsSinceSave;
 }
 
 void LineTracker::Forget(int id, int mark) {

@@ -47,6 +47,25 @@ public:
     // and was made since the last save (and dropped when they cancel out).
     void Record(int line, int delta, bool insideLine = false);
 
+    // A change as the editor makes it, with its column, recorded as above.
+    // Besides the lines, these follow where on its line each line's own text
+    // begins: text typed at or before that point since the last mark (or,
+    // without one, since the text was loaded) is not the line's text.  A
+    // line end put in at or before it moves the line's text down, as one at
+    // the line's start does; one after it leaves the line in place.
+    //
+    // Text put in at `column` (0-based) of the 1-based line `line`, holding
+    // `lines` line ends and `tail` characters after the last one (all of it
+    // without a line end).  A replacement stands for what it replaced: put
+    // in where the line's own text begins, it is taken as that text.
+    // Returns whether the line's text went down.
+    bool Inserted(int line, int column, int lines, int tail, bool replacement = false);
+    // Text taken out from `column` of line `line`: `lines` line ends and
+    // `length` characters in all.
+    void Deleted(int line, int column, int lines, int length);
+    // The column where line `line`'s own text now begins.
+    int TextStart(int line) const;
+
     // The text was written to its file.
     void Saved();
     // The text went back to what was last saved (its changes since were
@@ -91,6 +110,15 @@ private:
     static std::size_t MarkStart(const List& list, int mark);
 
     std::map<int, List> m_lists;
+    // Where the lines' own texts begin, where that is not at the start:
+    // counted from the last mark, and from the last save (what the next
+    // mark takes).
+    using Starts = std::map<int, int>;
+    Starts m_starts, m_startsSinceSave;
+    static bool Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement);
+    static void Deleted(Starts& starts, int line, int column, int lines, int length);
+    // Lines after `line` move by `lines`; the ones a removal takes go.
+    static void Shift(Starts& starts, int line, int lines);
 };
 
 }  // namespace qzgui
