@@ -50,51 +50,90 @@ void LineTracker::Deleted(int line, int column, int lines, int length) {
     Record(line, -lines, column > 0);
 }
 
-int LineTracker::TextStart(int line) const {
-    const auto found = m_starts.find(line);
-    return found != m_starts.end() ? found->second : 0;
-}
+int LineTracker::TextStart(int line) const { return m_starts.Get(line); }
 
 bool LineTracker::Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement) {
-    const auto found = starts.find(line);
-    const int start = found != starts.end() ? found->second : 0;
+    const int start = starts.Get(line);
     // A replacement stands for what it replaced: text put in where the
     // line's own text starts replaces some of it.
     const bool before = replacement ? column < start : column <= start;
     if (lines <= 0) {
-        if (before) starts[line] = start + tail;
+        if (before) starts.Set(line, start + tail);
         return false;
     }
-    Shift(starts, line, lines);
+    starts.Shift(line, lines);
     if (!before) return false;
     // The line now holds only what was put in front of its text, which
     // starts the new line after the last line end, behind the tail.
-    starts.erase(line);
-    if (start - column + tail > 0) starts[line + lines] = start - column + tail;
+    starts.Move(line, line + lines, start - column + tail);
     return true;
 }
 
 void LineTracker::Deleted(Starts& starts, int line, int column, int lines, int length) {
-    Shift(starts, line, -lines);
-    const auto found = starts.find(line);
-    if (found == starts.end() || column >= found->second) return;
+    starts.Shift(line, -lines);
+    const int start = starts.Get(line);
+    if (column >= start) return;
     // Text taken from in front of the line's own text moves its start back;
     // taken from across it, its rest starts where the deletion did.
-    if (lines == 0 && column + length <= found->second)
-        found->second -= length;
-    else
-        found->second = column;
-    if (found->second == 0) starts.erase(found);
+    starts.Set(line, lines == 0 && column + length <= start ? start - length : column);
 }
 
-void LineTracker::Shift(Starts& starts, int line, int lines) {
-    if (lines == 0) return;
-    Starts shifted;
-    for (auto at = starts.upper_bound(line); at != starts.end();) {
-        if (lines > 0 || at->first > line - lines) shifted.emplace_hint(shifted.end(), at->first + lines, at->second);
-        at = starts.erase(at);
+std::size_t LineTracker::Starts::Find(int line) const {
+    std::size_t low = 0, high = m_entries.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (LineAt(middle) < line)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    starts.insert(shifted.begin(), shifted.end());
+    return low;
+}
+
+int LineTracker::Starts::Get(int line) const {
+    const std::size_t i = Find(line);
+    return i < m_entries.size() && LineAt(i) == line ? m_entries[i].second : 0;
+}
+
+void LineTracker::Starts::Set(int line, int start) {
+    const std::size_t i = Find(line);
+    const bool found = i < m_entries.size() && LineAt(i) == line;
+    if (found && start > 0) {
+        m_entries[i].second = start;
+    } else if (found) {
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+        if (i < m_split) --m_split;
+    } else if (start > 0) {
+        m_entries.insert(m_entries.begin() + std::ptrdiff_t(i), {line - (i >= m_split ? m_shift : 0), start});
+        if (i < m_split) ++m_split;
+    }
+}
+
+void LineTracker::Starts::Move(int from, int to, int start) {
+    const std::size_t i = Find(from);
+    if (i < m_entries.size() && LineAt(i) == from && start > 0) {
+        m_entries[i] = {to - (i >= m_split ? m_shift : 0), start};
+    } else {
+        Set(from, 0);
+        Set(to, start);
+    }
+}
+
+void LineTracker::Starts::MoveSplit(std::size_t to) {
+    for (std::size_t i = m_split; i < to; ++i) m_entries[i].first += m_shift;
+    for (std::size_t i = to; i < m_split; ++i) m_entries[i].first -= m_shift;
+    m_split = to;
+}
+
+void LineTracker::Starts::Shift(int line, int lines) {
+    if (lines == 0) return;
+    const std::size_t first = Find(line + 1);
+    MoveSplit(first);
+    if (lines < 0) {
+        const std::size_t last = Find(line - lines + 1);
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(first), m_entries.begin() + std::ptrdiff_t(last));
+    }
+    m_shift += lines;
 }
 
 void LineTracker::Saved() {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace qzgui {
@@ -110,15 +111,36 @@ private:
     static std::size_t MarkStart(const List& list, int mark);
 
     std::map<int, List> m_lists;
-    // Where the lines' own texts begin, where that is not at the start:
-    // counted from the last mark, and from the last save (what the next
+    // Where the lines' own texts begin, where that is not at the start.
+    // Lines after a change move by its lines; the entries after the split
+    // hold their lines less `shift`, so that a run of changes going down
+    // the text (a Replace All) moves each entry once.
+    class Starts {
+    public:
+        void clear() { *this = Starts(); }
+        int Get(int line) const;
+        // Sets the start of `line` (0: none).
+        void Set(int line, int start);
+        // The entry of `from` goes to `to` with start `start`; no entry
+        // lies between them.
+        void Move(int from, int to, int start);
+        // Lines after `line` move by `lines`; the ones a removal takes go.
+        void Shift(int line, int lines);
+
+    private:
+        int LineAt(std::size_t i) const { return m_entries[i].first + (i >= m_split ? m_shift : 0); }
+        // The first entry whose line is not below `line`.
+        std::size_t Find(int line) const;
+        void MoveSplit(std::size_t to);
+        std::vector<std::pair<int, int>> m_entries;  // line, start
+        std::size_t m_split = 0;
+        int m_shift = 0;
+    };
+    // Counted from the last mark, and from the last save (what the next
     // mark takes).
-    using Starts = std::map<int, int>;
     Starts m_starts, m_startsSinceSave;
     static bool Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement);
     static void Deleted(Starts& starts, int line, int column, int lines, int length);
-    // Lines after `line` move by `lines`; the ones a removal takes go.
-    static void Shift(Starts& starts, int line, int lines);
 };
 
 }  // namespace qzgui
