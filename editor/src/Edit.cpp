@@ -891,14 +891,21 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     m_deletedAt = (type & wxSTC_MOD_DELETETEXT) != 0 && !stepEnds ? position : -1;
     m_deletedHow = how;
     const int added = event.GetLinesAdded();
-    if (added != 0) {
-        const int line = LineFromPosition(position);
-        const bool atStart = position == PositionFromLine(line);
-        m_tracker.Record(line + 1, added, !atStart || replacing);
+    const int line = LineFromPosition(position);
+    const int column = position - PositionFromLine(line);
+    if ((type & wxSTC_MOD_INSERTTEXT) != 0) {
+        const int end = position + event.GetLength();
+        const int tail = added > 0 ? end - PositionFromLine(LineFromPosition(end)) : event.GetLength();
+        const bool moved = m_tracker.Inserted(line + 1, column, added, tail, replacing);
         // The engine moves the annotation of a line that text is put in at
-        // the start of with that line; a replacement keeps it where the
-        // tracked lines do.
-        if (added > 0 && atStart && replacing) KeepAnnotationAt(line, line + added);
+        // the start of with that line, and only then: the annotation goes
+        // where the tracked line does.
+        if (added > 0 && column == 0 && !moved) MoveAnnotation(line + added, line);
+        if (added > 0 && column > 0 && moved) MoveAnnotation(line, line + added);
+    } else {
+        m_tracker.Deleted(line + 1, column, -added, event.GetLength());
+    }
+    if (added != 0) {
         if (added < 0 && m_joinedAnnotation.line == line) {
             AnnotationSetText(line, m_joinedAnnotation.text);
             AnnotationSetStyles(line, m_joinedAnnotation.styles);
@@ -937,17 +944,17 @@ void Edit::KeepJoinedAnnotations(int position, int length) {
                           wxString::FromAscii(styles.data(), styles.size())};
 }
 
-void Edit::KeepAnnotationAt(int line, int movedTo) {
-    const wxString text = AnnotationGetText(movedTo);
-    if (text.empty() || !AnnotationGetText(line).empty()) return;
-    const int style = AnnotationGetStyle(movedTo);
-    const wxString styles = AnnotationGetStyles(movedTo);
-    AnnotationClearLine(movedTo);
-    AnnotationSetText(line, text);
+void Edit::MoveAnnotation(int from, int to) {
+    const wxString text = AnnotationGetText(from);
+    if (text.empty() || !AnnotationGetText(to).empty()) return;
+    const int style = AnnotationGetStyle(from);
+    const wxString styles = AnnotationGetStyles(from);
+    AnnotationClearLine(from);
+    AnnotationSetText(to, text);
     if (styles.empty())
-        AnnotationSetStyle(line, style);
+        AnnotationSetStyle(to, style);
     else
-        AnnotationSetStyles(line, styles);
+        AnnotationSetStyles(to, styles);
 }
 
 void Edit::OnZoom(wxStyledTextEvent& event) {

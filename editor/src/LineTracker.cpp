@@ -12,6 +12,8 @@ void LineTracker::ClearAll() {
         list.saved = 0;
         for (List::Mark& mark : list.marks) mark.start = 0;
     }
+    m_starts.clear();
+    m_startsSinceSave.clear();
 }
 
 std::vector<int> LineTracker::Ids() const {
@@ -35,13 +37,115 @@ void LineTracker::Record(int line, int delta, bool insideLine) {
     }
 }
 
+bool LineTracker::Inserted(int line, int column, int lines, int tail, bool replacement) {
+    Inserted(m_startsSinceSave, line, column, lines, tail, replacement);
+    const bool moved = Inserted(m_starts, line, column, lines, tail, replacement);
+    Record(line, lines, !moved);
+    return moved;
+}
+
+void LineTracker::Deleted(int line, int column, int lines, int length) {
+    Deleted(m_startsSinceSave, line, column, lines, length);
+    Deleted(m_starts, line, column, lines, length);
+    Record(line, -lines, column > 0);
+}
+
+int LineTracker::TextStart(int line) const { return m_starts.Get(line); }
+
+bool LineTracker::Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement) {
+    const int start = starts.Get(line);
+    // A replacement stands for what it replaced: text put in where the
+    // line's own text starts replaces some of it.
+    const bool before = replacement ? column < start : column <= start;
+    if (lines <= 0) {
+        if (before) starts.Set(line, start + tail);
+        return false;
+    }
+    starts.Shift(line, lines);
+    if (!before) return false;
+    // The line now holds only what was put in front of its text, which
+    // starts the new line after the last line end, behind the tail.
+    starts.Move(line, line + lines, start - column + tail);
+    return true;
+}
+
+void LineTracker::Deleted(Starts& starts, int line, int column, int lines, int length) {
+    starts.Shift(line, -lines);
+    const int start = starts.Get(line);
+    if (column >= start) return;
+    // Text taken from in front of the line's own text moves its start back;
+    // taken from across it, its rest starts where the deletion did.
+    starts.Set(line, lines == 0 && column + length <= start ? start - length : column);
+}
+
+std::size_t LineTracker::Starts::Find(int line) const {
+    std::size_t low = 0, high = m_entries.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (LineAt(middle) < line)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+int LineTracker::Starts::Get(int line) const {
+    const std::size_t i = Find(line);
+    return i < m_entries.size() && LineAt(i) == line ? m_entries[i].second : 0;
+}
+
+void LineTracker::Starts::Set(int line, int start) {
+    const std::size_t i = Find(line);
+    const bool found = i < m_entries.size() && LineAt(i) == line;
+    if (found && start > 0) {
+        m_entries[i].second = start;
+    } else if (found) {
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+        if (i < m_split) --m_split;
+    } else if (start > 0) {
+        m_entries.insert(m_entries.begin() + std::ptrdiff_t(i), {line - (i >= m_split ? m_shift : 0), start});
+        if (i < m_split) ++m_split;
+    }
+}
+
+void LineTracker::Starts::Move(int from, int to, int start) {
+    const std::size_t i = Find(from);
+    if (i < m_entries.size() && LineAt(i) == from && start > 0) {
+        m_entries[i] = {to - (i >= m_split ? m_shift : 0), start};
+    } else {
+        Set(from, 0);
+        Set(to, start);
+    }
+}
+
+void LineTracker::Starts::MoveSplit(std::size_t to) {
+    for (std::size_t i = m_split; i < to; ++i) m_entries[i].first += m_shift;
+    for (std::size_t i = to; i < m_split; ++i) m_entries[i].first -= m_shift;
+    m_split = to;
+}
+
+void LineTracker::Starts::Shift(int line, int lines) {
+    if (lines == 0) return;
+    const std::size_t first = Find(line + 1);
+    MoveSplit(first);
+    if (lines < 0) {
+        const std::size_t last = Find(line - lines + 1);
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(first), m_entries.begin() + std::ptrdiff_t(last));
+    }
+    m_shift += lines;
+}
+
 void LineTracker::Saved() {
     for (auto& entry : m_lists) entry.second.saved = entry.second.changes.size();
+    m_startsSinceSave.clear();
 }
 
 void LineTracker::DropUnsaved() {
     // Marks stand at saved points, never after the last one.
     for (auto& entry : m_lists) entry.second.changes.resize(entry.second.saved);
+    m_starts.clear();
+    m_startsSinceSave.clear();
 }
 
 void LineTracker::Mark(int id, int mark) {
@@ -53,6 +157,8 @@ void LineTracker::Mark(int id, int mark) {
     // A mark at the point of the one before is that one (a tool run over
     // and over without a save in between keeps one mark).
     if (marks.empty() || marks.back().start != found->second.saved) marks.push_back({mark, found->second.saved});
+    // The text as last saved is the marked line's text.
+    m_starts = m_startsSinceSave;
 }
 
 void LineTracker::Forget(int id, int mark) {

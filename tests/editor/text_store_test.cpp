@@ -196,6 +196,111 @@ TEST(LineTracker, FollowsTheStartOfEachLinesText) {
     }
 }
 
+// Edits as the editor makes them, with their columns: text typed in front of
+// a line's text since the tool read it is not that text, so a line end put in
+// at or before where the line's own text begins takes the text down with it.
+TEST(LineTracker, FollowsALinesTextPastWhatIsTypedInFrontOfIt) {
+    enum Kind { Insert, Replace, Delete, Save, Mark };
+    struct Step {
+        Kind kind;
+        int line = 0, column = 0, lines = 0, length = 0;  // length: tail or deleted
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::pair<int, int>> lines;  // before, after (from mark 1)
+    };
+    const Case cases[] = {
+        {"typed at the start of line 10, then Return after it",
+         {{Insert, 10, 0, 0, 4}, {Insert, 10, 4, 1, 0}},
+         {{9, 9}, {10, 11}, {11, 12}}},
+        {"typed inside line 10, then Return after it",
+         {{Insert, 10, 2, 0, 4}, {Insert, 10, 6, 1, 0}},
+         {{10, 10}, {11, 12}}},
+        {"typed at the start, then Return inside the line's own text",
+         {{Insert, 10, 0, 0, 4}, {Insert, 10, 5, 1, 0}},
+         {{10, 10}, {11, 12}}},
+        {"typed at the start in two goes", {{Insert, 10, 0, 0, 2}, {Insert, 10, 2, 0, 3}, {Insert, 10, 5, 1, 0}},
+         {{10, 11}}},
+        {"typed at the start, some of it deleted", {{Insert, 10, 0, 0, 4}, {Delete, 10, 1, 0, 2}, {Insert, 10, 2, 1, 0}},
+         {{10, 11}}},
+        {"typed at the start, deleted into the line's text: Return there",
+         {{Insert, 10, 0, 0, 4}, {Delete, 10, 2, 0, 4}, {Insert, 10, 2, 1, 0}},
+         {{10, 11}}},
+        {"typed at the start, deleted into the line's text: Return after it",
+         {{Insert, 10, 0, 0, 4}, {Delete, 10, 2, 0, 4}, {Insert, 10, 3, 1, 0}},
+         {{10, 10}}},
+        {"lines pasted at the start, then Return after the pasted tail",
+         {{Insert, 10, 0, 2, 3}, {Insert, 12, 3, 1, 0}},
+         {{10, 13}, {11, 14}}},
+        {"a line typed above and one joined above after typing at the start",
+         {{Insert, 10, 0, 0, 4}, {Insert, 5, 0, 1, 0}, {Delete, 3, 2, 1, 1}, {Insert, 10, 4, 1, 0}},
+         {{9, 9}, {10, 11}, {11, 12}}},
+        {"typed at the start of two lines, lines put in between them and above, going up",
+         {{Insert, 10, 0, 0, 4},
+          {Insert, 20, 0, 0, 4},
+          {Insert, 15, 9, 1, 0},
+          {Insert, 5, 9, 1, 0},
+          {Insert, 11, 4, 1, 0},
+          {Insert, 23, 4, 1, 0}},
+         {{10, 12}, {20, 24}}},
+        {"a line typed below after typing at the start",
+         {{Insert, 10, 0, 0, 4}, {Insert, 10, 9, 1, 0}, {Insert, 10, 4, 1, 0}},
+         {{10, 11}, {11, 13}}},
+        {"Return after typing at the start of the line below",
+         {{Insert, 11, 0, 0, 4}, {Insert, 11, 4, 1, 0}},
+         {{10, 10}, {11, 12}}},
+        {"typed over the line's start (a replacement)",
+         {{Delete, 10, 0, 0, 4}, {Replace, 10, 0, 0, 4}, {Insert, 10, 4, 1, 0}},
+         {{10, 10}}},
+        {"typed over text typed in front of the line's text",
+         {{Insert, 10, 0, 0, 4}, {Delete, 10, 0, 0, 2}, {Replace, 10, 0, 0, 3}, {Insert, 10, 5, 1, 0}},
+         {{10, 11}}},
+        {"a replacement with a line end in front of the line's text",
+         {{Insert, 10, 0, 0, 4}, {Delete, 10, 1, 0, 1}, {Replace, 10, 1, 1, 0}},
+         {{10, 11}}},
+        {"typed and saved before the tool read the text: the line's own",
+         {{Insert, 10, 0, 0, 4}, {Save}, {Mark}, {Insert, 10, 4, 1, 0}},
+         {{10, 10}, {11, 12}}},
+        {"typed after the tool read the text, then saved",
+         {{Mark}, {Insert, 10, 0, 0, 4}, {Save}, {Insert, 10, 4, 1, 0}},
+         {{10, 11}, {11, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineTracker t;
+        t.Start(0);
+        t.Mark(0, 1);
+        for (const Step& s : c.steps) {
+            if (s.kind == Insert || s.kind == Replace)
+                t.Inserted(s.line, s.column, s.lines, s.length, s.kind == Replace);
+            else if (s.kind == Delete)
+                t.Deleted(s.line, s.column, s.lines, s.length);
+            else if (s.kind == Save)
+                t.Saved();
+            else
+                t.Mark(0, 1);
+        }
+        for (const auto& line : c.lines) EXPECT_EQ(t.Map(0, line.first, 1), line.second) << line.first;
+    }
+
+    // Where the text begins, and whether a line end took it down.
+    LineTracker t;
+    t.Start(0);
+    EXPECT_FALSE(t.Inserted(10, 0, 0, 4));
+    EXPECT_EQ(t.TextStart(10), 4);
+    EXPECT_FALSE(t.Inserted(10, 5, 1, 0));
+    EXPECT_EQ(t.TextStart(10), 4);
+    EXPECT_TRUE(t.Inserted(10, 4, 1, 2));
+    EXPECT_EQ(t.TextStart(10), 0);
+    EXPECT_EQ(t.TextStart(11), 2);
+    EXPECT_EQ(t.TextStart(12), 0);
+    t.Deleted(9, 3, 1, 1);  // line 10 joined to 9: 11 is 10
+    EXPECT_EQ(t.TextStart(10), 2);
+    t.ClearAll();
+    EXPECT_EQ(t.TextStart(10), 0);
+}
+
 // Closing an editor without saving drops what was typed since the last save;
 // the marks, made at saves, stay.
 TEST(LineTracker, DroppingUnsavedChanges) {

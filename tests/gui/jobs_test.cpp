@@ -1409,8 +1409,9 @@ protected:
     // How the edited file is left while the tool waits.
     enum class Left { open, reopenedByTheUser, reopenedForTheMessages };
     // A run names lines next to which the user edits in every way while the
-    // tool waits, at the start, inside and at the end of named lines, above
-    // and below them, across a named line's end, and by Replace All; then
+    // tool waits, at the start, inside and at the end of named lines, behind
+    // text typed at their start, above and below them, across a named line's
+    // end, and by Replace All; then
     // the file stays open or is saved, closed and opened again.  Each box
     // and link is on the text the tool named, then and after more edits.
     void editAroundTheNamedLines(Left left)
@@ -1429,6 +1430,10 @@ protected:
         keysAt("line 12", 0, {kEnd, kReturn, kReturn});       // above one
         keysAt("line 16", 0, {kEnd, kReturn});                // below one
         keysAt("line 17", 0, {kReturn});
+        // Text typed at a named line's start, then a line end after it: the
+        // named text goes down; typed inside it, the line stays.
+        keysAt("line 13", 4, {kHome, 'f', 'o', 'o', kReturn});
+        keysAt("line 15", 2, {'x', 'y', kReturn});
         // The start of a named line deleted, then a line end typed there:
         // the rest of its text goes down.
         keysAt("line 28", 0, {kDelete, kReturn});
@@ -1463,7 +1468,7 @@ protected:
         ASSERT_NE(m_edit, nullptr);
         const std::vector<Placed> placed = {
             {3, "Error! at 3", "line 3"},     {6, "Error! at 6", "lin"},        {10, "Error! at 10", "line 10"},
-            {13, "Error! at 13", "line 13"},  {15, "Error! at 15", "line 15"},  {19, "Error! at 19", "line ne 20"},
+            {13, "Error! at 13", "line 13"},  {15, "Error! at 15", "lixy"},     {19, "Error! at 19", "line ne 20"},
             {21, "Error! at 21", "line 21"},  {24, "Error! at 24", "line 24"},  {25, "Error! at 25", "line 25"},
             {28, "Error! at 28", "ine 28"},
         };
@@ -1476,6 +1481,7 @@ protected:
         keysAt("line 10", 0, {kEnd, kReturn});
         keysAt("line 12", 0, {kEnd, kReturn});
         keysAt("line 16", 0, {kEnd, kReturn});
+        keysAt("line 13", 0, {'b', 'a', 'r', kReturn});
         const int at21 = m_edit->PositionFromLine(lineOf("line 21")) + 5;
         m_edit->SetSelection(at21, m_edit->PositionFromLine(lineOf("line 22")) + 2);
         qztest::PressKey(*m_edit, kDelete);
@@ -1495,7 +1501,7 @@ protected:
         EXPECT_TRUE(clearOffered(rowOf(" (25,3): ")));
     }
 
-    static constexpr unsigned kReturn = 0xff0d, kEnd = 0xff57, kDelete = 0xffff;
+    static constexpr unsigned kReturn = 0xff0d, kHome = 0xff50, kEnd = 0xff57, kDelete = 0xffff;
 
     wxString m_file, m_go;
     qzgui::Edit* m_edit = nullptr;

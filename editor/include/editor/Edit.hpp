@@ -158,8 +158,8 @@ private:
     void OnMarginClick(wxStyledTextEvent& event);
     void OnChange(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
-    // Moves the annotation the engine carried from `line` to `movedTo` back.
-    void KeepAnnotationAt(int line, int movedTo);
+    // Moves the annotation of line `from` to line `to`, when that has none.
+    void MoveAnnotation(int from, int to);
     // Before text from `position` on is deleted: what the line it starts on
     // is to show once the lines it spans are joined.
     void KeepJoinedAnnotations(int position, int length);

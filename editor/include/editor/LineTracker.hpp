@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace qzgui {
@@ -46,6 +47,25 @@ public:
     // with the last change of a list when that one starts at the same point
     // and was made since the last save (and dropped when they cancel out).
     void Record(int line, int delta, bool insideLine = false);
+
+    // A change as the editor makes it, with its column, recorded as above.
+    // Besides the lines, these follow where on its line each line's own text
+    // begins: text typed at or before that point since the last mark (or,
+    // without one, since the text was loaded) is not the line's text.  A
+    // line end put in at or before it moves the line's text down, as one at
+    // the line's start does; one after it leaves the line in place.
+    //
+    // Text put in at `column` (0-based) of the 1-based line `line`, holding
+    // `lines` line ends and `tail` characters after the last one (all of it
+    // without a line end).  A replacement stands for what it replaced: put
+    // in where the line's own text begins, it is taken as that text.
+    // Returns whether the line's text went down.
+    bool Inserted(int line, int column, int lines, int tail, bool replacement = false);
+    // Text taken out from `column` of line `line`: `lines` line ends and
+    // `length` characters in all.
+    void Deleted(int line, int column, int lines, int length);
+    // The column where line `line`'s own text now begins.
+    int TextStart(int line) const;
 
     // The text was written to its file.
     void Saved();
@@ -91,6 +111,36 @@ private:
     static std::size_t MarkStart(const List& list, int mark);
 
     std::map<int, List> m_lists;
+    // Where the lines' own texts begin, where that is not at the start.
+    // Lines after a change move by its lines; the entries after the split
+    // hold their lines less `shift`, so that a run of changes going down
+    // the text (a Replace All) moves each entry once.
+    class Starts {
+    public:
+        void clear() { *this = Starts(); }
+        int Get(int line) const;
+        // Sets the start of `line` (0: none).
+        void Set(int line, int start);
+        // The entry of `from` goes to `to` with start `start`; no entry
+        // lies between them.
+        void Move(int from, int to, int start);
+        // Lines after `line` move by `lines`; the ones a removal takes go.
+        void Shift(int line, int lines);
+
+    private:
+        int LineAt(std::size_t i) const { return m_entries[i].first + (i >= m_split ? m_shift : 0); }
+        // The first entry whose line is not below `line`.
+        std::size_t Find(int line) const;
+        void MoveSplit(std::size_t to);
+        std::vector<std::pair<int, int>> m_entries;  // line, start
+        std::size_t m_split = 0;
+        int m_shift = 0;
+    };
+    // Counted from the last mark, and from the last save (what the next
+    // mark takes).
+    Starts m_starts, m_startsSinceSave;
+    static bool Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement);
+    static void Deleted(Starts& starts, int line, int column, int lines, int length);
 };
 
 }  // namespace qzgui
