@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <wx/aui/auibar.h>
+#include <wx/aui/dockart.h>
 #include <wx/choice.h>
 #include <wx/config.h>
 #include <wx/dcclient.h>
@@ -143,6 +144,16 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
                                           .Top()
                                           .Position(panes[i].position)
                                           .CloseButton(false));
+    }
+
+    // The panes' captions are as high as their font needs: the art's own
+    // height is a pixel size made for a text scale of 1.
+    if (wxAuiDockArt* art = m_auiManager.GetArtProvider()) {
+        wxClientDC dc(this);
+        dc.SetFont(art->GetFont(wxAUI_DOCKART_CAPTION_FONT));
+        const int needed = dc.GetCharHeight() + 4;
+        if (art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE) < needed)
+            art->SetMetric(wxAUI_DOCKART_CAPTION_SIZE, needed);
     }
 
     m_results = new OutputBoxTextCtrl(this, IdResultsWindow);

@@ -22,6 +22,10 @@
 
 #include <wx/anybutton.h>
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
+// After the manager, whose pane type it uses.
+#include <wx/aui/dockart.h>
+#include <wx/dcclient.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -535,6 +539,13 @@ TEST_F(DialogsTest, TheMainWindowShowsItsControlsWhole)
         faults.push_back("the tool bar at " + rectText(barRect) + " reaches out of the client area "
                          + rectText(client));
     checkControls(bar, insideOf(bar), faults);
+    // The panes' captions ("Files", "Results") hold their text's height.
+    wxAuiDockArt& art = *frame->m_auiManager.GetArtProvider();
+    wxClientDC dc(frame);
+    dc.SetFont(art.GetFont(wxAUI_DOCKART_CAPTION_FONT));
+    if (art.GetMetric(wxAUI_DOCKART_CAPTION_SIZE) < dc.GetCharHeight())
+        faults.push_back(wxString::Format("the panes' captions are %d px high for text of %d px",
+                                          art.GetMetric(wxAUI_DOCKART_CAPTION_SIZE), dc.GetCharHeight()));
     for (const wxString& fault : faults)
         ADD_FAILURE() << "main window: " << fault.utf8_string();
     EXPECT_FALSE(qztest::SaveArtifactScreenshot(*frame, "main-window.png").empty());
