@@ -472,6 +472,31 @@ TEST_F(KeysTest, ControlLetterCombinationsTypeNothingIntoTheEditor)
     EXPECT_GT(sent, 80);
 }
 
+// The keys that edit text still do with the control-character filter in
+// place: Backspace takes the character before the caret, Return puts in a
+// line end, Tab a tab or the blanks it stands for.
+TEST_F(KeysTest, BackspaceReturnAndTabStillEdit)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    wxUIActionSimulator simulator;
+    m_edit->GotoPos(2);
+    simulator.Char(WXK_BACK);
+    simulator.Char(WXK_RETURN);
+    simulator.Char(WXK_TAB);
+    simulator.Char('q');
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText().Contains("q"); }));
+    const wxString text = m_edit->GetText();
+    EXPECT_TRUE(text.StartsWith("a\n")) << text;
+    EXPECT_TRUE(text.EndsWith("qpha\nbeta\n")) << text;
+    const wxString indent = text.Mid(2, text.length() - 2 - wxString("qpha\nbeta\n").length());
+    EXPECT_FALSE(indent.empty());
+    EXPECT_EQ(indent.find_first_not_of(" \t"), wxString::npos) << indent;
+}
+
 // On a layout where AltGr makes characters (German: AltGr+Q is "@", AltGr+E
 // is the euro sign), AltGr still types them, Ctrl with the layout's own "+"
 // key is Larger font, and Ctrl+Alt+S is still Save file as.
