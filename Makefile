@@ -28,12 +28,15 @@ export CCACHE_BASEDIR := $(CURDIR)
 # virtual X server the GUI tests run on (xvfb; xauth for
 # those who run the program under xvfb-run), and a window manager for the
 # test of the main window's first show, which only a window manager brings
-# out (openbox; x11-utils for xprop, which tells when it is up).
+# out (openbox; x11-utils for xprop, which tells when it is up), and the
+# libraries that copy a file's access control list and extended attributes
+# to the file that replaces it (libacl1-dev, libattr1-dev).
 PACKAGES := build-essential cmake ninja-build ccache pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libpcre2-dev libabsl-dev libglib2.0-dev \
             clang-14 libclang-rt-14-dev lld \
             python3 \
-            libwxgtk3.2-dev libgtk-3-dev xvfb xauth openbox x11-utils
+            libwxgtk3.2-dev libgtk-3-dev xvfb xauth openbox x11-utils \
+            libacl1-dev libattr1-dev
 
 # The test builds keep line tables only: sanitizer and failure reports still
 # name file and line, and compiling and linking take much less time than
