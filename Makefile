@@ -16,6 +16,10 @@ configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENER
 # Paths below the checkout are hashed relative to it, so that separate
 # checkouts of the tree share compiled objects.
 export CCACHE_BASEDIR := $(CURDIR)
+# The GUI layers compile against precompiled toolkit headers; ccache caches
+# such compiles only when told that the header's build time and macros do
+# not change what a source makes of it.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 # Debian packages the build and the tests need: the compilers and build tools,
 # GoogleTest (its CMake package also names GoogleMock's libraries) and Google
@@ -76,8 +80,12 @@ run: build
 # time.  Each part also runs alone and installs what it needs first.  The GUI
 # tests run in the first part, all on one virtual display that CTest starts
 # for them; screenshots they take land in $(BUILD)/artifacts.  The fuzz part
-# builds no GUI code.  The pooled part names QZ_LLD=ON so that a build dir
-# configured without lld before links with it again.
+# builds no GUI code and is unoptimised, with the library's assertions on:
+# clang takes a quarter of the time to build it so, and the short runs
+# exist to try the seeds and their first mutations, not to search for long
+# (for that, configure a build of the fuzz targets with -O2 and run them
+# with a larger -max_total_time).  The pooled part names QZ_LLD=ON so that a
+# build dir configured without lld before links with it again.
 test: deps test-asan test-pool test-fuzz
 
 test-asan: deps
@@ -92,7 +100,7 @@ test-pool: deps
 
 test-fuzz: deps
 	@if ! ls fuzz/*.cpp >/dev/null 2>&1; then echo "No fuzz targets yet."; exit 0; fi; \
-	CC=clang-14 CXX=clang++-14 $(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_DEBUG_INFO) -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON) && \
+	CC=clang-14 CXX=clang++-14 $(call configure,$(BUILD)/fuzz,-DCMAKE_BUILD_TYPE=Debug $(TEST_DEBUG_INFO) -DQZ_FUZZ=ON -DQZ_ALLOC_PASSTHROUGH=ON) && \
 	cmake --build $(BUILD)/fuzz -j $(JOBS) && \
 	cd $(BUILD)/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
