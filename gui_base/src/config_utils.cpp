@@ -450,8 +450,9 @@ private:
         m_lockFd = ::open(m_lockFile.fn_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_lockFd < 0) {
             const int error = errno;
-            m_lockFailure = wxString::Format("The settings lock file \"%s\" cannot be opened%s; settings are not saved.",
-                                             m_lockFile, causeOf(error));
+            m_lockFailure = wxString::Format(
+                "The settings lock file \"%s\" cannot be opened%s; settings are not saved.", m_lockFile,
+                causeOf(error));
             return;
         }
         int failed;
@@ -459,8 +460,9 @@ private:
             failed = takeLock(m_lockFd);
         while (failed == EINTR);
         if (failed != 0) {
-            m_lockFailure = wxString::Format("The settings lock file \"%s\" cannot be locked%s; settings are not saved.",
-                                             m_lockFile, causeOf(failed));
+            m_lockFailure = wxString::Format(
+                "The settings lock file \"%s\" cannot be locked%s; settings are not saved.", m_lockFile,
+                causeOf(failed));
             ::close(m_lockFd);
             m_lockFd = -1;
         }

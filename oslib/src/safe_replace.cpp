@@ -271,11 +271,12 @@ std::string uniqueSuffix() {
 // remover away from the same file, and an open file description lock (shared
 // where the file can only be read), which a live writer's lock refuses and
 // which makes a writer that has not locked its new file yet give that file
-// up.  On a local file system the exclusive flock(2) needs no write access;
-// on NFS and CIFS it is carried out as a record lock, which does, so a
-// remover opens the file for writing wherever it may.  So a name that a remover has checked
-// cannot name another file before it is removed: nobody but the one remover
-// holding the file, or its writer, which cannot be alive then, removes it.
+// up.  So a name that a remover has checked cannot name another file before
+// it is removed: nobody but the one remover holding the file, or its writer,
+// which cannot be alive then, removes it.  On a local file system the
+// exclusive flock(2) needs no write access; on NFS and CIFS it is carried out
+// as a record lock, which does, so a remover opens the file for writing
+// wherever it may.
 
 constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
 constexpr int kSlots = 4;
@@ -610,7 +611,7 @@ bool keepOwnerAndGroup(int fd, const struct stat& replaced) {
 //    server's list (system.nfs4_acl), which carries the access there;
 //  - every other attribute that the system's copy rules (/etc/xattr.conf,
 //    read by the attribute library) do not mark to skip, user.* above all.
-//    Either must be kept: if it cannot be, the replacement fails;
+//    These must be kept: where one cannot be, the replacement fails;
 //  - a security label (security.* other than the next ones) where this
 //    process may set it.  Where it may not, the label is the system's: the
 //    policy labels every new file, and a label the process may not give is
@@ -696,10 +697,10 @@ int copiesAttribute(const char* name, error_context* context) {
 // The access control list goes first, as a whole, then the mode: the mode's
 // group bits of a file with such a list are its mask, so the chmod writes
 // back the mask just copied and adds the set-id and sticky bits, which the
-// list does not carry.  In this order the temporary never allows more than
-// the old file did, even for the moment between two calls; the other way
-// round, a named temporary's owning group would have the mask's rights
-// until the list arrived.  On a file system without access control lists the
+// list does not carry.  In this order the temporary never allows anyone but
+// its owner more than the old file did, even for the moment between two
+// calls; the other way round, a named temporary's owning group would have
+// the mask's rights until the list arrived.  On a file system without access control lists the
 // copy sets the mode alone.  Attributes come last: an NFSv4 list set before
 // the chmod would be rewritten by it.
 bool keepAccess(int from, int to, const struct stat& replaced, const std::string& path) {

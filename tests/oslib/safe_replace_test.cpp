@@ -1027,30 +1027,31 @@ TEST_F(SafeReplaceTest, LeftoversGoWhateverTheirMode) {
     };
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     const std::wstring target = wpath("t.txt");
-    for (const bool locksNeedWriting : {false, true})
-    for (const Case& c : cases) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", c.mode);
-        SCOPED_TRACE(std::string("mode ") + mode + (locksNeedWriting ? ", locks need writing" : ""));
-        FileFaults::locksNeedWriteAccess(locksNeedWriting);
-        for (const std::string& name : listing()) ::unlink(path(name).c_str());
-        qztest::writeAll(path("t.txt"), kOld);
-        ASSERT_EQ(::chmod(path("t.txt").c_str(), 0666), 0);
-        {
-            PausedWriter killed(path("t.txt"), true, "never");
-            ASSERT_TRUE(killed.writing);
-            EXPECT_EQ(killed.kill(), -1);
+    for (const bool locksNeedWriting : {false, true}) {
+        for (const Case& c : cases) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", c.mode);
+            SCOPED_TRACE(std::string("mode ") + mode + (locksNeedWriting ? ", locks need writing" : ""));
+            FileFaults::locksNeedWriteAccess(locksNeedWriting);
+            for (const std::string& name : listing()) ::unlink(path(name).c_str());
+            qztest::writeAll(path("t.txt"), kOld);
+            ASSERT_EQ(::chmod(path("t.txt").c_str(), 0666), 0);
+            {
+                PausedWriter killed(path("t.txt"), true, "never");
+                ASSERT_TRUE(killed.writing);
+                EXPECT_EQ(killed.kill(), -1);
+            }
+            std::set<std::string> left = listing();
+            left.erase("t.txt");
+            ASSERT_EQ(left.size(), 1u);
+            const std::string leftover = *left.begin();
+            ASSERT_EQ(::chown(path(leftover).c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(path(leftover).c_str(), c.mode), 0);
+            EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
+            EXPECT_EQ(qztest::readText(path("t.txt")), "new");
+            std::set<std::string> expected{"t.txt"};
+            if (!(locksNeedWriting ? c.removedWhereLocksNeedWriting : c.removed)) expected.insert(leftover);
+            EXPECT_EQ(listing(), expected);
         }
-        std::set<std::string> left = listing();
-        left.erase("t.txt");
-        ASSERT_EQ(left.size(), 1u);
-        const std::string leftover = *left.begin();
-        ASSERT_EQ(::chown(path(leftover).c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(path(leftover).c_str(), c.mode), 0);
-        EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
-        EXPECT_EQ(qztest::readText(path("t.txt")), "new");
-        std::set<std::string> expected{"t.txt"};
-        if (!(locksNeedWriting ? c.removedWhereLocksNeedWriting : c.removed)) expected.insert(leftover);
-        EXPECT_EQ(listing(), expected);
     }
 }
