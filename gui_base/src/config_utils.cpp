@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "os/OsLib.hpp"
 #include "os/SafeReplace.hpp"
 
@@ -27,6 +28,25 @@ namespace {
 wxString settingsPath(const wxString& key)
 {
     return "/Settings/" + key;
+}
+
+// The test seam of the lock: how many of the next locks fail, and with what.
+struct LockFaults {
+    int count = 0;
+    int error = ENOLCK;
+};
+
+LockFaults& lockFaults()
+{
+    static LockFaults faults;
+    return faults;
+}
+
+// " (cause)" for a failure with errno `error`, nothing when no system call
+// failed.
+wxString causeOf(int error)
+{
+    return error == 0 ? wxString() : " (" + SystemErrorText(error) + ")";
 }
 
 // What identifies one version of the local file.
@@ -208,7 +228,9 @@ public:
             --m_snapshotDepth;
     }
 
-    // The scoped write unit.
+    // The scoped write unit.  Without the lock nothing is written: another
+    // instance could write between this one's reload and its write, and one
+    // of the two changes would be lost.
     void beginUnit()
     {
         if (m_depth++ > 0)
@@ -221,7 +243,15 @@ public:
     {
         if (m_depth == 0 || --m_depth > 0)
             return true;
-        const bool ok = m_pending.empty() || write();
+        bool ok = true;
+        if (!m_pending.empty()) {
+            if (m_lockFailure.empty())
+                ok = write();
+            else {
+                wxLogError("%s", m_lockFailure);
+                ok = false;
+            }
+        }
         unlock();
         return ok;
     }
@@ -378,7 +408,9 @@ private:
         // A local file that exists but cannot be read was not loaded:
         // writing the tree would erase it.
         if (wxFileExists(m_localFile) && ::access(m_localFile.fn_str(), R_OK) != 0) {
-            wxLogError("The settings file \"%s\" cannot be read; settings are not saved.", m_localFile);
+            const int error = errno;
+            wxLogError("The settings file \"%s\" cannot be read%s; settings are not saved.", m_localFile,
+                       causeOf(error));
             return false;
         }
         ByteSink out;
@@ -391,20 +423,60 @@ private:
                     return qzrt::FileError::writeError;
                 return qzrt::FileError::success;
             });
-        if (!result.targetReplaced())
-            return false;
-        m_pending.clear();
-        m_status = statusOf(m_localFile);
-        return true;
+        if (result.ok()) {
+            m_pending.clear();
+            m_status = statusOf(m_localFile);
+            return true;
+        }
+        if (result.targetReplaced()) {
+            // The file holds this tree, but the rename may not survive a
+            // crash: the changes stay pending and go out with the next write.
+            m_status = statusOf(m_localFile);
+            wxLogError("The settings file \"%s\" is written, but its folder cannot be synced to disk%s; the "
+                       "settings are saved again with the next change.",
+                       m_localFile, causeOf(result.error));
+        } else {
+            wxLogError("The settings file \"%s\" cannot be written%s; settings are not saved.", m_localFile,
+                       causeOf(result.error));
+        }
+        return false;
     }
 
+    // Takes the lock for a write unit; on failure the unit writes nothing
+    // and reports m_lockFailure.
     void lock()
     {
+        m_lockFailure.clear();
         m_lockFd = ::open(m_lockFile.fn_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_lockFd < 0)
-            return;  // no folder: the write fails on its own
-        while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        if (m_lockFd < 0) {
+            const int error = errno;
+            m_lockFailure = wxString::Format(
+                "The settings lock file \"%s\" cannot be opened%s; settings are not saved.", m_lockFile,
+                causeOf(error));
+            return;
         }
+        int failed;
+        do
+            failed = takeLock(m_lockFd);
+        while (failed == EINTR);
+        if (failed != 0) {
+            m_lockFailure = wxString::Format(
+                "The settings lock file \"%s\" cannot be locked%s; settings are not saved.", m_lockFile,
+                causeOf(failed));
+            ::close(m_lockFd);
+            m_lockFd = -1;
+        }
+    }
+    // An exclusive lock on the open lock file, waiting for other holders: 0,
+    // or the errno of the failure.
+    static int takeLock(int fd)
+    {
+        LockFaults& faults = lockFaults();
+        if (faults.count > 0) {
+            --faults.count;
+            return faults.error;
+        }
+        return ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
     }
     void unlock()
     {
@@ -425,6 +497,7 @@ private:
     int m_depth = 0;               // nesting of write units
     int m_snapshotDepth = 0;       // nesting of read units
     int m_lockFd = -1;
+    wxString m_lockFailure;        // why the unit's lock could not be taken; empty when held
 };
 
 SettingsWriteBatch::SettingsWriteBatch(wxConfigBase* config) : m_config(config)
@@ -599,4 +672,10 @@ wxString GetSystemSettingsFile()
 void SetSystemSettingsFile(const wxString& path)
 {
     systemSettingsFile() = path;
+}
+
+void FailSettingsLocks(int count, int error)
+{
+    lockFaults().count = count > 0 ? count : 0;
+    lockFaults().error = error;
 }

@@ -9,16 +9,23 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "os/Native.hpp"
@@ -36,6 +43,7 @@ struct FaultState {
     bool stepArmed[ReplaceStep::memberCount] = {};
     int stepError[ReplaceStep::memberCount] = {};
     bool withoutUnnamed = false;  // behave as without O_TMPFILE
+    bool locksNeedWriteAccess = false;  // behave as NFS: flock(LOCK_EX) needs a file open for writing
     std::function<void()> beforeLeftoverRemoval;
 };
 
@@ -260,12 +268,15 @@ std::string uniqueSuffix() {
 // from before the temporary has a name until it has been renamed over the
 // target (or removed).  A remover of leftovers holds the file with two locks
 // before it removes the name: flock(2), exclusive, which keeps every other
-// remover away from the same file whatever access the file allows it, and an
-// open file description lock (shared where the file can only be read), which
-// a live writer's lock refuses and which makes a writer that has not locked
-// its new file yet give that file up.  So a name that a remover has checked
-// cannot name another file before it is removed: nobody but the one remover
-// holding the file, or its writer, which cannot be alive then, removes it.
+// remover away from the same file, and an open file description lock (shared
+// where the file can only be read), which a live writer's lock refuses and
+// which makes a writer that has not locked its new file yet give that file
+// up.  So a name that a remover has checked cannot name another file before
+// it is removed: nobody but the one remover holding the file, or its writer,
+// which cannot be alive then, removes it.  On a local file system the
+// exclusive flock(2) needs no write access; on NFS and CIFS it is carried out
+// as a record lock, which does, so a remover opens the file for writing
+// wherever it may.
 
 constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
 constexpr int kSlots = 4;
@@ -329,30 +340,46 @@ Lock lockFile(int fd, bool forWriting) {
     return Lock::taken;
 }
 
+// An exclusive flock(2) without waiting.  Where a network file system
+// carries it out as a record lock it fails (EBADF) on a file not open for
+// writing; the test hook makes every file system behave so.
+bool flockExclusive(int fd, bool forWriting) {
+    if (faults().locksNeedWriteAccess && !forWriting) {
+        errno = EBADF;
+        return false;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
 // Takes a possible leftover open as `fd` for its remover alone: no other
 // remover holds it and no writer is alive to hold it.
 bool holdAsRemover(int fd, bool forWriting) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        if (errno != EINTR) return false;
-    return lockFile(fd, forWriting) == Lock::taken;
+    return flockExclusive(fd, forWriting) && lockFile(fd, forWriting) == Lock::taken;
 }
 
 enum class Found { absent, removed, kept };
 
 // Removes the temporary named `name` in the folder open as `folder` when its
 // writer is gone: when it is a regular file that no process holds locked.
-// A file that cannot be opened and a file system without locks keep it.
+// It is opened for writing where this process may, so that the exclusive
+// lock holds on network file systems too, else for reading.  A file that
+// cannot be opened, one that can only be read on a file system whose
+// exclusive lock needs write access, and a file system without locks keep
+// it.
 Found removeIfLeftover(int folder, const std::string& name) {
     struct stat named;
     if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Found::absent : Found::kept;
     if (!S_ISREG(named.st_mode)) return Found::kept;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    bool forWriting = false;
-    int fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
-    if (fd < 0 && errno == EACCES) {
-        forWriting = true;
-        fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
+    bool forWriting = true;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
+    if (fd < 0 && errno != ENOENT) {
+        forWriting = false;
+        fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
     }
     if (fd < 0) return errno == ENOENT ? Found::absent : Found::kept;
     // Once the locks are ours no writer can take its own any more and no
@@ -575,6 +602,153 @@ bool keepOwnerAndGroup(int fd, const struct stat& replaced) {
     return refused();
 }
 
+// ---------------------------------------------------------------------------
+// Who may do what with the file: its access control list and extended
+// attributes go over to the temporary, copied by the system's libraries.
+//
+// Which attributes are kept:
+//  - the access control list, exactly (perm_copy_fd), and on NFSv4 the
+//    server's list (system.nfs4_acl), which carries the access there;
+//  - every other attribute that the system's copy rules (/etc/xattr.conf,
+//    read by the attribute library) do not mark to skip, user.* above all.
+//    These must be kept: where one cannot be, the replacement fails;
+//  - a security label (security.* other than the next ones) where this
+//    process may set it.  Where it may not, the label is the system's: the
+//    policy labels every new file, and a label the process may not give is
+//    not the process's to keep;
+//  - never the file capabilities and integrity records (security.capability,
+//    .ima, .evm): they vouch for the old content, and the kernel drops them
+//    as soon as a file's content changes.
+// An attribute the temporary already holds with the same value is left as
+// it is (the label a new file gets is mostly the old one), so that a save
+// needs no permission to set it.
+
+constexpr const char* kAclAttributes[] = {"system.posix_acl_access", "system.posix_acl_default"};
+constexpr const char* kContentAttributes[] = {"security.capability", "security.ima", "security.evm"};
+
+bool namedIn(const char* name, const char* const* first, const char* const* last) {
+    return std::any_of(first, last, [name](const char* listed) { return std::strcmp(name, listed) == 0; });
+}
+
+enum class Attribute { asAcl, notKept, label, kept };
+
+Attribute classify(const char* name) {
+    if (namedIn(name, std::begin(kAclAttributes), std::end(kAclAttributes))) return Attribute::asAcl;
+    if (namedIn(name, std::begin(kContentAttributes), std::end(kContentAttributes))) return Attribute::notKept;
+    // The library reads its rules once; the first call is made under a
+    // static's guard, so that threads never read them half made.
+    static const bool rulesRead = (attr_copy_action("user.", nullptr), true);
+    (void)rulesRead;
+    if (attr_copy_action(name, nullptr) == ATTR_ACTION_SKIP) return Attribute::notKept;
+    if (std::strncmp(name, "security.", 9) == 0) return Attribute::label;
+    return Attribute::kept;
+}
+
+// The value of attribute `name` of the open file `fd`; false (errno set)
+// when it cannot be read.
+bool attributeValue(int fd, const char* name, std::vector<char>& value) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
+    }
+    return false;
+}
+
+// The libraries' error report, with the state of one copy: the descriptors
+// and which attributes this pass copies.  `base` comes first, so that the
+// libraries' pointer to it is a pointer to the whole.
+struct AccessCopy {
+    error_context base;
+    int from;
+    int to;
+    Attribute pass;
+    int error;  // errno of the first failure reported
+};
+static_assert(std::is_standard_layout_v<AccessCopy>, "the libraries hand back a pointer to `base`");
+
+AccessCopy& copyOf(error_context* context) { return *reinterpret_cast<AccessCopy*>(context); }
+
+void recordCopyFailure(error_context* context, const char*, ...) {
+    AccessCopy& copy = copyOf(context);
+    if (copy.error == 0) copy.error = errno != 0 ? errno : EIO;
+}
+
+// Whether the pass copies attribute `name`: one of its kind that the
+// temporary does not hold with the same value yet.
+int copiesAttribute(const char* name, error_context* context) {
+    const AccessCopy& copy = copyOf(context);
+    if (classify(name) != copy.pass) return 0;
+    std::vector<char> wanted, held;
+    const bool same = attributeValue(copy.from, name, wanted) && attributeValue(copy.to, name, held) && wanted == held;
+    return same ? 0 : 1;
+}
+
+// Gives the temporary open as `to` the access and attributes of the file it
+// replaces, open as `from`, whose status is `replaced`.  False with errno set
+// when one that must be kept cannot be.
+//
+// The access control list goes first, as a whole, then the mode: the mode's
+// group bits of a file with such a list are its mask, so the chmod writes
+// back the mask just copied and adds the set-id and sticky bits, which the
+// list does not carry.  In this order the temporary never allows anyone but
+// its owner more than the old file did, even for the moment between two
+// calls; the other way round, a named temporary's owning group would have
+// the mask's rights until the list arrived.  On a file system without access control lists the
+// copy sets the mode alone.  Attributes come last: an NFSv4 list set before
+// the chmod would be rewritten by it.
+bool keepAccess(int from, int to, const struct stat& replaced, const std::string& path) {
+    AccessCopy copy{};
+    copy.base.error = recordCopyFailure;
+    copy.from = from;
+    copy.to = to;
+    const auto failed = [&copy] {
+        errno = copy.error != 0 ? copy.error : (errno != 0 ? errno : EIO);
+        return false;
+    };
+    const char* const name = path.c_str();
+    errno = 0;
+    if (perm_copy_fd(name, from, name, to, &copy.base) != 0) return failed();
+    if (::fchmod(to, replaced.st_mode & 07777) != 0) return false;
+    copy.pass = Attribute::kept;
+    if (attr_copy_fd(name, from, name, to, copiesAttribute, &copy.base) != 0) return failed();
+    copy.pass = Attribute::label;
+    attr_copy_fd(name, from, name, to, copiesAttribute, &copy.base);  // refused: the system's label
+    return true;
+}
+
+// The file to be replaced, open so that its access and attributes can be
+// read: for reading where this process may, else for writing (step 1 made
+// sure it may write it).  -1 with errno set when it cannot be opened.
+int openReplaced(int folder, const std::string& name) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
+    return fd;
+}
+
+// An open descriptor, closed at the end of its scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+        }
+    }
+    const int fd;
+};
+
 ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
     ReplaceResult result;
     result.step = step;
@@ -660,6 +834,8 @@ void FileFaults::clear() { faults() = FaultState(); }
 
 void FileFaults::withoutUnnamedTemporaries(bool on) { faults().withoutUnnamed = on; }
 
+void FileFaults::locksNeedWriteAccess(bool on) { faults().locksNeedWriteAccess = on; }
+
 void FileFaults::beforeLeftoverRemoval(std::function<void()> hook) {
     faults().beforeLeftoverRemoval = std::move(hook);
 }
@@ -695,13 +871,21 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (::faccessat(folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
     }
 
+    // The old file itself, whose access the new one takes over.
+    const Descriptor replaced(exists ? openReplaced(folder.fd, name) : -1);
+    if (exists) {
+        if (replaced.fd < 0 || ::fstat(replaced.fd, &st) != 0) return failure(ReplaceStep::open, errno);
+        if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
+    }
+
     // 2. Leftovers of writers of this target that are gone.
     removeLeftoverTemporaries(folder, name);
 
     // 3. The temporary file, locked before it can have a name.  A new file
-    // gets 0666 less the umask from open(2); a replacement gets exactly the
-    // old file's bits, and its owner and group where this process may set
-    // them (so that a save as root leaves a user's file theirs).
+    // gets 0666 less the umask from open(2) (or the folder's default access
+    // control list); a replacement gets exactly the old file's access and
+    // attributes, and its owner and group where this process may set them
+    // (so that a save as root leaves a user's file theirs).
     Temporary temp(folder.fd);
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
     const unsigned mode = exists ? 0600u : 0666u;
@@ -715,7 +899,7 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     }
     // Owner and group first: a change of either may clear the set-id bits.
     if (exists && !keepOwnerAndGroup(temp.stream.fd, st)) return failure(ReplaceStep::open, errno);
-    if (exists && ::fchmod(temp.stream.fd, st.st_mode & 07777) != 0) return failure(ReplaceStep::open, errno);
+    if (exists && !keepAccess(replaced.fd, temp.stream.fd, st, target)) return failure(ReplaceStep::open, errno);
     cookie_io_functions_t functions{};
     functions.write = streamWrite;
     functions.seek = streamSeek;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
@@ -291,6 +293,99 @@ TEST_F(SettingsStore, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(numbers.size(), compilers.size());
     EXPECT_EQ(names.size(), compilers.size());
     EXPECT_EQ(disk.Read("/Compilers/NextIndex", 0L), static_cast<long>(compilers.size()) + 1);
+}
+
+// Every failed write names its cause and keeps the file as it was (after a
+// failed folder sync it holds the new tree but the write is no success);
+// the change stays pending and goes out with the next write that works.
+TEST_F(SettingsStore, AFailedWriteNamesItsCause)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const wxString& folder)> cause;
+        const char* logged;  // the cause's text in the message
+        bool fileReplaced;
+    };
+    const Case cases[] = {
+        {"no lock service", [](const wxString&) { FailSettingsLocks(1, ENOLCK); }, "No locks available", false},
+        {"lock fails", [](const wxString&) { FailSettingsLocks(1, EIO); }, "Input/output error", false},
+        {"lock file is a folder",
+         [](const wxString& folder) { ASSERT_TRUE(wxMkdir(folder + "/tessivar6.lock", 0700)); },
+         "Is a directory", false},
+        {"disk full",
+         [](const wxString&) { qzrt::FileFaults::failStep(qzrt::ReplaceStep::rename, ENOSPC); },
+         "No space left on device", false},
+        {"folder not synced",
+         [](const wxString&) { qzrt::FileFaults::failStep(qzrt::ReplaceStep::syncFolder, EIO); },
+         "Input/output error", true},
+    };
+    const wxString folder = m_home + "/.tolvan";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        delete wxConfigBase::Set(nullptr);
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        writeLocal("[Settings]\nGuiWidth=700\n");
+        open();
+        qztest::ClearLog();
+        c.cause(folder);
+        EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiHeight, 500));
+        EXPECT_TRUE(qztest::WasLogged(c.logged, wxLOG_Error)) << c.logged;
+        EXPECT_EQ(readFile(localPath()), c.fileReplaced ? "[Settings]\nGuiWidth=700\nGuiHeight=500\n"
+                                                        : "[Settings]\nGuiWidth=700\n");
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "the change is not dropped";
+        EXPECT_FALSE(qzrt::FileFaults::armed());
+        ::rmdir((folder + "/tessivar6.lock").utf8_string().c_str());
+        EXPECT_TRUE(WriteConfigLong(SettingsKey::BeepsOn, 1));
+        EXPECT_EQ(readFile(localPath()), "[Settings]\nGuiWidth=700\nGuiHeight=500\nBeepsOn=1\n");
+    }
+    FailSettingsLocks(0);
+    qzrt::FileFaults::clear();
+}
+
+// While this instance cannot take the lock, another one writes its keys:
+// this one's writes fail and write nothing, so none of the other's keys is
+// lost; once the lock works again its own changes go out beside them.
+TEST_F(SettingsStore, AWriteWithoutTheLockLosesNoOtherInstancesKey)
+{
+    wxMkdir(m_home + "/.tolvan", 0700);
+    open();
+    FailSettingsLocks(1000000, ENOLCK);
+    const int count = 100;
+    const std::string global = m_global.utf8_string();
+    const std::string number = std::to_string(count);
+    char* argv[] = {const_cast<char*>(QZ_SETTINGS_WRITER), const_cast<char*>(global.c_str()),
+                    const_cast<char*>("B"), const_cast<char*>(number.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, QZ_SETTINGS_WRITER, nullptr, nullptr, argv, environ), 0);
+    // Some of this instance's writes while the other one writes.
+    int written = 0;
+    int n = 0;
+    const auto running = [pid] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    for (; n < 50 && running(); ++n)
+        if (WriteConfigLong(wxString::Format("A%d", n), n))
+            ++written;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_TRUE(qztest::WasLogged("No locks available", wxLOG_Error));
+    FailSettingsLocks(0);
+    ASSERT_TRUE(WriteConfigLong("AfterTheLock", 1));
+
+    wxFileConfig disk("x", "y", localPath(), m_global, wxCONFIG_USE_LOCAL_FILE);
+    int missing = 0;
+    for (int k = 0; k < count; ++k)
+        if (disk.Read(wxString::Format("/Settings/B%d", k), -1L) != k)
+            ++missing;
+    for (int k = 0; k < n; ++k)
+        if (disk.Read(wxString::Format("/Settings/A%d", k), -1L) != k)
+            ++missing;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(disk.Read("/Settings/AfterTheLock", 0L), 1L);
 }
 
 // Starts the second instance with the arguments; its pid, or -1.  With

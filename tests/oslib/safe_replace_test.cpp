@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_access.hpp"
 #include "os/OsLib.hpp"
 #include "os_fixture.hpp"
 
@@ -377,6 +378,100 @@ TEST_F(SafeReplaceTest, ReplacementKeepsOwnerAndGroup) {
     EXPECT_EQ(qztest::readText(path("shared.txt")), "mine");
     EXPECT_EQ(owner("shared.txt").first, nobody) << "the writer's own: root's ownership may not be kept";
     EXPECT_EQ(modeOf("shared.txt"), 0666u);
+}
+
+// After a save the file allows exactly whom it allowed before: its access
+// control list (mask included), mode and attributes are the old ones, with
+// the temporary unnamed or named from the start.
+TEST_F(SafeReplaceTest, ReplacementKeepsAccessListsAndAttributes) {
+    const std::string missing = qztest::accessSupportMissing(dir);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    std::vector<qztest::AccessState> states = qztest::accessStates();
+    states.push_back({"set-group-id with a list", 02750, "u::rwx,u:1234:r-x,g::r-x,m::r-x,o::---", {}});
+    if (::geteuid() == 0) states.push_back({"trusted attribute", 0600, nullptr, {{"trusted.origin", "root"}}});
+    for (const bool named : {false, true}) {
+        FileFaults::withoutUnnamedTemporaries(named);
+        for (const qztest::AccessState& state : states) {
+            SCOPED_TRACE(std::string(state.label) + (named ? ", named temporary" : ", unnamed temporary"));
+            ::unlink(path("t.txt").c_str());
+            qztest::writeAll(path("t.txt"), kOld);
+            ASSERT_TRUE(qztest::applyAccessState(path("t.txt"), state)) << std::strerror(errno);
+            const qztest::FileAccess before = qztest::accessOf(path("t.txt"));
+            const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"new"}));
+            ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << r.error;
+            EXPECT_EQ(qztest::readText(path("t.txt")), "new");
+            EXPECT_EQ(qztest::accessOf(path("t.txt")), before);
+            EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+        }
+    }
+
+    // A folder whose default list gives user 1234 every new file: a file
+    // there whose own list its owner took back to the mode stays so.
+    ASSERT_EQ(::mkdir(path("shared").c_str(), 0755), 0);
+    ASSERT_TRUE(qztest::setAccessList(path("shared"), "u::rwx,u:1234:rw-,g::r-x,m::rwx,o::---", ACL_TYPE_DEFAULT));
+    qztest::writeAll(path("shared/t.txt"), kOld);
+    ASSERT_TRUE(qztest::setAccessList(path("shared/t.txt"), "u::rw-,g::r--,o::---"));
+    const qztest::FileAccess before = qztest::accessOf(path("shared/t.txt"));
+    for (const bool named : {false, true}) {
+        FileFaults::withoutUnnamedTemporaries(named);
+        ASSERT_TRUE(replaceFile(wpath("shared/t.txt"), partsWriter(env, {L"new"})).ok());
+        EXPECT_EQ(qztest::accessOf(path("shared/t.txt")), before) << named;
+    }
+}
+
+// An attribute the saving user may not read cannot go over to the new file:
+// the save fails at the temporary, the old file stays as it was, and a save
+// without that attribute goes through.
+TEST_F(SafeReplaceTest, AccessThatCannotBeKeptFailsTheSave) {
+    const std::string missing = qztest::accessSupportMissing(dir);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    struct Case {
+        qztest::AccessState state;
+        int error;  // 0: the save succeeds
+    };
+    const Case cases[] = {
+        {{"user attribute, file not readable", 0622, nullptr, {{"user.note", "keep"}}}, EACCES},
+        {{"list, file not readable", 0622, "u::rw-,u:1234:r--,g::r--,m::r--,o::-w-", {}}, 0},
+        {{"none, file not readable", 0622, nullptr, {}}, 0},
+    };
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::wstring target = wpath("t.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state.label);
+        ::unlink(path("t.txt").c_str());
+        qztest::writeAll(path("t.txt"), kOld);
+        ASSERT_TRUE(qztest::applyAccessState(path("t.txt"), c.state)) << std::strerror(errno);
+        const qztest::FileAccess before = qztest::accessOf(path("t.txt"));
+        EXPECT_UNPRIVILEGED(([&] {
+                                const ReplaceResult r = replaceFile(target, partsWriter(env, {L"new"}));
+                                if (c.error == 0) return r.ok() ? 0 : 10 + r.step;
+                                return r.step == ReplaceStep::open && r.error == c.error ? 0 : 1;
+                            }),
+                            0);
+        EXPECT_EQ(qztest::readText(path("t.txt")), c.error == 0 ? "new" : kOld);
+        EXPECT_EQ(qztest::accessOf(path("t.txt")), before);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+}
+
+// File capabilities vouch for the content they were given to: new content
+// does not inherit them (the kernel drops them from a file written in
+// place), while the file's other attributes stay.
+TEST_F(SafeReplaceTest, CapabilitiesDoNotGoOverToNewContent) {
+    qztest::writeAll(path("tool"), kOld);
+    ASSERT_EQ(::chmod(path("tool").c_str(), 0755), 0);
+    // Revision 2 (little-endian): cap_net_bind_service permitted.
+    const std::string capability("\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00"
+                                 "\x00\x00\x00\x00\x00\x00\x00\x00",
+                                 20);
+    if (!qztest::setAttribute(path("tool"), "security.capability", capability))
+        GTEST_SKIP() << "cannot give a file capabilities here: " << std::strerror(errno);
+    ASSERT_TRUE(qztest::setAttribute(path("tool"), "user.note", "keep"));
+    ASSERT_TRUE(replaceFile(wpath("tool"), partsWriter(env, {L"new"})).ok());
+    const qztest::FileAccess after = qztest::accessOf(path("tool"));
+    EXPECT_EQ(after.attributes.count("security.capability"), 0u) << after;
+    EXPECT_EQ(after.attributes.count("user.note"), 1u) << after;
+    EXPECT_EQ(after.mode, 0755u);
 }
 
 TEST(FileFaultsTest, ArmingAndClearing) {
@@ -918,35 +1013,45 @@ TEST_F(SafeReplaceTest, HeldRemoverLeavesANewTemporaryUnderTheLeftoversName) {
 
 // A killed writer's temporary has the mode of the file it was to replace,
 // read-only or write-only among them: the next save goes on and removes it
-// as long as the saving user may open it at all.
+// as long as the saving user may open it at all.  Where an exclusive lock
+// needs the file open for writing (NFS, CIFS), one the user may write goes
+// too, one the user may only read stays.
 TEST_F(SafeReplaceTest, LeftoversGoWhateverTheirMode) {
     struct Case {
         unsigned mode;
         bool removed;
+        bool removedWhereLocksNeedWriting;
     };
-    const Case cases[] = {{0600, true}, {0444, true}, {0400, true}, {0200, true}, {0000, false}};
+    const Case cases[] = {
+        {0600, true, true}, {0444, true, false}, {0400, true, false}, {0200, true, true}, {0000, false, false},
+    };
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     const std::wstring target = wpath("t.txt");
-    for (const Case& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode));
-        for (const std::string& name : listing()) ::unlink(path(name).c_str());
-        qztest::writeAll(path("t.txt"), kOld);
-        ASSERT_EQ(::chmod(path("t.txt").c_str(), 0666), 0);
-        {
-            PausedWriter killed(path("t.txt"), true, "never");
-            ASSERT_TRUE(killed.writing);
-            EXPECT_EQ(killed.kill(), -1);
+    for (const bool locksNeedWriting : {false, true}) {
+        for (const Case& c : cases) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", c.mode);
+            SCOPED_TRACE(std::string("mode ") + mode + (locksNeedWriting ? ", locks need writing" : ""));
+            FileFaults::locksNeedWriteAccess(locksNeedWriting);
+            for (const std::string& name : listing()) ::unlink(path(name).c_str());
+            qztest::writeAll(path("t.txt"), kOld);
+            ASSERT_EQ(::chmod(path("t.txt").c_str(), 0666), 0);
+            {
+                PausedWriter killed(path("t.txt"), true, "never");
+                ASSERT_TRUE(killed.writing);
+                EXPECT_EQ(killed.kill(), -1);
+            }
+            std::set<std::string> left = listing();
+            left.erase("t.txt");
+            ASSERT_EQ(left.size(), 1u);
+            const std::string leftover = *left.begin();
+            ASSERT_EQ(::chown(path(leftover).c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(path(leftover).c_str(), c.mode), 0);
+            EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
+            EXPECT_EQ(qztest::readText(path("t.txt")), "new");
+            std::set<std::string> expected{"t.txt"};
+            if (!(locksNeedWriting ? c.removedWhereLocksNeedWriting : c.removed)) expected.insert(leftover);
+            EXPECT_EQ(listing(), expected);
         }
-        std::set<std::string> left = listing();
-        left.erase("t.txt");
-        ASSERT_EQ(left.size(), 1u);
-        const std::string leftover = *left.begin();
-        ASSERT_EQ(::chown(path(leftover).c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(path(leftover).c_str(), c.mode), 0);
-        EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"new"})).ok() ? 0 : 1; }), 0);
-        EXPECT_EQ(qztest::readText(path("t.txt")), "new");
-        std::set<std::string> expected{"t.txt"};
-        if (!c.removed) expected.insert(leftover);
-        EXPECT_EQ(listing(), expected);
     }
 }

@@ -335,10 +335,12 @@ TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
               L"<no file>: Fatal error! Write to file '" + wide(target) + L"' failed (file may be read-only).");
 }
 
-TEST_F(WriterTest, FolderNotSyncedStillReplaces) {
+// A folder that cannot be synced after the rename: the new file is in place,
+// but the write is reported as failed, as every save reports it.
+TEST_F(WriterTest, FolderNotSyncedIsAFailedWrite) {
     writeBytes(path("Shop.qz"), kOld);
     FileFaults::failStep(ReplaceStep::syncFolder, EIO);
-    expectErrors(write(*shop, target(L"Shop")), {});
+    expectErrors(write(*shop, target(L"Shop")), {{XMLErrorType::fileWrite, {wide(path("Shop.qz"))}}});
     EXPECT_FALSE(FileFaults::armed());
     const std::string text = readFile(path("Shop.qz"));
     EXPECT_EQ(text.substr(text.find("\n\n") + 2), shopBody + kTrailer);

@@ -148,7 +148,6 @@ void ZorvaneOutput::writeFile(const ZorvaneOutput& output, const ImportOptions& 
     });
     switch (replaced.step) {
     case ReplaceStep::none:
-    case ReplaceStep::syncFolder:  // the new file is in place
         break;
     case ReplaceStep::refused:
     case ReplaceStep::open:
@@ -161,6 +160,7 @@ void ZorvaneOutput::writeFile(const ZorvaneOutput& output, const ImportOptions& 
     case ReplaceStep::flush:
     case ReplaceStep::sync:
     case ReplaceStep::rename:
+    case ReplaceStep::syncFolder:  // the new file is in place, but may not survive a crash
         addError(errors, XMLErrorType::fileWrite, {outputPath});
         break;
     }

@@ -10,9 +10,15 @@
 // write, applies the change and replaces the file (temporary file renamed
 // over it).  Reads reload when the status changed (one stat) and never lock;
 // inside a SettingsReadSnapshot the status is checked once, at its start.
-// A change whose write failed is kept and applied again after every reload
-// until a write succeeds.  Callers take the object with GetConfig each time
-// and keep no pointer into it.
+// A write whose lock cannot be taken (the lock file cannot be opened, or
+// flock(2) fails, as on a network file system whose lock service is down)
+// writes nothing: the file stays as it was, and no other instance's change
+// is lost.  Every failed write is reported through the toolkit's log with
+// its cause, the system's text for the failed call.  A write whose folder
+// cannot be synced after the rename fails as well, although the file holds
+// the new tree.  A change whose write failed is kept and applied again after
+// every reload until a write succeeds.  Callers take the object with
+// GetConfig each time and keep no pointer into it.
 //
 // Environment-variable references ("$NAME", "${NAME}") in texts read through
 // ReadConfigString are expanded, as the settings library does by default,
@@ -22,6 +28,8 @@
 // so direct reads of the other groups ("/Compilers/" in particular) see the
 // texts as stored.
 #pragma once
+
+#include <cerrno>
 
 #include <wx/string.h>
 
@@ -180,3 +188,7 @@ bool GetReloadModifiedFilesOnShowApp();
 // kDefaultGlobalSettingsFile unless changed (tests give their own).
 wxString GetSystemSettingsFile();
 void SetSystemSettingsFile(const wxString& path);
+
+// For tests: the next `count` locks that settings stores take fail with
+// `error` as flock(2)'s errno; 0 turns the failure off.
+void FailSettingsLocks(int count, int error = ENOLCK);

@@ -13,9 +13,20 @@
 //      under the first name the new temporary tries is removed when it is
 //      tried.
 //   3. The temporary file is made in the target's folder, with the owner,
-//      group and permission bits of the file it replaces, else 0666 less the
-//      umask.  An owner or group the system does not let this process set
-//      (a normal user giving a file away) stays the process's own.
+//      group, permission bits, access control list and extended attributes
+//      of the file it replaces, else 0666 less the umask (or what the
+//      folder's default access control list gives a new file).  An owner or
+//      group the system does not let this process set (a normal user giving
+//      a file away) stays the process's own.  An access control list or an
+//      attribute that cannot be kept (the file system refuses it, or this
+//      process may not read it) fails the replacement at this step, so that
+//      a save never grants access the file did not grant, nor drops an
+//      attribute; a file system without access control lists or attributes,
+//      and a file without them, is no failure.  Security labels that this
+//      process may not set are the system's own, and file capabilities and
+//      integrity records, which vouch for the old content, are never copied.
+//      A hard link to the target keeps the old file: the target's name takes
+//      the new one.
 //      Where the file system offers unnamed files (O_TMPFILE) it has no name
 //      while it is written; elsewhere it is created exclusively (O_EXCL)
 //      under a name of its own.
@@ -30,11 +41,13 @@
 // locked belongs to a writer that is gone, whatever became of its process
 // id.  Step 2 removes only such temporaries, so a second instance writing the
 // same file keeps its own.  A remover holds the file it removes alone (an
-// exclusive flock(2), which needs no write access, besides a lock of the
-// first kind), so that two processes removing one leftover at once never
-// remove a new temporary that took the same name in between.  A temporary
-// this process can open neither for reading nor for writing, and every
-// temporary on a file system without locks, is kept.
+// exclusive flock(2), besides a lock of the first kind), so that two
+// processes removing one leftover at once never remove a new temporary that
+// took the same name in between.  It opens the file for writing where it
+// may: on NFS and CIFS flock(2) is carried out as a record lock, whose
+// exclusive form needs write access.  A temporary this process can open
+// neither for reading nor for writing, one it can only read on such a file
+// system, and every temporary on a file system without locks, is kept.
 //
 // Every name is looked up, made and renamed relative to the target's folder,
 // opened once per replacement.
@@ -70,7 +83,8 @@ struct ReplaceStep {
     enum _eEnum : int {
         none,        // no failure: the target holds the new content, synced
         refused,     // the existing target is not a regular file or may not be written
-        open,        // the path is unusable or the temporary file could not be made
+        open,        // the path is unusable, or the temporary file could not be made with
+                     // the target's owner, access and attributes
         write,       // a write failed, or the writer reported a failure
         flush,
         sync,        // fsync of the temporary file
@@ -93,6 +107,8 @@ struct ReplaceResult {
     // without a failed system call (a character the locale cannot encode).
     int error = 0;
 
+    // The only success, for every caller: a failed folder sync is a failed
+    // replacement too, since the rename may not survive a crash.
     bool ok() const { return step == ReplaceStep::none; }
     // The target holds the new content: always after success, and after a
     // failed folder sync (the rename is done, but may not survive a crash).
@@ -132,7 +148,8 @@ public:
     // created), flush, sync, close (the file is closed nevertheless), rename
     // or syncFolder.  Other steps are ignored.
     static void failStep(ReplaceStep::_eEnum step, int error = EIO);
-    // Disarms every fault and turns withoutUnnamedTemporaries off.
+    // Disarms every fault and turns withoutUnnamedTemporaries and
+    // locksNeedWriteAccess off.
     static void clear();
     // Whether some fault is still armed (has not fired yet).
     static bool armed();
@@ -140,6 +157,10 @@ public:
     // files: the temporary file is named from the start.  Stays until turned
     // off or cleared; not counted by armed().
     static void withoutUnnamedTemporaries(bool on);
+    // While on, removers of leftovers behave as on NFS and CIFS: their
+    // exclusive flock(2) fails (EBADF) on a file not open for writing.
+    // Stays until turned off or cleared; not counted by armed().
+    static void locksNeedWriteAccess(bool on);
     // Runs `hook` once, in the next removal of a gone writer's temporary,
     // when the remover holds the file and has made sure it is a leftover,
     // just before its name is removed: a test can let other processes act in
