@@ -304,7 +304,12 @@ TEST(ClassGeneration, ModifiersParentsAndAssociationEnds) {
         {"<UML:Class xmi.id=\"x\" name=\"X\"><UML:GeneralizableElement.isLeaf xmi.value=\"true\"/></UML:Class>", "X",
          "final class X ^=\ninterface\nend;\n"},
         {"", "real", "class real ^=\ninterface\nend;\n"},
-        {"<UML:Class xmi.id=\"x\" name=\"value\"/>", "value", "class value ^=\ninterface\nend;\n"},
+        // A class's name takes the reserved-word mapping wherever it is
+        // written; the class list and the file keep the model's name.
+        {"<UML:Class xmi.id=\"x\" name=\"value\"/>", "value", "class value_ ^=\ninterface\nend;\n"},
+        {"<UML:Class xmi.id=\"x\" name=\"end\"/>" + generalization("g1", "n", "x") +
+             association("a", end("isNavigable=\"true\"", "n") + end("isNavigable=\"true\"", "x")),
+         "Node", "class Node ^= inherits end_\nabstract\n\tvar myend_: from end_;\nend;\n"},
         // Parents: the plain name, mapped; old and new role tags alike.
         {generalization("g1", "n", "base"), "Node", "class Node ^= inherits Base\ninterface\nend;\n"},
         {generalization("g1", "n", "dbl", true), "Node", "class Node ^= inherits real\ninterface\nend;\n"},
@@ -639,7 +644,8 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
             s.session.generateClassFile(rt(s.out), c, ok);
             EXPECT_EQ(ok, !p.refused);
             std::vector<_eSeq<wchar_t>> added = errorsSince(s.session, before);
-            ASSERT_EQ(added.size(), p.refused ? 1u : 0u);
+            // (A type written as "?" is warned of, naming it.)
+            ASSERT_EQ(added.size(), 1u);
             if (p.refused) {
                 const std::string text = narrow(added[0]);
                 EXPECT_FALSE(holdsChar(added[0], ch.c)) << text;
@@ -651,6 +657,8 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
                 ASSERT_EQ(refusals.size(), 1);
                 EXPECT_EQ(narrow(refusals.at(0)), text);
             } else {
+                EXPECT_EQ(narrow(added[0]), "model.xmi (9,1): Warning! Type name '" + shownName +
+                                                "' would change the generated text and is written as '?'.");
                 EXPECT_EQ(refusals.size(), 0);
                 EXPECT_EQ(s.classBody("C"), "class C ^=\nabstract\n\tvar a: ?;\ninterface\n\tselector a;\nend;\n");
             }
@@ -696,7 +704,11 @@ TEST(GenerationSession, EscapedNamesShowEveryRefusedCharacter) {
         {std::wstring(L"nul") + L'\0' + L"x", "nul\\x00x"},
         {L"del\x7f" L"c1\x80\x85\x9f", "del\\x7fc1\\x80\\x85\\x9f"},
         {L"ls\x2028ps\x2029", "ls\\u2028ps\\u2029"},
-        {L"kept \xa0\x2027\x202a", "kept \xa0\x27\x2a"},
+        {L"kept \xa0\x2027\x202f\x2065", "kept \xa0\x27\x2f\x65"},
+        // Bidirectional marks, embeddings, overrides and isolates count as
+        // controls: a name must show as it reads.
+        {L"Vec\x202erot\x202a\x202b\x202c\x202d", "Vec\\u202erot\\u202a\\u202b\\u202c\\u202d"},
+        {L"\x2066\x2067\x2068\x2069\x200e\x200f\x061c", "\\u2066\\u2067\\u2068\\u2069\\u200e\\u200f\\u061c"},
     };
     for (const auto& c : cases) {
         const _eSeq<wchar_t> name = wideText(c.name);
@@ -705,6 +717,10 @@ TEST(GenerationSession, EscapedNamesShowEveryRefusedCharacter) {
         EXPECT_EQ(narrow(shown), expected);
         EXPECT_EQ(holdsControlCharacter(name), narrow(shown) != narrow(name)) << expected;
     }
+    // A backslash is shown doubled, so that no name shows as another does.
+    EXPECT_EQ(narrow(escapedName(wideText(L"Sim\\nple\\"))), "Sim\\\\nple\\\\");
+    EXPECT_NE(escapedName(wideText(L"Sim\\nple")), escapedName(wideText(L"Sim\nple")));
+    EXPECT_FALSE(holdsControlCharacter(wideText(L"Sim\\nple")));
 }
 
 // Names are read as XML reads them: a tab, line feed or carriage return

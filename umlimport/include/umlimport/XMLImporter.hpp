@@ -66,7 +66,8 @@ public:
     // Whether the class of that name (one the class list holds) is refused
     // by both generations: its name, or a name its text would hold (an
     // attribute, operation, parameter, association end or a constant's
-    // initial value), holds a control character (holdsControlCharacter).
+    // initial value), holds a control character (holdsControlCharacter) or
+    // would change the structure of the text (WrittenNames.hpp).
     // A class that is not refused is written by generateCombinedFile, and
     // by generateClassFile when generatedFilePath gives its file.
     // _xNoChoice before a successful import or for a name the class list
@@ -84,7 +85,8 @@ public:
 
     // Writes the class of that name (one the class list holds) to its file
     // in the directory, named as generatedFilePath names it.  `ok` tells
-    // whether this call added no error; its errors also stay in the session.
+    // whether this call added no error but warnings (of a type written as
+    // "?"); its errors also stay in the session.
     // _xNoChoice before a successful import or for a name the class list
     // does not hold.
     void generateClassFile(const Text& directory, const Text& className, bool& ok);
