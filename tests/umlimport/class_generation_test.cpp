@@ -180,6 +180,10 @@ TEST(ClassGeneration, AttributeLines) {
         {attribute("name=\"q\" changeability=\"frozen\"", initial("''")), "class C ^=\nabstract\n\tconst q ^= '';\nend;\n"},
         {attribute("name=\"q\" changeability=\"frozen\"", initial("1.5f")), "class C ^=\nabstract\n\tconst q ^= 1.5f;\nend;\n"},
         {attribute("name=\"q\" changeability=\"frozen\"", initial("-7l")), "class C ^=\nabstract\n\tconst q ^= -7;\nend;\n"},
+        // A value is read as XML reads attribute values: raw white space
+        // inside it is a blank (a CR LF pair one).
+        {attribute("name=\"q\" changeability=\"frozen\"", initial("1 +\t2\n+\r\n3")),
+         "class C ^=\nabstract\n\tconst q ^= 1 + 2 + 3;\nend;\n"},
         {attribute("name=\"q\"",
                    "<UML:StructuralFeature.changeability xmi.value=\"frozen\"/>"
                    "<UML:ModelElement.visibility xmi.value=\"public\"/>"),
@@ -405,11 +409,11 @@ TEST(GenerationSession, EachCallReportsItsOwnOutcome) {
 }
 
 TEST(GenerationSession, ClassNamesNeverLeaveTheOutputFolder) {
-    // Names hold characters beyond ASCII ("&#0;" reads as U+FFFD).
+    // Names hold characters beyond ASCII.
     std::setlocale(LC_ALL, "C.UTF-8");
     std::string classes;
     int n = 0;
-    for (const char* name : {"../evil", "/abs/x", "a/b", "..", ".", "", "a&#0;b", "A.B", "...", "x/../../y", "&#47;z"})
+    for (const char* name : {"../evil", "/abs/x", "a/b", "..", ".", "", "a&#xFFFD;b", "A.B", "...", "x/../../y", "&#47;z"})
         classes += "<UML:Class xmi.id=\"c" + std::to_string(n++) + "\" name=\"" + name + "\"/>\n";
     Session s(model(classes));
     ASSERT_TRUE(s.imported);

@@ -117,6 +117,25 @@ Reading read(const std::string& text) {
     return r;
 }
 
+// The reading without the punctuation inside declarations, which an
+// expression has of its own: lines, their first words, comments, strings and
+// the ends of declarations.
+Reading declarations(Reading r) {
+    for (std::string& line : r.lines) {
+        std::string kept;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == ' ' && i + 1 < line.size() && std::string(":,(){}^=!|").find(line[i + 1]) != std::string::npos &&
+                (i + 2 == line.size() || line[i + 2] == ' ')) {
+                ++i;
+                continue;
+            }
+            kept += line[i];
+        }
+        line = kept;
+    }
+    return r;
+}
+
 // ---- models ------------------------------------------------------------------------------
 
 // The name as an XML attribute value holds it: UTF-8, markup characters
@@ -420,6 +439,74 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
             if (c.reserved && !p.type && !p.fileName) {
                 EXPECT_NE(g.files.back().find(utf8(c.name) + "_"), std::string::npos) << g.files.back();
             }
+        }
+    }
+}
+
+// A constant's value is an expression of the model's: its literals and
+// brackets are its own, closed within it, and it ends no declaration,
+// starts no comment and holds no block word; a value that would is refused
+// with its class.  Each file written reads as the file of the value "0"
+// does, but for the literals the value holds.
+TEST(StructureReadback, ConstantValuesKeepToTheirDeclaration) {
+    struct Case {
+        std::wstring value;
+        const char* written;  // the declaration, or null when refused
+        int literals;
+    };
+    const std::vector<Case> cases = {
+        {L"100", "const k ^= 100;", 0},
+        {L"\"Canvas; main // x\"", "const k ^= \"Canvas; main // x\";", 1},
+        {L"'c'", "const k ^= `c`;", 1},
+        {L"'it''s'", "const k ^= `it''s`;", 1},
+        {L"new java.util.ArrayList()", "const k ^= new java.util.ArrayList();", 0},
+        {L"{1, (2 + 3) * x[4]}", "const k ^= {1, (2 + 3) * x[4]};", 0},
+        {L"a = b", "const k ^= a = b;", 0},
+        {L"\"a\" + `b`", "const k ^= \"a\" + `b`;", 2},
+        {L"1; var Evil: int", nullptr, 0},
+        {L"1 // Evil", nullptr, 0},
+        {L"//Evil", nullptr, 0},
+        {L"\"open", nullptr, 0},
+        {L"x\"a\"", nullptr, 0},
+        {L"`open", nullptr, 0},
+        {L"'a`b'", nullptr, 0},
+        {L"(1", nullptr, 0},
+        {L"1)", nullptr, 0},
+        {L"[1)", nullptr, 0},
+        {L"1 ^= 2", nullptr, 0},
+        {L"x end", nullptr, 0},
+        {L".", nullptr, 0},
+        {L"1\u202e2", nullptr, 0},
+    };
+    static const Place constant = {
+        "initial value", false,
+        [](const std::string& v) {
+            return featureClass("c", "C",
+                                "<UML:Attribute xmi.id=\"k\" name=\"k\" changeability=\"frozen\">"
+                                "<UML:Attribute.initialValue><UML:Expression body=\"" + v +
+                                    "\"/></UML:Attribute.initialValue></UML:Attribute>");
+         },
+        false};
+    const Generated plain = generate(constant, L"0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.value));
+        const Generated g = generate(constant, c.value);
+        EXPECT_TRUE(g.imported);
+        ASSERT_EQ(g.files.size(), 2u);
+        const std::string shown = utf8(stdWide(escapedName(runtimeString(c.value))));
+        for (std::size_t i = 0; i < g.files.size(); ++i) {
+            if (!c.written) {
+                EXPECT_EQ(g.files[i], "");
+                EXPECT_NE(joined(g.errors[i]).find("for initial value '" + shown + "' of class 'C'."), std::string::npos)
+                    << joined(g.errors[i]);
+                continue;
+            }
+            EXPECT_NE(g.files[i].find("\n\t" + std::string(c.written) + "\n"), std::string::npos) << g.files[i];
+            Reading expected = declarations(read(plain.files[i]));
+            for (std::string& line : expected.lines)
+                if (line.find("const") != std::string::npos)
+                    for (int n = 0; n < c.literals; ++n) line.insert(line.size() - 2, " S");
+            EXPECT_EQ(declarations(read(g.files[i])), expected) << g.files[i];
         }
     }
 }

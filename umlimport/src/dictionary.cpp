@@ -169,10 +169,10 @@ Text Context::writtenName(const Text& name, const wchar_t* place, const XMLEleme
     return unknownClass();
 }
 
-Text Context::writtenValue(const Text& value, const XMLElement& at) const {
+Text Context::writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const {
     if (!holdsControlCharacter(value) && valueKeepsStructure(value)) return value;
     if (refusals)
-        refusals->push_back(NameRefusal{Text::fromCString(L"initial value"), value, className, at.location});
+        refusals->push_back(NameRefusal{Text::fromCString(L"initial value"), modelValue, className, at.location});
     return unknownClass();
 }
 

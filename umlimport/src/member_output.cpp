@@ -136,7 +136,8 @@ ZorvaneSections::Handle FCAttributeElement::memberSections(const Context& ctx) c
     if (frozen) {
         // White space round the value (a pretty-printed body element) is
         // not the value's; a line end inside it is refused as in a name.
-        const Text value = ctx.writtenValue(literalText(trimWhiteSpace(initialValueText(*this, ctx))), *this);
+        const Text modelValue = trimWhiteSpace(initialValueText(*this, ctx));
+        const Text value = ctx.writtenValue(literalText(modelValue), modelValue, *this);
         declaration = out({lit(L"const"), name, lit(L"^="), value, lit(L";")});
         accessor = out({lit(L"function"), name, lit(L";")});
     } else {

@@ -126,8 +126,9 @@ public:
     // for the context's class.  An element without a name of its own gives
     // the importer's "?" or marker, which is written as it is.
     Text writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const;
-    // As writtenName for a constant's value, which valueKeepsStructure checks.
-    Text writtenValue(const Text& value, const XMLElement& at) const;
+    // As writtenName for a constant's value as written, which
+    // valueKeepsStructure checks; a refusal names the model's value.
+    Text writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const;
     // Whether `name`, the name of the type `type` as the generated text
     // would hold it, may be written as writtenName would write it; when not,
     // the type is written as "?" and, when the context collects warnings,
