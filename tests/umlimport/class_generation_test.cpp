@@ -780,3 +780,28 @@ TEST(GenerationSession, RefusedCommonFileNamesEveryRefusedClass) {
                                      "'All.qz' for attribute 'a\\u2029b' of class 'C'."}));
     EXPECT_TRUE(listFolder(s.out).empty());
 }
+
+// A class name as messages show it names what refuses the class: its own
+// name escaped, and for a class refused for a member's name that member's
+// place and name too.
+TEST(GenerationSession, ShownClassNamesNameWhatRefusesThem) {
+    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n<UML:Class xmi.id=\"y\" name=\"y;Evil\"/>\n" +
+                    featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\"") +
+                                               attribute("name=\"x//y\" visibility=\"public\" type=\"int\"")) +
+                    featureClass("d", "Back\\slash", operation("name=\"op;\" visibility=\"public\"")) +
+                    "<UML:Class xmi.id=\"p\" name=\"Plain\"/>"));
+    ASSERT_TRUE(s.imported);
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"x\nEvil", "x\\nEvil"},
+        {"y;Evil", "y;Evil"},
+        {"C", "C' for attribute 'a\\u2029b"},
+        {"Back\\slash", "Back\\\\slash' for operation 'op;"},
+        {"Plain", "Plain"},
+        {"Nobody\\", "Nobody\\\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(narrow(s.session.shownClassName(rt(c.name))), c.shown) << c.name;
+    XMLImporter fresh(environment());
+    EXPECT_EQ(narrow(fresh.shownClassName(rt("a\tb"))), "a\\tb");
+}

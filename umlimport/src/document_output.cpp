@@ -227,20 +227,41 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
                  environment);
 }
 
+namespace {
+
+// The refusals of the names the text of every class of that name would hold,
+// as a common file holds them all.
+NameRefusals namesRefusing(const XMLDocument& document, const _eSeq<wchar_t>& className) {
+    NameRefusals refusals;
+    classesText(document, static_cast<const XMLElement&>(*document.root), TagSet::add(TagSet(), className),
+                refusals);
+    return refusals;
+}
+
+}  // namespace
+
 XMLErrorSet classRefusals(const XMLDocument& document, const _eSeq<wchar_t>& className) {
-    const _eFrom<XMLElement> element = listedClass(document, className);
+    (void)listedClass(document, className);
     XMLErrorSet errors;
     if (holdsControlCharacter(className)) {
         errors.insert(refusedNameError(className));
         return errors;
     }
-    (void)element;
-    // Every class of the name, as a common file holds them all.
-    NameRefusals refusals;
-    classesText(document, static_cast<const XMLElement&>(*document.root), TagSet::add(TagSet(), className),
-                refusals);
-    for (const NameRefusal& refusal : refusals) errors.insert(refusalError(refusal, className));
+    for (const NameRefusal& refusal : namesRefusing(document, className))
+        errors.insert(refusalError(refusal, className));
     return errors;
+}
+
+_eSeq<wchar_t> shownClassName(const XMLDocument& document, const _eSeq<wchar_t>& className) {
+    const _eSeq<wchar_t> shown = escapedName(className);
+    if (holdsControlCharacter(className)) return shown;
+    const NameRefusals refusals = namesRefusing(document, className);
+    // Refused for its own name, the name says it all.
+    for (const NameRefusal& refusal : refusals)
+        if (refusal.place == text(L"class")) return shown;
+    if (refusals.empty()) return shown;
+    const NameRefusal& first = refusals.front();
+    return shown.concat(text(L"' for ")).concat(first.place).concat(text(L" '")).concat(escapedName(first.name));
 }
 
 TagSet refusedClassNames(const XMLDocument& document) {

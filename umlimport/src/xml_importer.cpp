@@ -241,6 +241,15 @@ XMLImporter::TextList XMLImporter::classRefusalTexts(const Text& className, bool
 
 bool XMLImporter::isClassRefused(const Text& className) const { return classRefusalTexts(className, true).size() != 0; }
 
+XMLImporter::Text XMLImporter::shownClassName(const Text& className) const {
+    const XMLDocument* parsed = asDocument(document);
+    if (!importedFile || !parsed) return escapedName(className);
+    const ClassList& classes = parsed->getClassList();
+    for (int i = 0; i < classes.size(); ++i)
+        if (classes.at(i).first == className) return qzuml::shownClassName(*parsed, className);
+    return escapedName(className);
+}
+
 XMLImporter::TextList XMLImporter::refusedClassNames() const {
     const XMLDocument* parsed = asDocument(document);
     if (!importedFile || !parsed) throw _xNoChoice(L"XMLImporter", __LINE__);

@@ -88,6 +88,11 @@ XMLErrorSet generateClassFile(XMLDocument& document, const qzrt::_eSeq<wchar_t>&
 // written.  Nothing is added to the document.  _xNoChoice when the class
 // list does not hold the name.
 XMLErrorSet classRefusals(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
+// The class name as a message shows it between apostrophes ("class '%s'"):
+// escapedName; for a class refused for a name its text would hold (not its
+// own), followed by the place and the escaped name of the first such, the
+// apostrophes between given: "C' for attribute 'x\nEvil".
+qzrt::_eSeq<wchar_t> shownClassName(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
 // The names of the class list whose classes classRefusals refuses, found in
 // one walk over the document.
 TagSet refusedClassNames(const XMLDocument& document);

@@ -78,6 +78,13 @@ public:
     // them escaped; empty when it is not refused.  Nothing is added to the
     // session's errors.  _xNoChoice as for isClassRefused.
     TextList classRefusalTexts(const Text& className, bool shortName) const;
+    // The class name as a message shows it between apostrophes ("class
+    // '%s'"), naming what refuses it: escapedName, and for a class refused
+    // for a name its text would hold rather than its own, the place and the
+    // escaped name of the first such after it ("C' for attribute 'x\nEvil").
+    // escapedName alone before a successful import and for a name the class
+    // list does not hold.
+    Text shownClassName(const Text& className) const;
     // The names of getClassNames whose classes isClassRefused refuses,
     // ascending, found in one walk over the document (for showing many).
     // _xNoChoice before a successful import.
