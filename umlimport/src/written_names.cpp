@@ -39,7 +39,8 @@ bool inSet(const _eSet<Text>& set, const Text& word) {
 // Whether the run [start, end) is a word the lexer could take for a keyword
 // (a letter or '_' and word characters only) that is a structure word.
 bool isStructureWordAt(const Text& text, int start, int end) {
-    if (end <= start || !(isLetter(text.at(start)) || text.at(start) == L'_')) return false;
+    // The structure words are of two to nine letters.
+    if (end - start < 2 || end - start > 9 || !isLetter(text.at(start))) return false;
     for (int i = start; i < end; ++i)
         if (!isWordChar(text.at(i))) return false;
     return inSet(structureWords(), text.slice(start, end - start));
