@@ -805,3 +805,21 @@ TEST(GenerationSession, ShownClassNamesNameWhatRefusesThem) {
     XMLImporter fresh(environment());
     EXPECT_EQ(narrow(fresh.shownClassName(rt("a\tb"))), "a\\tb");
 }
+
+// A name element's text is a list of names, each item checked and made
+// safe of reserved words on its own; a name attribute is one name, in which
+// a comma would declare another.
+TEST(GenerationSession, NameElementListsAreCheckedItemByItem) {
+    auto named = [](const std::string& id, const std::string& name) {
+        return "<UML:Attribute xmi.id=\"" + id + "\" visibility=\"private\" type=\"int\"><UML:ModelElement.name>" +
+               name + "</UML:ModelElement.name></UML:Attribute>";
+    };
+    Session s(model(featureClass("l", "L", named("a1", "x, y") + named("a2", " p ,end ")) +
+                    featureClass("r", "R", named("a3", "x, a;b")) +
+                    featureClass("c", "C", attribute("name=\"x, y\" visibility=\"private\" type=\"int\""))));
+    ASSERT_TRUE(s.imported);
+    EXPECT_EQ(s.classBody("L"), "class L ^=\nabstract\n\tvar x, y: int;\n\tvar p, end_: int;\nend;\n");
+    EXPECT_TRUE(s.session.isClassRefused(rt("R")));
+    EXPECT_EQ(narrow(s.session.shownClassName(rt("R"))), "R' for attribute 'x, a;b");
+    EXPECT_TRUE(s.session.isClassRefused(rt("C")));
+}
