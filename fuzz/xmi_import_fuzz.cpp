@@ -4,7 +4,10 @@
 // exactly when the importer refuses none of the classes (isClassRefused),
 // and a class file only for a class it does not refuse whose file name
 // stays in the folder; afterwards the folder that holds the output folder
-// must hold nothing else, whatever the names were.
+// must hold nothing else, whatever the names were.  No generated file holds
+// a control character but the line feeds and tabs of its layout (nor a
+// line or paragraph separator or a bidirectional control), and no shown
+// class name holds one.
 // Nothing may leave a session call by exception.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -38,6 +41,42 @@ _eSeq<wchar_t> wide(const std::string& s) {
     _eSeq<wchar_t> out;
     for (unsigned char c : s) out.append(static_cast<wchar_t>(c));
     return out;
+}
+
+// Whether the UTF-8 bytes hold a control character other than LF and TAB:
+// C0, DEL, C1 (C2 80 to C2 9F), U+2028, U+2029, or a bidirectional control
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+bool holdsControlBytes(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) return true;
+        const unsigned char d = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const unsigned char e = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        if (c == 0xC2 && d >= 0x80 && d <= 0x9F) return true;
+        if (c == 0xD8 && d == 0x9C) return true;
+        if (c == 0xE2 && d == 0x80 && (e == 0x8E || e == 0x8F || e == 0xA8 || e == 0xA9 || (e >= 0xAA && e <= 0xAE)))
+            return true;
+        if (c == 0xE2 && d == 0x81 && e >= 0xA6 && e <= 0xA9) return true;
+    }
+    return false;
+}
+
+// Every file of the folder holds no control bytes.
+void checkFiles(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::FILE* f = std::fopen((path + "/" + name).c_str(), "rb");
+        if (!f) continue;
+        std::string bytes;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+        check(!holdsControlBytes(bytes));
+    }
+    ::closedir(d);
 }
 
 // Removes the folder's entries; the number of entries that were there.
@@ -126,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(refused == (session.classRefusalTexts(names.at(i), true).size() != 0));
                 // A class name that fails the check always refuses its class.
                 check(refused || !holdsControlCharacter(names.at(i)));
+                check(!holdsControlCharacter(session.shownClassName(names.at(i))));
                 anyRefused = anyRefused || refused;
             }
             bool generated = false;
@@ -139,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(!generated || named);
                 check(generated || !named || session.isClassRefused(names.at(i)));
             }
+            checkFiles(f.out);
         } else {
             (void)session.worstErrorText();
         }

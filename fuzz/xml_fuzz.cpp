@@ -6,9 +6,11 @@
 // lexer errors, counts, state and final position.  The reference parse is
 // over by the first EndOfInput, with a result and no parser error or with no
 // result and exactly one error (a syntax error or too deep a nesting)
-// located in the input or just after its end.  Every text of the tree is then
-// read and the trees released.  Input in an encoding the lexer does not read
-// is refused when opened, with one error.
+// located in the input or just after its end; besides, each reference to a
+// character XML does not allow is an error of its own ("&#...;"), which
+// leaves the parse going.  Every text of the tree is then read and the trees
+// released.  Input in an encoding the lexer does not read is refused when
+// opened, with one error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -80,18 +82,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(reference.finished);
+    _eHndl<XMLError> ending;
+    int endings = 0;
+    for (int i = 0; i < reference.errors.size(); ++i) {
+        const _eHndl<XMLError> error = reference.errors.at(i);
+        check(error->location && error->location->line >= 1 && error->location->column >= 1);
+        if (reference.endOfInput) check(compareLocations(*error->location, *reference.endOfInput) != 2);
+        const bool characterReference = error->kind == XMLErrorType::unexpectedToken &&
+                                        error->arguments.size() == 1 &&
+                                        error->arguments.at(0).startsWith(_eSeq<wchar_t>::fromCString(L"&#"));
+        if (characterReference) continue;
+        ending = error;
+        ++endings;
+    }
     if (reference.result) {
-        check(reference.errors.size() == 0);
+        check(endings == 0);
         const auto* document = dynamic_cast<const PlainDocument*>(reference.result.get());
         check(document != nullptr && document->root);
         const ReferenceContext context;
         (void)readTexts(*document->root, context);
     } else {
-        check(reference.errors.size() == 1);
-        const _eHndl<XMLError> error = reference.errors.at(0);
-        check(error->kind == XMLErrorType::unexpectedToken || error->kind == XMLErrorType::nestingTooDeep);
-        check(error->location && error->location->line >= 1 && error->location->column >= 1);
-        if (reference.endOfInput) check(compareLocations(*error->location, *reference.endOfInput) != 2);
+        check(endings == 1);
+        check(ending->kind == XMLErrorType::unexpectedToken || ending->kind == XMLErrorType::nestingTooDeep);
     }
     return 0;
 }

@@ -235,10 +235,11 @@ void QzGuiFrame::OnFilesPopupOpenUnproven(wxCommandEvent&)
 
 namespace {
 
-// A class name as a one-line message shows it: the importer's escaped form.
-wxString EscapedClassName(const wxString& name)
+// A class name as a one-line message shows it between apostrophes: the
+// importer's escaped form, naming the member whose name refuses the class.
+wxString EscapedClassName(const qzuml::XMLImporter& session, const wxString& name)
 {
-    return text(qzuml::escapedName(seq(name)));
+    return text(session.shownClassName(seq(name)));
 }
 
 // "Refused class: 'A\nB'" on a line of its own, naming the chosen classes
@@ -260,7 +261,7 @@ wxString RefusedClassesLine(const qzuml::XMLImporter& session, const wxArrayStri
             continue;
         if (count > 1)
             names += ", ";
-        names += "'" + EscapedClassName(name) + "'";
+        names += "'" + EscapedClassName(session, name) + "'";
     }
     if (count == 0)
         return wxString();
@@ -362,7 +363,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
             if (path.empty()) {
                 // A class name that cannot name a file in the folder.
                 wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!",
-                                              EscapedClassName(name)),
+                                              EscapedClassName(*session, name)),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
                 continue;
             }
@@ -378,7 +379,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
                 generated.Add(path);
             else
                 wxMessageBox(wxString::Format("Failed to generate file for XML described class '%s'!",
-                                              EscapedClassName(name)),
+                                              EscapedClassName(*session, name)),
                              GetAppTitle(), wxICON_EXCLAMATION, this);
         }
     }

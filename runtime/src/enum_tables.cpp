@@ -258,7 +258,7 @@ const wchar_t* const namesActionName[6] = {
     L"skip",
 };
 
-const wchar_t* const namesXMLErrorType[14] = {
+const wchar_t* const namesXMLErrorType[15] = {
     L"fileOpen",
     L"fileClose",
     L"fileRead",
@@ -273,6 +273,7 @@ const wchar_t* const namesXMLErrorType[14] = {
     L"duplicateAttribute",
     L"nestingTooDeep",
     L"encodingNotSupported",
+    L"typeNameRefused",
 };
 
 }  // namespace
@@ -299,7 +300,7 @@ const _eEnumTable _eEnumTables[_eEnumCount] = {
     {L"ValidityStatus", L"ValidityStatus", L"ValidityStatus", _eEnumModule::XmiImporter, 1, 3, namesValidityStatus},
     {L"ErrorSeverity", L"ErrorSeverity", L"ErrorSeverity", _eEnumModule::Diagnostics, 0, 4, namesErrorSeverity},
     {L"ActionName", L"ActionName", L"ActionName", _eEnumModule::Parser, 0, 6, namesActionName},
-    {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 14, namesXMLErrorType},
+    {L"XMLErrorType", L"XMLErrorType", L"XMLErrorType", _eEnumModule::XmlErrors, 0, 15, namesXMLErrorType},
 };
 
 namespace {

@@ -437,7 +437,7 @@ TEST_F(ImportTest, RefusedClassNamesAreShownEscapedAndNamedInBothModes)
     EXPECT_EQ(failures, 4);
 }
 
-TEST_F(ImportTest, AClassRefusedForAMemberNameIsNamedLikeOneRefusedForItsOwn)
+TEST_F(ImportTest, AClassRefusedForAMemberNameIsNamedWithTheMember)
 {
     write(m_xmi, "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/>"
                  "<XMI.content><UML:Model xmi.id='M' name='Odd'><UML:Namespace.ownedElement>"
@@ -447,12 +447,13 @@ TEST_F(ImportTest, AClassRefusedForAMemberNameIsNamedLikeOneRefusedForItsOwn)
                  "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n");
     QzGuiFrame* frame = openFrame();
     wxMkdir(m_root + "/out");
-    qztest::ExpectDialog("Failed to generate file for XML described class 'Member'!", wxID_OK);
+    qztest::ExpectDialog("Failed to generate file for XML described class 'Member' for attribute 'x\\nend;'!",
+                         wxID_OK);
     import(frame, m_root + "/out", true);
     EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{m_root + "/out/Plain.qz"});
     EXPECT_FALSE(wxFileExists(m_root + "/out/Member.qz"));
     qztest::ExpectDialog("Failed to generate file 'all' for class definitions of all classes described in XML "
-                         "file!\nRefused class: 'Member'",
+                         "file!\nRefused class: 'Member' for attribute 'x\\nend;'",
                          wxID_OK);
     import(frame, m_root + "/out", false, "all");
     EXPECT_FALSE(wxFileExists(m_root + "/out/all.qz"));

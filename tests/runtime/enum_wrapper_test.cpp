@@ -32,7 +32,7 @@ TEST(EnumTableTest, CountsOfAllEnumerations) {
         {_eEnumId::FileAttribute, 7},     {_eEnumId::OsType, 5},          {_eEnumId::DebugType, 11},
         {_eEnumId::SeparatorId, 4},       {_eEnumId::SerialErrorType, 12}, {_eEnumId::SocketMode, 2},
         {_eEnumId::SocketError, 9},       {_eEnumId::ValidityStatus, 3},  {_eEnumId::ErrorSeverity, 4},
-        {_eEnumId::ActionName, 6},        {_eEnumId::XMLErrorType, 14},
+        {_eEnumId::ActionName, 6},        {_eEnumId::XMLErrorType, 15},
     };
     ASSERT_EQ(std::size(rows), static_cast<std::size_t>(_eEnumCount));
     int total = 0;
@@ -43,7 +43,7 @@ TEST(EnumTableTest, CountsOfAllEnumerations) {
         for (int i = 0; i < r.count; ++i) distinct.insert(table(r.id).memberNames[i]);
         EXPECT_EQ(static_cast<int>(distinct.size()), r.count) << table(r.id).enumName;
     }
-    EXPECT_EQ(total, 200);
+    EXPECT_EQ(total, 201);
     EXPECT_EQ(OptionId::memberCount, 62);
     EXPECT_EQ(OptionId::MisraCheckType, 61);
 }
@@ -72,6 +72,7 @@ TEST(EnumTableTest, SampleRows) {
         {_eEnumId::XMLErrorType, 7, L"illegalNonterminalAction"},
         {_eEnumId::XMLErrorType, 12, L"nestingTooDeep"},
         {_eEnumId::XMLErrorType, 13, L"encodingNotSupported"},
+        {_eEnumId::XMLErrorType, 14, L"typeNameRefused"},
     };
     for (const Row& r : rows) EXPECT_EQ(wide(_eEnumMemberText(r.id, r.ordinal)), r.member);
 }

@@ -180,6 +180,10 @@ TEST(ClassGeneration, AttributeLines) {
         {attribute("name=\"q\" changeability=\"frozen\"", initial("''")), "class C ^=\nabstract\n\tconst q ^= '';\nend;\n"},
         {attribute("name=\"q\" changeability=\"frozen\"", initial("1.5f")), "class C ^=\nabstract\n\tconst q ^= 1.5f;\nend;\n"},
         {attribute("name=\"q\" changeability=\"frozen\"", initial("-7l")), "class C ^=\nabstract\n\tconst q ^= -7;\nend;\n"},
+        // A value is read as XML reads attribute values: raw white space
+        // inside it is a blank (a CR LF pair one).
+        {attribute("name=\"q\" changeability=\"frozen\"", initial("1 +\t2\n+\r\n3")),
+         "class C ^=\nabstract\n\tconst q ^= 1 + 2 + 3;\nend;\n"},
         {attribute("name=\"q\"",
                    "<UML:StructuralFeature.changeability xmi.value=\"frozen\"/>"
                    "<UML:ModelElement.visibility xmi.value=\"public\"/>"),
@@ -304,7 +308,12 @@ TEST(ClassGeneration, ModifiersParentsAndAssociationEnds) {
         {"<UML:Class xmi.id=\"x\" name=\"X\"><UML:GeneralizableElement.isLeaf xmi.value=\"true\"/></UML:Class>", "X",
          "final class X ^=\ninterface\nend;\n"},
         {"", "real", "class real ^=\ninterface\nend;\n"},
-        {"<UML:Class xmi.id=\"x\" name=\"value\"/>", "value", "class value ^=\ninterface\nend;\n"},
+        // A class's name takes the reserved-word mapping wherever it is
+        // written; the class list and the file keep the model's name.
+        {"<UML:Class xmi.id=\"x\" name=\"value\"/>", "value", "class value_ ^=\ninterface\nend;\n"},
+        {"<UML:Class xmi.id=\"x\" name=\"end\"/>" + generalization("g1", "n", "x") +
+             association("a", end("isNavigable=\"true\"", "n") + end("isNavigable=\"true\"", "x")),
+         "Node", "class Node ^= inherits end_\nabstract\n\tvar myend_: from end_;\nend;\n"},
         // Parents: the plain name, mapped; old and new role tags alike.
         {generalization("g1", "n", "base"), "Node", "class Node ^= inherits Base\ninterface\nend;\n"},
         {generalization("g1", "n", "dbl", true), "Node", "class Node ^= inherits real\ninterface\nend;\n"},
@@ -400,11 +409,11 @@ TEST(GenerationSession, EachCallReportsItsOwnOutcome) {
 }
 
 TEST(GenerationSession, ClassNamesNeverLeaveTheOutputFolder) {
-    // Names hold characters beyond ASCII ("&#0;" reads as U+FFFD).
+    // Names hold characters beyond ASCII.
     std::setlocale(LC_ALL, "C.UTF-8");
     std::string classes;
     int n = 0;
-    for (const char* name : {"../evil", "/abs/x", "a/b", "..", ".", "", "a&#0;b", "A.B", "...", "x/../../y", "&#47;z"})
+    for (const char* name : {"../evil", "/abs/x", "a/b", "..", ".", "", "a&#xFFFD;b", "A.B", "...", "x/../../y", "&#47;z"})
         classes += "<UML:Class xmi.id=\"c" + std::to_string(n++) + "\" name=\"" + name + "\"/>\n";
     Session s(model(classes));
     ASSERT_TRUE(s.imported);
@@ -639,7 +648,8 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
             s.session.generateClassFile(rt(s.out), c, ok);
             EXPECT_EQ(ok, !p.refused);
             std::vector<_eSeq<wchar_t>> added = errorsSince(s.session, before);
-            ASSERT_EQ(added.size(), p.refused ? 1u : 0u);
+            // (A type written as "?" is warned of, naming it.)
+            ASSERT_EQ(added.size(), 1u);
             if (p.refused) {
                 const std::string text = narrow(added[0]);
                 EXPECT_FALSE(holdsChar(added[0], ch.c)) << text;
@@ -651,6 +661,8 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
                 ASSERT_EQ(refusals.size(), 1);
                 EXPECT_EQ(narrow(refusals.at(0)), text);
             } else {
+                EXPECT_EQ(narrow(added[0]), "model.xmi (9,1): Warning! Type name '" + shownName +
+                                                "' would change the generated text and is written as '?'.");
                 EXPECT_EQ(refusals.size(), 0);
                 EXPECT_EQ(s.classBody("C"), "class C ^=\nabstract\n\tvar a: ?;\ninterface\n\tselector a;\nend;\n");
             }
@@ -696,7 +708,11 @@ TEST(GenerationSession, EscapedNamesShowEveryRefusedCharacter) {
         {std::wstring(L"nul") + L'\0' + L"x", "nul\\x00x"},
         {L"del\x7f" L"c1\x80\x85\x9f", "del\\x7fc1\\x80\\x85\\x9f"},
         {L"ls\x2028ps\x2029", "ls\\u2028ps\\u2029"},
-        {L"kept \xa0\x2027\x202a", "kept \xa0\x27\x2a"},
+        {L"kept \xa0\x2027\x202f\x2065", "kept \xa0\x27\x2f\x65"},
+        // Bidirectional marks, embeddings, overrides and isolates count as
+        // controls: a name must show as it reads.
+        {L"Vec\x202erot\x202a\x202b\x202c\x202d", "Vec\\u202erot\\u202a\\u202b\\u202c\\u202d"},
+        {L"\x2066\x2067\x2068\x2069\x200e\x200f\x061c", "\\u2066\\u2067\\u2068\\u2069\\u200e\\u200f\\u061c"},
     };
     for (const auto& c : cases) {
         const _eSeq<wchar_t> name = wideText(c.name);
@@ -705,6 +721,10 @@ TEST(GenerationSession, EscapedNamesShowEveryRefusedCharacter) {
         EXPECT_EQ(narrow(shown), expected);
         EXPECT_EQ(holdsControlCharacter(name), narrow(shown) != narrow(name)) << expected;
     }
+    // A backslash is shown doubled, so that no name shows as another does.
+    EXPECT_EQ(narrow(escapedName(wideText(L"Sim\\nple\\"))), "Sim\\\\nple\\\\");
+    EXPECT_NE(escapedName(wideText(L"Sim\\nple")), escapedName(wideText(L"Sim\nple")));
+    EXPECT_FALSE(holdsControlCharacter(wideText(L"Sim\\nple")));
 }
 
 // Names are read as XML reads them: a tab, line feed or carriage return
@@ -759,4 +779,47 @@ TEST(GenerationSession, RefusedCommonFileNamesEveryRefusedClass) {
                                      "model.xmi (12,1): Fatal error! Unable to create FileName instance for file "
                                      "'All.qz' for attribute 'a\\u2029b' of class 'C'."}));
     EXPECT_TRUE(listFolder(s.out).empty());
+}
+
+// A class name as messages show it names what refuses the class: its own
+// name escaped, and for a class refused for a member's name that member's
+// place and name too.
+TEST(GenerationSession, ShownClassNamesNameWhatRefusesThem) {
+    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n<UML:Class xmi.id=\"y\" name=\"y;Evil\"/>\n" +
+                    featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\"") +
+                                               attribute("name=\"x//y\" visibility=\"public\" type=\"int\"")) +
+                    featureClass("d", "Back\\slash", operation("name=\"op;\" visibility=\"public\"")) +
+                    "<UML:Class xmi.id=\"p\" name=\"Plain\"/>"));
+    ASSERT_TRUE(s.imported);
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"x\nEvil", "x\\nEvil"},
+        {"y;Evil", "y;Evil"},
+        {"C", "C' for attribute 'a\\u2029b"},
+        {"Back\\slash", "Back\\\\slash' for operation 'op;"},
+        {"Plain", "Plain"},
+        {"Nobody\\", "Nobody\\\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(narrow(s.session.shownClassName(rt(c.name))), c.shown) << c.name;
+    XMLImporter fresh(environment());
+    EXPECT_EQ(narrow(fresh.shownClassName(rt("a\tb"))), "a\\tb");
+}
+
+// A name element's text is a list of names, each item checked and made
+// safe of reserved words on its own; a name attribute is one name, in which
+// a comma would declare another.
+TEST(GenerationSession, NameElementListsAreCheckedItemByItem) {
+    auto named = [](const std::string& id, const std::string& name) {
+        return "<UML:Attribute xmi.id=\"" + id + "\" visibility=\"private\" type=\"int\"><UML:ModelElement.name>" +
+               name + "</UML:ModelElement.name></UML:Attribute>";
+    };
+    Session s(model(featureClass("l", "L", named("a1", "x, y") + named("a2", " p ,end ")) +
+                    featureClass("r", "R", named("a3", "x, a;b")) +
+                    featureClass("c", "C", attribute("name=\"x, y\" visibility=\"private\" type=\"int\""))));
+    ASSERT_TRUE(s.imported);
+    EXPECT_EQ(s.classBody("L"), "class L ^=\nabstract\n\tvar x, y: int;\n\tvar p, end_: int;\nend;\n");
+    EXPECT_TRUE(s.session.isClassRefused(rt("R")));
+    EXPECT_EQ(narrow(s.session.shownClassName(rt("R"))), "R' for attribute 'x, a;b");
+    EXPECT_TRUE(s.session.isClassRefused(rt("C")));
 }

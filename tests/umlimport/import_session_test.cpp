@@ -59,6 +59,11 @@ TEST(ImportSession, MalformedAndUnsupportedFilesFailWithTheirWorstError) {
         {"xmi2.xmi", "\n <xmi:XMI xmi:version=\"2.1\"><uml:Model/></xmi:XMI>\n",
          "xmi2.xmi (2,2): Fatal error! Not an XMI document."},
         {"model.xmi", "<UML:Model xmi.id=\"m\"/>\n", "model.xmi (1,1): Fatal error! Not an XMI document."},
+        // A reference to a character XML does not allow, in a name or in text.
+        {"nul.xmi", "<XMI>\n<XMI.content><UML:Class xmi.id=\"c\" name=\"a&#0;b\"/></XMI.content></XMI>\n",
+         "nul.xmi (2,43): Fatal error! Syntax error at '&#0;'."},
+        {"esc.xmi", "<XMI>\n<XMI.content>x&#x1b;</XMI.content></XMI>\n",
+         "esc.xmi (2,15): Fatal error! Syntax error at '&#x1B;'."},
     };
     for (const Case& c : cases) {
         const Imported got = importBytes(dir, c.name, c.bytes);

@@ -107,6 +107,8 @@ TEST(DiagnosticsTest, EveryKindHasItsRow) {
          L"Input nested too deeply: more than $ parse-stack entries"},
         {XMLErrorType::encodingNotSupported, L"encodingNotSupported", ErrorSeverity::fatal,
          L"encoding '$' is not supported"},
+        {XMLErrorType::typeNameRefused, L"typeNameRefused", ErrorSeverity::warning,
+         L"Type name '$' would change the generated text and is written as '?'"},
     };
     ASSERT_EQ(static_cast<int>(std::size(rows)), XMLErrorType::memberCount);
     ASSERT_EQ(XMLError::messageTable().size(), XMLErrorType::memberCount);

@@ -130,6 +130,34 @@ TEST_F(XMLDocuments, RefusedDocumentsGiveOneLocatedError) {
     }
 }
 
+// A reference to a character XML does not allow is an error at the
+// reference, naming it as written in decimal or hexadecimal; the document
+// is read on (the reference stands for U+FFFD), each such reference its
+// own error.  References to allowed characters are no errors.
+TEST_F(XMLDocuments, ReferencesToCharactersXmlDoesNotAllowAreErrors) {
+    const std::string U = xmldocs::U;
+    const struct {
+        std::string input;
+        std::string errors;
+    } cases[] = {
+        {"<a>&#0;</a>", "!" + U + "(1,4):&#0;"},
+        {"<a>x&#11;y&#27;</a>", "!" + U + "(1,5):&#11;!" + U + "(1,11):&#27;"},
+        {"<a b='&#x1b;'/>", "!" + U + "(1,7):&#x1B;"},
+        {"<a b='&#x0000;'/>", "!" + U + "(1,7):&#x0;"},
+        {"<a>&#xD800;&#xDFFF;&#xFFFE;&#xFFFF;</a>",
+         "!" + U + "(1,4):&#xD800;!" + U + "(1,12):&#xDFFF;!" + U + "(1,20):&#xFFFE;!" + U + "(1,28):&#xFFFF;"},
+        {"<a>&#1114112;</a>", "!" + U + "(1,4):&#1114112;"},
+        {"<!DOCTYPE a [<!ENTITY e \"&#8;\">]><a/>", "!" + U + "(1,26):&#8;"},
+        {"<a b='&#9;&#10;&#13;'>&#32;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;</a>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome o = parse(c.input);
+        EXPECT_NE(o.tree, "");
+        EXPECT_EQ(o.errors, c.errors);
+    }
+}
+
 // The declared encoding decides how the bytes after it read; positions are
 // counted in characters whatever their bytes.  Each row reads the same body,
 // in which 80 93 9D are the bytes windows-1252 gives to the euro sign, the

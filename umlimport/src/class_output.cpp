@@ -49,10 +49,21 @@ bool contains(const TagSet& set, const Text& word) {
     return found.first != found.second;
 }
 
-// A class's name as the text of another class names it: the name of a class
-// refused for its control characters reads as an unknown type (see
-// holdsControlCharacter).
-Text referenceName(const Text& name) { return holdsControlCharacter(name) ? lit(L"?") : name; }
+// The element's name as the text of another class refers to it as a type
+// (referenceTypeName); "?" for a type whose name may not be written, as for
+// a refused class.
+Text referenceName(const XMLElement& type, const Context& ctx) {
+    const Text name = referenceTypeName(type);
+    return ctx.typeNameWritten(name, type) ? name : lit(L"?");
+}
+
+// The type the single child tagged `tag` refers to (referencedTypeId), or
+// null.
+_eHndl<XMLElement> childReferencedType(const XMLElement& element, const Text& tag, const Context& ctx) {
+    const ElementList children = element.content->childrenTagged(tag);
+    if (children.size() != 1) return nullptr;
+    return ctx.elementById(children.at(0)->content->referencedTypeId(ctx));
+}
 
 // A section keyword and its members.
 ZorvaneOutput::Handle section(const wchar_t* keyword, const ZorvaneOutput::Handle& members) {
@@ -112,7 +123,7 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
         head.append(lit(L"final"));
     else if (isAbstract(*this, ctx))
         head.append(lit(L"deferred"));
-    head.appendSeq(tokens({lit(L"class"), memberContext->writtenName(name, L"class", *this), lit(L"^=")}));
+    head.appendSeq(tokens({lit(L"class"), memberContext->writtenName(classTypeName(*this), L"class", *this), lit(L"^=")}));
 
     ZorvaneOutput::Handle text = ZorvaneOutput::concat(*ZorvaneOutput::fromTokens(head), *inheritsClause(*this, ctx));
     const bool noAbstract = ZorvaneOutput::isEmpty(*sections->abstractPart);
@@ -125,8 +136,8 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
 }
 
 ZorvaneOutput::Handle FCClassElement::typeNameOutput(const Context& ctx) const {
-    const Text name = typeName(*this);
-    if (holdsControlCharacter(name)) return out({lit(L"?")});
+    const Text name = classTypeName(*this);
+    if (!ctx.typeNameWritten(name, *this)) return out({lit(L"?")});
     return isLeaf(*this, ctx) ? out({name}) : out({lit(L"from"), name});
 }
 
@@ -137,7 +148,7 @@ ZorvaneOutput::Handle FCGeneralizationElement::parentTypeOutput(const Context& c
     static const TagSet classes = tagsOf({L"UML:Class", L"UML:GeneralizableElement"});
     static const Text idref = lit(L"xmi.idref");
     const _eHndl<XMLElement> parent = ctx.elementById(content->grandchildAttributeIn(roles, classes, idref, ctx));
-    return out({parent ? referenceName(typeName(*parent)) : lit(L"?")});
+    return out({parent ? referenceName(*parent, ctx) : lit(L"?")});
 }
 
 // ---- associations ---------------------------------------------------------------------------
@@ -169,10 +180,10 @@ ZorvaneSections::Handle endPairSections(const XMLElement& ownEnd, const XMLEleme
 }
 
 ZorvaneSections::Handle endAttributeSections(const XMLElement& farEnd, bool ref, const Context& ctx) {
-    const Text name = farEnd.hasName()
-                          ? ctx.writtenName(elementName(farEnd, true), L"association end", farEnd)
-                          : ctx.endNamePrefix.concat(
-                                referenceName(farEnd.content->childReferencedTypeName(endTypeTag(), ctx)));
+    // An end without a name is named after its type, as written.
+    const _eHndl<XMLElement> farType = farEnd.hasName() ? nullptr : childReferencedType(farEnd, endTypeTag(), ctx);
+    const Text name = farEnd.hasName() ? ctx.writtenName(elementName(farEnd, true), L"association end", farEnd)
+                                       : ctx.endNamePrefix.concat(farType ? referenceName(*farType, ctx) : lit(L"?"));
     const ZorvaneOutput::Handle type =
         typeWithMultiplicity(farEnd, lit(L"UML:AssociationEnd.multiplicity"), endTypeTag(), ref, ctx);
     const ZorvaneOutput::Handle declaration = ZorvaneOutput::concat(

@@ -5,6 +5,7 @@
 #include "cpp/btree/SharedStatic.hpp"
 #include "umlimport/DocumentOutput.hpp"
 #include "umlimport/ReservedWords.hpp"
+#include "umlimport/WrittenNames.hpp"
 
 namespace qzuml {
 
@@ -142,10 +143,43 @@ _eHndl<Context> Context::withClassName(_eHndl<Context> context, const Text& clas
     return context;
 }
 
+namespace {
+
+// The name of the element may be written: it is the importer's own text,
+// or each of its items passes both checks.
+bool mayWrite(const Text& name, const XMLElement& element) {
+    if (!element.hasName()) return true;
+    if (holdsControlCharacter(name)) return false;
+    if (element.hasAttribute(nameAttribute())) return keepsStructure(name);
+    // A name element's list: its items joined by ", ".
+    int start = 0;
+    for (int i = 0; i + 1 < name.size(); ++i) {
+        if (name.at(i) != L',' || name.at(i + 1) != L' ') continue;
+        if (!keepsStructure(name.slice(start, i - start))) return false;
+        start = i + 2;
+    }
+    return keepsStructure(name.slice(start, name.size() - start));
+}
+
+}  // namespace
+
 Text Context::writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const {
-    if (!holdsControlCharacter(name)) return name;
+    if (mayWrite(name, at)) return name;
     if (refusals) refusals->push_back(NameRefusal{Text::fromCString(place), name, className, at.location});
-    return Text::fromCString(L"?");
+    return unknownClass();
+}
+
+Text Context::writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const {
+    if (!holdsControlCharacter(value) && valueKeepsStructure(value)) return value;
+    if (refusals)
+        refusals->push_back(NameRefusal{Text::fromCString(L"initial value"), modelValue, className, at.location});
+    return unknownClass();
+}
+
+bool Context::typeNameWritten(const Text& name, const XMLElement& type) const {
+    if (mayWrite(name, type)) return true;
+    if (typeWarnings) typeWarnings->push_back(NameRefusal{Text::fromCString(L"type"), name, className, type.location});
+    return false;
 }
 
 Text Context::entityReferenceText(const Text& name) const {
@@ -241,43 +275,11 @@ void XMLDocument::buildDictionary() {
     classList = element ? element->classList() : emptyClassList();
 }
 
-namespace {
-
-// The value as an XML reader reads it: a tab, line feed or carriage return
-// written in the value as it is becomes a blank, a carriage return and line
-// feed pair one blank; a character reference keeps its character.
-Text normalisedValue(const XMLAttributeValue& value, const ReferenceContext& context) {
-    Text out;
-    const int n = value.parts.size();
-    for (int i = 0; i < n; ++i) {
-        const XMLEntityValueElement* part = value.parts.at(i).get();
-        if (!part) continue;
-        if (part->typeId() != typeid(XMLCharValue)) {
-            out.appendSeq(part->text(context));
-            continue;
-        }
-        const wchar_t c = static_cast<const XMLCharValue*>(part)->code;
-        if (c != L'\t' && c != L'\n' && c != L'\r') {
-            out.append(c);
-            continue;
-        }
-        out.append(L' ');
-        if (c == L'\r' && i + 1 < n) {
-            const XMLEntityValueElement* next = value.parts.at(i + 1).get();
-            if (next && next->typeId() == typeid(XMLCharValue) && static_cast<const XMLCharValue*>(next)->code == L'\n')
-                ++i;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 Text XMLElement::nameText(bool makeSafe) const {
     const XMLElement& element = *this;
     const auto range = element.attributes.findKey(nameAttribute());
     if (range.first == range.second) return element.content->nameList(makeSafe);
-    const Text name = trimSpaces(normalisedValue(*element.attributes.pairAt(range.first).second, *Context::defaultContext()));
+    const Text name = trimSpaces(normalisedAttributeText(element, nameAttribute(), *Context::defaultContext()));
     return makeSafe ? safeIdentifier(name) : name;
 }
 

@@ -19,9 +19,12 @@ _eSeq<wchar_t> text(const wchar_t* literal) { return _eSeq<wchar_t>::fromCString
 _eHndl<Location> noLocation() { return _eHndl<Location>(_eKeptObject<Location>([] { return new Location(); })); }
 
 // C0 and C1 controls, DEL, and the line and paragraph separators: each
-// ends a line for some reader of the generated text.
+// ends a line for some reader of the generated text.  The marks and
+// embeddings, overrides and isolates of bidirectional text count as
+// controls too: they make a text show other than it reads.
 bool isControlCharacter(wchar_t c) {
-    return (c >= 0 && c < 0x20) || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    return (c >= 0 && c < 0x20) || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x061c ||
+           c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // A name that, joined to a folder, names an entry of that folder, and that
@@ -41,12 +44,14 @@ _eSeq<wchar_t> escapedName(const _eSeq<wchar_t>& name) {
     _eSeq<wchar_t> shown;
     for (int i = 0; i < name.size(); ++i) {
         const wchar_t c = name.at(i);
-        if (!isControlCharacter(c)) {
+        if (!isControlCharacter(c) && c != L'\\') {
             shown.append(c);
             continue;
         }
         shown.append(L'\\');
-        if (c == L'\n' || c == L'\r' || c == L'\t') {
+        if (c == L'\\') {
+            shown.append(c);
+        } else if (c == L'\n' || c == L'\r' || c == L'\t') {
             shown.append(c == L'\n' ? L'n' : c == L'\r' ? L'r' : L't');
         } else if (c > 0xff) {
             shown.append(L'u');
@@ -115,12 +120,21 @@ _eHndl<XMLError> refusalError(const NameRefusal& refusal, const _eSeq<wchar_t>& 
                                          _eSeq<_eSeq<wchar_t>>::single(argument)));
 }
 
-// The text of the chosen classes reached from `from`, and the refusals of
-// the names it would have held (where it holds "?" instead).
+// The warning of a type written as "?", at the type: "Type name 'a;b'
+// would change the generated text ...", the name escaped.
+_eHndl<XMLError> typeWarning(const NameRefusal& warning) {
+    return _eHndl<XMLError>(new XMLError(warning.at ? warning.at : noLocation(), XMLErrorType::typeNameRefused,
+                                         _eSeq<_eSeq<wchar_t>>::single(escapedName(warning.name))));
+}
+
+// The text of the chosen classes reached from `from`, the refusals of the
+// names it would have held (where it holds "?" instead), and the types it
+// writes as "?" when asked.
 ZorvaneOutput::Handle classesText(const XMLDocument& document, const XMLElement& from, const TagSet& classNames,
-                                  NameRefusals& refusals) {
+                                  NameRefusals& refusals, NameRefusals* typeWarnings = nullptr) {
     const _eHndl<Context> context(new Context(document.dictionary ? document.dictionary : XMLDictionary::empty()));
     context->refusals = &refusals;
+    context->typeWarnings = typeWarnings;
     return from.outputClasses(classNames, *context);
 }
 
@@ -132,18 +146,22 @@ void addRefusals(XMLDocument& document, const NameRefusals& refusals, const _eSe
 }
 
 // Nothing is written when a chosen class's text would hold a refused name;
-// the errors name the file as `fileShown` and ".qz".
+// the errors name the file as `fileShown` and ".qz".  A written file's types
+// written as "?" are warned of.
 XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
                   const FileName& outputName, const _eSeq<wchar_t>& fileShown, const FileName& xmiName,
                   Environment& environment) {
     NameRefusals refusals;
-    const ZorvaneOutput::Handle output = classesText(document, from, classNames, refusals);
+    NameRefusals typeWarnings;
+    const ZorvaneOutput::Handle output = classesText(document, from, classNames, refusals, &typeWarnings);
     XMLErrorSet errors;
     if (!refusals.empty()) {
         addRefusals(document, refusals, fileShown, errors);
         return errors;
     }
     ZorvaneOutput::writeFile(*output, *ImportOptions::shared(), outputName, xmiName, environment, errors);
+    if (errors.size() == 0)
+        for (const NameRefusal& warning : typeWarnings) errors.insert(typeWarning(warning));
     document.addErrors(errors);
     return errors;
 }
@@ -209,20 +227,41 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
                  environment);
 }
 
+namespace {
+
+// The refusals of the names the text of every class of that name would hold,
+// as a common file holds them all.
+NameRefusals namesRefusing(const XMLDocument& document, const _eSeq<wchar_t>& className) {
+    NameRefusals refusals;
+    classesText(document, static_cast<const XMLElement&>(*document.root), TagSet::add(TagSet(), className),
+                refusals);
+    return refusals;
+}
+
+}  // namespace
+
 XMLErrorSet classRefusals(const XMLDocument& document, const _eSeq<wchar_t>& className) {
-    const _eFrom<XMLElement> element = listedClass(document, className);
+    (void)listedClass(document, className);
     XMLErrorSet errors;
     if (holdsControlCharacter(className)) {
         errors.insert(refusedNameError(className));
         return errors;
     }
-    (void)element;
-    // Every class of the name, as a common file holds them all.
-    NameRefusals refusals;
-    classesText(document, static_cast<const XMLElement&>(*document.root), TagSet::add(TagSet(), className),
-                refusals);
-    for (const NameRefusal& refusal : refusals) errors.insert(refusalError(refusal, className));
+    for (const NameRefusal& refusal : namesRefusing(document, className))
+        errors.insert(refusalError(refusal, className));
     return errors;
+}
+
+_eSeq<wchar_t> shownClassName(const XMLDocument& document, const _eSeq<wchar_t>& className) {
+    const _eSeq<wchar_t> shown = escapedName(className);
+    if (holdsControlCharacter(className)) return shown;
+    const NameRefusals refusals = namesRefusing(document, className);
+    // Refused for its own name, the name says it all.
+    for (const NameRefusal& refusal : refusals)
+        if (refusal.place == text(L"class")) return shown;
+    if (refusals.empty()) return shown;
+    const NameRefusal& first = refusals.front();
+    return shown.concat(text(L"' for ")).concat(first.place).concat(text(L" '")).concat(escapedName(first.name));
 }
 
 TagSet refusedClassNames(const XMLDocument& document) {

@@ -105,6 +105,44 @@ Text attributeText(const XMLElement& element, const Text& attribute, const Conte
     return element.attributes.pairAt(range.first).second->text(ctx);
 }
 
+namespace {
+
+// The value as an XML reader reads it: a tab, line feed or carriage return
+// written in the value as it is becomes a blank, a carriage return and line
+// feed pair one blank; a character reference keeps its character.
+Text normalisedValue(const XMLAttributeValue& value, const ReferenceContext& context) {
+    Text out;
+    const int n = value.parts.size();
+    for (int i = 0; i < n; ++i) {
+        const XMLEntityValueElement* part = value.parts.at(i).get();
+        if (!part) continue;
+        if (part->typeId() != typeid(XMLCharValue)) {
+            out.appendSeq(part->text(context));
+            continue;
+        }
+        const wchar_t c = static_cast<const XMLCharValue*>(part)->code;
+        if (c != L'\t' && c != L'\n' && c != L'\r') {
+            out.append(c);
+            continue;
+        }
+        out.append(L' ');
+        if (c == L'\r' && i + 1 < n) {
+            const XMLEntityValueElement* next = value.parts.at(i + 1).get();
+            if (next && next->typeId() == typeid(XMLCharValue) && static_cast<const XMLCharValue*>(next)->code == L'\n')
+                ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Text normalisedAttributeText(const XMLElement& element, const Text& attribute, const Context& ctx) {
+    const auto range = element.attributes.findKey(attribute);
+    if (range.first == range.second) return missingAttributeMarker(attribute);
+    return normalisedValue(*element.attributes.pairAt(range.first).second, ctx);
+}
+
 // ---- attributes of single children ---------------------------------------------------------
 
 Text XMLcontent::childAttribute(const Text& tag, const Text& attribute, const Context& ctx) const {
@@ -274,11 +312,11 @@ ZorvaneSections::Handle FCClassifierFeatureElement::memberSections(const Context
 
 // ---- type texts -------------------------------------------------------------------------------------
 
-// A type whose name fails the check of holdsControlCharacter is named as an
-// unknown one, as a refused class is.
-ZorvaneOutput::Handle XMLElement::typeNameOutput(const Context&) const {
+// A type whose name may not be written is named as an unknown one, as a
+// refused class is.
+ZorvaneOutput::Handle XMLElement::typeNameOutput(const Context& ctx) const {
     const Text name = typeName(*this);
-    return holdsControlCharacter(name) ? unknownTypeOutput() : ZorvaneOutput::fromTokens(TokenList::single(name));
+    return ctx.typeNameWritten(name, *this) ? ZorvaneOutput::fromTokens(TokenList::single(name)) : unknownTypeOutput();
 }
 
 ZorvaneOutput::Handle XMLElement::referencedTypeOutput(const Context& ctx) const {

@@ -51,12 +51,12 @@ bool isIdentifierStart(wchar_t c) {
 // ---- properties ---------------------------------------------------------------------------
 
 Text propertyValue(const XMLElement& element, const Text& attribute, const Text& childTag, const Context& ctx) {
-    if (element.hasAttribute(attribute)) return attributeText(element, attribute, ctx);
+    if (element.hasAttribute(attribute)) return normalisedAttributeText(element, attribute, ctx);
     const ElementList children = element.content->childrenTagged(childTag);
     if (children.size() != 1) return lit(L"?");
     static const Text valueAttribute = lit(L"xmi.value");
     const XMLElement& child = *children.at(0);
-    if (child.hasAttribute(valueAttribute)) return attributeText(child, valueAttribute, ctx);
+    if (child.hasAttribute(valueAttribute)) return normalisedAttributeText(child, valueAttribute, ctx);
     return child.content->text();
 }
 
@@ -136,8 +136,8 @@ ZorvaneSections::Handle FCAttributeElement::memberSections(const Context& ctx) c
     if (frozen) {
         // White space round the value (a pretty-printed body element) is
         // not the value's; a line end inside it is refused as in a name.
-        const Text value =
-            ctx.writtenName(literalText(trimWhiteSpace(initialValueText(*this, ctx))), L"initial value", *this);
+        const Text modelValue = trimWhiteSpace(initialValueText(*this, ctx));
+        const Text value = ctx.writtenValue(literalText(modelValue), modelValue, *this);
         declaration = out({lit(L"const"), name, lit(L"^="), value, lit(L";")});
         accessor = out({lit(L"function"), name, lit(L";")});
     } else {

@@ -20,10 +20,21 @@ Text elementName(const XMLElement& element, bool safe) {
     return name.size() == 0 ? Text::fromCString(L"?") : name;
 }
 
-Text typeName(const XMLElement& element) {
-    const Text name = elementName(element, false);
+namespace {
+
+Text mapped(const Text& name) {
     const _eMap<Text, Text>& map = primitiveTypeMap();
     return map.containsKey(name) ? map.at(name) : name;
+}
+
+}  // namespace
+
+Text typeName(const XMLElement& element) { return mapped(elementName(element, false)); }
+
+Text classTypeName(const XMLElement& classElement) { return mapped(elementName(classElement, true)); }
+
+Text referenceTypeName(const XMLElement& element) {
+    return element.typeId() == typeid(FCClassElement) ? classTypeName(element) : typeName(element);
 }
 
 }  // namespace qzuml

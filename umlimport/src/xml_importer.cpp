@@ -33,6 +33,13 @@ const XMLDocument* asDocument(const _eHndl<StackValue>& value) {
     return value && value->typeId() == typeid(XMLDocument) ? static_cast<const XMLDocument*>(value.get()) : nullptr;
 }
 
+// No error of the set is worse than a warning.
+bool noneSerious(const XMLErrorSet& errors) {
+    for (int i = 0; i < errors.size(); ++i)
+        if (errors.at(i)->severity() > ErrorSeverity::warning) return false;
+    return true;
+}
+
 void insertError(XMLErrorSet& errors, const _eHndl<Location>& at, XMLErrorType::_eEnum kind,
                  const _eSeq<Text>& arguments) {
     errors.insert(_eHndl<XMLError>(new XMLError(at, kind, arguments)));
@@ -234,6 +241,15 @@ XMLImporter::TextList XMLImporter::classRefusalTexts(const Text& className, bool
 
 bool XMLImporter::isClassRefused(const Text& className) const { return classRefusalTexts(className, true).size() != 0; }
 
+XMLImporter::Text XMLImporter::shownClassName(const Text& className) const {
+    const XMLDocument* parsed = asDocument(document);
+    if (!importedFile || !parsed) return escapedName(className);
+    const ClassList& classes = parsed->getClassList();
+    for (int i = 0; i < classes.size(); ++i)
+        if (classes.at(i).first == className) return qzuml::shownClassName(*parsed, className);
+    return escapedName(className);
+}
+
 XMLImporter::TextList XMLImporter::refusedClassNames() const {
     const XMLDocument* parsed = asDocument(document);
     if (!importedFile || !parsed) throw _xNoChoice(L"XMLImporter", __LINE__);
@@ -252,7 +268,7 @@ void XMLImporter::generateClassFile(const Text& directory, const Text& className
     XMLDocument& target = importedDocument();
     const XMLErrorSet added = qzuml::generateClassFile(target, className, directory, *importedFile, *environment);
     errors.uniteInPlace(target.getErrors());
-    ok = added.size() == 0;
+    ok = noneSerious(added);
 }
 
 void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames,
@@ -268,7 +284,7 @@ void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseNa
         target.addErrors(added);
     }
     errors.uniteInPlace(target.getErrors());
-    ok = added.size() == 0;
+    ok = noneSerious(added);
 }
 
 ValidityStatus::_eEnum XMLImporter::checkValidity(const Text& path) const {

@@ -58,6 +58,27 @@ _eHndl<T> handle(StackValue* value) {
 
 }  // namespace
 
+// A reference to a character XML does not allow (a control other than tab,
+// line feed and carriage return, a surrogate, U+FFFE, U+FFFF, or beyond
+// U+10FFFF) makes the document not well formed: an unexpectedToken error at
+// the reference, which names it as "&#27;" or "&#x1B;".  Its text stands in
+// as U+FFFD.
+void XMLParser::refuseCharReference(const XMLCharReference& reference, bool hex) {
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    _eSeq<wchar_t> written = _eLiteral(hex ? L"&#x" : L"&#");
+    const std::uint32_t base = hex ? 16u : 10u;
+    _eSeq<wchar_t> number;
+    std::uint32_t value = static_cast<std::uint32_t>(reference.value);
+    do {
+        number = _eSeq<wchar_t>::single(digits[value % base]).concat(number);
+        value /= base;
+    } while (value != 0);
+    written.appendSeq(number);
+    written.append(L';');
+    errors.insert(_eHndl<XMLError>(
+        new XMLError(reference.location, XMLErrorType::unexpectedToken, _eSeq<_eSeq<wchar_t>>::single(written))));
+}
+
 StackValue* XMLParser::extend() {
     _eHndl<StackValue>& value = lhs();
     value.makeUnique();
@@ -186,11 +207,12 @@ void XMLParser::semanticAction(std::int32_t n) {
             break;
         }
         case 75:
-            lhs() = _eHndl<StackValue>(new XMLCharReference(L, as<XMLNumber>(rhs(3))));
+        case 76: {
+            _eHndl<XMLCharReference> reference(new XMLCharReference(L, as<XMLNumber>(rhs(n == 75 ? 3 : 4))));
+            if (!XMLCharReference::isXmlChar(reference->value)) refuseCharReference(*reference, n == 76);
+            lhs() = reference;
             break;
-        case 76:
-            lhs() = _eHndl<StackValue>(new XMLCharReference(L, as<XMLNumber>(rhs(4))));
-            break;
+        }
         case 77:
             lhs() = _eHndl<StackValue>(new XMLNumber(as<Terminal>(rhs(1))));
             break;

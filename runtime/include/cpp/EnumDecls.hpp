@@ -221,9 +221,9 @@ struct XMLErrorType {
     enum _eEnum : int {
         fileOpen, fileClose, fileRead, fileWrite, fileTell, fileName,
         tagMismatch, illegalNonterminalAction, unexpectedToken, notXMI, noXMIcontent, duplicateAttribute,
-        nestingTooDeep, encodingNotSupported
+        nestingTooDeep, encodingNotSupported, typeNameRefused
     };
-    static constexpr int memberCount = 14;
+    static constexpr int memberCount = 15;
     using _eWrapper = _eEnumWrapper<XMLErrorType>;
     // The one shared type information of the enumeration.
     static _eTypeInfoHndl staticTypeInfo() { return _eEnumSharedTypeInfo(_eEnumId::XMLErrorType); }

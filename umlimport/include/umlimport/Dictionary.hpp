@@ -82,9 +82,11 @@ private:
     mutable std::shared_ptr<const RelationIndex> index;
 };
 
-// A name that a class's text would hold but that fails the check of
-// holdsControlCharacter: what it names ("attribute", "operation", ...), the
-// name itself, the class whose text it was for, and the element holding it.
+// A name that a class's text would hold but that may not be written (it
+// holds a control character, holdsControlCharacter, or would change the
+// text's structure, keepsStructure): what it names ("attribute",
+// "operation", ..., "type"), the name itself, the class whose text it was
+// for, and the element holding it.
 struct NameRefusal {
     Text place;
     Text name;
@@ -115,11 +117,23 @@ public:
     // replaced.
     static qzrt::_eHndl<Context> withClassName(qzrt::_eHndl<Context> context, const Text& className);
 
-    // The name as the generated text holds it: the name itself when it
-    // holds no control character (holdsControlCharacter), else "?" and, when
-    // the context collects refusals, a refusal of the place and the element
-    // noted for the context's class.
+    // The name as the generated text holds it at `place`: the name of the
+    // element `at` (made safe of reserved words where asked), written when
+    // it holds no control character (holdsControlCharacter) and keeps the
+    // text's structure (keepsStructure; a name read from a name element is
+    // a list, each of whose items is checked), else "?" and, when the
+    // context collects refusals, a refusal of the place and the element noted
+    // for the context's class.  An element without a name of its own gives
+    // the importer's "?" or marker, which is written as it is.
     Text writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const;
+    // As writtenName for a constant's value as written, which
+    // valueKeepsStructure checks; a refusal names the model's value.
+    Text writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const;
+    // Whether `name`, the name of the type `type` as the generated text
+    // would hold it, may be written as writtenName would write it; when not,
+    // the type is written as "?" and, when the context collects warnings,
+    // its warning noted.
+    bool typeNameWritten(const Text& name, const XMLElement& type) const;
 
     // "[[EntityRef'name']]" and "[[PERef'name']]".
     Text entityReferenceText(const Text& name) const override;
@@ -136,9 +150,11 @@ public:
     qzrt::_eHndl<XMLDictionary> dictionary;
     Text className;
     Text endNamePrefix;
-    // Where writtenName notes the names it refuses; none when null.  Shared
-    // by the copies of the context, not owned, and not compared.
+    // Where writtenName notes the names it refuses, and typeNameWritten the
+    // types it writes as "?"; none when null.  Shared by the copies of the
+    // context, not owned, and not compared.
     NameRefusals* refusals = nullptr;
+    NameRefusals* typeWarnings = nullptr;
 };
 
 // The root of a parsed XMI file.

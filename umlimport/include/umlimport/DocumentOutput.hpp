@@ -5,15 +5,18 @@
 // A generated file always lies in the output folder it is asked for: a name
 // that would reach outside it ("", ".", "..", a name holding '/') is refused
 // with a fileName error, and nothing is written for it.  So is a name holding
-// a control character (U+0000 to U+001F, U+007F to U+009F) or a line or
-// paragraph separator (U+2028, U+2029), which would break the generated text
-// into lines and declarations of its own: no file is written for such a
-// class, nor a common file of classes that holds it, and the texts of other
-// classes name it as an unknown type ("?").  Every other name a class's text
-// would hold passes the same check (its attributes, operations, parameters,
-// association ends, constants' initial values): a class holding one that
+// a control character (holdsControlCharacter), which would break the
+// generated text into lines and declarations of its own, or show it other
+// than it reads: no file is written for such a class, nor a common file of
+// classes that holds it, and the texts of other classes name it as an
+// unknown type ("?").  Every name a class's text would hold passes the same
+// check (the class's own, its attributes, operations, parameters, association
+// ends, constants' initial values), and also the check that it leaves the
+// text's structure as it is (WrittenNames.hpp): a class holding one that
 // fails is refused alike, with a fileName error that names the place, and a
-// type whose name fails it is written as "?".
+// type whose name fails either is written as "?" with a typeNameRefused
+// warning.  A class's name takes the reserved-word mapping of its members'
+// names wherever the text holds it ("end" is written "end_").
 #pragma once
 
 #include "cpp/Btree_2"
@@ -35,14 +38,17 @@ class XMLDocument;
 qzrt::_eHndl<qzrt::FileName> outputFileName(const qzrt::_eSeq<wchar_t>& directory,
                                             const qzrt::_eSeq<wchar_t>& baseName, qzrt::Environment& environment);
 
-// Whether the name holds a control character (U+0000 to U+001F, U+007F to
-// U+009F) or U+2028 or U+2029: the one check of every name that goes into a
-// file name or a generated text.
+// Whether the name holds a control character: U+0000 to U+001F, U+007F to
+// U+009F, the line and paragraph separators U+2028 and U+2029, or a control
+// of bidirectional text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), by which a name would show as another.  The one check of every
+// name that goes into a file name or a generated text.
 bool holdsControlCharacter(const qzrt::_eSeq<wchar_t>& name);
 
-// The name as a one-line message, question or list item shows it: a line
-// feed, a carriage return and a tab as \n, \r and \t, other control
-// characters as \xNN, U+2028 and U+2029 as \u2028 and \u2029.
+// The name as a one-line message, question, list item or comment shows it: a
+// line feed, a carriage return and a tab as \n, \r and \t, other control
+// characters as \xNN or, beyond U+00FF, \uNNNN, and a backslash doubled, so
+// that no two names show alike.
 qzrt::_eSeq<wchar_t> escapedName(const qzrt::_eSeq<wchar_t>& name);
 
 // outputFileName for a name that stays in the directory: null for a name
@@ -61,7 +67,7 @@ qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseNa
 // (buildDictionary).  A root other than "XMI" is a notXMI error and nothing
 // is written.  The errors of a call are added to the document's error set
 // and returned, so that a caller can tell this call's outcome from earlier
-// ones.
+// ones; a written file's warnings (typeNameRefused) are among them.
 
 // Writes the text of every class of the document whose name is in the set,
 // in document order, to the file named `outputName`; when names in the set
@@ -82,6 +88,11 @@ XMLErrorSet generateClassFile(XMLDocument& document, const qzrt::_eSeq<wchar_t>&
 // written.  Nothing is added to the document.  _xNoChoice when the class
 // list does not hold the name.
 XMLErrorSet classRefusals(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
+// The class name as a message shows it between apostrophes ("class '%s'"):
+// escapedName; for a class refused for a name its text would hold (not its
+// own), followed by the place and the escaped name of the first such, the
+// apostrophes between given: "C' for attribute 'x\nEvil".
+qzrt::_eSeq<wchar_t> shownClassName(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
 // The names of the class list whose classes classRefusals refuses, found in
 // one walk over the document.
 TagSet refusedClassNames(const XMLDocument& document);

@@ -23,7 +23,8 @@ class Context;
 
 // The property as the element's attribute `attribute`, else as its single
 // child tagged `childTag` (that child's "xmi.value", or else its text); "?"
-// when there is no such child or several.
+// when there is no such child or several.  Attribute values are read as XML
+// reads them (normalisedAttributeText).
 Text propertyValue(const XMLElement& element, const Text& attribute, const Text& childTag, const Context& ctx);
 // The "visibility" property.
 Text visibility(const XMLElement& element, const Context& ctx);

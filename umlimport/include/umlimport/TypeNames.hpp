@@ -11,6 +11,13 @@ Text elementName(const XMLElement& element, bool safe);
 // elementName (not made safe), with the UML primitive types mapped to
 // their generated names.
 Text typeName(const XMLElement& element);
+// The name a class is declared by and referred to as a type in generated
+// text: its elementName made safe of reserved words, with the UML primitive
+// types mapped (a class named "end" is "end_", one named "double" "real").
+Text classTypeName(const XMLElement& classElement);
+// The name another declaration refers to the element by as a type:
+// classTypeName for a class, else typeName.
+Text referenceTypeName(const XMLElement& element);
 // "boolean" -> "bool", "float" -> "real", "double" -> "real"; keys compared
 // exactly.  Built once.
 const qzrt::_eMap<Text, Text>& primitiveTypeMap();

@@ -130,6 +130,10 @@ public:
 
 // The attribute's text under the context, or "?[[Missing Attribute 'name']]".
 Text attributeText(const XMLElement& element, const Text& attribute, const Context& ctx);
+// attributeText as an XML reader reads the value: a tab, line feed or
+// carriage return written in it as it is becomes a blank, a carriage return
+// and line feed pair one blank; a character reference keeps its character.
+Text normalisedAttributeText(const XMLElement& element, const Text& attribute, const Context& ctx);
 
 // An element of the XMI tree.  The concrete classes add no fields.
 //

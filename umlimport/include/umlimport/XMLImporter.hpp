@@ -66,7 +66,8 @@ public:
     // Whether the class of that name (one the class list holds) is refused
     // by both generations: its name, or a name its text would hold (an
     // attribute, operation, parameter, association end or a constant's
-    // initial value), holds a control character (holdsControlCharacter).
+    // initial value), holds a control character (holdsControlCharacter) or
+    // would change the structure of the text (WrittenNames.hpp).
     // A class that is not refused is written by generateCombinedFile, and
     // by generateClassFile when generatedFilePath gives its file.
     // _xNoChoice before a successful import or for a name the class list
@@ -77,6 +78,13 @@ public:
     // them escaped; empty when it is not refused.  Nothing is added to the
     // session's errors.  _xNoChoice as for isClassRefused.
     TextList classRefusalTexts(const Text& className, bool shortName) const;
+    // The class name as a message shows it between apostrophes ("class
+    // '%s'"), naming what refuses it: escapedName, and for a class refused
+    // for a name its text would hold rather than its own, the place and the
+    // escaped name of the first such after it ("C' for attribute 'x\nEvil").
+    // escapedName alone before a successful import and for a name the class
+    // list does not hold.
+    Text shownClassName(const Text& className) const;
     // The names of getClassNames whose classes isClassRefused refuses,
     // ascending, found in one walk over the document (for showing many).
     // _xNoChoice before a successful import.
@@ -84,7 +92,8 @@ public:
 
     // Writes the class of that name (one the class list holds) to its file
     // in the directory, named as generatedFilePath names it.  `ok` tells
-    // whether this call added no error; its errors also stay in the session.
+    // whether this call added no error but warnings (of a type written as
+    // "?"); its errors also stay in the session.
     // _xNoChoice before a successful import or for a name the class list
     // does not hold.
     void generateClassFile(const Text& directory, const Text& className, bool& ok);

@@ -65,7 +65,9 @@ public:
 
     // The first seven lines of a generated file, each ending in a line feed:
     // the frame, the target's path, the importer's version, the XMI file's
-    // path, the time of generation (UTC), the frame and an empty line.
+    // path, the time of generation (UTC), the frame and an empty line.  The
+    // paths are written as escapedName shows them, so that nothing in them
+    // ends the comment line they stand in.
     static qzrt::_eSeq<wchar_t> banner(const qzrt::_eSeq<wchar_t>& targetPath, const qzrt::_eSeq<wchar_t>& xmiPath,
                                        qzrt::Environment& environment);
 

@@ -216,7 +216,8 @@ public:
         : XMLReference(location), value(number.value) {}
     XMLCharReference(const XMLCharReference&) = default;
 
-    // The character; U+FFFD for a code XML does not allow.
+    // The character; U+FFFD for a code XML does not allow (a reference the
+    // parser reports as an error).
     _eSeq<wchar_t> text(const ReferenceContext& context) const override;
     static bool isXmlChar(std::int32_t code);
 

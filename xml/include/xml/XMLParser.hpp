@@ -5,7 +5,9 @@
 //     parser->parseInput(*lexer);     // or, token by token:
 //     while (!parser->finished) { parser.makeUnique(); parser->parseToken(lexer->nextToken()); }
 //     result = parser->getResult();   // the document, or null
-//     errors = parser->errors;        // one syntax or nesting error at most
+//     errors = parser->errors;        // one syntax or nesting error at most, and
+//                                     // one for each character reference to a
+//                                     // character XML does not allow
 //
 // The actions build names, texts, references, values and tags themselves and
 // the content, elements and document through the builder (xml/Builder.hpp).
@@ -50,6 +52,7 @@
 
 namespace qzrt {
 
+class XMLCharReference;
 class XMLLex;
 
 // The module of the XML parser: 0 XMLParser.
@@ -149,6 +152,8 @@ private:
     _eHndl<StackValue>& lhs() { return stack.entryAt(0).value; }
     // $$ made unique, to be changed in place.
     StackValue* extend();
+    // Adds the error of a reference to a character XML does not allow.
+    void refuseCharReference(const XMLCharReference& reference, bool hex);
 
     // The verdicts of the present configuration (the stack must not be
     // empty), terminalCodes of them.

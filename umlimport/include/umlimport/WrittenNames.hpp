@@ -1,0 +1,51 @@
+// What a name from the model may hold to be written into generated Zorvane
+// text.  The text's structure (its lines, comments, strings, declarations
+// and blocks) is the importer's: a name is written as one token among the
+// importer's own, and must read as words and operators that carry none of
+// it.  The rules follow the reading of Zorvane the project's editor has (and
+// the importer's own layout):
+//   - "//" starts a comment that runs to the line end, and so does a token
+//     that begins with it for the layout;
+//   - '"' and '`' start a string or character literal that runs to the next
+//     like quote or the line end;
+//   - ';' ends a declaration, ':' gives its type, ',' divides lists, "^="
+//     defines, '=' and '|' join, '!' marks changed objects, and the brackets
+//     '(' ')' '{' '}' hold parameter lists: all of these are the importer's;
+//   - words that open, close or divide blocks (class, end, begin, via,
+//     when, interface, ...; structureWords) do so wherever they stand, for
+//     the editor's folding or the layout.
+// Any other word or operator carries no structure where a name stands:
+// "unsigned long", "QPainter*", "const X&", "~ Name", "java.lang.String",
+// "Fähre" are written as they are, and so is a balanced pair of square
+// brackets ("String[]").  A keyword that starts a declaration ("const",
+// "var") starts none inside a name, as no declaration ends before it.
+//
+// Control characters are a matter of holdsControlCharacter (DocumentOutput.hpp),
+// which every written name passes as well.
+#pragma once
+
+#include "cpp/Seq.hpp"
+#include "cpp/Set.hpp"
+
+namespace qzuml {
+
+// The words that open, close or divide blocks of Zorvane text for the
+// editor's folding or the importer's layout, and "inherits" of a class
+// head; all of them reserved words (ReservedWords.hpp).  Built once.
+const qzrt::_eSet<qzrt::_eSeq<wchar_t>>& structureWords();
+
+// Whether the name, written as one token where the generated text holds a
+// name or a type, leaves the text's structure as it is: it holds no '"',
+// '`' or "//", none of the characters ; : , = ^ ( ) { } ! |, only square
+// brackets that pair up in order, and no structure word as a word of its
+// own; and it is not "." (which the layout glues to its neighbours).
+bool keepsStructure(const qzrt::_eSeq<wchar_t>& name);
+
+// The same for a constant's value, an expression: its string and character
+// literals (each from a quote at the start of a token to the next like
+// quote) are closed within it, and outside them it holds no "//", ';' or
+// "^=", no quote inside a word, no structure word and only brackets of the
+// three kinds that pair up in order; nor is it ".".
+bool valueKeepsStructure(const qzrt::_eSeq<wchar_t>& value);
+
+}  // namespace qzuml
