@@ -121,4 +121,35 @@ TEST(TextField, HoldsItsTextWholeInAnyFontSize)
     }
 }
 
+// A multi-line field of some lines shows that many lines of text whole, as
+// GTK lays them out on screen (its lines are higher than the font's
+// character height), in the toolkit's font and in larger fonts set by the
+// program.
+TEST(TextField, ShowsItsLinesWholeOnScreen)
+{
+    for (double scale : {1.0, 1.5, 2.0, 3.0}) {
+        for (int lines : {1, 2, 4}) {
+            SCOPED_TRACE(std::to_string(lines) + " lines at " + std::to_string(scale));
+            wxDialog dialog(nullptr, wxID_ANY, "fields");
+            if (scale != 1.0)
+                dialog.SetFont(dialog.GetFont().Scaled(static_cast<float>(scale)));
+            wxString text = "d__JQX__;SAMPLE_DEFINITION_1";
+            for (int line = 1; line < lines; ++line)
+                text += "\ngj_|_" + std::to_string(line);
+            auto* field = new qzgui::TextField(&dialog, wxID_ANY, text, 30,
+                                               wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator,
+                                               wxTextCtrlNameStr, lines);
+            auto* top = new wxBoxSizer(wxVERTICAL);
+            top->Add(field, 0, wxEXPAND | wxALL, 5);
+            dialog.SetSizerAndFit(top);
+            dialog.Show();
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog.IsShownOnScreen(); }));
+            qztest::Flush();
+            const qztest::ToolkitScrollExtent extent = qztest::ToolkitScrolledContent(*field);
+            EXPECT_GT(extent.whole.y, 0);
+            EXPECT_LE(extent.whole.y, extent.shown.y) << "the field is " << field->GetSize().y << " high";
+        }
+    }
+}
+
 }  // namespace

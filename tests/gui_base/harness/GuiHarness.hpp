@@ -201,6 +201,16 @@ struct ToolkitCaption {
 };
 ToolkitCaption ToolkitGroupCaption(wxWindow& box);
 
+// How much of what a scrolled window holds (the rows of a list, the lines
+// of a multi-line text field) GTK shows: the part in view and the whole,
+// in pixels along each axis, from the ranges of its scroll bars (also
+// those it hides).  Empty for a window that does not scroll.
+struct ToolkitScrollExtent {
+    wxSize shown;
+    wxSize whole;
+};
+ToolkitScrollExtent ToolkitScrolledContent(wxWindow& window);
+
 // Gives `target` the focus and sends a press and a release of the key
 // `keyval` (a GDK key value) into its top-level window the way the window
 // system delivers keys, then handles what follows.

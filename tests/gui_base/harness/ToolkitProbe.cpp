@@ -2,7 +2,8 @@
 // button is the toolkit's default of its window, key presses that take the
 // toolkit's own way from the window system to the focused widget, the window
 // manager's close, where a widget, the inside of a group box and its caption
-// really are on screen, a window drawn into an image of its own, and a file
+// really are on screen, how much of a scrolled window's content is in
+// view, a window drawn into an image of its own, and a file
 // chooser worked by its own calls.  The test machine has the toolkit's
 // libraries but not their development headers, so the few functions used are
 // looked up at run time in the libraries the program has already loaded; the
@@ -412,6 +413,29 @@ ToolkitCaption ToolkitGroupCaption(wxWindow& box)
     width(label, &minimumWidth, &naturalWidth);
     height(label, &minimumHeight, &naturalHeight);
     return {widgetScreenRect(box, label), wxSize(naturalWidth, naturalHeight)};
+}
+
+ToolkitScrollExtent ToolkitScrolledContent(wxWindow& window)
+{
+    static auto* scrolledType = lookUp<std::size_t()>("gtk_scrolled_window_get_type");
+    static auto* isA = lookUp<int(void*, std::size_t)>("g_type_check_instance_is_a");
+    static auto* horizontal = lookUp<void*(void*)>("gtk_scrolled_window_get_hadjustment");
+    static auto* vertical = lookUp<void*(void*)>("gtk_scrolled_window_get_vadjustment");
+    static auto* page = lookUp<double(void*)>("gtk_adjustment_get_page_size");
+    static auto* lower = lookUp<double(void*)>("gtk_adjustment_get_lower");
+    static auto* upper = lookUp<double(void*)>("gtk_adjustment_get_upper");
+    void* widget = window.GetHandle();
+    if (!scrolledType || !isA || !horizontal || !vertical || !page || !lower || !upper || widget == nullptr
+        || !isA(widget, scrolledType()))
+        return {};
+    void* across = horizontal(widget);
+    void* down = vertical(widget);
+    if (across == nullptr || down == nullptr)
+        return {};
+    // An adjustment's range is whole pixels, its page the size in view.
+    auto pixels = [](double value) { return static_cast<int>(value + 0.5); };
+    return {wxSize(pixels(page(across)), pixels(page(down))),
+            wxSize(pixels(upper(across) - lower(across)), pixels(upper(down) - lower(down)))};
 }
 
 void PressKey(wxWindow& target, unsigned keyval)
