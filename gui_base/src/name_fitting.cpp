@@ -22,7 +22,10 @@ wxString FitNameToRoom(wxWindow& window, const wxString& name, int room)
     dc.SetFont(window.GetFont());
     if (dc.GetTextExtent(name).x <= room)
         return name;
-    return wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE);
+    // A name shortened to as many characters as it has is no shorter to
+    // read: it is shown whole, a little wider than the room.
+    const wxString shortened = wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE);
+    return shortened.length() < name.length() ? shortened : name;
 }
 
 wxString FitName(wxWindow& window, const wxString& name, int characters)

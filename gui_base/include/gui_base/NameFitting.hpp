@@ -18,7 +18,8 @@ namespace qzgui {
 int NameRoom(wxWindow& window, int characters, double share = 0.25);
 
 // `name` whole when it is at most `room` pixels wide in `window`'s font,
-// otherwise its start and its end around "..." within that room.
+// otherwise its start and its end around "..." within that room (but whole
+// where that leaves no fewer characters).
 wxString FitNameToRoom(wxWindow& window, const wxString& name, int room);
 
 // `name` fitted to NameRoom(window, characters).
