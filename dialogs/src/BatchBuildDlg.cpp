@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "dialog_support.hpp"
+#include "dialogs/DisplayFit.hpp"
 #include "dialogs/NameListBox.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GuiAssert.hpp"
@@ -129,7 +130,7 @@ bool BatchBuildDlgClass::TransferDataToWindow()
     }
     targets->SetNames(chosen);
     // The lists are as wide as the names now in them need.
-    GetSizer()->SetSizeHints(this);
+    qzgui::FitDialogToDisplay(*this);
     return true;
 }
 
@@ -153,7 +154,7 @@ void BatchBuildDlgClass::AddTarget(const wxString& name)
     if (targets->FindName(name) == wxNOT_FOUND) {
         targets->AppendName(name);
         // A longer name than those before widens the list.
-        GetSizer()->SetSizeHints(this);
+        qzgui::FitDialogToDisplay(*this);
     } else
         wxMessageBox(wxString::Format(wxS("Configuration '%s' is already in the target list and will not be re-added!"),
                                       name),

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "dialog_support.hpp"
+#include "dialogs/DisplayFit.hpp"
 #include "dialogs/NameListBox.hpp"
 #include "dialogs/TextEntryDlg.hpp"
 #include "gui_base/GuiAssert.hpp"
@@ -63,7 +64,7 @@ NameListBox* ConfigsDlgClass::List() const
 
 void ConfigsDlgClass::FitList()
 {
-    GetSizer()->SetSizeHints(this);
+    qzgui::FitDialogToDisplay(*this);
 }
 
 bool ConfigsDlgClass::TransferDataToWindow()

@@ -17,6 +17,7 @@
 
 #include "dialog_support.hpp"
 #include "dialogs/MessageDialogs.hpp"
+#include "dialogs/DisplayFit.hpp"
 #include "dialogs/NameListBox.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -364,7 +365,7 @@ void ImportXMLDlgClass::ReadClassNamesFromParser()
     if (!list->IsEmpty())
         list->SetSelection(0);
     // The list is as wide as the names now in it need.
-    GetSizer()->SetSizeHints(this);
+    qzgui::FitDialogToDisplay(*this);
 }
 
 wxArrayString ImportXMLDlgClass::GetClassNames(bool selectedOnly) const

@@ -16,6 +16,7 @@
 #include <wx/valgen.h>
 
 #include "dialogs/ConfigDialogs.hpp"
+#include "dialogs/DisplayFit.hpp"
 #include "dialogs/NameListBox.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
@@ -152,7 +153,7 @@ void ConfigCompilersDlgClass::RefreshCompilerList()
     list->SetNames(names);
     list->SetSelection(wxNOT_FOUND);
     // The dialog grows with a longer name.
-    GetSizer()->SetSizeHints(this);
+    qzgui::FitDialogToDisplay(*this);
 }
 
 int ConfigCompilersDlgClass::Selection() const
