@@ -30,7 +30,9 @@ TextEntryDlg::TextEntryDlg(wxWindow* parent, const wxString& prompt, const wxStr
     if (text->GetBestSize().x > room)
         text->Wrap(room);
     top->Add(text, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    m_field = new qzgui::TextField(this, wxID_ANY, value, kFieldColumns);
+    // Return in the field presses OK, as the dialog's own key.
+    m_field = new qzgui::TextField(this, wxID_ANY, value, kFieldColumns, wxTE_PROCESS_ENTER);
+    m_field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EmulateButtonClickIfPresent(wxID_OK); });
     top->Add(m_field, 0, wxEXPAND | wxALL, 10);
     top->Add(qzgui::dialogs::DefaultCancelRow(this, wxS("OK")), 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     SetSizerAndFit(top);

@@ -1,9 +1,11 @@
-// The layouts of the file-properties and go-to-line dialogs, and the text
-// fields the dialogs are built of.
+// The layouts of the file-properties and go-to-line dialogs, the text
+// fields the dialogs are built of, and the program's question for a line of
+// text.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -14,6 +16,8 @@
 #include <string>
 
 #include "GuiHarness.hpp"
+#include "dialogs/TextEntryDlg.hpp"
+#include "project_dialogs_fixture.hpp"
 #include "dialogs/FilePropertiesControls.hpp"
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/TextField.hpp"
@@ -149,6 +153,68 @@ TEST(TextField, ShowsItsLinesWholeOnScreen)
             EXPECT_GT(extent.whole.y, 0);
             EXPECT_LE(extent.whole.y, extent.shown.y) << "the field is " << field->GetSize().y << " high";
         }
+    }
+}
+
+// The question for a line of text: its title, its prompt, the text it
+// starts with (all selected), OK the default; Return and keypad Enter in
+// the field press OK and give the text typed, Escape cancels.  A prompt too
+// wide for the display is folded: the dialog stays on it.
+TEST(TextEntryDlg, AsksForALineWithItsPromptAndText)
+{
+    const wxString longPrompt = "You may enter a single keyword or a comma separated list of keywords, "
+                                "each of them a name the generated code must not use for anything of its own, "
+                                "which the generator then renames wherever the model uses it ...";
+    struct Case {
+        const char* name;
+        wxString prompt;
+        unsigned key;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"Return", "Please enter an unique name for the new configuration ...", qztest::kKeyReturn, true},
+        {"keypad Enter", "Please enter an unique name for the new configuration ...", qztest::kKeyPadEnter, true},
+        {"Escape", "Please enter an unique name for the new configuration ...", qztest::kKeyEscape, false},
+        {"long prompt", longPrompt, qztest::kKeyReturn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qztest::RunInsideWhen(
+            "Copy configuration", [](wxDialog& dialog) { return dialog.IsShownOnScreen(); },
+            [&c](wxDialog& dialog) {
+                auto* entry = dynamic_cast<TextEntryDlg*>(&dialog);
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(dialog.GetTitle(), "Copy configuration");
+                // The prompt, folded where the dialog would not fit.
+                bool prompted = false;
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                        wxString shown = text->GetLabel();
+                        shown.Replace("\n", " ");
+                        prompted = prompted || shown == c.prompt;
+                    }
+                EXPECT_TRUE(prompted);
+                EXPECT_EQ(entry->GetValue(), "Debug");
+                long from = 0, to = 0;
+                entry->GetField()->GetSelection(&from, &to);
+                EXPECT_EQ(to - from, 5) << "the text it starts with is selected";
+                auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
+                ASSERT_NE(ok, nullptr);
+                EXPECT_EQ(dialog.GetDefaultItem(), ok);
+                EXPECT_TRUE(qztest::IsToolkitDefault(*ok));
+                const int number = wxDisplay::GetFromWindow(&dialog);
+                const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+                EXPECT_TRUE(area.Contains(dialog.GetScreenRect()));
+                entry->GetField()->ChangeValue("Release");
+                qztest::PressKey(*entry->GetField(), c.key);
+                if (dialog.IsModal()) {
+                    ADD_FAILURE() << "the key did not end the dialog";
+                    dialog.EndModal(wxID_CANCEL);
+                }
+            });
+        wxString value = "unchanged";
+        EXPECT_EQ(qzgui::AskForText(nullptr, c.prompt, "Copy configuration", "Debug", value), c.answered);
+        EXPECT_EQ(value, c.answered ? "Release" : "unchanged");
     }
 }
 
