@@ -19,6 +19,7 @@ class wxApp;
 class wxDialog;
 class wxImage;
 class wxMenu;
+class wxMenuItem;
 class wxWindow;
 
 namespace qztest {
@@ -200,6 +201,11 @@ struct ToolkitCaption {
     wxSize needed;
 };
 ToolkitCaption ToolkitGroupCaption(wxWindow& box);
+
+// The size GTK would give the menu item `item` where its menu has room (its
+// natural size: label, accelerator and margins), whether or not the menu is
+// open.
+wxSize ToolkitMenuItemSize(wxMenuItem& item);
 
 // How much of what a scrolled window holds (the rows of a list, the lines
 // of a multi-line text field) GTK shows: the part in view and the whole,

@@ -3,7 +3,7 @@
 // toolkit's own way from the window system to the focused widget, the window
 // manager's close, where a widget, the inside of a group box and its caption
 // really are on screen, how much of a scrolled window's content is in
-// view, a window drawn into an image of its own, and a file
+// view, how wide a menu item is, a window drawn into an image of its own, and a file
 // chooser worked by its own calls.  The test machine has the toolkit's
 // libraries but not their development headers, so the few functions used are
 // looked up at run time in the libraries the program has already loaded; the
@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/menuitem.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -413,6 +414,19 @@ ToolkitCaption ToolkitGroupCaption(wxWindow& box)
     width(label, &minimumWidth, &naturalWidth);
     height(label, &minimumHeight, &naturalHeight);
     return {widgetScreenRect(box, label), wxSize(naturalWidth, naturalHeight)};
+}
+
+wxSize ToolkitMenuItemSize(wxMenuItem& item)
+{
+    static auto* width = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_width");
+    static auto* height = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_height");
+    void* widget = item.GetMenuItem();
+    int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0;
+    if (width == nullptr || height == nullptr || widget == nullptr)
+        return wxSize(0, 0);
+    width(widget, &minimumWidth, &naturalWidth);
+    height(widget, &minimumHeight, &naturalHeight);
+    return wxSize(naturalWidth, naturalHeight);
 }
 
 ToolkitScrollExtent ToolkitScrolledContent(wxWindow& window)
