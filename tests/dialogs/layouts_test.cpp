@@ -1,6 +1,6 @@
 // The layouts of the file-properties and go-to-line dialogs, the text
-// fields the dialogs are built of, and the program's question for a line of
-// text.
+// fields the dialogs are built of, the lists of names users gave and the
+// program's question for a line of text.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "GuiHarness.hpp"
+#include "dialogs/NameListBox.hpp"
 #include "dialogs/TextEntryDlg.hpp"
 #include "project_dialogs_fixture.hpp"
 #include "dialogs/FilePropertiesControls.hpp"
@@ -154,6 +156,63 @@ TEST(TextField, ShowsItsLinesWholeOnScreen)
             EXPECT_LE(extent.whole.y, extent.shown.y) << "the field is " << field->GetSize().y << " high";
         }
     }
+}
+
+// A list of names shows a long one shortened in its middle but keeps, finds
+// and selects the names themselves (exactly, case and all), each entry's
+// name beside it wherever the list sorts it; the whole name of the selected
+// entry is its tooltip while the entry is shortened.
+TEST(NameListBox, KeepsTheWholeNamesItShortens)
+{
+    const wxString board1 = "Release build of the integration tests for the motor board 1";
+    const wxString board2 = "Release build of the integration tests for the motor board 2";
+    wxDialog dialog(nullptr, wxID_ANY, "names");
+    auto* list = new NameListBox(&dialog, wxID_ANY, wxSize(160, 100), wxLB_EXTENDED | wxLB_SORT, 20);
+    wxArrayString names;
+    for (const wxString& name : {board2, wxString("debug"), board1})
+        names.Add(name);
+    list->SetNames(names);
+    const int added = list->AppendName("Debug");
+    EXPECT_EQ(added, list->FindName("Debug")) << "where it sorts";
+
+    std::vector<wxString> kept;
+    std::set<wxString> shownTexts;
+    for (unsigned n = 0; n < list->GetCount(); ++n) {
+        const wxString name = list->NameAt(n);
+        const wxString shown = list->ShownAt(n);
+        SCOPED_TRACE(name);
+        kept.push_back(name);
+        shownTexts.insert(shown);
+        EXPECT_EQ(list->FindName(name), int(n));
+        if (name.length() < 20) {
+            EXPECT_EQ(shown, name);
+            continue;
+        }
+        const int cut = shown.Find("...");
+        ASSERT_GT(cut, 0) << shown;
+        EXPECT_TRUE(name.StartsWith(shown.Left(size_t(cut))) && name.EndsWith(shown.Mid(size_t(cut) + 3))) << shown;
+        EXPECT_EQ(list->FindName(shown), wxNOT_FOUND) << "found by what it shows";
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<wxString>{"Debug", board1, board2, "debug"}));
+    EXPECT_EQ(shownTexts.size(), 4u) << "no two entries look alike";
+    EXPECT_EQ(list->FindName("DEBUG"), wxNOT_FOUND);
+    EXPECT_EQ(list->FindName("DEBUG"), wxNOT_FOUND);
+
+    ASSERT_TRUE(list->SelectName(board2));
+    EXPECT_EQ(list->SelectedName(), board2);
+    EXPECT_EQ(list->GetToolTipText(), board2);
+    ASSERT_TRUE(list->SelectName("debug"));
+    EXPECT_EQ(list->SelectedName(), "debug");
+    EXPECT_TRUE(list->GetToolTipText().empty());
+    EXPECT_FALSE(list->SelectName("Release"));
+    EXPECT_EQ(list->SelectedName(), "debug");
+    // Its width holds the widest entry shown.
+    dialog.SetSizerAndFit(new wxBoxSizer(wxVERTICAL));
+    dialog.GetSizer()->Add(list);
+    dialog.Fit();
+    for (unsigned n = 0; n < list->GetCount(); ++n)
+        EXPECT_LE(list->GetTextExtent(list->ShownAt(n)).x, list->GetSize().x) << list->ShownAt(n);
 }
 
 // The question for a line of text: its title, its prompt, the text it

@@ -1,19 +1,26 @@
 // Every dialog of the program as the user meets it, opened through the main
 // window's own commands at the size it opens with: each visible control lies,
 // where the toolkit draws it, wholly inside the client area and inside its
-// parent (inside a group box: below its label and within its frame), gets at
-// least the size the toolkit needs for it (labels, buttons and boxes their
-// whole text, a group box's caption where the toolkit draws it, choices and
-// combo boxes their longest item, lists without a horizontal scroll bar each
-// item, read-only fields their value, one-line text fields the toolkit's
-// height for their font), the window lies within the display's work area,
-// the default button is the one Enter presses, and Escape ends the dialog as
-// Cancel.  The compilers' lists hold a compiler with a long name.  A
-// screenshot of each lands in the artifacts folder.  The main window's tool
-// bars are checked the same way.  More runs of the layout checks have the
-// toolkit's text half as large again and twice as large (see
-// frame_dialogs.cmake).  Also the status bar's line and column field, and
-// Enter in the Search and Replace dialog.
+// parent (inside a group box: below its label and within its frame; inside
+// a scrolled area: within its scrolled extent), gets at least the size the
+// toolkit needs for it (labels, buttons and boxes their whole text, a group
+// box's caption where the toolkit draws it, choices and combo boxes their
+// longest item, lists without a horizontal scroll bar each item, read-only
+// fields their value, multi-line ones each line as GTK lays them out,
+// one-line text fields the toolkit's height for their font), the window lies
+// within the display's work area, the default button is the one Enter
+// presses, and Escape ends the dialog as Cancel.  The dialogs hold long
+// names users must tell apart (configurations and classes that differ only
+// at their ends, compilers): each list shows them whole, or shortened in the
+// middle with the whole name as its tooltip.  The questions for a name, the
+// notices, the build's and the editor's questions and the toolkit's message
+// boxes are checked too, and so is the whole main window, with a long
+// recent project in its menu and the tab of a file with a long name.  A
+// screenshot of each lands in the artifacts folder.  More runs of the layout
+// checks are on screens of 800x600 and 1024x768 with the toolkit's text as
+// it is, half as large again and twice as large (see frame_dialogs.cmake).
+// Also the status bar's line and column field, and Enter in the Search and
+// Replace dialog.
 #include <functional>
 #include <limits>
 #include <memory>
@@ -57,6 +64,7 @@
 #include "dialogs/ConfigsDlg.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "dialogs/ImportXmlDlg.hpp"
+#include "dialogs/MessageDialogs.hpp"
 #include "dialogs/SettingsPages.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
@@ -64,6 +72,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "gui_base/GuiAssert.hpp"
 
 namespace {
 
@@ -303,9 +312,14 @@ void checkControls(wxWindow& parent, const Area& area, std::vector<wxString>& fa
         if (rect.width < least.x || rect.height < least.y)
             faults.push_back(wxString::Format("%s is %dx%d, the toolkit needs %dx%d", name, rect.width, rect.height,
                                               least.x, least.y));
+        // A line too long for the screen may be cut in its middle where the
+        // whole line is its tooltip.
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        const bool cutInTheMiddle = label != nullptr && label->HasFlag(wxST_ELLIPSIZE_MIDDLE)
+                                    && label->GetToolTipText() == label->GetLabelText();
         if (showsItsLabel(*child)) {
             const wxSize best = child->GetBestSize();
-            if (rect.width < best.x || rect.height < best.y)
+            if (rect.height < best.y || (rect.width < best.x && !cutInTheMiddle))
                 faults.push_back(wxString::Format("%s is %dx%d, its text needs %dx%d", name, rect.width,
                                                   rect.height, best.x, best.y));
         }
@@ -473,6 +487,47 @@ void expectLaidOut(const wxString& title, int defaultId, std::function<void(wxDi
     }, ready);
 }
 
+// The next message box of the toolkit's own (a GTK message dialog, which
+// lays its text out itself) whose message or title contains `key`: once on
+// screen and its size settled, it lies wholly within the display's work
+// area; then it is cancelled.  A screenshot lands as `name`.
+void expectMessageBox(const wxString& key, const wxString& name)
+{
+    qztest::ExpectDialog(key, [name](wxDialog& dialog) {
+        auto* timer = new wxTimer();
+        auto state = std::make_shared<std::pair<int, wxRect>>(0, wxRect());
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
+        timer->Bind(wxEVT_TIMER, [timer, state, deadline, name, &dialog](wxTimerEvent&) {
+            const bool late = wxGetLocalTimeMillis() > deadline;
+            const wxRect rect = qztest::ToolkitWindowRect(dialog);
+            if (!late && (rect.IsEmpty() || rect != state->second || ++state->first < 3)) {
+                if (rect != state->second)
+                    state->first = 0;
+                state->second = rect;
+                return;
+            }
+            // The timer (and this handler with what it holds) goes as soon as
+            // the loop turns again: only copies are used from here on.
+            const wxString called = name;
+            wxDialog* box = &dialog;
+            timer->Stop();
+            wxTheApp->CallAfter([timer] { delete timer; });
+            if (late) {
+                ADD_FAILURE() << called << ": the message box never settled";
+            } else {
+                const int number = wxDisplay::GetFromWindow(box->GetParent() != nullptr ? box->GetParent() : box);
+                const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+                EXPECT_TRUE(area.Contains(rect)) << called << ": the message box at " << rectText(rect)
+                                                 << " reaches out of the display's work area " << rectText(area);
+                EXPECT_FALSE(qztest::SaveArtifactScreenshot(*box, "message-" + called + ".png").empty()) << called;
+            }
+            qztest::ToolkitCancel(*box);
+        });
+        timer->Start(20);
+        return static_cast<int>(wxID_NONE);
+    });
+}
+
 // The return code of the last dialog met whose title contains `title`.
 int endedWith(const wxString& title)
 {
@@ -574,6 +629,13 @@ TEST_F(DialogsTest, EveryDialogShowsItsControlsWholeAndEndsWithEscape)
              std::vector<wxString> all = longConfigurations;
              all.insert(all.begin(), "Default configuration");
              expectShows(dialog, ID_BATCH_AVAILABLE, all);
+             // A target added again is refused in a message box naming it.
+             auto* available = dynamic_cast<wxListBox*>(dialog.FindWindow(ID_BATCH_AVAILABLE));
+             ASSERT_NE(available, nullptr);
+             available->DeselectAll();
+             available->SetSelection(1);
+             expectMessageBox("is already in the target list", "batch-target-again");
+             click(*dialog.FindWindow(ID_BATCH_ADD));
          }},
         // With the long configurations; its questions for a name too.
         {"configurations", "Configuration manager", wxID_NONE,
@@ -726,6 +788,47 @@ TEST_F(DialogsTest, NestedDialogsShowTheirControlsWholeAndEndWithEscape)
         frame->Destroy();
         qztest::Flush();
     }
+}
+
+// ---- Questions, notices and message boxes ----------------------------------------
+
+TEST_F(DialogsTest, QuestionsAndNoticesShowTheirControlsWhole)
+{
+    // A file whose name is as long as the system allows (255 bytes).
+    const wxString longName = wxString('n', 252) + ".qz";
+    const wxString longSource = m_root + "/" + longName;
+    std::ofstream(longSource.utf8_string()) << "class B ^=\nend;\n";
+    QzGuiFrame* frame = openProject();
+
+    // The build's question when a file cannot be backed up, naming the file.
+    expectLaidOut("Project Manager Alert", wxID_NONE, {}, "backup question");
+    EXPECT_EQ(qzgui::AskStopBuildOrIgnore(frame, "Cannot make a backup copy of '" + longSource + "'"), 0);
+
+    // The notice shown while a long piece of work runs.
+    {
+        auto* notice = new ModelessMessageDlg(frame, "Parsing XMI input file ...\n" + longSource, GetAppTitle(),
+                                              wxICON_INFORMATION);
+        notice->Show();
+        ASSERT_TRUE(qztest::RunUntil([&] { return notice->IsShownOnScreen(); }));
+        qztest::Flush();
+        checkLayout(*notice, "notice");
+        notice->Show(false);
+        notice->Destroy();
+    }
+
+    // The editor's question before the tab of a changed file closes.
+    ASSERT_TRUE(frame->m_editorNotebook->OpenFile(longSource, true));
+    const size_t tabs = frame->m_editorNotebook->GetPageCount();
+    frame->m_editorNotebook->GetCurrentEdit()->AppendText("// changed\n");
+    expectLaidOut("Closing file", wxID_NONE, {}, "closing question");
+    frame->m_editorNotebook->CloseCurrent();
+    EXPECT_EQ(endedWith("Closing file"), wxID_CANCEL);
+    EXPECT_EQ(frame->m_editorNotebook->GetPageCount(), tabs) << "cancelled: the tab stays";
+    frame->m_editorNotebook->GetCurrentEdit()->SetSavePoint();
+
+    // The toolkit's message box of the program's version.
+    expectMessageBox("About", "about");
+    command(frame, IdAbout);
 }
 
 // ---- The main window -------------------------------------------------------------

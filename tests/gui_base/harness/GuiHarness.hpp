@@ -202,6 +202,13 @@ struct ToolkitCaption {
 };
 ToolkitCaption ToolkitGroupCaption(wxWindow& box);
 
+// Where GTK has put the top-level window `window` on the screen, with its
+// size (also of a dialog the toolkit lays out itself, such as a message box,
+// of which wxWidgets knows neither); empty while it is not on screen.
+wxRect ToolkitWindowRect(wxWindow& window);
+// Ends the toolkit's own dialog `dialog` (a message box) as its Cancel would.
+void ToolkitCancel(wxDialog& dialog);
+
 // The size GTK would give the menu item `item` where its menu has room (its
 // natural size: label, accelerator and margins), whether or not the menu is
 // open.

@@ -3,7 +3,8 @@
 // toolkit's own way from the window system to the focused widget, the window
 // manager's close, where a widget, the inside of a group box and its caption
 // really are on screen, how much of a scrolled window's content is in
-// view, how wide a menu item is, a window drawn into an image of its own, and a file
+// view, how wide a menu item is, where a window the toolkit lays out itself
+// is and its Cancel, a window drawn into an image of its own, and a file
 // chooser worked by its own calls.  The test machine has the toolkit's
 // libraries but not their development headers, so the few functions used are
 // looked up at run time in the libraries the program has already loaded; the
@@ -414,6 +415,28 @@ ToolkitCaption ToolkitGroupCaption(wxWindow& box)
     width(label, &minimumWidth, &naturalWidth);
     height(label, &minimumHeight, &naturalHeight);
     return {widgetScreenRect(box, label), wxSize(naturalWidth, naturalHeight)};
+}
+
+wxRect ToolkitWindowRect(wxWindow& window)
+{
+    static auto* mapped = lookUp<int(void*)>("gtk_widget_get_mapped");
+    static auto* position = lookUp<void(void*, int*, int*)>("gtk_window_get_position");
+    static auto* width = lookUp<int(void*)>("gtk_widget_get_allocated_width");
+    static auto* height = lookUp<int(void*)>("gtk_widget_get_allocated_height");
+    void* widget = window.GetHandle();
+    if (!mapped || !position || !width || !height || widget == nullptr || !mapped(widget))
+        return wxRect();
+    int x = 0, y = 0;
+    position(widget, &x, &y);
+    return wxRect(x, y, width(widget), height(widget));
+}
+
+void ToolkitCancel(wxDialog& dialog)
+{
+    static auto* respond = lookUp<void(void*, int)>("gtk_dialog_response");
+    constexpr int kCancel = -6;  // GTK_RESPONSE_CANCEL
+    if (respond != nullptr && dialog.GetHandle() != nullptr)
+        respond(dialog.GetHandle(), kCancel);
 }
 
 wxSize ToolkitMenuItemSize(wxMenuItem& item)
