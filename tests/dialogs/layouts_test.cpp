@@ -1,11 +1,13 @@
 // The layouts of the file-properties and go-to-line dialogs, the text
-// fields the dialogs are built of, the lists of names users gave and the
-// program's question for a line of text.
+// fields the dialogs are built of, the lists of names users gave, the
+// program's question for a line of text and dialogs kept on the display.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/scrolwin.h>
 #include <wx/display.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "GuiHarness.hpp"
+#include "dialogs/DisplayFit.hpp"
 #include "dialogs/NameListBox.hpp"
 #include "dialogs/TextEntryDlg.hpp"
 #include "project_dialogs_fixture.hpp"
@@ -213,6 +216,60 @@ TEST(NameListBox, KeepsTheWholeNamesItShortens)
     dialog.Fit();
     for (unsigned n = 0; n < list->GetCount(); ++n)
         EXPECT_LE(list->GetTextExtent(list->ShownAt(n)).x, list->GetSize().x) << list->ShownAt(n);
+}
+
+// A dialog larger than the display's work area shows its controls in a
+// scrolled area that fits, its OK and Cancel below it in view; one that
+// fits stays as it is.  One that grows past the work area once shown (a list
+// filled) gets the area when fitted again.
+TEST(DisplayFit, DialogsStayWithinTheWorkArea)
+{
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    struct Case {
+        const char* name;
+        wxSize content;    // the room its controls need
+        wxSize grownTo;    // then, once shown (none: as it was)
+        bool scrolled;
+    };
+    const Case cases[] = {
+        {"small", wxSize(200, 100), wxDefaultSize, false},
+        {"too wide", wxSize(work.width + 300, 100), wxDefaultSize, true},
+        {"too high", wxSize(200, work.height + 300), wxDefaultSize, true},
+        {"grows too high", wxSize(200, 100), wxSize(200, work.height + 300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qztest::RunInsideWhen(
+            "fitted", [](wxDialog& dialog) { return dialog.IsShownOnScreen(); },
+            [&c, &work](wxDialog& dialog) {
+                if (c.grownTo != wxDefaultSize) {
+                    dialog.FindWindow("content")->SetMinSize(c.grownTo);
+                    qzgui::FitDialogToDisplay(dialog);
+                }
+                wxScrolledWindow* area = qzgui::DisplayFitArea(dialog);
+                EXPECT_EQ(area != nullptr, c.scrolled);
+                EXPECT_TRUE(work.Contains(dialog.GetScreenRect())) << dialog.GetScreenRect().GetSize().x << "x"
+                                                                   << dialog.GetScreenRect().GetSize().y;
+                // The buttons stay the dialog's own, in view below the area.
+                EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetParent(), &dialog);
+                if (area != nullptr) {
+                    EXPECT_EQ(dialog.FindWindow("content")->GetParent(), area);
+                    EXPECT_GE(area->GetVirtualSize().y, dialog.FindWindow("content")->GetSize().y);
+                }
+                dialog.EndModal(wxID_CANCEL);
+            });
+        wxDialog dialog(nullptr, wxID_ANY, "fitted");
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        auto* content = new wxPanel(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "content");
+        content->SetMinSize(c.content);
+        top->Add(content, 1, wxEXPAND | wxALL, 5);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxButton(&dialog, wxID_OK, "OK"));
+        row->Add(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
+        top->Add(row, 0, wxALIGN_CENTER | wxALL, 5);
+        dialog.SetSizerAndFit(top);
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
 }
 
 // The question for a line of text: its title, its prompt, the text it
