@@ -10,12 +10,12 @@
 #include <wx/stattext.h>
 
 #include "dialog_support.hpp"
+#include "dialogs/DisplayFit.hpp"
+#include "dialogs/NameListBox.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "model/ProjectManager.hpp"
 
-using qzgui::dialogs::FindExact;
-using qzgui::dialogs::SelectExact;
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
 using qzgui::dialogs::DefaultCancelRow;
@@ -24,6 +24,9 @@ using qzgui::dialogs::FinishControls;
 namespace {
 
 const wxChar* const kCaption = wxS("Batch-build");
+
+// Room for a configuration's name in each list, in average characters.
+constexpr int kNameCharacters = 40;
 
 // The selected positions, ascending.
 wxArrayInt SelectedPositions(const wxListBox& list)
@@ -59,17 +62,17 @@ wxSizer* CreateBatchBuildControls(wxWindow* parent, bool callFit, bool setSizer)
     grid->Add(new wxStaticText(parent, wxID_STATIC, wxS("Target configurations:")), 0,
               wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    grid->Add(new wxListBox(parent, ID_BATCH_AVAILABLE, wxDefaultPosition, wxSize(160, 100), 0, nullptr,
-                            wxLB_EXTENDED),
-              1, wxEXPAND | wxALL, 5);
+    // The names are the user's: a long one is shortened in its middle, where
+    // names that differ only at their ends stay apart, whole in the tooltip.
+    grid->Add(new NameListBox(parent, ID_BATCH_AVAILABLE, wxSize(160, 100), wxLB_EXTENDED, kNameCharacters), 1,
+              wxEXPAND | wxALL, 5);
     auto* moves = new wxBoxSizer(wxVERTICAL);
     grid->Add(moves, 0, wxALIGN_CENTER | wxALL, 5);
     moves->Add(new wxButton(parent, ID_BATCH_ADD, wxS("Add -->")), 0, wxALIGN_CENTER | wxALL, 5);
     moves->Add(new wxButton(parent, ID_BATCH_ADD_ALL, wxS("Add ALL -->")), 0, wxALIGN_CENTER | wxALL, 5);
     moves->Add(new wxButton(parent, ID_BATCH_REMOVE, wxS("<-- Remove")), 0, wxALIGN_CENTER | wxALL, 5);
-    grid->Add(new wxListBox(parent, ID_BATCH_TARGETS, wxDefaultPosition, wxSize(160, 100), 0, nullptr,
-                            wxLB_EXTENDED),
-              1, wxEXPAND | wxALL, 5);
+    grid->Add(new NameListBox(parent, ID_BATCH_TARGETS, wxSize(160, 100), wxLB_EXTENDED, kNameCharacters), 1,
+              wxEXPAND | wxALL, 5);
 
     top->Add(new wxCheckBox(parent, ID_BATCH_REBUILD_ALL, wxS("Re-build all")), 0, wxLEFT | wxBOTTOM, 10);
     top->Add(new wxCheckBox(parent, ID_BATCH_POST_BUILD, wxS("Run post-build step on each job even if nothing to do")),
@@ -88,14 +91,14 @@ BatchBuildDlgClass::BatchBuildDlgClass(wxWindow* parent, qzrt::ProjectManager* p
     CreateBatchBuildControls(this, true, true);
 }
 
-wxListBox* BatchBuildDlgClass::Available() const
+NameListBox* BatchBuildDlgClass::Available() const
 {
-    return static_cast<wxListBox*>(FindWindow(ID_BATCH_AVAILABLE));
+    return static_cast<NameListBox*>(FindWindow(ID_BATCH_AVAILABLE));
 }
 
-wxListBox* BatchBuildDlgClass::Targets() const
+NameListBox* BatchBuildDlgClass::Targets() const
 {
-    return static_cast<wxListBox*>(FindWindow(ID_BATCH_TARGETS));
+    return static_cast<NameListBox*>(FindWindow(ID_BATCH_TARGETS));
 }
 
 bool BatchBuildDlgClass::IsChecked(int id) const
@@ -105,25 +108,29 @@ bool BatchBuildDlgClass::IsChecked(int id) const
 
 bool BatchBuildDlgClass::TransferDataToWindow()
 {
-    wxListBox* available = Available();
-    wxListBox* targets = Targets();
-    available->Clear();
-    targets->Clear();
-    const auto names = m_projectManager->getRegisteredConfigs();
-    for (int i = 0; i < names.size(); ++i)
-        available->Append(ToWx(names.at(i)));
+    NameListBox* available = Available();
+    NameListBox* targets = Targets();
+    wxArrayString names;
+    const auto registered = m_projectManager->getRegisteredConfigs();
+    for (int i = 0; i < registered.size(); ++i)
+        names.Add(ToWx(registered.at(i)));
+    available->SetNames(names);
     QZ_GUI_CHECK("batch_build_dialog", !available->IsEmpty());
-    SelectExact(*available, ToWx(m_projectManager->getActiveConfigName()));
+    available->SelectName(ToWx(m_projectManager->getActiveConfigName()));
 
+    wxArrayString chosen;
     FrameServices* frame = GetFrameServices();
     if (QZ_GUI_CHECK("batch_build_dialog", frame != nullptr)) {
         // Targets whose configuration is gone (removed or renamed) are dropped.
         for (const wxString& name : frame->m_batchTargets)
-            if (FindExact(*available, name) != wxNOT_FOUND && FindExact(*targets, name) == wxNOT_FOUND)
-                targets->Append(name);
+            if (available->FindName(name) != wxNOT_FOUND && chosen.Index(name, true) == wxNOT_FOUND)
+                chosen.Add(name);
         static_cast<wxCheckBox*>(FindWindow(ID_BATCH_REBUILD_ALL))->SetValue(frame->m_batchRebuildAll);
         static_cast<wxCheckBox*>(FindWindow(ID_BATCH_POST_BUILD))->SetValue(frame->m_batchPostBuildAlways);
     }
+    targets->SetNames(chosen);
+    // The lists are as wide as the names now in them need.
+    qzgui::FitDialogToDisplay(*this);
     return true;
 }
 
@@ -132,10 +139,10 @@ bool BatchBuildDlgClass::TransferDataFromWindow()
     FrameServices* frame = GetFrameServices();
     if (!QZ_GUI_CHECK("batch_build_dialog", frame != nullptr))
         return true;
-    const wxListBox* targets = Targets();
+    const NameListBox* targets = Targets();
     frame->m_batchTargets.clear();
     for (unsigned i = 0; i < targets->GetCount(); ++i)
-        frame->m_batchTargets.push_back(targets->GetString(i));
+        frame->m_batchTargets.push_back(targets->NameAt(i));
     frame->m_batchRebuildAll = IsChecked(ID_BATCH_REBUILD_ALL);
     frame->m_batchPostBuildAlways = IsChecked(ID_BATCH_POST_BUILD);
     return true;
@@ -143,10 +150,12 @@ bool BatchBuildDlgClass::TransferDataFromWindow()
 
 void BatchBuildDlgClass::AddTarget(const wxString& name)
 {
-    wxListBox* targets = Targets();
-    if (FindExact(*targets, name) == wxNOT_FOUND)
-        targets->Append(name);
-    else
+    NameListBox* targets = Targets();
+    if (targets->FindName(name) == wxNOT_FOUND) {
+        targets->AppendName(name);
+        // A longer name than those before widens the list.
+        qzgui::FitDialogToDisplay(*this);
+    } else
         wxMessageBox(wxString::Format(wxS("Configuration '%s' is already in the target list and will not be re-added!"),
                                       name),
                      kCaption, wxICON_EXCLAMATION, this);
@@ -154,7 +163,7 @@ void BatchBuildDlgClass::AddTarget(const wxString& name)
 
 void BatchBuildDlgClass::OnAdd(wxCommandEvent&)
 {
-    const wxListBox* available = Available();
+    const NameListBox* available = Available();
     const wxArrayInt selected = SelectedPositions(*available);
     if (selected.empty()) {
         wxMessageBox(wxS("No configurations are selected to add, please select at least one from the available "
@@ -163,14 +172,14 @@ void BatchBuildDlgClass::OnAdd(wxCommandEvent&)
         return;
     }
     for (int position : selected)
-        AddTarget(available->GetString(position));
+        AddTarget(available->NameAt(static_cast<unsigned>(position)));
 }
 
 void BatchBuildDlgClass::OnAddAll(wxCommandEvent&)
 {
-    const wxListBox* available = Available();
+    const NameListBox* available = Available();
     for (unsigned i = 0; i < available->GetCount(); ++i)
-        AddTarget(available->GetString(i));
+        AddTarget(available->NameAt(i));
 }
 
 void BatchBuildDlgClass::OnRemove(wxCommandEvent&)
@@ -187,7 +196,7 @@ void BatchBuildDlgClass::OnRemove(wxCommandEvent&)
 
 void BatchBuildDlgClass::OnBuild(wxCommandEvent& event)
 {
-    const wxListBox* targets = Targets();
+    const NameListBox* targets = Targets();
     if (targets->IsEmpty()) {
         wxMessageBox(wxS("No targets selected, please add at least one from the available configurations list!"),
                      kCaption, wxICON_EXCLAMATION, this);
@@ -202,7 +211,7 @@ void BatchBuildDlgClass::OnBuild(wxCommandEvent& event)
 
     m_projectManager->beginBatch();
     for (unsigned i = 0; i < targets->GetCount(); ++i)
-        m_projectManager->addBatchConfig(ToRuntime(targets->GetString(i)));
+        m_projectManager->addBatchConfig(ToRuntime(targets->NameAt(i)));
     m_projectManager->nextBatchConfig();
     m_buildMode = rebuildAll ? 2 : 1;
     // The dialog's own OK handling transfers the choices and ends it.

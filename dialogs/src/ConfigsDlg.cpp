@@ -5,18 +5,19 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 
 #include "dialog_support.hpp"
+#include "dialogs/DisplayFit.hpp"
+#include "dialogs/NameListBox.hpp"
+#include "dialogs/TextEntryDlg.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
 
-using qzgui::dialogs::SelectExact;
+using qzgui::AskForText;
 using qzgui::dialogs::ToRuntime;
 using qzgui::dialogs::ToWx;
 using qzgui::dialogs::FinishControls;
-using qzgui::dialogs::KeepItemsWhole;
 
 wxBEGIN_EVENT_TABLE(ConfigsDlgClass, wxDialog)
     EVT_BUTTON(ID_CONFIGS_COPY, ConfigsDlgClass::OnCopy)
@@ -31,9 +32,10 @@ wxSizer* CreateConfigsControls(wxWindow* parent, bool callFit, bool setSizer)
     auto* left = new wxBoxSizer(wxVERTICAL);
     top->Add(left, 0, wxALIGN_CENTER | wxALL, 5);
     left->Add(new wxStaticText(parent, wxID_STATIC, wxS("Project configurations:")), 0, wxALL, 5);
-    left->Add(new wxListBox(parent, ID_CONFIGS_LIST, wxDefaultPosition, wxSize(170, 150), 0, nullptr,
-                            wxLB_SINGLE | wxLB_SORT),
-              0, wxLEFT | wxBOTTOM, 5);
+    // The names are the user's: a long one is shortened in its middle, where
+    // names that differ only at their ends stay apart, whole in the tooltip.
+    left->Add(new NameListBox(parent, ID_CONFIGS_LIST, wxSize(170, 150), wxLB_SINGLE | wxLB_SORT, 40), 0,
+              wxLEFT | wxBOTTOM, 5);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     top->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 5);
@@ -55,23 +57,27 @@ ConfigsDlgClass::ConfigsDlgClass(wxWindow* parent, qzrt::ProjectManager* project
     CreateConfigsControls(this, true, true);
 }
 
-wxListBox* ConfigsDlgClass::List() const
+NameListBox* ConfigsDlgClass::List() const
 {
-    return static_cast<wxListBox*>(FindWindow(ID_CONFIGS_LIST));
+    return static_cast<NameListBox*>(FindWindow(ID_CONFIGS_LIST));
+}
+
+void ConfigsDlgClass::FitList()
+{
+    qzgui::FitDialogToDisplay(*this);
 }
 
 bool ConfigsDlgClass::TransferDataToWindow()
 {
-    wxListBox* list = List();
-    list->Clear();
-    const auto names = m_projectManager->getRegisteredConfigs();
-    for (int i = 0; i < names.size(); ++i)
-        list->Append(ToWx(names.at(i)));
+    NameListBox* list = List();
+    wxArrayString names;
+    const auto registered = m_projectManager->getRegisteredConfigs();
+    for (int i = 0; i < registered.size(); ++i)
+        names.Add(ToWx(registered.at(i)));
+    list->SetNames(names);
     QZ_GUI_CHECK("configs_dialog", !list->IsEmpty());
-    // The list shows each name whole, at any size of text.
-    KeepItemsWhole(list);
-    GetSizer()->SetSizeHints(this);
-    SelectExact(*list, ToWx(m_projectManager->getActiveConfigName()));
+    FitList();
+    list->SelectName(ToWx(m_projectManager->getActiveConfigName()));
     if (!wxDialog::TransferDataToWindow())
         return false;
     FindWindow(ID_CONFIGS_REMOVE)->Enable(list->GetCount() > 1);
@@ -82,35 +88,25 @@ bool ConfigsDlgClass::TransferDataFromWindow()
 {
     if (!wxDialog::TransferDataFromWindow())
         return false;
-    const wxString name = List()->GetStringSelection();
+    const wxString name = List()->SelectedName();
     if (!QZ_GUI_CHECK("configs_dialog", !name.empty()))
         return true;
     m_projectManager->setActiveConfig(ToRuntime(name));
     return true;
 }
 
-bool ConfigsDlgClass::AskName(const wxString& message, const wxString& caption, const wxString& initial,
-                              wxString& name)
-{
-    wxTextEntryDialog entry(this, message, caption, initial, wxOK | wxCANCEL | wxCENTRE);
-    if (entry.ShowModal() != wxID_OK)
-        return false;
-    name = entry.GetValue();
-    return true;
-}
-
 void ConfigsDlgClass::OnCopy(wxCommandEvent&)
 {
-    wxListBox* list = List();
-    const wxString selected = list->GetStringSelection();
+    NameListBox* list = List();
+    const wxString selected = list->SelectedName();
     if (selected.empty()) {
         wxMessageBox(wxS("There is no configuration selected, copy failed!"), GetAppTitle(),
                      wxICON_EXCLAMATION, this);
         return;
     }
     wxString name;
-    if (!AskName(wxS("Please enter an unique name for the new configuration ..."), wxS("Copy configuration"),
-                 selected, name))
+    if (!AskForText(this, wxS("Please enter an unique name for the new configuration ..."),
+                    wxS("Copy configuration"), selected, name))
         return;
     if (name.empty()) {
         wxMessageBox(wxS("Invalid configuration name entered, copy failed!"), GetAppTitle(), wxICON_EXCLAMATION,
@@ -123,26 +119,27 @@ void ConfigsDlgClass::OnCopy(wxCommandEvent&)
         return;
     }
     m_projectManager->copyConfig(ToRuntime(selected), ToRuntime(name));
-    list->Append(name);
+    list->AppendName(name);
+    FitList();
     m_changed = true;
-    SelectExact(*list, name);
+    list->SelectName(name);
     m_copied = true;
     FindWindow(ID_CONFIGS_REMOVE)->Enable();
 }
 
 void ConfigsDlgClass::OnRename(wxCommandEvent&)
 {
-    wxListBox* list = List();
+    NameListBox* list = List();
     const int position = list->GetSelection();
     if (position == wxNOT_FOUND) {
         wxMessageBox(wxS("There is no configuration selected, rename failed!"), GetAppTitle(),
                      wxICON_EXCLAMATION, this);
         return;
     }
-    const wxString selected = list->GetString(position);
+    const wxString selected = list->NameAt(static_cast<unsigned>(position));
     wxString name;
-    if (!AskName(wxS("Please enter a new, unique name for the configuration ..."), wxS("Rename configuration"),
-                 selected, name))
+    if (!AskForText(this, wxS("Please enter a new, unique name for the configuration ..."),
+                    wxS("Rename configuration"), selected, name))
         return;
     if (name.empty()) {
         wxMessageBox(wxS("Invalid configuration name entered, rename failed!"), GetAppTitle(),
@@ -157,20 +154,21 @@ void ConfigsDlgClass::OnRename(wxCommandEvent&)
     m_projectManager->renameConfig(ToRuntime(selected), ToRuntime(name));
     // The list is sorted: the renamed entry goes where its new name belongs.
     list->Delete(position);
-    list->Append(name);
-    SelectExact(*list, name);
+    list->AppendName(name);
+    FitList();
+    list->SelectName(name);
     m_changed = true;
 }
 
 void ConfigsDlgClass::OnRemove(wxCommandEvent&)
 {
-    wxListBox* list = List();
+    NameListBox* list = List();
     const int position = list->GetSelection();
     const int count = static_cast<int>(list->GetCount());
     // The project keeps at least one configuration.
     if (position == wxNOT_FOUND || count < 2)
         return;
-    const wxString selected = list->GetString(position);
+    const wxString selected = list->NameAt(static_cast<unsigned>(position));
     if (selected == ToWx(m_projectManager->getActiveConfigName())
         && wxMessageBox(wxS("Warning: You are about to remove the currently active configuration, are you sure?"),
                         GetAppTitle(), wxYES_NO | wxICON_QUESTION, this)

@@ -17,6 +17,8 @@
 
 #include "dialog_support.hpp"
 #include "dialogs/MessageDialogs.hpp"
+#include "dialogs/DisplayFit.hpp"
+#include "dialogs/NameListBox.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
@@ -97,9 +99,11 @@ wxSizer* CreateImportXMLControls(wxWindow* parent, bool callFit, bool setSizer)
     auto* selection = new GroupBoxSizer(wxHORIZONTAL, parent, wxS("Import selection"));
     top->Add(selection, 0, wxEXPAND | wxALL, 5);
     wxWindow* selectionBox = selection->GetStaticBox();
-    selection->Add(new wxListBox(selectionBox, ID_IMPORT_CLASS_LIST, wxDefaultPosition, wxSize(170, 100), 0,
-                                 nullptr, wxLB_EXTENDED),
-                   1, wxEXPAND | wxALL, 5);
+    // The class names are the model's: a long one is shortened in its middle,
+    // where names that differ only at their ends stay apart, whole in the
+    // tooltip.
+    selection->Add(new NameListBox(selectionBox, ID_IMPORT_CLASS_LIST, wxSize(170, 100), wxLB_EXTENDED, 40), 1,
+                   wxEXPAND | wxALL, 5);
     auto* choice = new wxBoxSizer(wxVERTICAL);
     selection->Add(choice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     choice->Add(new wxRadioButton(selectionBox, ID_IMPORT_SELECTED, wxS("Import selected classes only"),
@@ -341,8 +345,8 @@ void ImportXMLDlgClass::ReadClassNamesFromParser()
 {
     if (!QZ_GUI_CHECK("import_xml_dialog", m_session != nullptr))
         return;
-    auto* list = static_cast<wxListBox*>(FindWindow(ID_IMPORT_CLASS_LIST));
-    list->Clear();
+    auto* list = static_cast<NameListBox*>(FindWindow(ID_IMPORT_CLASS_LIST));
+    list->SetNames(wxArrayString());
     m_classNames.clear();
     // Only a session whose import succeeded has a class list.
     if (!m_session->importedFile)
@@ -357,9 +361,11 @@ void ImportXMLDlgClass::ReadClassNamesFromParser()
         m_classNames.push_back(ToWx(names.at(i)));
         entries.push_back(ToWx(qzuml::escapedName(names.at(i))));
     }
-    list->Append(entries);
+    list->SetNames(entries);
     if (!list->IsEmpty())
         list->SetSelection(0);
+    // The list is as wide as the names now in it need.
+    qzgui::FitDialogToDisplay(*this);
 }
 
 wxArrayString ImportXMLDlgClass::GetClassNames(bool selectedOnly) const

@@ -9,6 +9,38 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+namespace {
+
+// The width a message's text may take: the work area of the display that
+// shows `window` (the first display for none), less the dialog's margins.
+int NoticeTextWidth(const wxWindow* window)
+{
+    const int shown = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    const wxDisplay display(shown == wxNOT_FOUND ? 0u : unsigned(shown));
+    return std::max(200, display.GetClientArea().GetWidth() - 80);
+}
+
+// The message's lines one above the other.  A line too wide for the display
+// (a long file name) is cut in the middle, the whole line in its tooltip,
+// so that the dialog stays on the screen.
+wxSizer* CreateNoticeText(wxWindow* parent, const wxString& message, int maxWidth)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    for (const wxString& line : wxSplit(message, '\n', '\0')) {
+        auto* text = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(line), wxDefaultPosition,
+                                      wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+        const wxSize best = text->GetBestSize();
+        if (best.x > maxWidth) {
+            text->SetMinSize(wxSize(maxWidth, best.y));
+            text->SetToolTip(line);
+        }
+        column->Add(text);
+    }
+    return column;
+}
+
+}  // namespace
+
 ThreeButtonDialog::ThreeButtonDialog(wxWindow* parent, wxWindowID id, const wxString& message,
                                      const wxString& caption, const wxString& label1,
                                      const wxString& label2, const wxString& label3,
@@ -16,9 +48,8 @@ ThreeButtonDialog::ThreeButtonDialog(wxWindow* parent, wxWindowID id, const wxSt
     : wxDialog(parent, id, caption, pos, size, style, wxASCII_STR(wxDialogNameStr))
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* text = new wxStaticText(this, wxID_STATIC, message, wxDefaultPosition, wxDefaultSize,
-                                  wxALIGN_CENTRE);
-    top->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
+    // A line too long for the screen (a long file name) is cut in its middle.
+    top->Add(CreateNoticeText(this, message, NoticeTextWidth(parent)), 0, wxALIGN_CENTER | wxALL, 5);
 
     // The growing spacers at both ends keep the buttons together in the middle.
     auto* row = new wxFlexGridSizer(1, 0, 0, 0);
@@ -116,37 +147,6 @@ const ButtonKind kButtons[] = {
 
 }  // namespace
 
-namespace {
-
-// The width the notice's text may take: the work area of the display that
-// shows `window` (the first display for none), less the notice's margins.
-int NoticeTextWidth(const wxWindow* window)
-{
-    const int shown = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
-    const wxDisplay display(shown == wxNOT_FOUND ? 0u : unsigned(shown));
-    return std::max(200, display.GetClientArea().GetWidth() - 80);
-}
-
-// The message's lines one above the other.  A line too wide for the display
-// (a long file name) is cut in the middle, the whole line in its tooltip,
-// so that the notice stays on the screen.
-wxSizer* CreateNoticeText(wxWindow* parent, const wxString& message, int maxWidth)
-{
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    for (const wxString& line : wxSplit(message, '\n', '\0')) {
-        auto* text = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(line), wxDefaultPosition,
-                                      wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
-        const wxSize best = text->GetBestSize();
-        if (best.x > maxWidth) {
-            text->SetMinSize(wxSize(maxWidth, best.y));
-            text->SetToolTip(line);
-        }
-        column->Add(text);
-    }
-    return column;
-}
-
-}  // namespace
 
 ModelessMessageDlg::ModelessMessageDlg(wxWindow* parent, const wxString& message,
                                        const wxString& caption, long style, const wxPoint& pos)

@@ -1,10 +1,12 @@
 #include "dialogs/Startup.hpp"
 
+#include "dialogs/DisplayFit.hpp"
+
 namespace qzgui {
 
 void startDialogs()
 {
-    // The layer registers nothing with the runtime yet.
+    qzgui::InstallDisplayFit();
 }
 
 }  // namespace qzgui

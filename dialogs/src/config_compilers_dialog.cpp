@@ -3,7 +3,6 @@
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -17,6 +16,8 @@
 #include <wx/valgen.h>
 
 #include "dialogs/ConfigDialogs.hpp"
+#include "dialogs/DisplayFit.hpp"
+#include "dialogs/NameListBox.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/GuiUtils.hpp"
@@ -111,11 +112,12 @@ ConfigCompilersDlgClass::ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* group = new GroupBoxSizer(wxHORIZONTAL, this, "Configured C and C++ compilers and platforms");
     wxWindow* box = group->GetStaticBox();
-    // The names are the user's and may be long: the list scrolls sideways
-    // rather than cut them or grow past the screen.
-    auto* list = new wxListBox(box, ID_COMPILER_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                               wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, kCompilerList);
-    list->SetMinSize(wxSize(242, 100));
+    // The names are the user's and may be long: the list widens to its
+    // longest name up to half the display's work area, a longer name
+    // shortened in its middle (where names that differ only at their ends
+    // stay apart), whole in the tooltip.
+    auto* list = new NameListBox(box, ID_COMPILER_LIST, wxSize(242, 100), wxLB_SINGLE, 60, 0.5);
+    list->SetName(kCompilerList);
     group->Add(list, 1, wxEXPAND | wxALL, 4);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     buttons->Add(new wxButton(box, ID_NEW_COPY, "New/Copy"), 0, wxALL, 3);
@@ -133,19 +135,6 @@ ConfigCompilersDlgClass::ConfigCompilersDlgClass(wxWindow* parent, wxWindowID id
 bool ConfigCompilersDlgClass::TransferDataToWindow()
 {
     RefreshCompilerList();
-    // The list widens to its longest name, up to half the display's work
-    // area; a longer name scrolls.
-    auto* list = child<wxListBox>(this, kCompilerList);
-    int widest = 0;
-    for (unsigned item = 0; item < list->GetCount(); ++item)
-        widest = std::max(widest, list->GetTextExtent(list->GetString(item)).x);
-    const int number = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
-    const int wanted = std::min(widest + 3 * list->GetCharWidth(), area.width / 2);
-    if (wanted > list->GetMinSize().x) {
-        list->SetMinSize(wxSize(wanted, list->GetMinSize().y));
-        GetSizer()->SetSizeHints(this);
-    }
     return wxDialog::TransferDataToWindow();
 }
 
@@ -157,15 +146,14 @@ bool ConfigCompilersDlgClass::TransferDataFromWindow()
 void ConfigCompilersDlgClass::RefreshCompilerList()
 {
     m_definitions = LoadCompilerDefinitions();
-    auto* list = child<wxListBox>(this, kCompilerList);
-    list->Clear();
-    if (!m_definitions.empty()) {
-        wxArrayString names;
-        for (const CompilerDefinition& definition : m_definitions)
-            names.Add(definition.DisplayName);
-        list->Append(names);
-    }
+    wxArrayString names;
+    for (const CompilerDefinition& definition : m_definitions)
+        names.Add(definition.DisplayName);
+    auto* list = child<NameListBox>(this, kCompilerList);
+    list->SetNames(names);
     list->SetSelection(wxNOT_FOUND);
+    // The dialog grows with a longer name.
+    qzgui::FitDialogToDisplay(*this);
 }
 
 int ConfigCompilersDlgClass::Selection() const

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/control.h>
-#include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+
+#include "gui_base/NameFitting.hpp"
 
 namespace qzgui {
 namespace dialogs {
@@ -49,14 +48,7 @@ void KeepItemsWhole(wxWindow* list)
 
 wxString FitName(wxWindow* list, const wxString& name, int characters)
 {
-    const int number = wxDisplay::GetFromWindow(list);
-    const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
-    const int room = std::min(characters * list->GetCharWidth(), area.width / 4);
-    wxClientDC dc(list);
-    dc.SetFont(list->GetFont());
-    if (dc.GetTextExtent(name).x <= room)
-        return name;
-    return wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE);
+    return qzgui::FitName(*list, name, characters);
 }
 
 wxSizer* FinishControls(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)

@@ -62,7 +62,7 @@ void KeepItemsWhole(wxWindow* list);
 // the screen: whole when it fits in `characters` average characters of the
 // list's font and in a quarter of the display's work area, else shortened
 // in its middle to fit (the list then shows the whole name elsewhere, as
-// its tooltip).
+// its tooltip).  See gui_base/NameFitting.hpp.
 wxString FitName(wxWindow* list, const wxString& name, int characters);
 
 // The common ending of a controls builder: `top` becomes the sizer of

@@ -10,12 +10,12 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 #include <wx/valtext.h>
 
 #include "cpp/StdText.hpp"
 #include "dialog_support.hpp"
 #include "dialogs/SettingsPages.hpp"
+#include "dialogs/TextEntryDlg.hpp"
 #include "dialogs/SettingsRtcDlg.hpp"
 #include "dialogs/Validators.hpp"
 #include "gui_base/GuiUtils.hpp"
@@ -379,13 +379,13 @@ void SettingsCodeGenDlgClass::OnSourceDirRadio(wxCommandEvent&)
 
 void SettingsCodeGenDlgClass::OnAddReservedWord(wxCommandEvent&)
 {
-    wxTextEntryDialog dialog(this, "You may enter a single keyword or a comma separated list of keywords ...",
-                             "Extra keyword entry", wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
-    if (dialog.ShowModal() != wxID_OK)
+    wxString typed;
+    if (!qzgui::AskForText(this, "You may enter a single keyword or a comma separated list of keywords ...",
+                           "Extra keyword entry", wxEmptyString, typed))
         return;
     const unsigned before = m_reservedWordList->GetCount();
     // The stored list is joined by ";", so an entry must not hold one.
-    for (const wxString& word : splitWords(dialog.GetValue(), L",;"))
+    for (const wxString& word : splitWords(typed, L",;"))
         m_reservedWordList->Append(word);
     if (before == 0 && m_reservedWordList->GetCount() > 0)
         m_reservedWordList->SetSelection(0);

@@ -21,6 +21,7 @@
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/NameFitting.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 
@@ -53,6 +54,11 @@ public:
         TransferDataToWindow();
     }
 };
+
+// A tab's room for its file's name, in average characters (and at most a
+// quarter of the display's width): a longer name would push the other tabs
+// and the tab's own close button out of the tab strip.
+constexpr int kTabNameCharacters = 30;
 
 }  // namespace
 
@@ -138,7 +144,8 @@ Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
         if (!RestoreTracking(*edit))
             for (int id : m_lineTrackingIds) edit->StartTracking(id);
         edit->Show(true);
-        AddPage(edit, edit->GetTabTitle(), select, edit->GetTabBitmap());
+        AddPage(edit, wxString(), select, edit->GetTabBitmap());
+        SetPageText(std::size_t(GetPageIndex(edit)), edit->GetTabTitle());
         edit->SetSelection(0, 0);
         if (GetPageCount() == 1) ShowEditorPane(true);
     } else if (select) {
@@ -146,6 +153,11 @@ Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
     }
     FocusCurrentEdit();
     return edit;
+}
+
+bool EditorNotebook::SetPageText(std::size_t page, const wxString& text) {
+    const wxString shown = qzgui::FitName(*this, text, kTabNameCharacters);
+    return wxAuiNotebook::SetPageText(page, shown) && SetPageToolTip(page, shown == text ? wxString() : text);
 }
 
 void EditorNotebook::ShowEditorPane(bool show) {
@@ -359,7 +371,10 @@ void EditorNotebook::OnSortTabs(wxCommandEvent&) {
     std::stable_sort(pages.begin(), pages.end(), [](const Edit* a, const Edit* b) {
         return a->GetFileName().GetName().ToStdWstring() < b->GetFileName().GetName().ToStdWstring();
     });
-    for (Edit* edit : pages) AddPage(edit, edit->GetTabTitle(), edit == current, edit->GetTabBitmap());
+    for (Edit* edit : pages) {
+        AddPage(edit, wxString(), edit == current, edit->GetTabBitmap());
+        SetPageText(GetPageCount() - 1, edit->GetTabTitle());
+    }
 }
 
 // ---- other handlers ------------------------------------------------------------------

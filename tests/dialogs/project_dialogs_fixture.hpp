@@ -14,7 +14,6 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
-#include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include <filesystem>
@@ -25,6 +24,7 @@
 
 #include "GuiHarness.hpp"
 #include "cpp/StdText.hpp"
+#include "dialogs/TextEntryDlg.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/UiSeams.hpp"
@@ -170,7 +170,7 @@ inline void PressEscape(wxWindow& window)
 inline void AnswerTextEntry(const wxString& caption, const wxString& text, int answer = wxID_OK)
 {
     qztest::ExpectDialog(caption, [text, answer](wxDialog& dialog) {
-        if (auto* entry = dynamic_cast<wxTextEntryDialog*>(&dialog))
+        if (auto* entry = dynamic_cast<TextEntryDlg*>(&dialog))
             entry->SetValue(text);
         else
             ADD_FAILURE() << "not a text entry dialog";

@@ -21,7 +21,6 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
@@ -29,6 +28,7 @@
 #include "dialogs/SettingsDlg.hpp"
 #include "dialogs/SettingsPages.hpp"
 #include "dialogs/SettingsRtcDlg.hpp"
+#include "dialogs/TextEntryDlg.hpp"
 #include "model/SettingsTrackers.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -556,7 +556,7 @@ TEST_F(SettingsDialog, ReservedWordsLoadOnceAndAddSplitsAndCompacts)
                       shown.push_back(list->GetString(i));
                   selected = list->GetSelection();
                   qztest::ExpectDialog("Extra keyword entry", [](wxDialog& entry) {
-                      static_cast<wxTextEntryDialog&>(entry).SetValue(" a b,c,,d;e");
+                      dynamic_cast<TextEntryDlg&>(entry).SetValue(" a b,c,,d;e");
                       return static_cast<int>(wxID_OK);
                   });
                   click(p, ID_CG_RESERVED_ADD);

@@ -1,14 +1,18 @@
-# The dialogs' layout checks run again with the toolkit's text half as large
-# again and twice as large, as on displays set to larger text scales: what
-# fits at one scale can be cut at another.  Each run is the program's own
-# test with the same properties, its screenshots in a folder of their own.
+# The layout checks run again as on smaller screens and at larger text
+# scales: what fits on one screen or at one scale can be cut on another.
+# Each run is the program's own test with the same properties, on a screen
+# of the shared display (xvfb_start.sh: 1 is 1024x768, 2 is 800x600) and
+# with the toolkit's text scaled (GDK_DPI_SCALE), its screenshots in a
+# folder of their own:
+#   _small     text as it is, on 800x600;
+#   _scaled    text half as large again, on 1024x768;
+#   _scaled_2  text twice as large, on 800x600.
 if(TARGET gui_frame_dialogs_test)
-  foreach(scale 1.5 2)
-    if(scale STREQUAL "1.5")
-      set(name gui_frame_dialogs_test_scaled)
-    else()
-      set(name gui_frame_dialogs_test_scaled_${scale})
-    endif()
+  foreach(run "small;1;2" "scaled;1.5;1" "scaled_2;2;2")
+    list(GET run 0 suffix)
+    list(GET run 1 scale)
+    list(GET run 2 screen)
+    set(name gui_frame_dialogs_test_${suffix})
     add_test(NAME ${name}
              COMMAND ${QZ_GUI_HARNESS_DIR}/gui_test.sh ${CMAKE_BINARY_DIR}/gui-display
                      ${QZ_GUI_HARNESS_DIR}/lsan.supp $<TARGET_FILE:gui_frame_dialogs_test>
@@ -16,8 +20,8 @@ if(TARGET gui_frame_dialogs_test)
     foreach(property LABELS FIXTURES_REQUIRED RESOURCE_LOCK TIMEOUT ENVIRONMENT)
       get_test_property(gui_frame_dialogs_test ${property} value)
       if(property STREQUAL "ENVIRONMENT")
-        list(TRANSFORM value REPLACE "^QZ_ARTIFACTS=(.*)$" "QZ_ARTIFACTS=\\1/scale-${scale}")
-        list(APPEND value "GDK_DPI_SCALE=${scale}")
+        list(TRANSFORM value REPLACE "^QZ_ARTIFACTS=(.*)$" "QZ_ARTIFACTS=\\1/${suffix}")
+        list(APPEND value "GDK_DPI_SCALE=${scale}" "QZ_SCREEN=${screen}")
       endif()
       set_property(TEST ${name} PROPERTY ${property} "${value}")
     endforeach()

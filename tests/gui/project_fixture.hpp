@@ -67,19 +67,22 @@ inline void answerChooser(const std::vector<wxString>& paths)
 }
 
 // In a Compiler Definition dialog: chooses the compiler's own preprocessor,
-// as a click on its radio button would, so that "Configure..." opens.
-inline void chooseOwnPreprocessor(wxDialog& dialog)
+// as a click on its radio button would, so that "Configure..." opens.  The
+// button is found at any depth (on a small screen the dialog's controls are
+// in a scrolled area).
+inline void chooseOwnPreprocessor(wxWindow& dialog)
 {
-    for (wxWindow* box : dialog.GetChildren())
-        for (wxWindow* control : box->GetChildren())
-            if (auto* own = dynamic_cast<wxRadioButton*>(control);
-                own != nullptr && own->GetLabel() == "Use compiler's own preprocessor") {
-                own->SetValue(true);
-                wxCommandEvent chosen(wxEVT_RADIOBUTTON, own->GetId());
-                chosen.SetEventObject(own);
-                chosen.SetInt(1);
-                own->ProcessWindowEvent(chosen);
-            }
+    for (wxWindow* control : dialog.GetChildren()) {
+        if (auto* own = dynamic_cast<wxRadioButton*>(control);
+            own != nullptr && own->GetLabel() == "Use compiler's own preprocessor") {
+            own->SetValue(true);
+            wxCommandEvent chosen(wxEVT_RADIOBUTTON, own->GetId());
+            chosen.SetEventObject(own);
+            chosen.SetInt(1);
+            own->ProcessWindowEvent(chosen);
+        }
+        chooseOwnPreprocessor(*control);
+    }
 }
 
 class ProjectTest : public FrameTest {

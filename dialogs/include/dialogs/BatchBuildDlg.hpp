@@ -10,7 +10,7 @@
 
 #include <wx/dialog.h>
 
-class wxListBox;
+class NameListBox;
 class wxSizer;
 
 namespace qzrt {
@@ -44,8 +44,8 @@ private:
     void OnRemove(wxCommandEvent& event);
     void OnBuild(wxCommandEvent& event);
 
-    wxListBox* Available() const;
-    wxListBox* Targets() const;
+    NameListBox* Available() const;
+    NameListBox* Targets() const;
     bool IsChecked(int id) const;
     // Appends the configuration to the targets unless it is one already.
     void AddTarget(const wxString& name);

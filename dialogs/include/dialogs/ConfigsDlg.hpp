@@ -10,7 +10,7 @@
 
 #include "cpp/Any.hpp"
 
-class wxListBox;
+class NameListBox;
 class wxSizer;
 
 namespace qzrt {
@@ -45,10 +45,9 @@ private:
     void OnRename(wxCommandEvent& event);
     void OnRemove(wxCommandEvent& event);
 
-    wxListBox* List() const;
-    // Asks for a name with `initial` filled in; false when not confirmed.
-    bool AskName(const wxString& message, const wxString& caption, const wxString& initial,
-                 wxString& name);
+    NameListBox* List() const;
+    // The list as wide as its names need, the dialog fitted to it.
+    void FitList();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -77,6 +77,10 @@ public:
     qzgui::Edit* OpenFileEditor(const wxString& path, bool select);
     void ShowEditorPane(bool show);
 
+    // A file's name too long for a tab is shown shortened in its middle,
+    // whole as the tab's tooltip.
+    bool SetPageText(size_t page, const wxString& text) override;
+
     // ---- saving and state
     void SavePage(int index);
     void SaveAll();

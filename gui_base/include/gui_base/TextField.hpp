@@ -4,7 +4,8 @@
 // grows with a larger text scale or font.  A single-line field is never
 // lower than the toolkit's own height for it: wxWidgets' measure of that
 // height shrinks as the font grows, and GTK then cuts the text at its top
-// and bottom.  Nor is a multi-line field lower than the toolkit allows.
+// and bottom.  Nor is a multi-line field lower than the toolkit allows, and
+// one of some lines shows that many lines whole as GTK draws them.
 #pragma once
 
 #include <wx/textctrl.h>
@@ -24,6 +25,8 @@ protected:
     wxSize DoGetSizeFromTextSize(int xlen, int ylen = -1) const override;
 
 private:
+    // The room `lines` lines of text take in the field, inside its margins.
+    int linesHeight(int lines) const;
     // `size` with its height raised to the toolkit's least for the field.
     wxSize atLeastToolkitHeight(wxSize size) const;
 };

@@ -19,6 +19,7 @@ class wxApp;
 class wxDialog;
 class wxImage;
 class wxMenu;
+class wxMenuItem;
 class wxWindow;
 
 namespace qztest {
@@ -200,6 +201,28 @@ struct ToolkitCaption {
     wxSize needed;
 };
 ToolkitCaption ToolkitGroupCaption(wxWindow& box);
+
+// Where GTK has put the top-level window `window` on the screen, with its
+// size (also of a dialog the toolkit lays out itself, such as a message box,
+// of which wxWidgets knows neither); empty while it is not on screen.
+wxRect ToolkitWindowRect(wxWindow& window);
+// Ends the toolkit's own dialog `dialog` (a message box) as its Cancel would.
+void ToolkitCancel(wxDialog& dialog);
+
+// The size GTK would give the menu item `item` where its menu has room (its
+// natural size: label, accelerator and margins), whether or not the menu is
+// open.
+wxSize ToolkitMenuItemSize(wxMenuItem& item);
+
+// How much of what a scrolled window holds (the rows of a list, the lines
+// of a multi-line text field) GTK shows: the part in view and the whole,
+// in pixels along each axis, from the ranges of its scroll bars (also
+// those it hides).  Empty for a window that does not scroll.
+struct ToolkitScrollExtent {
+    wxSize shown;
+    wxSize whole;
+};
+ToolkitScrollExtent ToolkitScrolledContent(wxWindow& window);
 
 // Gives `target` the focus and sends a press and a release of the key
 // `keyval` (a GDK key value) into its top-level window the way the window

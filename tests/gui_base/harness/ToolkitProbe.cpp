@@ -2,7 +2,9 @@
 // button is the toolkit's default of its window, key presses that take the
 // toolkit's own way from the window system to the focused widget, the window
 // manager's close, where a widget, the inside of a group box and its caption
-// really are on screen, a window drawn into an image of its own, and a file
+// really are on screen, how much of a scrolled window's content is in
+// view, how wide a menu item is, where a window the toolkit lays out itself
+// is and its Cancel, a window drawn into an image of its own, and a file
 // chooser worked by its own calls.  The test machine has the toolkit's
 // libraries but not their development headers, so the few functions used are
 // looked up at run time in the libraries the program has already loaded; the
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/menuitem.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -412,6 +415,64 @@ ToolkitCaption ToolkitGroupCaption(wxWindow& box)
     width(label, &minimumWidth, &naturalWidth);
     height(label, &minimumHeight, &naturalHeight);
     return {widgetScreenRect(box, label), wxSize(naturalWidth, naturalHeight)};
+}
+
+wxRect ToolkitWindowRect(wxWindow& window)
+{
+    static auto* mapped = lookUp<int(void*)>("gtk_widget_get_mapped");
+    static auto* position = lookUp<void(void*, int*, int*)>("gtk_window_get_position");
+    static auto* width = lookUp<int(void*)>("gtk_widget_get_allocated_width");
+    static auto* height = lookUp<int(void*)>("gtk_widget_get_allocated_height");
+    void* widget = window.GetHandle();
+    if (!mapped || !position || !width || !height || widget == nullptr || !mapped(widget))
+        return wxRect();
+    int x = 0, y = 0;
+    position(widget, &x, &y);
+    return wxRect(x, y, width(widget), height(widget));
+}
+
+void ToolkitCancel(wxDialog& dialog)
+{
+    static auto* respond = lookUp<void(void*, int)>("gtk_dialog_response");
+    constexpr int kCancel = -6;  // GTK_RESPONSE_CANCEL
+    if (respond != nullptr && dialog.GetHandle() != nullptr)
+        respond(dialog.GetHandle(), kCancel);
+}
+
+wxSize ToolkitMenuItemSize(wxMenuItem& item)
+{
+    static auto* width = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_width");
+    static auto* height = lookUp<void(void*, int*, int*)>("gtk_widget_get_preferred_height");
+    void* widget = item.GetMenuItem();
+    int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0;
+    if (width == nullptr || height == nullptr || widget == nullptr)
+        return wxSize(0, 0);
+    width(widget, &minimumWidth, &naturalWidth);
+    height(widget, &minimumHeight, &naturalHeight);
+    return wxSize(naturalWidth, naturalHeight);
+}
+
+ToolkitScrollExtent ToolkitScrolledContent(wxWindow& window)
+{
+    static auto* scrolledType = lookUp<std::size_t()>("gtk_scrolled_window_get_type");
+    static auto* isA = lookUp<int(void*, std::size_t)>("g_type_check_instance_is_a");
+    static auto* horizontal = lookUp<void*(void*)>("gtk_scrolled_window_get_hadjustment");
+    static auto* vertical = lookUp<void*(void*)>("gtk_scrolled_window_get_vadjustment");
+    static auto* page = lookUp<double(void*)>("gtk_adjustment_get_page_size");
+    static auto* lower = lookUp<double(void*)>("gtk_adjustment_get_lower");
+    static auto* upper = lookUp<double(void*)>("gtk_adjustment_get_upper");
+    void* widget = window.GetHandle();
+    if (!scrolledType || !isA || !horizontal || !vertical || !page || !lower || !upper || widget == nullptr
+        || !isA(widget, scrolledType()))
+        return {};
+    void* across = horizontal(widget);
+    void* down = vertical(widget);
+    if (across == nullptr || down == nullptr)
+        return {};
+    // An adjustment's range is whole pixels, its page the size in view.
+    auto pixels = [](double value) { return static_cast<int>(value + 0.5); };
+    return {wxSize(pixels(page(across)), pixels(page(down))),
+            wxSize(pixels(upper(across) - lower(across)), pixels(upper(down) - lower(down)))};
 }
 
 void PressKey(wxWindow& target, unsigned keyval)

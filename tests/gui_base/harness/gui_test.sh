@@ -1,6 +1,8 @@
 #!/bin/bash
 # Runs one GUI test program on the shared virtual display, with a fresh
-# temporary home folder, the C.UTF-8 locale and no accessibility bus.
+# temporary home folder, the C.UTF-8 locale and no accessibility bus.  With
+# QZ_SCREEN set, on that screen of the display (1: 1024x768, 2: 800x600; see
+# xvfb_start.sh) instead of the first (1280x1024).
 # pixman reports its errors on standard error only (not through GLib's log,
 # which the harness reads in the program): a report of it fails the program,
 # naming the test that was running.
@@ -13,7 +15,7 @@ if [ ! -s "$state/display" ]; then
   exit 1
 fi
 export DISPLAY
-DISPLAY=$(cat "$state/display")
+DISPLAY=$(cat "$state/display")${QZ_SCREEN:+.$QZ_SCREEN}
 home=$(mktemp -d "${TMPDIR:-/tmp}/qzgui-home.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \

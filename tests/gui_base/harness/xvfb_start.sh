@@ -23,7 +23,10 @@ rm -f "$state/display" "$state/pid" "$state/wm.pid" "$state/fifo"
 mkfifo "$state/fifo"
 # The server keeps no descriptor of this script's output open, so CTest does
 # not wait for it.
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+# Screens 1 and 2 are as small as users' screens get (1024x768, 800x600):
+# a program run with DISPLAY=:<number>.<screen> (QZ_SCREEN, see gui_test.sh)
+# lays its windows out on one of them.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -screen 1 1024x768x24 -screen 2 800x600x24 -nolisten tcp -noreset \
   3>"$state/fifo" </dev/null >"$state/xvfb.log" 2>&1 &
 echo $! >"$state/pid"
 if ! read -r -t 30 number <"$state/fifo"; then
