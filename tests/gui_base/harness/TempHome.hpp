@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/config.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -29,6 +30,10 @@ protected:
     }
     void TearDown() override
     {
+        // A settings store the code under test installed keeps its files in
+        // the temporary home: it goes with it, so that no later test writes
+        // through it into a folder that is gone.
+        delete wxConfigBase::Set(nullptr);
         wxSetEnv("HOME", m_oldHome);
         wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
     }
