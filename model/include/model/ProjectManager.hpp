@@ -84,10 +84,16 @@ public:
     // holds one anyway fails (FileWriteError) instead of writing another
     // name.
     static _eSeq<wchar_t> nameRefusal(const _eSeq<wchar_t>& name);
+    // A name the system cannot take, made absolute from the working folder:
+    // a path of more than native::maxPathBytes bytes in the locale's
+    // encoding, or a part longer than the file system allows for a name in
+    // its folder.  The message that names the file and says which limit it
+    // goes beyond; "" for any other name.
+    static _eSeq<wchar_t> lengthRefusal(const _eSeq<wchar_t>& name);
     // The same ways in take a name only when it names a file: the empty
     // name, and a name whose last part is empty, "." or ".." (a folder, such
     // as "dir/"), are refused with a message that says so, before
-    // nameRefusal's check.  "" for a name they take.
+    // nameRefusal's check; then lengthRefusal's.  "" for a name they take.
     static _eSeq<wchar_t> fileNameRefusal(const _eSeq<wchar_t>& name);
 
     // ---- project files ----
@@ -121,7 +127,8 @@ public:
     void normaliseOptions();
 
     // The absolute, normalised path of the text; FileWarning with the text
-    // as the name when it cannot be made absolute.
+    // as the name when it cannot be made absolute (open, new and save as
+    // then refuse it with FileGeneralError).
     static _eHndl<FilePath> resolveProjectPath(const _eSeq<wchar_t>& path, Environment& environment,
                                                PmResult::_eEnum& result);
     // The file's status, or null with FileGeneralError.
