@@ -45,7 +45,10 @@ _eSeq<wchar_t> ProjectManager::noFileRefusal(const _eSeq<wchar_t>& name) {
     while (start > 0 && name.at(start - 1) != L'/') --start;
     bool folder = name.size() - start <= 2;
     for (int i = start; folder && i < name.size(); ++i) folder = name.at(i) == L'.';
-    if (!folder) return _eSeq<wchar_t>();
+    return folder ? folderRefusal(name) : _eSeq<wchar_t>();
+}
+
+_eSeq<wchar_t> ProjectManager::folderRefusal(const _eSeq<wchar_t>& name) {
     _eSeq<wchar_t> message = _eSeq<wchar_t>::fromCString(L"Cannot use '");
     message.appendSeq(shownName(name));
     message.appendSeq(_eSeq<wchar_t>::fromCString(L"' as a file name: it names a folder, not a file."));

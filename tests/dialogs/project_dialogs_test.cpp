@@ -559,7 +559,8 @@ TEST_F(XrefDialog, BrowseStartsInTheFieldsFolder)
     EXPECT_EQ(choosers.requests[2].defaultDir, "");
     EXPECT_EQ(choosers.requests[0].message, "Select cross-reference output file");
     EXPECT_EQ(choosers.requests[0].wildcard, "*.*");
-    EXPECT_EQ(choosers.requests[0].style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // The program asks about replacing a file, after its own check.
+    EXPECT_EQ(choosers.requests[0].style, wxFD_SAVE);
 }
 
 }  // namespace

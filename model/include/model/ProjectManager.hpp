@@ -95,6 +95,12 @@ public:
     // as "dir/"), are refused with a message that says so, before
     // nameRefusal's check; then lengthRefusal's.  "" for a name they take.
     static _eSeq<wchar_t> fileNameRefusal(const _eSeq<wchar_t>& name);
+    // The first of those checks alone: the message for a name that names no
+    // file, "" for any other.
+    static _eSeq<wchar_t> noFileRefusal(const _eSeq<wchar_t>& name);
+    // Its message for a name that names a folder (also one that exists,
+    // whatever the text).
+    static _eSeq<wchar_t> folderRefusal(const _eSeq<wchar_t>& name);
 
     // ---- project files ----
     // Results 0 to 2 are not errors (isErrorResult).  Open and new close the
@@ -281,9 +287,6 @@ private:
     // Whether a project can keep the name as a file's; sets `*refusal`
     // (when given) to fileNameRefusal's message.
     static bool acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal);
-    // The message for a name that names no file (see fileNameRefusal), ""
-    // for any other.
-    static _eSeq<wchar_t> noFileRefusal(const _eSeq<wchar_t>& name);
     // The same as acceptedName for a project file's path as given and as
     // made absolute.
     static bool acceptedPath(const _eSeq<wchar_t>& path, const FilePath& location, _eSeq<wchar_t>* refusal);
