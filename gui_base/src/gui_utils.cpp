@@ -346,23 +346,42 @@ int GetPathKind(qzrt::Environment* environment, const wxString& path)
     }
 }
 
-bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
-                       qzrt::Environment& environment, wxString& fullPath)
+namespace {
+
+// The absolute, normalised text a dialog field names, however long; false
+// when none can be formed.
+bool dialogPathText(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
+                    std::wstring& absolute)
 {
     std::wstring base;
     if (kind == PATH_EXISTING_DIRECTORY)
         base = L"/";
     else if (projectManager != nullptr)
         base = qzrt::stdWide(projectManager->projectDirectory());
-    auto path = qzrt::FilePath::combine(environment, qzrt::runtimeString(base),
-                                        qzrt::runtimeString(text.ToStdWstring()));
-    if (!path)
+    return qzrt::native::absolutePath(base, text.ToStdWstring(), absolute);
+}
+
+}  // namespace
+
+bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
+                       qzrt::Environment&, wxString& fullPath)
+{
+    std::wstring absolute;
+    if (!dialogPathText(kind, text, projectManager, absolute))
         return false;
-    const std::wstring full = qzrt::stdWide(path->directory) + qzrt::stdWide(path->name);
-    if (!qzrt::native::componentsFit(full))
+    const qzrt::native::PathFit::Kind fit = qzrt::native::pathFit(absolute).kind;
+    if (fit == qzrt::native::PathFit::pathTooLong || fit == qzrt::native::PathFit::nameTooLong)
         return false;
-    fullPath = wxString(full);
+    fullPath = wxString(absolute);
     return true;
+}
+
+wxString DialogPathRefusal(int kind, const wxString& text, const qzrt::ProjectManager* projectManager)
+{
+    std::wstring absolute;
+    if (!dialogPathText(kind, text, projectManager, absolute))
+        return wxString();
+    return wxString(qzrt::stdWide(qzrt::ProjectManager::lengthRefusal(qzrt::runtimeString(absolute))));
 }
 
 wxString GetDirPathNoSlash(const wxString& path)

@@ -653,7 +653,7 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
     // Through the toolkit's chooser, a name typed; the folders that GTK's
     // chooser enters rather than answers ("d/", an existing "d") through the
     // seam, as the chooser's answer.
-    enum Expected { question, refusedWhereProject, folder, noName };
+    enum Expected { question, refusedWhereProject, folder, noName, tooLong };
     struct Case {
         const char* what;
         bool bad;  // in the folder whose name is not text
@@ -669,6 +669,8 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
         {"the extension alone", false, ".qzp", "", noName, true},
         {"a folder's name with its separator", false, "", "d/", folder, false},
         {"an existing folder's name", false, "", "d", folder, false},
+        {"a part too long for the file system", false, "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.qz",
+         tooLong, false},
     };
     for (const Writer& w : writers) {
         for (const Case& c : cases) {
@@ -702,6 +704,14 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
             case noName:
                 expected = "No file name was given.";
                 break;
+            case tooLong: {
+                wxString saved = m_answer;
+                if (w.extension)
+                    AddProjectExtension(saved);
+                expected = str(qzrt::ProjectManager::lengthRefusal(seq(saved)));
+                EXPECT_TRUE(expected.StartsWith("Cannot use '" + saved + "': its part ")) << expected;
+                break;
+            }
             }
             qztest::ExpectDialog(expected, wxID_NO);
             w.run(*this, frame);
@@ -723,6 +733,29 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
             qztest::Flush();
         }
     }
+}
+
+// The import's output folder, chosen too long for the file system, is
+// refused where it is chosen, with the project's message: nothing is
+// generated into a folder the system cannot take.
+TEST_F(PickTest, AnOutputFolderTooLongForTheSystemIsRefusedWhereItIsChosen)
+{
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+    const wxString model = programName(m_good + "/m.xmi");
+    const wxString folder = m_root + "/" + wxString('f', 256);
+    const wxString message = str(qzrt::ProjectManager::lengthRefusal(seq(folder)));
+    ASSERT_TRUE(message.StartsWith("Cannot use '" + folder + "': its part ")) << message;
+    qztest::AnswerNextChooser(wxArrayString(1, &model));
+    qztest::AnswerNextChooser(wxArrayString(1, &folder));
+    qztest::ExpectDialog(message, wxID_OK);
+    importOnceRead(frame, [this](wxDialog& dialog) {
+        auto* field = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_OUTPUT_DIR));
+        field->SetValue("before");
+        click(*static_cast<wxButton*>(dialog.FindWindow(ID_IMPORT_BROWSE_OUTPUT)));
+        m_importField = field->GetValue();
+    });
+    EXPECT_EQ(m_importField, "before");
+    frame->m_projectManager.closeProject();
 }
 
 // ---- The settings dialogs' choosers ----------------------------------------------

@@ -139,6 +139,10 @@ enum DialogPathKind {
 // checked is the path used.
 bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
                        qzrt::Environment& environment, wxString& fullPath);
+// Why ResolveDialogPath refuses the field's path when it goes beyond the
+// system's limits (the project's message, qzrt::ProjectManager::
+// lengthRefusal), "" when it does not.
+wxString DialogPathRefusal(int kind, const wxString& text, const qzrt::ProjectManager* projectManager);
 // The folder most recently used for projects (set by the main window when a
 // project is opened or created); empty until then.
 extern wxString g_lastProjectDirectory;
