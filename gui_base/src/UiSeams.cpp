@@ -125,8 +125,10 @@ wxString ChooseFileToSave(const FileChooserRequest& request, const std::function
     // Only files' status is read: any environment will do.
     qzrt::Environment environment(L"");
     wxString refusal = NoOwnNameRefusal(path, extension, environment);
-    if (refusal.empty())
-        refusal = wxString(qzrt::stdWide(qzrt::ProjectManager::lengthRefusal(qzrt::runtimeString(path.ToStdWstring()))));
+    if (refusal.empty()) {
+        const qzrt::_eSeq<wchar_t> name = qzrt::runtimeString(path.ToStdWstring());
+        refusal = wxString(qzrt::stdWide(qzrt::ProjectManager::lengthRefusal(name)));
+    }
     if (!refusal.empty()) {
         ShowMessageBox(refusal, GetAppTitle(), wxICON_EXCLAMATION, request.parent);
         return wxString();
@@ -142,7 +144,7 @@ wxArrayString ChooseFilesWithToolkit(const FileChooserRequest& request)
                         ToolkitFileName(request.defaultFile),
                         request.wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                                  : request.wildcard,
-                        request.style);
+                        request.style & ~long(wxFD_OVERWRITE_PROMPT));
     dialog.SetFilterIndex(request.filterIndex);
     if (dialog.ShowModal() != wxID_OK)
         return wxArrayString();

@@ -557,10 +557,14 @@ TEST_F(PickTest, AddFilesTakesEachNamePickedAtOnceOrRefusesIt)
 bool asksBeforeReplacing(wxDialog& dialog)
 {
     using Get = int (*)(void*);
-    static const auto get = reinterpret_cast<Get>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_do_overwrite_confirmation"));
+    static const auto get =
+        reinterpret_cast<Get>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_do_overwrite_confirmation"));
     EXPECT_NE(get, nullptr);
     return get != nullptr && get(dialog.GetHandle()) != 0;
 }
+
+// A file name of 256 bytes, one more than the file system takes.
+const std::string kTooLongName = std::string(253, 'n') + ".qz";
 
 // A save chooser of the program: how it is reached, and what it checks.
 struct Writer {
@@ -631,7 +635,9 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
          }},
         {"Cross-reference file", "Select cross-reference output file", true, false,
          [](PickTest&, QzGuiFrame* frame) {
-             inside("Cross reference", [](wxDialog& dialog) { click(*static_cast<wxButton*>(dialog.FindWindow(ID_XREF_BROWSE))); });
+             inside("Cross reference", [](wxDialog& dialog) {
+                 click(*static_cast<wxButton*>(dialog.FindWindow(ID_XREF_BROWSE)));
+             });
              command(frame, IdCrossReference);
          }},
         {"Verification report file", "Specify verification report file", true, false,
@@ -669,7 +675,7 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
         {"the extension alone", false, ".qzp", "", noName, true},
         {"a folder's name with its separator", false, "", "d/", folder, false},
         {"an existing folder's name", false, "", "d", folder, false},
-        {"a part too long for the file system", false, "", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.qz",
+        {"a part too long for the file system", false, "", kTooLongName.c_str(),
          tooLong, false},
     };
     for (const Writer& w : writers) {

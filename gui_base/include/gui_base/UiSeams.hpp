@@ -77,7 +77,8 @@ using FileChooserHook = std::function<wxArrayString(const FileChooserRequest& re
 constexpr long kDirectoryChooser = 0x40000000L;
 void SetFileChooserHook(FileChooserHook hook);
 // The toolkit's own choosers, which the two above show when no hook is set:
-// for a hook that lets a request through to them.
+// for a hook that lets a request through to them.  They never ask about
+// replacing a file (see ChooseFileToSave).
 wxArrayString ChooseFilesWithToolkit(const FileChooserRequest& request);
 wxString ChooseDirectoryWithToolkit(wxWindow* parent, const wxString& message, const wxString& defaultPath,
                                     long style = 0);
