@@ -173,9 +173,10 @@ public:
         if (wxSizer* buttons = CreateSeparatedButtonSizer(style & (wxOK | wxCANCEL | wxYES_NO | wxNO_DEFAULT)))
             top->Add(buttons, 0, wxEXPAND | wxALL, 10);
         SetSizerAndFit(top);
-        // Yes ends the box as its affirmative button; No and Escape as No
+        // Yes and No end the box with their own answers, Escape with No
         // when there is no Cancel.
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_NO); }, wxID_NO);
+        for (const int id : {wxID_YES, wxID_NO})
+            Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { EndModal(id); }, id);
         if ((style & wxYES_NO) != 0 && (style & wxCANCEL) == 0)
             SetEscapeId(wxID_NO);
         Centre(wxBOTH);

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "dialogs/EditSearchRepNotebook.hpp"
@@ -22,6 +25,8 @@
 #include "gui/SearchResults.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "project_fixture.hpp"
 
 namespace {
@@ -184,6 +189,87 @@ TEST_F(FileNamesTest, NamesThatLookLikeVariablesOrHomeFoldersAreTheirOwnFiles)
     // Nothing was taken for a variable to expand, and nothing failed.
     for (const qztest::LogEntry& entry : qztest::Logged())
         EXPECT_GT(entry.level, static_cast<unsigned long>(wxLOG_Warning)) << entry.text.utf8_string();
+}
+
+// ---- Message boxes that stay on the screen ------------------------------------
+//
+// A message holding a word too wide for the screen (a long path) is shown in
+// the program's own box, really shown here and answered through its own
+// buttons and keys: it stays within the display, its long line is cut in
+// the middle and whole in its tooltip, and it answers as the toolkit's box
+// would.  A message whose words fit goes to the toolkit's box.
+
+// Runs `step` on the next dialog whose message holds `key`, once it is on
+// screen (checked from a timer).
+void onceShown(const wxString& key, std::function<void(wxDialog&)> step)
+{
+    qztest::ExpectDialog(key, [step](wxDialog& dialog) {
+        auto* timer = new wxTimer();
+        wxDialog* shown = &dialog;
+        timer->Bind(wxEVT_TIMER, [timer, shown, step](wxTimerEvent&) {
+            if (!shown->IsShownOnScreen())
+                return;
+            timer->Stop();
+            wxTheApp->CallAfter([timer] { delete timer; });
+            step(*shown);
+        });
+        timer->Start(20);
+        return static_cast<int>(wxID_NONE);
+    });
+}
+
+void pressButton(wxDialog& dialog, int id)
+{
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+TEST_F(FileNamesTest, AMessageTooWideForTheScreenIsShortenedInTheMiddleAndAnswersAsTheToolkitsBox)
+{
+    QzGuiFrame* frame = projectFrame();
+    const wxString path = m_root + "/" + wxString('p', 300) + "/" + wxString('q', 300) + ".qz";
+    const wxString message = "Cannot use '" + path + "': it is a test.\nA second line.";
+    struct Case {
+        const char* what;
+        long style;
+        std::function<void(wxDialog&)> answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {"OK", wxICON_EXCLAMATION, [](wxDialog& d) { pressButton(d, wxID_OK); }, wxOK},
+        {"Yes", wxYES_NO | wxICON_QUESTION, [](wxDialog& d) { pressButton(d, wxID_YES); }, wxYES},
+        {"No", wxYES_NO | wxICON_QUESTION, [](wxDialog& d) { pressButton(d, wxID_NO); }, wxNO},
+        {"Escape without Cancel", wxYES_NO, [](wxDialog& d) { qztest::PressKey(d, qztest::kKeyEscape); }, wxNO},
+        {"Cancel", wxYES_NO | wxCANCEL, [](wxDialog& d) { pressButton(d, wxID_CANCEL); }, wxCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool checked = false;
+        onceShown(message, [&](wxDialog& box) {
+            EXPECT_NE(dynamic_cast<wxMessageDialogBase*>(&box), nullptr) << "a message box to whoever looks";
+            EXPECT_LE(box.GetSize().x, wxDisplay(&box).GetClientArea().GetWidth());
+            int whole = 0;
+            for (wxWindow* child : box.GetChildren())
+                whole += child->GetToolTipText() == message.BeforeFirst('\n');
+            EXPECT_EQ(whole, 1);
+            checked = true;
+            c.answer(box);
+        });
+        EXPECT_EQ(ShowMessageBox(message, GetAppTitle(), c.style, frame), c.expected);
+        EXPECT_TRUE(checked);
+        qztest::ExpectScriptUsed();
+    }
+    // Words that fit: the toolkit's own box.
+    qztest::ExpectDialog("A short message", [](wxDialog& box) {
+        EXPECT_NE(dynamic_cast<wxMessageDialog*>(&box), nullptr);
+        return static_cast<int>(wxID_YES);
+    });
+    EXPECT_EQ(ShowMessageBox("A short message with " + wxString('w', 60) + " words that fit", GetAppTitle(),
+                             wxYES_NO, frame),
+              wxYES);
 }
 
 // ---- Names up to the system's limits ------------------------------------------
