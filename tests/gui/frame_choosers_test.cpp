@@ -684,6 +684,10 @@ TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
             // other; where one is, "d" gets it (d.qzp).
             if (c.extensionOnly != w.extension && (c.extensionOnly || std::string(c.answered) == "d"))
                 continue;
+            // Where any name is taken, the folder that is not text already
+            // gets the program's question.
+            if (c.expected == question && !w.project)
+                continue;
             SCOPED_TRACE(std::string(w.name) + ": " + c.what);
             QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
             m_folder = c.bad ? m_bad : m_good;
