@@ -4,42 +4,11 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-namespace {
-
-// The width a message's text may take: the work area of the display that
-// shows `window` (the first display for none), less the dialog's margins.
-int NoticeTextWidth(const wxWindow* window)
-{
-    const int shown = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
-    const wxDisplay display(shown == wxNOT_FOUND ? 0u : unsigned(shown));
-    return std::max(200, display.GetClientArea().GetWidth() - 80);
-}
-
-// The message's lines one above the other.  A line too wide for the display
-// (a long file name) is cut in the middle, the whole line in its tooltip,
-// so that the dialog stays on the screen.
-wxSizer* CreateNoticeText(wxWindow* parent, const wxString& message, int maxWidth)
-{
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    for (const wxString& line : wxSplit(message, '\n', '\0')) {
-        auto* text = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(line), wxDefaultPosition,
-                                      wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
-        const wxSize best = text->GetBestSize();
-        if (best.x > maxWidth) {
-            text->SetMinSize(wxSize(maxWidth, best.y));
-            text->SetToolTip(line);
-        }
-        column->Add(text);
-    }
-    return column;
-}
-
-}  // namespace
+#include "gui_base/GuiUtils.hpp"
 
 ThreeButtonDialog::ThreeButtonDialog(wxWindow* parent, wxWindowID id, const wxString& message,
                                      const wxString& caption, const wxString& label1,
@@ -49,7 +18,7 @@ ThreeButtonDialog::ThreeButtonDialog(wxWindow* parent, wxWindowID id, const wxSt
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     // A line too long for the screen (a long file name) is cut in its middle.
-    top->Add(CreateNoticeText(this, message, NoticeTextWidth(parent)), 0, wxALIGN_CENTER | wxALL, 5);
+    top->Add(CreateShortenedText(this, message, MessageTextWidth(parent)), 0, wxALIGN_CENTER | wxALL, 5);
 
     // The growing spacers at both ends keep the buttons together in the middle.
     auto* row = new wxFlexGridSizer(1, 0, 0, 0);
@@ -147,14 +116,13 @@ const ButtonKind kButtons[] = {
 
 }  // namespace
 
-
 ModelessMessageDlg::ModelessMessageDlg(wxWindow* parent, const wxString& message,
                                        const wxString& caption, long style, const wxPoint& pos)
     : wxDialog(parent, wxID_ANY, caption, pos, wxDefaultSize, wxCAPTION), m_style(style)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_textRow = new wxBoxSizer(wxHORIZONTAL);
-    m_textRow->Add(CreateNoticeText(this, message, NoticeTextWidth(parent)), 0, wxALL, 10);
+    m_textRow->Add(CreateShortenedText(this, message, MessageTextWidth(parent)), 0, wxALL, 10);
     m_message = message;
     top->Add(m_textRow, 0, wxALL, 10);
     top->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 10);
@@ -218,7 +186,7 @@ void ModelessMessageDlg::SetMessage(const wxString& message)
         return;
     m_message = message;
     m_textRow->Clear(true);
-    m_textRow->Add(CreateNoticeText(this, message, NoticeTextWidth(this)), 0, wxALL, 10);
+    m_textRow->Add(CreateShortenedText(this, message, MessageTextWidth(this)), 0, wxALL, 10);
     // Grown where the new text needs it, never shrunk: a notice whose
     // size follows every message would jump about.
     const wxSize needed = GetSizer()->GetMinSize();

@@ -137,8 +137,9 @@ void XrefDlgClass::OnBrowse(wxCommandEvent&)
     request.message = wxS("Select cross-reference output file");
     request.defaultDir = folder;
     request.wildcard = wxS("*.*");
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.empty() && AcceptChosenName(this, chosen[0]))
-        field->SetValue(chosen[0]);
+    request.style = wxFD_SAVE;
+    const wxString chosen =
+        qzgui::ChooseFileToSave(request, [this](const wxString& name) { return AcceptChosenName(this, name); });
+    if (!chosen.empty())
+        field->SetValue(chosen);
 }

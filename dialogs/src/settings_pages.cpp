@@ -490,10 +490,11 @@ void SettingsErrorReportingDlgClass::OnBrowseReportFile(wxCommandEvent&)
     request.message = "Specify verification report file";
     request.defaultDir = start;
     request.wildcard = wildcard + "|All files (*.*)|*.*";
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (!chosen.IsEmpty() && AcceptChosenName(this, chosen[0]))
-        field->SetValue(chosen[0]);
+    request.style = wxFD_SAVE;
+    const wxString chosen =
+        qzgui::ChooseFileToSave(request, [this](const wxString& name) { return AcceptChosenName(this, name); });
+    if (!chosen.empty())
+        field->SetValue(chosen);
 }
 
 // ---- Verification ----------------------------------------------------------

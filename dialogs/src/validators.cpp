@@ -208,7 +208,7 @@ void SettingsFieldValidator::ShowField()
 
 bool SettingsFieldValidator::Refuse(const wxString& message, wxWindow* parent)
 {
-    wxMessageBox(message, ErrorTitle(), wxOK | wxICON_EXCLAMATION, MessageParent(parent));
+    ShowMessageBox(message, ErrorTitle(), wxOK | wxICON_EXCLAMATION, MessageParent(parent));
     ShowField();
     return false;
 }
@@ -401,8 +401,12 @@ bool PathValidator::Validate(wxWindow* parent)
     const qzrt::ProjectManager* projectManager = m_projectManager != nullptr ? *m_projectManager : nullptr;
 
     wxString fullPath;
-    if (!ResolveDialogPath(m_kind, text, projectManager, *environment, fullPath))
-        return Refuse(wxString::Format("Path information%s missing, please enter some!", Suffix()), parent);
+    if (!ResolveDialogPath(m_kind, text, projectManager, *environment, fullPath)) {
+        const wxString tooLong = DialogPathRefusal(m_kind, text, projectManager);
+        return Refuse(tooLong.empty() ? wxString::Format("Path information%s missing, please enter some!", Suffix())
+                                      : tooLong,
+                      parent);
+    }
 
     const wxString suffix = Suffix();
     switch (m_kind) {

@@ -417,9 +417,10 @@ wxString Edit::AskSaveFileName(const wxString& title) {
     request.defaultDir = m_fileName.IsOk() ? SystemFileName(m_fileName.GetPath()) : wxString();
     request.defaultFile = m_fileName.IsOk() ? SystemFileName(m_fileName.GetFullName()) : wxString();
     request.wildcard = "*";
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    const wxArrayString chosen = ChooseFiles(request);
-    return chosen.empty() ? wxString() : ToolkitFileName(chosen[0]);
+    request.style = wxFD_SAVE;
+    // The editor writes a file of any name the system takes, text or not.
+    const wxString chosen = ChooseFileToSave(request, {});
+    return chosen.empty() ? wxString() : ToolkitFileName(chosen);
 }
 
 void Edit::ShowSaveError(const wxString& path, const wxString& reason) {

@@ -83,23 +83,17 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
     request.message = "New Project";
     request.defaultDir = g_lastProjectDirectory;
     request.wildcard = wildcard;
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    const wxArrayString chosen = qzgui::ChooseFiles(request);
-    if (chosen.empty())
+    request.style = wxFD_SAVE;
+    // The name is checked before anything is asked about it (the file it
+    // would replace, the open project's changes).
+    const wxString path = qzgui::ChooseFileToSave(
+        request, [this](const wxString& name) { return AcceptProjectPath(this, name, UniqueEnvironment()); },
+        ".qzp");
+    if (path.empty())
         return;
 
     if (m_fileHistory != nullptr && m_config != nullptr)
         m_fileHistory->Load(*m_config);
-
-    wxString path = chosen[0];
-    const bool extended = AddProjectExtension(path);
-    // The name is checked before anything is asked about it (the file it
-    // would replace, the open project's changes).
-    if (!AcceptProjectPath(this, path, UniqueEnvironment()))
-        return;
-    // The chooser asked about the name without the extension only.
-    if (extended && !ConfirmFileOverwrite(path, UniqueEnvironment(), this))
-        return;
 
     if (m_projectManager.isProjectOpen()) {
         const int closed = CloseProject();
@@ -129,7 +123,7 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
                                : WithSystemCause(
                                      wxString::Format("Unable to write project file '%s'!", ShownFileName(path)),
                                      m_projectManager.lastWriteError());
-        wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
+        ShowMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
     }
 }
 
@@ -157,19 +151,28 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
     request.message = "Save new source file";
     request.defaultDir = m_sourceDirectory;
     request.wildcard = GetSourceFileWildcard(false);
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    for (;;) {
-        const wxArrayString chosen = qzgui::ChooseFiles(request);
-        if (chosen.empty())
-            return;
-        const wxString path = chosen[0];
-        if (!m_projectManager.isNewProjectFile(seq(path))) {
-            wxMessageBox(wxString::Format("File '%s' is already in the project! Please choose a different "
-                                          "filename.",
-                                          path),
-                         GetAppTitle(), wxICON_EXCLAMATION, this);
+    request.style = wxFD_SAVE;
+    // A name already in the project asks for another; any other refusal,
+    // made before the question about replacing a file, ends the command.
+    for (bool again = true; again;) {
+        again = false;
+        const wxString path = qzgui::ChooseFileToSave(request, [this, &again](const wxString& name) {
+            if (!m_projectManager.isNewProjectFile(seq(name))) {
+                ShowMessageBox(wxString::Format("File '%s' is already in the project! Please choose a different "
+                                                "filename.",
+                                                ShownFileName(name)),
+                               GetAppTitle(), wxICON_EXCLAMATION, this);
+                again = true;
+                return false;
+            }
+            const qzrt::_eSeq<wchar_t> refusal = qzrt::ProjectManager::fileNameRefusal(seq(name));
+            if (refusal.size() == 0)
+                return true;
+            ShowMessageBox(text(refusal), GetAppTitle(), wxICON_EXCLAMATION, this);
+            return false;
+        });
+        if (path.empty())
             continue;
-        }
         bool ok = false;
         qzrt::_eSeq<wchar_t> refusal;
         m_projectManager.createSourceFile(seq(path), seq(fileDialog.m_author),
@@ -193,11 +196,11 @@ void QzGuiFrame::CreateAndAddSourceFile(const wxString& startFolder)
             }
         } else {
             SetStatusMessage("File creation failed!");
-            const wxString message =
-                refusal.size() > 0 ? text(refusal) : wxString::Format("New file '%s' could not be created", path);
-            wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
+            const wxString message = refusal.size() > 0
+                                         ? text(refusal)
+                                         : wxString::Format("New file '%s' could not be created", ShownFileName(path));
+            ShowMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
         }
-        return;
     }
 }
 

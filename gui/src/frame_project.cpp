@@ -165,7 +165,7 @@ int QzGuiFrame::OpenProjectFile(const wxString& path)
             message = "Project file '%s' is either corrupted or is not a valid project file!";
         // A name the project cannot keep: the refusal names the file itself.
         message = refusal.size() > 0 ? wxString(stdWide(refusal)) : wxString::Format(message, ShownFileName(path));
-        wxMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
+        ShowMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
         return 1;
     }
     SetTitle(path + " - " + m_baseTitle);
@@ -299,41 +299,37 @@ bool QzGuiFrame::SaveProjectAs()
     request.defaultDir = g_lastProjectDirectory;
     request.defaultFile = defaultName;
     request.wildcard = projectWildcard();
-    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    wxArrayString chosen = qzgui::ChooseFiles(request);
+    request.style = wxFD_SAVE;
+    // The name is checked before anything is asked about it.
+    const wxString path = qzgui::ChooseFileToSave(
+        request, [this](const wxString& name) { return AcceptProjectPath(this, name, UniqueEnvironment()); },
+        ".qzp");
 
     bool saved = false;
-    if (!chosen.empty()) {
+    if (!path.empty()) {
         if (m_fileHistory != nullptr && m_config != nullptr)
             m_fileHistory->Load(*m_config);
-        wxString path = chosen[0];
-        const bool extended = AddProjectExtension(path);
-        // The name is checked before anything is asked about it; the chooser
-        // asked about the name as typed, not about the longer one.
-        if (AcceptProjectPath(this, path, UniqueEnvironment())
-            && (!extended || ConfirmFileOverwrite(path, UniqueEnvironment(), this))) {
-            SetStatusMessage("Saving project file under new name...");
-            qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-            qzrt::_eSeq<wchar_t> refusal;
-            m_projectManager.saveProjectAs(toSeq(path), UniqueEnvironment(), result, &refusal);
-            if (qzrt::isErrorResult(result)) {
-                SetStatusMessage("Failed to save project!");
-                wxMessageBox(refusal.size() > 0
-                                 ? wxString(stdWide(refusal))
-                                 : WithSystemCause(
-                                       wxString::Format("Unable to write the project file as '%s'!",
-                                                        ShownFileName(path)),
-                                       m_projectManager.lastWriteError()),
-                             GetAppTitle(), wxICON_EXCLAMATION, this);
-            } else {
-                SetStatusMessage("Project saved OK!");
-                SetTitle(path + " - " + m_baseTitle);
-                if (m_fileHistory != nullptr && m_config != nullptr) {
-                    m_fileHistory->AddFileToHistory(fromSeq(m_projectManager.getProjectFilePath()));
-                    m_fileHistory->Save(*m_config);
-                }
-                saved = true;
+        SetStatusMessage("Saving project file under new name...");
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+        qzrt::_eSeq<wchar_t> refusal;
+        m_projectManager.saveProjectAs(toSeq(path), UniqueEnvironment(), result, &refusal);
+        if (qzrt::isErrorResult(result)) {
+            SetStatusMessage("Failed to save project!");
+            ShowMessageBox(refusal.size() > 0
+                               ? wxString(stdWide(refusal))
+                               : WithSystemCause(
+                                     wxString::Format("Unable to write the project file as '%s'!",
+                                                      ShownFileName(path)),
+                                     m_projectManager.lastWriteError()),
+                           GetAppTitle(), wxICON_EXCLAMATION, this);
+        } else {
+            SetStatusMessage("Project saved OK!");
+            SetTitle(path + " - " + m_baseTitle);
+            if (m_fileHistory != nullptr && m_config != nullptr) {
+                m_fileHistory->AddFileToHistory(fromSeq(m_projectManager.getProjectFilePath()));
+                m_fileHistory->Save(*m_config);
             }
+            saved = true;
         }
     }
     SetJobRunning(false);

@@ -84,8 +84,8 @@ void QzGuiFrame::AddFiles(const wxArrayString& paths)
     for (const wxString& path : paths) {
         const qzrt::_eSeq<wchar_t> name = toSeq(path);
         if (!m_projectManager.isNewProjectFile(name)) {
-            wxMessageBox(wxString::Format("Not adding '%s' since it is already in the project!", path),
-                         GetAppTitle(), wxICON_INFORMATION, this);
+            ShowMessageBox(wxString::Format("Not adding '%s' since it is already in the project!", ShownFileName(path)),
+                           GetAppTitle(), wxICON_INFORMATION, this);
             continue;
         }
         qzrt::_eSeq<wchar_t> refusal;
@@ -93,7 +93,7 @@ void QzGuiFrame::AddFiles(const wxArrayString& paths)
             if (m_filesControl != nullptr)
                 m_filesControl->AddFile(path);
         } else if (refusal.size() > 0) {
-            wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, this);
+            ShowMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, this);
         }
     }
 }

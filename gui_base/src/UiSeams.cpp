@@ -7,7 +7,9 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "model/ProjectManager.hpp"
 #include "os/Native.hpp"
 
 namespace qzgui {
@@ -92,13 +94,57 @@ wxArrayString ChooseFiles(const FileChooserRequest& request)
     return ChooseFilesWithToolkit(request);
 }
 
+namespace {
+
+// The message for a name that names no file of its own (an empty name, a
+// folder by its text or an existing one, or the extension alone, which is
+// refused as an empty name is), "" for one that does.
+wxString NoOwnNameRefusal(const wxString& path, const wxString& extension, qzrt::Environment& environment)
+{
+    const bool extensionOnly = !extension.empty() && path.AfterLast('/') == extension;
+    const qzrt::_eSeq<wchar_t> name = qzrt::runtimeString(extensionOnly ? std::wstring() : path.ToStdWstring());
+    qzrt::_eSeq<wchar_t> refusal = qzrt::ProjectManager::noFileRefusal(name);
+    if (refusal.size() == 0 && GetPathKind(&environment, path) == 2)
+        refusal = qzrt::ProjectManager::folderRefusal(name);
+    return wxString(qzrt::stdWide(refusal));
+}
+
+}  // namespace
+
+wxString ChooseFileToSave(const FileChooserRequest& request, const std::function<bool(const wxString&)>& accept,
+                          const wxString& extension)
+{
+    FileChooserRequest asked = request;
+    asked.style &= ~long(wxFD_OVERWRITE_PROMPT);
+    const wxArrayString chosen = ChooseFiles(asked);
+    if (chosen.empty())
+        return wxString();
+    wxString path = chosen[0];
+    if (!extension.empty())
+        AddFileExtension(path, extension);
+    // Only files' status is read: any environment will do.
+    qzrt::Environment environment(L"");
+    wxString refusal = NoOwnNameRefusal(path, extension, environment);
+    if (refusal.empty()) {
+        const qzrt::_eSeq<wchar_t> name = qzrt::runtimeString(path.ToStdWstring());
+        refusal = wxString(qzrt::stdWide(qzrt::ProjectManager::lengthRefusal(name)));
+    }
+    if (!refusal.empty()) {
+        ShowMessageBox(refusal, GetAppTitle(), wxICON_EXCLAMATION, request.parent);
+        return wxString();
+    }
+    if (accept && !accept(path))
+        return wxString();
+    return ConfirmFileOverwrite(path, environment, request.parent) ? path : wxString();
+}
+
 wxArrayString ChooseFilesWithToolkit(const FileChooserRequest& request)
 {
     wxFileDialog dialog(request.parent, request.message, ToolkitFileName(request.defaultDir),
                         ToolkitFileName(request.defaultFile),
                         request.wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                                  : request.wildcard,
-                        request.style);
+                        request.style & ~long(wxFD_OVERWRITE_PROMPT));
     dialog.SetFilterIndex(request.filterIndex);
     if (dialog.ShowModal() != wxID_OK)
         return wxArrayString();

@@ -1,12 +1,20 @@
 #include "gui_base/GuiUtils.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include <wx/artprov.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/window.h>
 
 #include "cpp/EnumDecls.hpp"
@@ -104,12 +112,17 @@ int SplitString(std::vector<wxString>& list, wxString text, wxChar separator)
     return count;
 }
 
+bool AddFileExtension(wxString& path, const wxString& extension)
+{
+    if (path.empty() || path.EndsWith("/") || path.EndsWith(extension))
+        return false;
+    path += extension;
+    return true;
+}
+
 bool AddProjectExtension(wxString& path)
 {
-    if (path.empty() || path.EndsWith("/") || (path.length() > 3 && path.EndsWith(".qzp")))
-        return false;
-    path += ".qzp";
-    return true;
+    return AddFileExtension(path, ".qzp");
 }
 
 bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent)
@@ -118,19 +131,125 @@ bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, 
     auto stats = qzrt::FileStats::ofPath(environment, qzrt::runtimeString(path.ToStdWstring()), error);
     switch (qzrt::writableResultOf(stats.get())) {
     case qzrt::WritableResult::NonWritableFile:
-        wxMessageBox(wxString::Format("A read-only file by the name '%s' already exists and since it "
-                                      "is read-only, it cannot be\noverwritten.",
-                                      ShownFileName(path)),
-                     GetAppTitle(), wxICON_EXCLAMATION, parent);
+        ShowMessageBox(wxString::Format("A read-only file by the name '%s' already exists and since it "
+                                        "is read-only, it cannot be\noverwritten.",
+                                        ShownFileName(path)),
+                       GetAppTitle(), wxICON_EXCLAMATION, parent);
         return false;
     case qzrt::WritableResult::WritableFile:
-        return wxMessageBox(wxString::Format("A file by the name '%s' already exists and will be "
-                                             "overwritten\nif you continue. Do you wish to continue?",
-                                             ShownFileName(path)),
-                            GetAppTitle(), wxYES_NO | wxICON_QUESTION, parent)
+        return ShowMessageBox(wxString::Format("A file by the name '%s' already exists and will be "
+                                               "overwritten\nif you continue. Do you wish to continue?",
+                                               ShownFileName(path)),
+                              GetAppTitle(), wxYES_NO | wxICON_QUESTION, parent)
                == wxYES;
     default:
         return true;
+    }
+}
+
+// ---- Message boxes that stay on the screen -----------------------------------
+
+namespace {
+
+// The box of ShowMessageBox for a message too wide for the toolkit's: its
+// icon, the text of CreateShortenedText and the buttons of the style.  A
+// message dialog to whoever looks (GetMessage answers the whole message).
+class ShortenedMessageBox : public wxMessageDialogBase {
+public:
+    ShortenedMessageBox(wxWindow* parent, const wxString& message, const wxString& caption, long style)
+        : wxMessageDialogBase(parent, message, caption, style)
+    {
+        wxDialog::Create(m_parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        const wxBitmap icon = wxArtProvider::GetBitmap(ArtOf(style), wxART_MESSAGE_BOX);
+        int room = MessageTextWidth(parent);
+        if (icon.IsOk()) {
+            row->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxRIGHT, 10);
+            room -= icon.GetWidth() + 10;
+        }
+        row->Add(CreateShortenedText(this, message, std::max(room, 100)), 1, wxEXPAND);
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        top->Add(row, 1, wxEXPAND | wxALL, 10);
+        if (wxSizer* buttons = CreateSeparatedButtonSizer(style & (wxOK | wxCANCEL | wxYES_NO | wxNO_DEFAULT)))
+            top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+        SetSizerAndFit(top);
+        // Yes and No end the box with their own answers, Escape with No
+        // when there is no Cancel.
+        for (const int id : {wxID_YES, wxID_NO})
+            Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { EndModal(id); }, id);
+        if ((style & wxYES_NO) != 0 && (style & wxCANCEL) == 0)
+            SetEscapeId(wxID_NO);
+        Centre(wxBOTH);
+    }
+
+private:
+    static wxArtID ArtOf(long style)
+    {
+        if ((style & wxICON_ERROR) != 0)
+            return wxART_ERROR;
+        if ((style & wxICON_WARNING) != 0)
+            return wxART_WARNING;
+        if ((style & wxICON_QUESTION) != 0 || ((style & wxICON_MASK) == 0 && (style & wxYES_NO) != 0))
+            return wxART_QUESTION;
+        return wxART_INFORMATION;
+    }
+};
+
+// Whether the toolkit's box would show every word of the message within
+// `width`: it folds lines between words only.
+bool WordsFit(const wxString& message, int width)
+{
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    for (const wxString& line : wxSplit(message, '\n', '\0'))
+        for (const wxString& word : wxSplit(line, ' ', '\0'))
+            if (dc.GetTextExtent(word).x > width)
+                return false;
+    return true;
+}
+
+}  // namespace
+
+int MessageTextWidth(const wxWindow* window)
+{
+    const int shown = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    const wxDisplay display(shown == wxNOT_FOUND ? 0u : unsigned(shown));
+    return std::max(200, display.GetClientArea().GetWidth() - 80);
+}
+
+wxSizer* CreateShortenedText(wxWindow* parent, const wxString& message, int maxWidth)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    for (const wxString& line : wxSplit(message, '\n', '\0')) {
+        auto* text = new wxStaticText(parent, wxID_ANY, wxControl::EscapeMnemonics(line), wxDefaultPosition,
+                                      wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+        const wxSize best = text->GetBestSize();
+        if (best.x > maxWidth) {
+            text->SetMinSize(wxSize(maxWidth, best.y));
+            text->SetToolTip(line);
+        }
+        column->Add(text);
+    }
+    return column;
+}
+
+int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
+{
+    // The icon and the margins of the toolkit's box beside its text.
+    if (WordsFit(message, MessageTextWidth(parent) - 80))
+        return wxMessageBox(message, caption, style, parent);
+    if ((style & (wxOK | wxCANCEL | wxYES_NO)) == 0)
+        style |= wxOK;
+    ShortenedMessageBox box(parent, message, caption, style);
+    switch (box.ShowModal()) {
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    case wxID_OK:
+        return wxOK;
+    default:
+        return wxCANCEL;
     }
 }
 
@@ -154,11 +273,13 @@ wxString ToolkitFileName(const wxString& name)
 
 bool AcceptChosenName(wxWindow* parent, const wxString& name)
 {
-    const qzrt::_eSeq<wchar_t> refusal =
-        qzrt::ProjectManager::nameRefusal(qzrt::runtimeString(name.ToStdWstring()));
+    const qzrt::_eSeq<wchar_t> text = qzrt::runtimeString(name.ToStdWstring());
+    qzrt::_eSeq<wchar_t> refusal = qzrt::ProjectManager::nameRefusal(text);
+    if (refusal.size() == 0)
+        refusal = qzrt::ProjectManager::lengthRefusal(text);
     if (refusal.size() == 0)
         return true;
-    wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
+    ShowMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
     return false;
 }
 
@@ -172,12 +293,12 @@ bool AcceptProjectPath(wxWindow* parent, const wxString& path, qzrt::Environment
         qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
         const qzrt::_eHndl<qzrt::FilePath> location =
             qzrt::ProjectManager::resolveProjectPath(name, environment, result);
-        if (location)
-            refusal = qzrt::ProjectManager::nameRefusal(location->toString());
+        if (location && result == qzrt::PmResult::Success)
+            refusal = qzrt::ProjectManager::fileNameRefusal(location->toString());
     }
     if (refusal.size() == 0)
         return true;
-    wxMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
+    ShowMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, parent);
     return false;
 }
 
@@ -226,20 +347,42 @@ int GetPathKind(qzrt::Environment* environment, const wxString& path)
     }
 }
 
-bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
-                       qzrt::Environment& environment, wxString& fullPath)
+namespace {
+
+// The absolute, normalised text a dialog field names, however long; false
+// when none can be formed.
+bool dialogPathText(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
+                    std::wstring& absolute)
 {
     std::wstring base;
     if (kind == PATH_EXISTING_DIRECTORY)
         base = L"/";
     else if (projectManager != nullptr)
         base = qzrt::stdWide(projectManager->projectDirectory());
-    auto path = qzrt::FilePath::combine(environment, qzrt::runtimeString(base),
-                                        qzrt::runtimeString(text.ToStdWstring()));
-    if (!path)
+    return qzrt::native::absolutePath(base, text.ToStdWstring(), absolute);
+}
+
+}  // namespace
+
+bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
+                       qzrt::Environment&, wxString& fullPath)
+{
+    std::wstring absolute;
+    if (!dialogPathText(kind, text, projectManager, absolute))
         return false;
-    fullPath = wxString(qzrt::stdWide(path->directory) + qzrt::stdWide(path->name));
+    const qzrt::native::PathFit::Kind fit = qzrt::native::pathFit(absolute).kind;
+    if (fit == qzrt::native::PathFit::pathTooLong || fit == qzrt::native::PathFit::nameTooLong)
+        return false;
+    fullPath = wxString(absolute);
     return true;
+}
+
+wxString DialogPathRefusal(int kind, const wxString& text, const qzrt::ProjectManager* projectManager)
+{
+    std::wstring absolute;
+    if (!dialogPathText(kind, text, projectManager, absolute))
+        return wxString();
+    return wxString(qzrt::stdWide(qzrt::ProjectManager::lengthRefusal(qzrt::runtimeString(absolute))));
 }
 
 wxString GetDirPathNoSlash(const wxString& path)

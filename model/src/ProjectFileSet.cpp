@@ -70,6 +70,9 @@ void ProjectFileSet::load(_eFillStream& stream) {
     while (n-- > 0) {
         _eSeq<wchar_t> name;
         loadValue(stream, name);
+        // A NUL would end the name where the system reads it: another file.
+        for (int i = 0; i < name.size(); ++i)
+            if (name.at(i) == L'\0') raiseCorruptProject(stream, L"project file name holds a NUL character");
         OptionMap local;
         loadOptionMap(stream, local);
         if (pairs.size() != 0 && _eNaturalOrder<_eSeq<wchar_t>>::compare(pairs.last().first, name) != _eRankLess)

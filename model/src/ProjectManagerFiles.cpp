@@ -3,10 +3,12 @@
 // root object is the ProjectData; its paths are project-relative, those in
 // memory absolute.
 #include <cstdint>
+#include <string>
 #include <typeinfo>
 
 #include "model/ProjectManager.hpp"
 #include "model/ProjectUtilities.hpp"
+#include "os/Native.hpp"
 #include "os/SafeReplace.hpp"
 #include "storage/ByteStreams.hpp"
 #include "storage/Storage.hpp"
@@ -43,16 +45,44 @@ _eSeq<wchar_t> ProjectManager::noFileRefusal(const _eSeq<wchar_t>& name) {
     while (start > 0 && name.at(start - 1) != L'/') --start;
     bool folder = name.size() - start <= 2;
     for (int i = start; folder && i < name.size(); ++i) folder = name.at(i) == L'.';
-    if (!folder) return _eSeq<wchar_t>();
+    return folder ? folderRefusal(name) : _eSeq<wchar_t>();
+}
+
+_eSeq<wchar_t> ProjectManager::folderRefusal(const _eSeq<wchar_t>& name) {
     _eSeq<wchar_t> message = _eSeq<wchar_t>::fromCString(L"Cannot use '");
     message.appendSeq(shownName(name));
     message.appendSeq(_eSeq<wchar_t>::fromCString(L"' as a file name: it names a folder, not a file."));
     return message;
 }
 
+_eSeq<wchar_t> ProjectManager::lengthRefusal(const _eSeq<wchar_t>& name) {
+    std::wstring absolute;
+    if (!native::absolutePath(std::wstring(), stdWide(name), absolute)) return _eSeq<wchar_t>();
+    const native::PathFit fit = native::pathFit(absolute);
+    std::wstring why;
+    switch (fit.kind) {
+    case native::PathFit::pathTooLong:
+        why = L"': its path is " + std::to_wstring(fit.bytes) +
+              L" bytes long, and the system takes paths of at most " + std::to_wstring(fit.limit) + L" bytes.";
+        break;
+    case native::PathFit::nameTooLong:
+        why = L"': its part '" + stdWide(shownName(runtimeString(fit.part))) + L"' is " +
+              std::to_wstring(fit.bytes) + L" bytes long, and the file system takes names of at most " +
+              std::to_wstring(fit.limit) + L" bytes.";
+        break;
+    default:
+        return _eSeq<wchar_t>();
+    }
+    _eSeq<wchar_t> message = _eSeq<wchar_t>::fromCString(L"Cannot use '");
+    message.appendSeq(shownName(runtimeString(absolute)));
+    message.appendSeq(runtimeString(why));
+    return message;
+}
+
 _eSeq<wchar_t> ProjectManager::fileNameRefusal(const _eSeq<wchar_t>& name) {
-    const _eSeq<wchar_t> message = noFileRefusal(name);
-    return message.size() > 0 ? message : nameRefusal(name);
+    _eSeq<wchar_t> message = noFileRefusal(name);
+    if (message.size() == 0) message = nameRefusal(name);
+    return message.size() > 0 ? message : lengthRefusal(name);
 }
 
 bool ProjectManager::acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal) {
@@ -149,7 +179,9 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     const _eHndl<FilePath> location = resolveProjectPath(path, environment, resolved);
     const _eSeq<wchar_t> fullPath = location->toString();
     projOpen = false;
-    if (!acceptedPath(path, *location, refusal)) {
+    // A path that cannot be made absolute is not read: a file that happens
+    // to exist under the text as given is not the one asked for.
+    if (!acceptedPath(path, *location, refusal) || resolved != PmResult::Success) {
         result = PmResult::FileGeneralError;
         return;
     }

@@ -198,13 +198,16 @@ _eSeq<wchar_t> normaliseSeparators(const _eSeq<wchar_t>& path) {
 }  // namespace
 
 _eSeq<wchar_t> convertProjectPath(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& projectDirectory,
-                                  bool toAbsolute, Environment& environment) {
+                                  bool toAbsolute, Environment&) {
     const _eSeq<wchar_t> normal = normaliseSeparators(path);
     if (toAbsolute) {
         if (normal.size() == 0) return normal;
-        const _eHndl<FilePath> combined = FilePath::combine(environment, projectDirectory, normal);
-        if (!combined) return normal;
-        return combined->directory.concat(combined->name);
+        // Made absolute whatever its length: a name too long for the system
+        // (a project moved into a deeper folder) fails where it is used,
+        // saying so, and is never taken from the working folder instead.
+        std::wstring absolute;
+        if (!native::absolutePath(stdWide(projectDirectory), stdWide(normal), absolute)) return normal;
+        return runtimeString(absolute);
     }
     const int d = projectDirectory.size();
     if (d == 0) return normal;

@@ -43,10 +43,9 @@ bool Environment::getVariable(const _eSeq<wchar_t>& name, _eSeq<wchar_t>& value)
 }
 
 bool Environment::currentDirectory(_eSeq<wchar_t>& directory) const {
-    wchar_t buffer[native::maxPathLength + 1];
-    if (!native::wideGetcwd(buffer, native::maxPathLength + 1)) return false;
-    std::wstring text(buffer);
-    if (text.empty() || text.back() != L'/') text.push_back(L'/');
+    std::wstring text;
+    if (!native::workingDirectory(text)) return false;
+    if (text.back() != L'/') text.push_back(L'/');
     directory = runtimeString(text);
     return true;
 }

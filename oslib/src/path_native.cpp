@@ -159,66 +159,125 @@ bool normalisePath(const std::wstring& s, std::wstring& out) {
     out.reserve(s.size());
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n;) {
-        const wchar_t c = s[i];
-        const bool atComponent = out.empty() || out.back() == L'/';
-        if (c == L'.' && i + 1 < n && s[i + 1] == L'.') {
-            // Two dots are only ever a whole component: a step up.
-            if (i + 2 < n && s[i + 2] != L'/') return false;
-            if (!atComponent) return false;
-            if (out.size() > 1) {
-                out.pop_back();
-                out.erase(out.rfind(L'/') + 1);
+        if (s[i] == L'.' && (out.empty() || out.back() == L'/')) {
+            // A part of one or two dots is a step; any other is a name.
+            std::size_t end = s.find(L'/', i);
+            if (end == std::wstring::npos) end = n;
+            if (end - i == 2 && s[i + 1] == L'.') {
+                if (out.size() > 1) {
+                    out.pop_back();
+                    out.erase(out.rfind(L'/') + 1);
+                }
+                i = end + 1;
+                continue;
             }
-            i += 3;
-            continue;
+            if (end - i == 1 && end < n) {
+                i = end + 1;
+                continue;
+            }
         }
-        if (c == L'.' && i + 1 < n && s[i + 1] == L'/' && (atComponent || out.back() == L':')) {
-            i += 2;
-            continue;
-        }
-        out.push_back(c);
+        out.push_back(s[i]);
         ++i;
     }
     return true;
 }
 
-bool componentsFit(const std::wstring& path) {
-    std::string bytes;
-    if (!usablePath(path) || !toMultibyte(path, bytes)) return false;
-    // The limit of the folder each component lies in; a folder that does not
-    // exist (yet) has the limit of the one it would be made in.
+std::size_t systemLength(const std::wstring& text) {
+    std::size_t bytes = 0;
+    std::mbstate_t state{};
+    char buffer[MB_LEN_MAX];
+    for (const wchar_t c : text) {
+        if ((c >= 0 && c < 0x80) || isKeptByte(c)) {
+            ++bytes;
+            continue;
+        }
+        const std::size_t n = std::wcrtomb(buffer, c, &state);
+        if (n == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            ++bytes;
+        } else {
+            bytes += n;
+        }
+    }
+    return bytes;
+}
+
+bool workingDirectory(std::wstring& out) {
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer)) return false;
+    out = toWide(buffer);
+    return !out.empty();
+}
+
+namespace {
+
+// The first part of the path (as the system's bytes) longer than the file
+// system allows for a name in its folder: its start and end, and that
+// limit; false when every part fits.
+bool longPart(const std::string& bytes, std::size_t& start, std::size_t& end, long& limit) {
     const auto limitIn = [](const std::string& folder, long outer) {
-        const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-        return limit > 0 ? limit : outer;
+        const long found = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        return found > 0 ? found : outer;
     };
-    long limit = limitIn(!bytes.empty() && bytes[0] == '/' ? "/" : ".", NAME_MAX);
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('/', start);
+    limit = limitIn(!bytes.empty() && bytes[0] == '/' ? "/" : ".", NAME_MAX);
+    for (start = 0; start < bytes.size();) {
+        end = bytes.find('/', start);
         if (end == std::string::npos) end = bytes.size();
-        if (end - start > static_cast<std::size_t>(limit)) return false;
+        if (end - start > static_cast<std::size_t>(limit)) return true;
         if (end > start && end < bytes.size()) limit = limitIn(bytes.substr(0, end), limit);
         start = end + 1;
     }
-    return true;
+    return false;
+}
+
+}  // namespace
+
+PathFit pathFit(const std::wstring& path) {
+    PathFit fit;
+    std::string bytes;
+    if (!usablePath(path) || !toMultibyte(path, bytes)) {
+        fit.kind = PathFit::unusable;
+        return fit;
+    }
+    if (bytes.size() > maxPathBytes) {
+        fit.kind = PathFit::pathTooLong;
+        fit.bytes = bytes.size();
+        fit.limit = maxPathBytes;
+        return fit;
+    }
+    std::size_t start = 0, end = 0;
+    long limit = 0;
+    if (longPart(bytes, start, end, limit)) {
+        fit.kind = PathFit::nameTooLong;
+        fit.part = toWide(bytes.substr(start, end - start));
+        fit.bytes = end - start;
+        fit.limit = static_cast<std::size_t>(limit);
+    }
+    return fit;
+}
+
+bool componentsFit(const std::wstring& path) {
+    std::string bytes;
+    if (!usablePath(path) || !toMultibyte(path, bytes)) return false;
+    std::size_t start = 0, end = 0;
+    long limit = 0;
+    return !longPart(bytes, start, end, limit);
+}
+
+bool absolutePath(const std::wstring& directory, const std::wstring& name, std::wstring& out) {
+    const std::wstring candidate = !name.empty() && name[0] == L'/' ? name : directory + name;
+    if (!usablePath(candidate)) return false;
+    if (!candidate.empty() && candidate[0] == L'/') return normalisePath(candidate, out);
+    std::wstring cwd;
+    if (!workingDirectory(cwd)) return false;
+    if (cwd == L"/") cwd.clear();
+    return normalisePath(cwd + L"/" + candidate, out);
 }
 
 bool combinePath(const std::wstring& directory, const std::wstring& name, std::wstring& dirOut,
                  std::wstring& nameOut) {
-    const std::wstring candidate = !name.empty() && name[0] == L'/' ? name : directory + name;
-    if (candidate.size() > maxPathLength || !usablePath(candidate)) return false;
-    std::wstring absolute;
-    if (!candidate.empty() && candidate[0] == L'/') {
-        absolute = candidate;
-    } else {
-        wchar_t buffer[maxPathLength + 1];
-        if (!wideGetcwd(buffer, maxPathLength + 1)) return false;
-        std::wstring cwd(buffer);
-        if (cwd == L"/") cwd.clear();
-        if (cwd.size() + candidate.size() + 1 > maxPathLength) return false;
-        absolute = cwd + L"/" + candidate;
-    }
     std::wstring normal;
-    if (!normalisePath(absolute, normal)) return false;
+    if (!absolutePath(directory, name, normal) || systemLength(normal) > maxPathBytes) return false;
     const std::size_t cut = normal.rfind(L'/') + 1;
     dirOut = normal.substr(0, cut);
     nameOut = normal.substr(cut);

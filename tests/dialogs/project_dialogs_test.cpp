@@ -534,6 +534,43 @@ TEST_F(XrefDialog, AMissingFolderIsOfferedAndNoKeepsTheDialogOpen)
     EXPECT_EQ(option(), "nodir/x");
 }
 
+// A typed name beyond the system's limits is refused as too long, naming
+// the limit, and keeps the dialog open; a chosen one is refused where it is
+// chosen and leaves the field as it was.
+TEST_F(XrefDialog, ANameTooLongForTheSystemIsRefusedAsSuch)
+{
+    store("xref.txt", false);
+    struct Case {
+        const char* what;
+        wxString text;  // relative to the project folder
+        const char* limit;
+    } cases[] = {
+        {"a part too long", wxString('x', 256), "': its part '"},
+        {"a path too long", "", "': its path is "},
+    };
+    for (int i = 0; i < 21; ++i)
+        cases[1].text += wxString('d', 200) + "/";
+    cases[1].text += "x.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString message = "Cannot use '" + wpath("") + c.text + c.limit;
+        run([&](XrefDlgClass& d) {
+            target(d)->SetValue(c.text);
+            qztest::ExpectDialog(message, wxID_OK);
+            Click(d, wxID_OK);
+            EXPECT_TRUE(d.IsModal());
+            Choosers choosers;
+            choosers.answers = {wpath("") + c.text};
+            target(d)->SetValue("kept.txt");
+            qztest::ExpectDialog(message, wxID_OK);
+            Click(d, ID_XREF_BROWSE);
+            EXPECT_EQ(target(d)->GetValue(), "kept.txt");
+            Click(d, wxID_CANCEL);
+        });
+        EXPECT_EQ(option(), "xref.txt");
+    }
+}
+
 TEST_F(XrefDialog, BrowseStartsInTheFieldsFolder)
 {
     std::filesystem::create_directory(path("sub"));
@@ -559,7 +596,8 @@ TEST_F(XrefDialog, BrowseStartsInTheFieldsFolder)
     EXPECT_EQ(choosers.requests[2].defaultDir, "");
     EXPECT_EQ(choosers.requests[0].message, "Select cross-reference output file");
     EXPECT_EQ(choosers.requests[0].wildcard, "*.*");
-    EXPECT_EQ(choosers.requests[0].style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // The program asks about replacing a file, after its own check.
+    EXPECT_EQ(choosers.requests[0].style, wxFD_SAVE);
 }
 
 }  // namespace

@@ -138,10 +138,12 @@ TEST_F(Validators, PathKindsAcceptOrNameTheResolvedPath)
     }
 }
 
-TEST_F(Validators, PathThatCannotBeFormedAsksForOne)
+TEST_F(Validators, PathTooLongForTheSystemIsRefusedAsSuch)
 {
-    qztest::ExpectDialog("Path information missing, please enter some!", wxID_OK);
+    qztest::ExpectDialog("bytes long, and the system takes paths of at most 4095 bytes.", wxID_OK);
     EXPECT_FALSE(checkPath(PATH_OUTPUT_FILE, wxString('a', 5000)));
+    qztest::ExpectDialog("' is 256 bytes long, and the file system takes names of at most 255 bytes.", wxID_OK);
+    EXPECT_FALSE(checkPath(PATH_OUTPUT_FILE, wxString('a', 256)));
 }
 
 TEST_F(Validators, FoldersAreStoredWithoutOneTrailingSlashButTheRootStays)

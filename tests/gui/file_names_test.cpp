@@ -4,12 +4,18 @@
 // file's tab, the search results, message links and the annotations of a
 // job's messages.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "dialogs/EditSearchRepNotebook.hpp"
@@ -17,7 +23,10 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
 #include "gui/SearchResults.hpp"
+#include "gui_base/CommandIds.hpp"
 #include "gui_base/Events.hpp"
+#include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "project_fixture.hpp"
 
 namespace {
@@ -180,6 +189,256 @@ TEST_F(FileNamesTest, NamesThatLookLikeVariablesOrHomeFoldersAreTheirOwnFiles)
     // Nothing was taken for a variable to expand, and nothing failed.
     for (const qztest::LogEntry& entry : qztest::Logged())
         EXPECT_GT(entry.level, static_cast<unsigned long>(wxLOG_Warning)) << entry.text.utf8_string();
+}
+
+// ---- Message boxes that stay on the screen ------------------------------------
+//
+// A message holding a word too wide for the screen (a long path) is shown in
+// the program's own box, really shown here and answered through its own
+// buttons and keys: it stays within the display, its long line is cut in
+// the middle and whole in its tooltip, and it answers as the toolkit's box
+// would.  A message whose words fit goes to the toolkit's box.
+
+// Runs `step` on the next dialog whose message holds `key`, once it is on
+// screen (checked from a timer).
+void onceShown(const wxString& key, std::function<void(wxDialog&)> step)
+{
+    qztest::ExpectDialog(key, [step](wxDialog& dialog) {
+        auto* timer = new wxTimer();
+        wxDialog* shown = &dialog;
+        timer->Bind(wxEVT_TIMER, [timer, shown, step](wxTimerEvent&) {
+            if (!shown->IsShownOnScreen())
+                return;
+            timer->Stop();
+            wxTheApp->CallAfter([timer] { delete timer; });
+            step(*shown);
+        });
+        timer->Start(20);
+        return static_cast<int>(wxID_NONE);
+    });
+}
+
+void pressButton(wxDialog& dialog, int id)
+{
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+TEST_F(FileNamesTest, AMessageTooWideForTheScreenIsShortenedInTheMiddleAndAnswersAsTheToolkitsBox)
+{
+    QzGuiFrame* frame = projectFrame();
+    const wxString path = m_root + "/" + wxString('p', 300) + "/" + wxString('q', 300) + ".qz";
+    const wxString message = "Cannot use '" + path + "': it is a test.\nA second line.";
+    struct Case {
+        const char* what;
+        long style;
+        std::function<void(wxDialog&)> answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {"OK", wxICON_EXCLAMATION, [](wxDialog& d) { pressButton(d, wxID_OK); }, wxOK},
+        {"Yes", wxYES_NO | wxICON_QUESTION, [](wxDialog& d) { pressButton(d, wxID_YES); }, wxYES},
+        {"No", wxYES_NO | wxICON_QUESTION, [](wxDialog& d) { pressButton(d, wxID_NO); }, wxNO},
+        {"Escape without Cancel", wxYES_NO, [](wxDialog& d) { qztest::PressKey(d, qztest::kKeyEscape); }, wxNO},
+        {"Cancel", wxYES_NO | wxCANCEL, [](wxDialog& d) { pressButton(d, wxID_CANCEL); }, wxCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool checked = false;
+        onceShown(message, [&](wxDialog& box) {
+            EXPECT_NE(dynamic_cast<wxMessageDialogBase*>(&box), nullptr) << "a message box to whoever looks";
+            EXPECT_LE(box.GetSize().x, wxDisplay(&box).GetClientArea().GetWidth());
+            int whole = 0;
+            for (wxWindow* child : box.GetChildren())
+                whole += child->GetToolTipText() == message.BeforeFirst('\n');
+            EXPECT_EQ(whole, 1);
+            checked = true;
+            c.answer(box);
+        });
+        EXPECT_EQ(ShowMessageBox(message, GetAppTitle(), c.style, frame), c.expected);
+        EXPECT_TRUE(checked);
+        qztest::ExpectScriptUsed();
+    }
+    // Words that fit: the toolkit's own box.
+    qztest::ExpectDialog("A short message", [](wxDialog& box) {
+        EXPECT_NE(dynamic_cast<wxMessageDialog*>(&box), nullptr);
+        return static_cast<int>(wxID_YES);
+    });
+    EXPECT_EQ(ShowMessageBox("A short message with " + wxString('w', 60) + " words that fit", GetAppTitle(),
+                             wxYES_NO, frame),
+              wxYES);
+}
+
+// ---- Names up to the system's limits ------------------------------------------
+//
+// A name the project takes is one it can open: a path of up to PATH_MAX - 1
+// bytes, parts of up to NAME_MAX bytes (counted as UTF-8), and well past the
+// 254 characters paths were once held to.  Added, saved and read back, each
+// is shown at its place in the tree and opens in the editor; one byte more
+// is refused where it is added, with the message, in a box that stays on
+// the screen.
+
+// `text` `count` times.
+std::string times(const std::string& text, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+// A path below `folder` of exactly `total` bytes whose last part is `last`
+// (folders of at most 200 bytes), its folders made.
+std::string pathOfLength(const std::string& folder, std::size_t total, const std::string& last)
+{
+    std::string path = folder;
+    while (path.size() + 1 + last.size() < total) {
+        const std::size_t room = total - path.size() - 1 - last.size();
+        std::size_t part = room > 201 ? 200 : room - 1;
+        if (room > 201 && room < 203)
+            part = 150;
+        path += "/" + std::string(part, 'd');
+    }
+    path += "/" + last;
+    wxFileName::Mkdir(wxString::FromUTF8(path.substr(0, path.rfind('/'))), 0755, wxPATH_MKDIR_FULL);
+    return path;
+}
+
+// Whether the tree shows `path` at its place: from the project folder's
+// node down through a node for each folder to the file's, which holds the
+// path.
+bool shownAtItsPlace(FilesControl& tree, const wxString& path, const wxString& projectFolder)
+{
+    wxTreeItemIdValue cookie;
+    wxTreeItemId node = tree.GetFirstChild(tree.GetRootItem(), cookie);
+    if (!node.IsOk() || tree.GetItemText(node) != "Project directory")
+        return false;
+    for (const wxString& part : wxSplit(path.Mid(projectFolder.length() + 1), '/', '\0')) {
+        wxTreeItemId found;
+        for (wxTreeItemId child = tree.GetFirstChild(node, cookie); child.IsOk() && !found.IsOk();
+             child = tree.GetNextChild(node, cookie))
+            if (tree.GetItemText(child) == part)
+                found = child;
+        if (!found.IsOk())
+            return false;
+        node = found;
+    }
+    auto* data = dynamic_cast<FileData*>(tree.GetItemData(node));
+    return data != nullptr && data->m_kind == FileData::FileNode && data->m_path == path;
+}
+
+TEST_F(FileNamesTest, NamesUpToTheSystemsLimitsAreKeptShownAndOpened)
+{
+    const UserLocale locale;
+    const std::string root = m_root.utf8_string();
+    wxFileName::Mkdir(m_root + "/sub", 0755);
+    const std::string e = "\xc3\xa9";
+    struct Case {
+        const char* what;
+        std::string path;  // UTF-8
+        wxString refusal;  // after "Cannot use '<path>'", "" when taken
+    };
+    const Case cases[] = {
+        {"351 characters in a folder below the project's", root + "/sub/C" + std::string(200, 'c') + ".qz", ""},
+        {"a part of NAME_MAX bytes in two-byte characters", root + "/sub/" + times(e, 125) + "xx.qz", ""},
+        {"a path of PATH_MAX - 1 bytes", pathOfLength(root, PATH_MAX - 1, "deep.qz"), ""},
+        {"a part a byte longer", root + "/sub/" + times(e, 125) + "xyz.qz",
+         "': its part '" + wxString::FromUTF8(times(e, 125)) + "xyz.qz' is 256 bytes long, and the file system "
+                                                                "takes names of at most 255 bytes."},
+        {"a path a byte longer", pathOfLength(root, PATH_MAX, "deep.qz"),
+         "': its path is 4096 bytes long, and the system takes paths of at most 4095 bytes."},
+    };
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    std::vector<wxString> taken;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString path = wxString::FromUTF8(c.path);
+        if (c.refusal.empty()) {
+            std::ofstream(c.path) << c.what << "\n";
+            taken.push_back(path);
+        } else {
+            // The refusal names the file whole; its box is the program's own,
+            // its line cut in the middle, and stays within the screen.
+            const wxString message = "Cannot use '" + path + c.refusal;
+            qztest::ExpectDialog(message, [message](wxDialog& box) {
+                EXPECT_LE(box.GetSize().x, wxDisplay(&box).GetClientArea().GetWidth());
+                int whole = 0;
+                for (wxWindow* child : box.GetChildren())
+                    whole += child->GetToolTipText() == message;
+                EXPECT_EQ(whole, 1) << "the whole message in the tooltip of its shortened line";
+                return static_cast<int>(wxID_OK);
+            });
+        }
+        answerChooser({path});
+        command(frame, IdAddFile);
+        qztest::ExpectScriptUsed();
+    }
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(frame->GetProjectFileNames(), taken);
+
+    // Saved and read back: the same names, each at its place in the tree.
+    command(frame, IdSaveProject);
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    ASSERT_EQ(frame->CloseProject(), 0);
+    ASSERT_EQ(frame->OpenProjectFile(project), 0);
+    EXPECT_EQ(frame->GetProjectFileNames(), taken);
+    for (const wxString& path : taken)
+        EXPECT_TRUE(shownAtItsPlace(*frame->m_filesControl, path, m_root)) << path.utf8_string().substr(root.size());
+
+    // Opened from the tree, each in a tab of its own holding its text.
+    selectAllFiles(*frame->m_filesControl);
+    EXPECT_EQ(frame->m_filesControl->GetSelectedFiles().size(), taken.size());
+    frame->EditSelectedFiles();
+    EditorNotebook& notebook = *frame->m_editorNotebook;
+    ASSERT_EQ(notebook.GetPageCount(), taken.size());
+    for (const Case& c : cases) {
+        if (!c.refusal.empty())
+            continue;
+        SCOPED_TRACE(c.what);
+        const int page = notebook.FindPageByFileName(wxString::FromUTF8(c.path));
+        ASSERT_GE(page, 0);
+        EXPECT_EQ(notebook.GetEdit(page)->GetText(), wxString(c.what) + "\n");
+    }
+    for (const qztest::LogEntry& entry : qztest::Logged())
+        EXPECT_GT(entry.level, static_cast<unsigned long>(wxLOG_Warning)) << entry.text.utf8_string();
+    frame->m_projectManager.closeProject();
+}
+
+// A project moved into a deeper folder: a stored name that, made absolute
+// against the project's folder, is too long for the system stays in that
+// folder.  The tree shows it at its place, and opening it fails as too long;
+// the file of that relative name in the working folder is never opened.
+TEST_F(FileNamesTest, AStoredNameTooLongWhereTheProjectNowIsIsNeverTakenFromTheWorkingFolder)
+{
+    const wxString tail = "sub/C" + wxString('c', 200) + ".qz";
+    const wxString first = makeProject("p.qzp", {m_root + "/" + tail});
+    const std::string moved = pathOfLength(m_root.utf8_string(), PATH_MAX - 100, "p.qzp");
+    wxCopyFile(first, wxString::FromUTF8(moved));
+    const wxString folder = wxString::FromUTF8(moved.substr(0, moved.rfind('/')));
+    // The same relative name from the working folder holds a file.
+    const wxString oldCwd = wxGetCwd();
+    wxFileName::Mkdir(m_root + "/sub", 0755);
+    std::ofstream((m_root + "/" + tail).utf8_string()) << "not this one\n";
+    ASSERT_TRUE(wxSetWorkingDirectory(m_root));
+
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(wxString::FromUTF8(moved)), 0);
+    const wxString stored = folder + "/" + tail;
+    EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{stored});
+    EXPECT_TRUE(shownAtItsPlace(*frame->m_filesControl, stored, folder));
+    EXPECT_EQ(treeLabels(*frame->m_filesControl).size(), 3u) << "the project folder, sub and the file";
+
+    selectAllFiles(*frame->m_filesControl);
+    frame->EditSelectedFiles();
+    wxSetWorkingDirectory(oldCwd);
+    EXPECT_EQ(frame->m_editorNotebook->GetPageCount(), 0u);
+    EXPECT_TRUE(qztest::WasLogged("Unable to open \"" + stored + "\": File name too long", wxLOG_Error));
+    qztest::ClearLog();
+    frame->m_projectManager.closeProject();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -22,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/ctrlsub.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -33,6 +35,7 @@
 
 #include "dialogs/ImportXmlDlg.hpp"
 #include "dialogs/SettingsPages.hpp"
+#include "dialogs/XrefDlg.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
@@ -541,6 +544,230 @@ TEST_F(PickTest, AddFilesTakesEachNamePickedAtOnceOrRefusesIt)
     frame->m_projectManager.closeProject();
 }
 
+// ---- Choosers that name a file to write ----------------------------------------
+//
+// No toolkit question comes before the program's check: each save chooser,
+// shown by the toolkit and worked as a user types a name, is told to ask
+// nothing about replacing a file.  A name the program refuses is refused
+// with its message alone; a name it takes, where a file of that name
+// exists, gets the program's own question, the name shown escaped.
+
+// Whether the toolkit's chooser `dialog` asks itself before replacing a
+// file (read through GTK's own call).
+bool asksBeforeReplacing(wxDialog& dialog)
+{
+    using Get = int (*)(void*);
+    static const auto get =
+        reinterpret_cast<Get>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_do_overwrite_confirmation"));
+    EXPECT_NE(get, nullptr);
+    return get != nullptr && get(dialog.GetHandle()) != 0;
+}
+
+// A file name of 256 bytes, one more than the file system takes.
+const std::string kTooLongName = std::string(253, 'n') + ".qz";
+
+// A save chooser of the program: how it is reached, and what it checks.
+struct Writer {
+    const char* name;
+    const char* title;  // the chooser's
+    bool project;    // takes only names a project keeps (as text)
+    bool extension;  // adds ".qzp"
+    std::function<void(PickTest&, QzGuiFrame*)> run;
+};
+
+class WriteTest : public PickTest {
+protected:
+    void SetUp() override
+    {
+        PickTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Each chooser is the toolkit's, worked here; the harness puts its
+        // seam back after the test.
+        qzgui::SetFileChooserHook([this](const qzgui::FileChooserRequest& request) {
+            m_styles.push_back(request.style);
+            if (!m_answer.empty())
+                return wxArrayString(1, &m_answer);
+            qztest::ExpectDialog(request.message, [this](wxDialog& dialog) {
+                m_asked.push_back(asksBeforeReplacing(dialog));
+                qztest::DriveToolkitChooser(dialog, m_folder, {m_typed});
+                return static_cast<int>(wxID_NONE);
+            });
+            return qzgui::ChooseFilesWithToolkit(request);
+        });
+    }
+
+public:
+    std::string m_folder, m_typed;
+    wxString m_answer;  // the chooser's answer without showing it, when not empty
+    std::vector<long> m_styles;
+    std::vector<bool> m_asked;
+};
+
+// The program's question about replacing `path` (in the OS library's form).
+wxString replaceQuestion(const wxString& path)
+{
+    return wxString::Format("A file by the name '%s' already exists and will be overwritten\n"
+                            "if you continue. Do you wish to continue?",
+                            ShownFileName(path));
+}
+
+TEST_F(WriteTest, NoToolkitQuestionComesBeforeTheProgramsCheck)
+{
+    const Writer writers[] = {
+        {"Save project as", "Save project as", true, true,
+         [](PickTest&, QzGuiFrame* frame) { command(frame, IdSaveProjectAs); }},
+        {"New project", "New Project", true, true, [](PickTest&, QzGuiFrame* frame) { command(frame, IdNewProject); }},
+        {"New source file", "Save new source file", true, false,
+         [](PickTest&, QzGuiFrame* frame) {
+             qztest::ExpectDialog("Create new source file", wxID_OK);
+             command(frame, IdCreateFile);
+         }},
+        {"Save file as", "Save file as", false, false,
+         [](PickTest& t, QzGuiFrame* frame) {
+             ASSERT_TRUE(frame->m_editorNotebook->OpenFile(t.m_source, true));
+             command(frame, IdSaveFileAs);
+         }},
+        {"Save copy as", "Save copy of the file as", false, false,
+         [](PickTest& t, QzGuiFrame* frame) {
+             ASSERT_TRUE(frame->m_editorNotebook->OpenFile(t.m_source, true));
+             command(frame, IdSaveCopyAs);
+         }},
+        {"Cross-reference file", "Select cross-reference output file", true, false,
+         [](PickTest&, QzGuiFrame* frame) {
+             inside("Cross reference", [](wxDialog& dialog) {
+                 click(*static_cast<wxButton*>(dialog.FindWindow(ID_XREF_BROWSE)));
+             });
+             command(frame, IdCrossReference);
+         }},
+        {"Verification report file", "Specify verification report file", true, false,
+         [](PickTest&, QzGuiFrame* frame) {
+             inside("Project settings", [](wxDialog& dialog) {
+                 auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook"));
+                 ASSERT_NE(book, nullptr);
+                 for (size_t page = 0; page < book->GetPageCount(); ++page)
+                     if (wxWindow* browse = book->GetPage(page)->FindWindow(ID_ERR_REPORT_BROWSE)) {
+                         book->SetSelection(page);
+                         click(*static_cast<wxButton*>(browse));
+                         return;
+                     }
+                 ADD_FAILURE() << "no report file Browse button";
+             });
+             command(frame, IdSettings);
+         }},
+    };
+    // Through the toolkit's chooser, a name typed; the folders that GTK's
+    // chooser enters rather than answers ("d/", an existing "d") through the
+    // seam, as the chooser's answer.
+    enum Expected { question, refusedWhereProject, folder, noName, tooLong };
+    struct Case {
+        const char* what;
+        bool bad;  // in the folder whose name is not text
+        const char* typed;
+        const char* answered;  // through the seam, in the folder
+        Expected expected;
+        bool extensionOnly;  // only where an extension is added
+    };
+    const Case cases[] = {
+        {"an existing file in a folder that is not text", true, "p.qzp", "", refusedWhereProject, false},
+        {"an existing file", false, "p.qzp", "", question, false},
+        {"the extension alone in a folder", false, "d/.qzp", "", noName, true},
+        {"the extension alone", false, ".qzp", "", noName, true},
+        {"a folder's name with its separator", false, "", "d/", folder, false},
+        {"an existing folder's name", false, "", "d", folder, false},
+        {"a part too long for the file system", false, "", kTooLongName.c_str(),
+         tooLong, false},
+    };
+    for (const Writer& w : writers) {
+        for (const Case& c : cases) {
+            // Where no extension is added, "d/.qzp" is a hidden file like any
+            // other; where one is, "d" gets it (d.qzp).
+            if (c.extensionOnly != w.extension && (c.extensionOnly || std::string(c.answered) == "d"))
+                continue;
+            // Where any name is taken, the folder that is not text already
+            // gets the program's question.
+            if (c.expected == question && !w.project)
+                continue;
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+            m_folder = c.bad ? m_bad : m_good;
+            m_typed = c.typed;
+            m_answer = *c.answered != '\0' ? programName(m_folder + "/" + c.answered) : wxString();
+            ASSERT_EQ(::mkdir((m_folder + "/d").c_str(), 0755) == 0 || errno == EEXIST, true);
+            const std::string existing = m_folder + "/p.qzp";
+            const std::string bytes = readBytes(existing);
+            const std::set<std::string> before = listing(m_folder), inFolder = listing(m_folder + "/d");
+            m_styles.clear();
+            m_asked.clear();
+            const size_t seen = messagesSince(0).size();
+            wxString expected;
+            switch (c.expected) {
+            case refusedWhereProject:
+                expected = w.project ? refusal(existing) : replaceQuestion(programName(existing));
+                break;
+            case question:
+                expected = replaceQuestion(programName(existing));
+                break;
+            case folder:
+                expected = "Cannot use '" + m_answer + "' as a file name: it names a folder, not a file.";
+                break;
+            case noName:
+                expected = "No file name was given.";
+                break;
+            case tooLong: {
+                wxString saved = m_answer;
+                if (w.extension)
+                    AddProjectExtension(saved);
+                expected = str(qzrt::ProjectManager::lengthRefusal(seq(saved)));
+                EXPECT_TRUE(expected.StartsWith("Cannot use '" + saved + "': its part ")) << expected;
+                break;
+            }
+            }
+            qztest::ExpectDialog(expected, wxID_NO);
+            w.run(*this, frame);
+            const std::vector<wxString> messages = messagesSince(0);
+            EXPECT_EQ(std::vector<wxString>(messages.begin() + seen, messages.end()), std::vector<wxString>{expected});
+            EXPECT_EQ(m_asked, m_answer.empty() ? std::vector<bool>{false} : std::vector<bool>{})
+                << "the toolkit's chooser asks nothing";
+            ASSERT_EQ(m_styles.size(), 1u);
+            EXPECT_EQ(m_styles[0] & wxFD_OVERWRITE_PROMPT, 0);
+            // Nothing is written anywhere.
+            EXPECT_EQ(readBytes(existing), bytes);
+            EXPECT_EQ(listing(m_folder), before);
+            EXPECT_EQ(listing(m_folder + "/d"), inFolder);
+            expectNoEmptyName(frame);
+            EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/p.qzp");
+            qztest::ExpectScriptUsed();
+            frame->m_projectManager.closeProject();
+            frame->Destroy();
+            qztest::Flush();
+        }
+    }
+}
+
+// The import's output folder, chosen too long for the file system, is
+// refused where it is chosen, with the project's message: nothing is
+// generated into a folder the system cannot take.
+TEST_F(PickTest, AnOutputFolderTooLongForTheSystemIsRefusedWhereItIsChosen)
+{
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+    const wxString model = programName(m_good + "/m.xmi");
+    const wxString folder = m_root + "/" + wxString('f', 256);
+    const wxString message = str(qzrt::ProjectManager::lengthRefusal(seq(folder)));
+    ASSERT_TRUE(message.StartsWith("Cannot use '" + folder + "': its part ")) << message;
+    qztest::AnswerNextChooser(wxArrayString(1, &model));
+    qztest::AnswerNextChooser(wxArrayString(1, &folder));
+    qztest::ExpectDialog(message, wxID_OK);
+    importOnceRead(frame, [this](wxDialog& dialog) {
+        auto* field = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_IMPORT_OUTPUT_DIR));
+        field->SetValue("before");
+        click(*static_cast<wxButton*>(dialog.FindWindow(ID_IMPORT_BROWSE_OUTPUT)));
+        m_importField = field->GetValue();
+    });
+    EXPECT_EQ(m_importField, "before");
+    frame->m_projectManager.closeProject();
+}
+
 // ---- The settings dialogs' choosers ----------------------------------------------
 //
 // Every Browse button of the dialogs and the Add buttons of the include
@@ -595,10 +822,16 @@ void pickThroughAll(PickTest& t, wxDialog& dialog, int addId, int* count)
                 << messages[0];
             EXPECT_EQ(texts(dialog), before) << "nothing changes";
 
+            // A chooser that names a file to write: the program asks its own
+            // question about the existing file picked (the toolkit's chooser
+            // asks none), once the name has passed.
+            const bool writes = button->GetId() == ID_XREF_BROWSE || button->GetId() == ID_ERR_REPORT_BROWSE;
             seen = qztest::SeenDialogs().size();
             qztest::PickInNextChooser(t.m_good, {file});
+            if (writes)
+                qztest::ExpectDialog("already exists and will be overwritten", wxID_YES);
             click(*button);
-            EXPECT_TRUE(t.messagesSince(seen).empty());
+            EXPECT_EQ(t.messagesSince(seen).size(), writes ? 1u : 0u);
             std::multiset<wxString> added = texts(dialog);
             for (const wxString& text : before) {
                 const auto found = added.find(text);

@@ -290,13 +290,17 @@ TEST_F(ProjectTest, SaveAsAddsTheExtensionAndAsksBeforeReplacingTheLongerName)
         EXPECT_EQ(frame->GetTitle(), m_root + "/" + c.stored + " - Tolvan Tessivar");
         EXPECT_EQ(frame->m_fileHistory->GetHistoryFile(0), m_root + "/" + c.stored);
     }
-    // "abc" again: abc.qzp exists now, and No writes nothing.
+    // "abc" again: abc.qzp exists now, and No writes nothing.  The program
+    // asks about the name typed with its extension too: the chooser asks
+    // nothing.
     std::ofstream((m_root + "/abc.qzp").utf8_string()) << "keep";
-    answerChooser({m_root + "/abc"});
-    ExpectDialog("already exists and will be overwritten", wxID_NO);
-    EXPECT_FALSE(frame->SaveProjectAs());
-    EXPECT_EQ(contents(m_root + "/abc.qzp"), "keep");
-    EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/x.qzp");
+    for (const char* typed : {"abc", "abc.qzp"}) {
+        answerChooser({m_root + "/" + typed});
+        ExpectDialog("A file by the name '" + m_root + "/abc.qzp' already exists and will be overwritten", wxID_NO);
+        EXPECT_FALSE(frame->SaveProjectAs());
+        EXPECT_EQ(contents(m_root + "/abc.qzp"), "keep");
+        EXPECT_EQ(str(frame->m_projectManager.getProjectFilePath()), m_root + "/x.qzp");
+    }
     // Cancelled chooser.
     answerChooser({});
     EXPECT_FALSE(frame->SaveProjectAs());

@@ -131,11 +131,19 @@ TEST(PathFunctions, ConvertProjectPath) {
         {L"src/a.qz", L"/p/", true, L"/p/src/a.qz"},
         {L"../a.qz", L"/p/q/", true, L"/p/a.qz"},
         {L"/abs/a", L"/p/", true, L"/abs/a"},
-        {L"..x/a", L"/p/", true, L"..x/a"},  // cannot be made absolute: kept as it is
+        {L"..x/a", L"/p/", true, L"/p/..x/a"},
+        {L"./a..b/./c", L"/p/", true, L"/p/a..b/c"},
+        {L"../../../a", L"/p/", true, L"/a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wide(convertProjectPath(S(c.path), S(c.directory), c.toAbsolute, testEnvironment())), c.expected)
             << c.path << " in " << c.directory;
+    // A name too long for the system is made absolute all the same, and
+    // comes back as it was stored.
+    const std::wstring deep = L"./sub/" + std::wstring(5000, L'c') + L".qz";
+    const _eSeq<wchar_t> absolute = convertProjectPath(S(deep.c_str()), S(L"/p/"), true, testEnvironment());
+    EXPECT_EQ(wide(absolute), L"/p/sub/" + std::wstring(5000, L'c') + L".qz");
+    EXPECT_EQ(wide(convertProjectPath(absolute, S(L"/p/"), false, testEnvironment())), deep);
 }
 
 TEST(PathFunctions, AbbreviatePath) {

@@ -6,6 +6,9 @@
 // that is text, whatever its script or plane, is kept exactly.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -292,6 +295,203 @@ TEST_F(ProjectNames, EachWayInRefusesANameThatNamesNoFile) {
             EXPECT_EQ(list(pm.getProjectFileNames()), std::vector<std::wstring>{wide(keep)});
         }
     }
+}
+
+// ---- the system's limits ------------------------------------------------------------
+//
+// A name is taken up to the system's limits, counted in the bytes the system
+// gets (UTF-8 here): a part of NAME_MAX bytes, a path of PATH_MAX - 1.  One
+// byte more is refused where the name comes in, with a message naming the
+// limit; a name taken is saved and read back exactly.
+
+// `count` characters `c` (of any width).
+std::string times(const std::string& c, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += c;
+    return out;
+}
+
+// A path below `folder` of exactly `total` bytes whose last part is `last`,
+// its folders made; the folder parts have at most 200 bytes.
+std::string pathOfLength(const std::string& folder, std::size_t total, const std::string& last) {
+    std::string path = folder;
+    while (path.size() + 1 + last.size() < total) {
+        const std::size_t room = total - path.size() - 1 - last.size();
+        // A part and its separator, leaving no room of a single byte.
+        std::size_t part = room > 201 ? 200 : room - 1;
+        if (room > 201 && room < 203) part = 150;
+        path += "/" + std::string(part, 'd');
+    }
+    path += "/" + last;
+    std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+    return path;
+}
+
+TEST_F(ProjectNames, EachWayInTakesNamesUpToTheSystemsLimitsAndRefusesLongerOnes) {
+    const std::string e = "\xc3\xa9";  // two bytes
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& ext)> file;  // the path, as bytes
+        // After "Cannot use '<path>'" for that path; "" when it is taken.
+        std::function<std::wstring(const std::string& file)> refusal;
+    };
+    ProjectNames& t = *this;
+    const auto taken = [](const std::string&) { return std::wstring(); };
+    const Case cases[] = {
+        {"a part of 150 characters (the old limit was 254 for the path)",
+         [&t](const std::string& ext) { return t.path("sub/" + std::string(150 - ext.size(), 'c') + ext); }, taken},
+        {"a part of NAME_MAX bytes in two-byte characters",
+         [&t, e](const std::string& ext) { return t.path(times(e, 125) + std::string(5 - ext.size(), 'x') + ext); },
+         taken},
+        {"a part a byte longer",
+         [&t, e](const std::string& ext) { return t.path(times(e, 125) + std::string(6 - ext.size(), 'x') + ext); },
+         [](const std::string& file) {
+             return L"': its part '" + fromSystem(file.substr(file.rfind('/') + 1)) +
+                    L"' is 256 bytes long, and the file system takes names of at most 255 bytes.";
+         }},
+        {"a path of PATH_MAX - 1 bytes",
+         [&t](const std::string& ext) { return pathOfLength(t.dir, PATH_MAX - 1, "f" + ext); }, taken},
+        {"a path a byte longer", [&t](const std::string& ext) { return pathOfLength(t.dir, PATH_MAX, "f" + ext); },
+         [](const std::string&) {
+             return std::wstring(L"': its path is 4096 bytes long, and the system takes paths of at most 4095 bytes.");
+         }},
+    };
+    struct Entry {
+        const char* name;
+        const char* ext;
+        // Enters the file; answers whether it was taken.
+        std::function<bool(ProjectNames&, const std::string&, _eSeq<wchar_t>&)> enter;
+        std::function<void(ProjectNames&, const std::string&)> kept;
+    };
+    const Entry ways[] = {
+        {"add", ".qz",
+         [](ProjectNames& t, const std::string& file, _eSeq<wchar_t>& refusal) {
+             return t.pm.addFileToProject(R(fromSystem(file)), &refusal);
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(t.savedAndReopened(), (std::set<std::wstring>{fromSystem(file), wide(t.keep)}));
+         }},
+        {"new source file", ".qz",
+         [](ProjectNames& t, const std::string& file, _eSeq<wchar_t>& refusal) {
+             bool ok = false;
+             t.pm.createSourceFile(R(fromSystem(file)), S(L"me"), true, false, t.env, ok, &refusal);
+             EXPECT_EQ(existsBytes(file), ok);
+             return ok;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(t.savedAndReopened(), (std::set<std::wstring>{fromSystem(file), wide(t.keep)}));
+         }},
+        {"open", ".qzp",
+         [](ProjectNames& t, const std::string& file, _eSeq<wchar_t>& refusal) {
+             // Too long a file cannot be written: there is nothing to open.
+             std::ofstream(file, std::ios::binary) << t.base;
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.openProject(R(fromSystem(file)), t.env, r, &refusal);
+             EXPECT_EQ(r == PmResult::Success, refusal.size() == 0);
+             return r == PmResult::Success;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             // The project's names are relative to its file.
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+             EXPECT_EQ(t.savedAndReopened(), std::set<std::wstring>{fromSystem(file.substr(0, file.rfind('/')) +
+                                                                               "/keep.qz")});
+         }},
+        {"new project", ".qzp",
+         [](ProjectNames& t, const std::string& file, _eSeq<wchar_t>& refusal) {
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.newProject(R(fromSystem(file)), false, t.env, r, &refusal);
+             EXPECT_EQ(existsBytes(file), r == PmResult::Success);
+             return r == PmResult::Success;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+             EXPECT_TRUE(t.savedAndReopened().empty());
+         }},
+        {"save as", ".qzp",
+         [](ProjectNames& t, const std::string& file, _eSeq<wchar_t>& refusal) {
+             PmResult::_eEnum r = PmResult::Success;
+             t.pm.saveProjectAs(R(fromSystem(file)), t.env, r, &refusal);
+             EXPECT_EQ(existsBytes(file), r == PmResult::Success);
+             if (r != PmResult::Success) {
+                 EXPECT_EQ(wide(t.pm.getProjectFilePath()), widen(t.path("base.qzp")));
+             }
+             return r == PmResult::Success;
+         },
+         [](ProjectNames& t, const std::string& file) {
+             EXPECT_EQ(wide(t.pm.getProjectFilePath()), fromSystem(file));
+             EXPECT_EQ(t.savedAndReopened(), std::set<std::wstring>{wide(t.keep)});
+         }},
+    };
+    ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+    for (const Entry& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.what);
+            qztest::writeAll(path("base.qzp"), base);
+            PmResult::_eEnum r = PmResult::FileWriteError;
+            pm.openProject(R(path("base.qzp")), env, r);
+            ASSERT_EQ(r, PmResult::Success);
+            const std::string file = c.file(way.ext);
+            const std::wstring refused = c.refusal(file);
+            _eSeq<wchar_t> refusal = S(L"stale");
+            const bool entered = way.enter(*this, file, refusal);
+            if (refused.empty()) {
+                EXPECT_TRUE(entered);
+                EXPECT_EQ(wide(refusal), L"");
+                way.kept(*this, file);
+            } else {
+                EXPECT_FALSE(entered);
+                EXPECT_EQ(wide(refusal), L"Cannot use '" + fromSystem(file) + refused);
+                EXPECT_EQ(wide(ProjectManager::lengthRefusal(R(fromSystem(file)))), wide(refusal));
+                EXPECT_EQ(readText(path("base.qzp")), base) << "the open project is untouched";
+            }
+        }
+    }
+}
+
+// A stored name is made absolute against the project's folder however long
+// that makes it (a project moved into a deeper folder): it stays in the
+// project's folder, where it fails as too long, never taken from the
+// working folder; saved, it is stored as it was.
+TEST_F(ProjectNames, AStoredNameThatResolvesPastTheLimitStaysInTheProjectsFolder) {
+    const std::string tail = "sub/C" + std::string(200, 'c') + ".qz";
+    ASSERT_TRUE(pm.addFileToProject(R(widen(path(tail)))));
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    // The same project in a folder that leaves too little room for the name.
+    const std::string moved = pathOfLength(dir, PATH_MAX - 100, "p.qzp");
+    std::filesystem::copy_file(path("base.qzp"), moved);
+    ProjectManager there;
+    there.openProject(R(widen(moved)), env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    const std::string folder = moved.substr(0, moved.rfind('/') + 1);
+    EXPECT_EQ(list(there.getProjectFileNames()), (std::vector<std::wstring>{widen(folder + "keep.qz"),
+                                                                           widen(folder + tail)}));
+    // It is still the project's name: saved and read back from the old
+    // folder it is the name it was.
+    there.addFileToProject(R(widen(folder + "x.qz")));
+    there.saveProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    std::filesystem::copy_file(moved, path("back.qzp"));
+    ProjectManager back;
+    back.openProject(R(path("back.qzp")), env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    EXPECT_EQ(list(back.getProjectFileNames()),
+              (std::vector<std::wstring>{widen(path("keep.qz")), widen(path(tail)), widen(path("x.qz"))}));
+}
+
+// A stored name that holds a NUL is no file's: the system would read it up
+// to the NUL, another file.  The project file is refused as corrupt.
+TEST_F(ProjectNames, AStoredNameWithANulIsRefused) {
+    _eHndl<ProjectData> record(new ProjectData(false));
+    record->addFile(R(std::wstring(L"/x/a\0b.qz", 10)));
+    PmResult::_eEnum r = PmResult::FileGeneralError;
+    ProjectManager::writeProjectFile(FilePath(R(dir + "/"), S(L"nul.qzp")), env, record, r);
+    ASSERT_EQ(r, PmResult::Success);
+    ProjectManager reader;
+    reader.openProject(R(path("nul.qzp")), env, r);
+    EXPECT_EQ(r, PmResult::FileReadError);
+    EXPECT_FALSE(reader.isProjectOpen());
 }
 
 // A record that holds such a name anyway (a path option, a source added to

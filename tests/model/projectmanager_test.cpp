@@ -271,8 +271,8 @@ TEST_F(ProjectManagerFiles, SaveAsIntoAMissingFolderKeepsTheOldLocation) {
 }
 
 TEST_F(ProjectManagerFiles, NewWithAnUnusablePathWritesNothing) {
-    // Too long to be made absolute; a file already under the text as given
-    // (relative to the working directory) is not taken for the project.
+    // A part too long for the file system; a file already under the text as
+    // given (relative to the working directory) is not taken for the project.
     const std::string name(300, 'n');
     ProjectManager pm;
     PmResult::_eEnum r = PmResult::Success;

@@ -7,6 +7,7 @@
 
 #include "os/Heap.hpp"
 #include "os/Entry.hpp"
+#include "os/Native.hpp"
 #include "os_fixture.hpp"
 
 namespace {
@@ -111,7 +112,7 @@ class EntryDirTest : public qztest::TempDirTest {};
 TEST_F(EntryDirTest, ProgramDirectoryFromARelativePath) {
     RunResult r = runProbe({"bin/prog", "args"}, dir);
     EXPECT_NE(r.out.find("dir [" + dir + "/bin/]\n"), std::string::npos) << r.out;
-    r = runProbe({"/" + std::string(300, 'p'), "args"}, dir);
+    r = runProbe({"/" + std::string(qzrt::native::maxPathBytes, 'p'), "args"}, dir);
     EXPECT_NE(r.out.find("dir [<error>]\n"), std::string::npos) << r.out;
 }
 

@@ -43,8 +43,9 @@ TEST_F(OsLibTest, CombineAndEqual) {
     _eHndl<FilePath> upper = FilePath::combine(env, S(L""), S(L"/home/u/proj/src/A.qz"));
     EXPECT_FALSE(FilePath::equal(p.get(), upper.get()));
 
-    EXPECT_FALSE(FilePath::combine(env, S(L""), S(L"/a..b")));
-    EXPECT_FALSE(FilePath::combine(env, S(L""), S(L"/" + std::wstring(254, L'x'))));
+    EXPECT_TRUE(FilePath::combine(env, S(L""), S(L"/a..b")));
+    EXPECT_TRUE(FilePath::combine(env, S(L""), S(L"/" + std::wstring(254, L'x'))));
+    EXPECT_FALSE(FilePath::combine(env, S(L""), S(L"/" + std::wstring(native::maxPathBytes, L'x'))));
     _eHndl<FilePath> rel = FilePath::combine(env, S(L""), S(L"b.qz"));
     ASSERT_TRUE(rel);
     EXPECT_EQ(W(rel->directory), qztest::widen(dir) + L"/");
@@ -269,7 +270,7 @@ TEST_F(OsLibTest, EnvironmentAndPlatform) {
     EXPECT_EQ(W(env.programDirectory()), L"/opt/t/bin/");
     Environment relative(L"bin/prog");
     EXPECT_EQ(W(relative.programDirectory()), qztest::widen(dir) + L"/bin/");
-    Environment tooLong((L"/" + std::wstring(300, L'p')).c_str());
+    Environment tooLong((L"/" + std::wstring(native::maxPathBytes, L'p')).c_str());
     EXPECT_EQ(W(tooLong.programDirectory()), L"<error>");
     EXPECT_TRUE(env.equals(&relative));
     EXPECT_FALSE(env.equals(nullptr));

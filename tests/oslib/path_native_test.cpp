@@ -30,6 +30,12 @@ struct Combined {
     std::wstring name;
 };
 
+std::wstring repeat(const std::wstring& text, std::size_t times) {
+    std::wstring out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 Combined combine(const std::wstring& directory, const std::wstring& name) {
     Combined c{};
     c.ok = combinePath(directory, name, c.directory, c.name);
@@ -48,7 +54,7 @@ TEST(CombinePath, AbsoluteTexts) {
         {L"/ignored/", L"/abs/file", L"/abs/", L"file"},
         {L"", L"/a/./b", L"/a/", L"b"},
         {L"", L"/./a", L"/", L"a"},
-        {L"", L"/a:./b", L"/", L"a:b"},
+        {L"", L"/a:./b", L"/a:./", L"b"},
         {L"", L"/a/b/..", L"/a/", L""},
         {L"", L"/..", L"/", L""},
         {L"", L"/../../x", L"/", L"x"},
@@ -61,12 +67,17 @@ TEST(CombinePath, AbsoluteTexts) {
         {L"", L"/x/a.b.c", L"/x/", L"a.b.c"},
         {L"", L"/x/.", L"/x/", L"."},
         {L"", L"/x/name./y", L"/x/name./", L"y"},
-        {L"", L"/x/..x", nullptr, nullptr},
-        {L"", L"/x/a..b", nullptr, nullptr},
-        {L"", L"/x/...", nullptr, nullptr},
-        {L"", L"/x/a../y", nullptr, nullptr},
-        {L"", L"/x/a..", nullptr, nullptr},
-        {L"/base/", L"../..y", nullptr, nullptr},
+        // Only a whole part of one or two dots is a step: every other text
+        // with dots is a name, which a file may well have.
+        {L"", L"/x/..x", L"/x/", L"..x"},
+        {L"", L"/x/a..b", L"/x/", L"a..b"},
+        {L"", L"/x/...", L"/x/", L"..."},
+        {L"", L"/x/.../..", L"/x/", L""},
+        {L"", L"/x/a../y", L"/x/a../", L"y"},
+        {L"", L"/x/a..", L"/x/", L"a.."},
+        {L"", L"/x/.a/./b", L"/x/.a/", L"b"},
+        {L"/base/", L"../..y", L"/", L"..y"},
+        {L"/base/", L"sub/../..", L"/", L""},
     };
     for (const Case& c : cases) {
         const Combined r = combine(c.directory, c.name);
@@ -80,15 +91,85 @@ TEST(CombinePath, AbsoluteTexts) {
     }
 }
 
-TEST(CombinePath, LengthLimitOfAbsoluteTexts) {
-    const std::wstring at254 = L"/" + std::wstring(253, L'a');
-    const Combined ok = combine(L"", at254);
-    ASSERT_TRUE(ok.ok);
-    EXPECT_EQ(ok.directory + ok.name, at254);
-    EXPECT_FALSE(combine(L"", at254 + L"a").ok);
-    // The limit applies to the joined text, before normalisation.
-    EXPECT_FALSE(combine(L"/" + std::wstring(200, L'd') + L"/", std::wstring(60, L'n')).ok);
+// The system's limit on a path is in the bytes it gets (UTF-8 here), after
+// the text is normalised.
+TEST_F(PathTest, LengthLimitOfAbsoluteTexts) {
+    const std::size_t limit = maxPathBytes;
+    ASSERT_EQ(limit, 4095u);
+    const std::wstring e = L"\u00e9";    // two bytes
+    const std::wstring g = L"\U0001F600";  // four bytes
+    struct Case {
+        const char* what;
+        std::wstring path;
+        bool ok;
+    } cases[] = {
+        {"the old limit of 254 characters", L"/" + std::wstring(300, L'a'), true},
+        {"at the limit", L"/" + std::wstring(limit - 1, L'a'), true},
+        {"a byte over it", L"/" + std::wstring(limit, L'a'), false},
+        {"two-byte characters at the limit", L"/" + repeat(e, (limit - 1) / 2), true},
+        {"two-byte characters a byte over", L"/" + repeat(e, (limit - 1) / 2) + L"a", false},
+        {"four-byte characters at the limit", L"/ab" + repeat(g, (limit - 3) / 4), true},
+        {"four-byte characters over it", L"/ab" + repeat(g, (limit - 3) / 4) + L"a", false},
+        {"a byte that is not text counts as one", L"/" + std::wstring(limit - 1, wchar_t(0xDCE9)), true},
+        {"longer before normalisation", L"/" + std::wstring(limit, L'a') + L"/../b", true},
+        {"longer after normalisation", L"/" + std::wstring(limit - 3, L'a') + L"/./b/c", false},
+    };
+    for (const Case& c : cases) {
+        const Combined r = combine(L"", c.path);
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        if (r.ok && c.path.find(L"/.") == std::wstring::npos) {
+            EXPECT_EQ(r.directory + r.name, c.path) << c.what;
+        }
+    }
+    // The folder text and the name are joined first.
+    EXPECT_TRUE(combine(L"/" + std::wstring(2000, L'd') + L"/", std::wstring(2000, L'n')).ok);
+    EXPECT_FALSE(combine(L"/" + std::wstring(2100, L'd') + L"/", std::wstring(2000, L'n')).ok);
     EXPECT_FALSE(combine(L"", std::wstring(L"/a/\0b", 5)).ok);
+    // Without the limit the text is made absolute all the same.
+    std::wstring whole;
+    ASSERT_TRUE(absolutePath(L"/p/", L"./" + std::wstring(limit, L'n'), whole));
+    EXPECT_EQ(whole, L"/p/" + std::wstring(limit, L'n'));
+    EXPECT_FALSE(absolutePath(L"", std::wstring(L"/a/\0b", 5), whole));
+}
+
+TEST_F(PathTest, LimitsOfThePathAndItsParts) {
+    const std::wstring e = L"\u00e9";
+    // A part of NAME_MAX bytes made of two-byte characters and one more.
+    const std::wstring longest = repeat(e, NAME_MAX / 2) + L"a";
+    ASSERT_EQ(systemLength(longest), std::size_t(NAME_MAX));
+    struct Case {
+        const char* what;
+        std::wstring path;
+        PathFit::Kind kind;
+        std::wstring part;
+        std::size_t bytes;
+    } cases[] = {
+        {"a short path", L"/tmp/a.qz", PathFit::fits, L"", 0},
+        {"a part of NAME_MAX bytes", L"/tmp/" + longest, PathFit::fits, L"", 0},
+        {"a part a byte longer", L"/tmp/" + longest + L"b/x", PathFit::nameTooLong, longest + L"b", NAME_MAX + 1u},
+        {"a part too long in a folder yet to be made", L"/tmp/new/" + longest + L"b", PathFit::nameTooLong,
+         longest + L"b", NAME_MAX + 1u},
+        {"many parts, the path at its limit",
+         L"/" + repeat(std::wstring(15, L'p') + L"/", 255) + std::wstring(14, L'x'), PathFit::fits, L"", 0},
+        {"many parts, the path a byte over", L"/" + repeat(std::wstring(15, L'p') + L"/", 255) + std::wstring(15, L'x'),
+         PathFit::pathTooLong, L"", maxPathBytes + 1},
+        {"a NUL", std::wstring(L"/a\0b", 4), PathFit::unusable, L"", 0},
+    };
+    for (const Case& c : cases) {
+        const PathFit fit = pathFit(c.path);
+        EXPECT_EQ(fit.kind, c.kind) << c.what;
+        EXPECT_EQ(fit.part, c.part) << c.what;
+        EXPECT_EQ(fit.bytes, c.bytes) << c.what;
+        EXPECT_EQ(componentsFit(c.path), c.kind == PathFit::fits || c.kind == PathFit::pathTooLong) << c.what;
+    }
+    EXPECT_EQ(pathFit(L"/tmp/" + longest + L"b").limit, std::size_t(NAME_MAX));
+    EXPECT_EQ(pathFit(L"/" + std::wstring(maxPathBytes, L'x')).limit, maxPathBytes);
+    // In a locale that cannot write the character the path is unusable.
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(pathFit(L"/tmp/" + e).kind, PathFit::unusable);
+    EXPECT_EQ(systemLength(e + L"ab"), 3u);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    EXPECT_EQ(systemLength(e + L"ab"), 4u);
 }
 
 TEST_F(PathTest, RelativeTextsUseTheWorkingDirectory) {
@@ -100,18 +181,21 @@ TEST_F(PathTest, RelativeTextsUseTheWorkingDirectory) {
     r = combine(L"sub/", L"../x");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.directory + r.name, cwd + L"/x");
-    // Working directory + '/' + text may reach 254 characters, not 255.
-    const std::size_t room = 254 - cwd.size() - 1;
+    // Working directory + '/' + text may reach the system's limit.
+    const std::size_t room = maxPathBytes - cwd.size() - 1;
     EXPECT_TRUE(combine(L"", std::wstring(room, L'n')).ok);
     EXPECT_FALSE(combine(L"", std::wstring(room + 1, L'n')).ok);
+    std::wstring working;
+    ASSERT_TRUE(workingDirectory(working));
+    EXPECT_EQ(working, cwd);
 
     ASSERT_EQ(::chdir("/"), 0);
     r = combine(L"", L"x");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.directory, L"/");
     EXPECT_EQ(r.name, L"x");
-    EXPECT_TRUE(combine(L"", std::wstring(253, L'n')).ok);
-    EXPECT_FALSE(combine(L"", std::wstring(254, L'n')).ok);
+    EXPECT_TRUE(combine(L"", std::wstring(maxPathBytes - 1, L'n')).ok);
+    EXPECT_FALSE(combine(L"", std::wstring(maxPathBytes, L'n')).ok);
 }
 
 TEST_F(PathTest, MakeDirectories) {
@@ -121,7 +205,9 @@ TEST_F(PathTest, MakeDirectories) {
     EXPECT_TRUE(isDir("a/b/c"));
     EXPECT_EQ(makeDirectories(wpath("d/e/")), FileError::success);
     EXPECT_TRUE(isDir("d/e"));
-    EXPECT_EQ(makeDirectories(L"/x/..y"), FileError::otherError);
+    EXPECT_EQ(makeDirectories(L"..y/./z.."), FileError::success);
+    EXPECT_TRUE(isDir("..y/z.."));
+    EXPECT_EQ(makeDirectories(std::wstring(L"a/\0b", 4)), FileError::otherError);
 }
 
 TEST_F(PathTest, MakeDirectoriesWithAFileInTheWay) {
@@ -166,7 +252,10 @@ TEST_F(PathTest, RenameOntoItselfTouchesNothing) {
     EXPECT_EQ(renamePath(L"f", L"./sub/../f", true), FileError::fileSpecError);
     EXPECT_EQ(renamePath(wpath("f"), L"f", false), FileError::fileSpecError);
     EXPECT_EQ(readText(path("f")), "data");
-    EXPECT_EQ(renamePath(L"f", L"a..b", true), FileError::fileSpecError);
+    EXPECT_EQ(renamePath(L"f", std::wstring(maxPathBytes, L'n'), true), FileError::fileSpecError);
+    EXPECT_EQ(readText(path("f")), "data");
+    EXPECT_EQ(renamePath(L"f", L"a..b", true), FileError::success);
+    EXPECT_EQ(readText(path("a..b")), "data");
 }
 
 TEST_F(PathTest, RenameRules) {

@@ -19,8 +19,8 @@
 
 namespace qztest {
 
-// Each test runs in a new folder under /tmp (short, so the 254-character
-// path limit is easy to reach on purpose), with the UTF-8 locale.
+// Each test runs in a new folder under /tmp (short, so a path of a given
+// length is easy to make on purpose), with the UTF-8 locale.
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -79,7 +79,7 @@ TEST(FileNameTest, ResolvesAndSplits) {
 }
 
 TEST(FileNameTest, PathsThatDoNotResolveGiveAnInvalidName) {
-    const std::wstring longPath = L"/" + std::wstring(300, L'a');
+    const std::wstring longPath = L"/" + std::wstring(qzrt::native::maxPathBytes, L'a');
     const _eHndl<FileName> f = FileName::fromPath(runtimeString(longPath), env());
     EXPECT_FALSE(f->isValid());
     EXPECT_EQ(wide(f->fullPath()), L"");

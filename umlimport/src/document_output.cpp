@@ -78,7 +78,9 @@ _eHndl<FileName> outputFileName(const _eSeq<wchar_t>& directory, const _eSeq<wch
 
 _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq<wchar_t>& baseName,
                                     Environment& environment) {
-    if (!staysInFolder(baseName)) return nullptr;
+    // Two dots in a row read as a step up to whoever looks at the name: no
+    // file is made of such a name, although the path library takes it.
+    if (!staysInFolder(baseName) || stdWide(baseName).find(L"..") != std::wstring::npos) return nullptr;
     const _eHndl<FileName> name = outputFileName(directory, baseName, environment);
     if (!name->isValid() || !native::componentsFit(stdWide(name->fullPath()))) return nullptr;
     // The folder itself, resolved as the name was: the file must lie in it.

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 class wxMenu;
+class wxSizer;
 class wxWindow;
 
 namespace qzrt {
@@ -43,16 +44,36 @@ wxString Unquote(const wxString& text);
 // Appends the non-empty pieces between separators; answers how many.
 int SplitString(std::vector<wxString>& list, wxString text, wxChar separator);
 
-// Appends the project file extension ".qzp" to a project file's name chosen
-// without it (a name of three characters or fewer always gets it) and
-// answers whether it did.  A name that names no file (empty, or ending with
-// "/") stays as it is, for the project to refuse.
+// Appends `extension` (".qzp") to a name chosen without it and answers
+// whether it did.  A name that names no file (empty, or ending with "/")
+// stays as it is, for the caller to refuse.
+bool AddFileExtension(wxString& path, const wxString& extension);
+// The same with the project file extension ".qzp".
 bool AddProjectExtension(wxString& path);
 
 // True when the caller may write `path`: it is missing, not a file, or a
 // writable file the user agreed (Yes) to overwrite.  A read-only file is
-// refused with a message.
+// refused with a message.  The program's own question: no file chooser asks
+// one (see qzgui::ChooseFileToSave).
 bool ConfirmFileOverwrite(const wxString& path, qzrt::Environment& environment, wxWindow* parent);
+
+// ---- Message boxes that stay on the screen ---------------------------------
+
+// The width the text of a notice or message box over `window` may take: the
+// work area of the display that shows it (the first display for none), less
+// the box's margins.
+int MessageTextWidth(const wxWindow* window);
+// The lines of `message` one above the other in `parent`.  A line wider
+// than `maxWidth` pixels (a long file name) is cut in the middle, the whole
+// line in its tooltip, so that the box that shows it stays on the screen.
+wxSizer* CreateShortenedText(wxWindow* parent, const wxString& message, int maxWidth);
+// The program's message box, to be called where wxMessageBox would be, with
+// the same arguments and answers (wxYES, wxNO, wxOK, wxCANCEL).  A message
+// holding a word too wide for the screen (a long path: the toolkit's box
+// folds a line only between words, and would grow past the screen's edge)
+// is shown in a box of the program's own, its long lines cut in the middle
+// by CreateShortenedText; any other in the toolkit's.
+int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent);
 
 // A file name in the toolkit's file-name form (as the toolkit's file
 // functions read it: its conversion keeps a byte that is not text as a
@@ -68,14 +89,15 @@ wxString SystemFileName(const wxString& name);
 wxString ToolkitFileName(const wxString& name);
 
 // True when the settings and the project can keep `name` (a file or folder
-// a chooser answered) as text; otherwise the project's message for such a
-// name (qzrt::ProjectManager::nameRefusal) is shown over `parent` and the
-// answer is false.
+// a chooser answered) as text and the system can take it; otherwise the
+// project's message for such a name (qzrt::ProjectManager::nameRefusal,
+// lengthRefusal) is shown over `parent` and the answer is false.
 bool AcceptChosenName(wxWindow* parent, const wxString& name);
 // True when the project can keep `path` as a project file's name (as given
-// and made absolute); otherwise its message for that name is shown over
-// `parent` and the answer is false.  Called before anything is asked about
-// the file, so that no question comes before a refusal.
+// and made absolute, up to the system's limits); otherwise its message for
+// that name is shown over `parent` and the answer is false.  Called before
+// anything is asked about the file, so that no question comes before a
+// refusal.
 bool AcceptProjectPath(wxWindow* parent, const wxString& path, qzrt::Environment& environment);
 // A file name (in the OS library's form) as the program's questions and
 // messages show it: control characters and bytes that are not text as
@@ -111,11 +133,16 @@ enum DialogPathKind {
 // names: absolute text as it is, relative text from "/" for
 // PATH_EXISTING_DIRECTORY, else from the project's folder (the working folder
 // when no project is open or `projectManager` is null).  False when no path
-// can be formed (too long, unusable or reaching above the root).  Both the
+// can be formed (beyond the system's limits on a path or on a part of it, or
+// unusable).  Both the
 // field's check and whoever then writes to the path call this, so the path
 // checked is the path used.
 bool ResolveDialogPath(int kind, const wxString& text, const qzrt::ProjectManager* projectManager,
                        qzrt::Environment& environment, wxString& fullPath);
+// Why ResolveDialogPath refuses the field's path when it goes beyond the
+// system's limits (the project's message, qzrt::ProjectManager::
+// lengthRefusal), "" when it does not.
+wxString DialogPathRefusal(int kind, const wxString& text, const qzrt::ProjectManager* projectManager);
 // The folder most recently used for projects (set by the main window when a
 // project is opened or created); empty until then.
 extern wxString g_lastProjectDirectory;

@@ -48,6 +48,24 @@ struct FileChooserRequest {
 
 // The chosen paths (one unless wxFD_MULTIPLE), empty when cancelled.
 wxArrayString ChooseFiles(const FileChooserRequest& request);
+
+// The road of every chooser that names a file to write (a wxFD_SAVE
+// request).  The chooser asks nothing about replacing a file: the toolkit
+// would ask before the program has looked at the name, about the name as
+// typed rather than the one written, and showing a name that is not text as
+// "(invalid encoding)"; wxFD_OVERWRITE_PROMPT never reaches it.  The name
+// chosen then, in this order, gets `extension` when it is given and the name
+// lacks it (AddFileExtension); is refused when it has no name of its own
+// (empty, a folder such as "d/" or one that exists, or the extension alone:
+// "d/.qzp", ".qzp", with the message for an empty name); is refused when the system cannot take
+// it (ProjectManager::lengthRefusal); is refused by `accept` (when given),
+// which shows its own message; and when a file of that name exists the
+// program asks its own
+// question, the name shown escaped (ConfirmFileOverwrite).  The name, or
+// empty when the chooser was cancelled, the name refused or the file is not
+// to be replaced.
+wxString ChooseFileToSave(const FileChooserRequest& request, const std::function<bool(const wxString&)>& accept,
+                          const wxString& extension = wxString());
 // The chosen folder, empty when cancelled.  `style` are wxDD_ flags.
 wxString ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& defaultPath,
                          long style = 0);
@@ -59,7 +77,8 @@ using FileChooserHook = std::function<wxArrayString(const FileChooserRequest& re
 constexpr long kDirectoryChooser = 0x40000000L;
 void SetFileChooserHook(FileChooserHook hook);
 // The toolkit's own choosers, which the two above show when no hook is set:
-// for a hook that lets a request through to them.
+// for a hook that lets a request through to them.  They never ask about
+// replacing a file (see ChooseFileToSave).
 wxArrayString ChooseFilesWithToolkit(const FileChooserRequest& request);
 wxString ChooseDirectoryWithToolkit(wxWindow* parent, const wxString& message, const wxString& defaultPath,
                                     long style = 0);

@@ -84,11 +84,23 @@ public:
     // holds one anyway fails (FileWriteError) instead of writing another
     // name.
     static _eSeq<wchar_t> nameRefusal(const _eSeq<wchar_t>& name);
+    // A name the system cannot take, made absolute from the working folder:
+    // a path of more than native::maxPathBytes bytes in the locale's
+    // encoding, or a part longer than the file system allows for a name in
+    // its folder.  The message that names the file and says which limit it
+    // goes beyond; "" for any other name.
+    static _eSeq<wchar_t> lengthRefusal(const _eSeq<wchar_t>& name);
     // The same ways in take a name only when it names a file: the empty
     // name, and a name whose last part is empty, "." or ".." (a folder, such
     // as "dir/"), are refused with a message that says so, before
-    // nameRefusal's check.  "" for a name they take.
+    // nameRefusal's check; then lengthRefusal's.  "" for a name they take.
     static _eSeq<wchar_t> fileNameRefusal(const _eSeq<wchar_t>& name);
+    // The first of those checks alone: the message for a name that names no
+    // file, "" for any other.
+    static _eSeq<wchar_t> noFileRefusal(const _eSeq<wchar_t>& name);
+    // Its message for a name that names a folder (also one that exists,
+    // whatever the text).
+    static _eSeq<wchar_t> folderRefusal(const _eSeq<wchar_t>& name);
 
     // ---- project files ----
     // Results 0 to 2 are not errors (isErrorResult).  Open and new close the
@@ -121,7 +133,8 @@ public:
     void normaliseOptions();
 
     // The absolute, normalised path of the text; FileWarning with the text
-    // as the name when it cannot be made absolute.
+    // as the name when it cannot be made absolute (open, new and save as
+    // then refuse it with FileGeneralError).
     static _eHndl<FilePath> resolveProjectPath(const _eSeq<wchar_t>& path, Environment& environment,
                                                PmResult::_eEnum& result);
     // The file's status, or null with FileGeneralError.
@@ -274,9 +287,6 @@ private:
     // Whether a project can keep the name as a file's; sets `*refusal`
     // (when given) to fileNameRefusal's message.
     static bool acceptedName(const _eSeq<wchar_t>& name, _eSeq<wchar_t>* refusal);
-    // The message for a name that names no file (see fileNameRefusal), ""
-    // for any other.
-    static _eSeq<wchar_t> noFileRefusal(const _eSeq<wchar_t>& name);
     // The same as acceptedName for a project file's path as given and as
     // made absolute.
     static bool acceptedPath(const _eSeq<wchar_t>& path, const FilePath& location, _eSeq<wchar_t>* refusal);

@@ -85,8 +85,10 @@ _eSeq<wchar_t> fileExtension(const _eSeq<wchar_t>& path);
 // null when it has none.
 _eUnion directoryPart(const _eSeq<wchar_t>& path);
 // The path made project-relative (toAbsolute false) or absolute against the
-// project directory (given with its trailing separator).  Backslashes become
-// slashes either way.
+// project directory (given with its trailing separator), with no limit on
+// its length.  Backslashes become slashes either way.  A text that cannot
+// be made absolute (it holds a NUL, or the directory is empty and the
+// working directory cannot be read) stays as it is.
 _eSeq<wchar_t> convertProjectPath(const _eSeq<wchar_t>& path, const _eSeq<wchar_t>& projectDirectory,
                                   bool toAbsolute, Environment& environment);
 // The path shortened to at most `maximum` characters, the ellipsis standing

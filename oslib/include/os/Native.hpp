@@ -6,6 +6,7 @@
 // ordinals, 0 (success) when the call worked.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
@@ -182,23 +183,58 @@ Err ensureDirectoryChain(const std::wstring& path, wchar_t separator);
 
 // ---------------------------------------------------------------------------
 // Paths as texts.
+//
+// The limits are the system's, counted in the bytes the system gets (the
+// locale's encoding): a path of at most maxPathBytes bytes, each of its
+// parts at most as long as the file system allows for a name.  A project
+// file or a storage stream holds longer texts than these without trouble,
+// so no tighter limit is set on names.
 
 constexpr wchar_t separatorChar = L'/';
-// Longest absolute path text a FilePath holds.
-constexpr std::size_t maxPathLength = 254;
+// Longest path text the system takes: PATH_MAX less its terminating NUL.
+constexpr std::size_t maxPathBytes = PATH_MAX - 1;
 
-// The absolute, normalised path of `name` taken relative to `directory`
-// (which, when not empty, ends with '/'), split after its last '/'.
-// False when the text is too long, the working directory cannot be read, or
-// the text holds two dots followed by something other than '/'.
+// The number of bytes the text has in the locale's encoding; a character
+// without a form there counts as one.
+std::size_t systemLength(const std::wstring& text);
+
+// The working directory, false when it cannot be read.
+bool workingDirectory(std::wstring& out);
+
+// The absolute, normalised text of `name` taken relative to `directory`
+// (which, when not empty, ends with '/'; a relative one is taken from the
+// working directory), with no limit on its length.  False when the text
+// holds a NUL character or the working directory is needed and cannot be
+// read.
+bool absolutePath(const std::wstring& directory, const std::wstring& name, std::wstring& out);
+// absolutePath split after its last '/', for a path the system can take:
+// false too when the absolute text is longer than maxPathBytes bytes.
 bool combinePath(const std::wstring& directory, const std::wstring& name, std::wstring& dirOut,
                  std::wstring& nameOut);
-// Whether every component of the path fits the file system: in the bytes the
-// file system gets (the locale's encoding) at most as long as the folder it
-// lies in allows for a name (NAME_MAX where that folder cannot be asked).
-// False too when the path cannot be encoded.
+
+// How a path fits the system's limits.
+struct PathFit {
+    enum Kind { fits, pathTooLong, nameTooLong, unusable };
+    Kind kind = fits;
+    std::wstring part;      // nameTooLong: the first part that is too long
+    std::size_t bytes = 0;  // the length found too long, in bytes
+    std::size_t limit = 0;  // the limit it goes beyond, in bytes
+};
+// The whole path against maxPathBytes, then each part against the limit of
+// the folder it lies in (NAME_MAX where that folder cannot be asked: a
+// folder that does not exist yet has the limit of the one it would be made
+// in).  Unusable: the text holds a NUL or cannot be encoded.
+PathFit pathFit(const std::wstring& path);
+// Whether every part of the path fits the file system (the parts of
+// pathFit; the whole path's length is not looked at).  False too when the
+// path cannot be encoded.
 bool componentsFit(const std::wstring& path);
-// Normalises an absolute path text (no length check); false when invalid.
+// Normalises an absolute path text (no length check): "./" at the start or
+// after a separator is dropped, and ".." before a separator or at the end
+// removes the part before it (nothing at the root).  Only a whole part is
+// a step: "a..b", "..x" and "..." are names like any other, as are "x." and
+// "a:.".  A final "." and doubled separators stay.  Every text normalises:
+// the answer is always true.
 bool normalisePath(const std::wstring& absolute, std::wstring& out);
 
 Err makeDirectories(const std::wstring& path);
