@@ -191,10 +191,7 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     // The menus' accelerators are looked up before the focused window gets
     // the key: the editor's key map and the text and tree controls' own key
     // bindings would otherwise take some of them first.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (!RunMenuAccelerator(*this, event))
-            event.Skip();
-    });
+    Bind(wxEVT_CHAR_HOOK, &QzGuiFrame::OnMenuKey, this);
 
     InitialiseCommands();
     CreateOutputHandling();

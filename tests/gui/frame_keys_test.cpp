@@ -2,8 +2,11 @@
 // from the window system (the X server's test extension, through
 // wxUIActionSimulator) on a display of the test's own with a window manager.
 // Every accelerator the menu bar shows runs its command whether the editor,
-// the Results window or the project tree has the keyboard, and no key
-// combination types a control character into the editor; AltGr still types.
+// the Results window or the project tree has the keyboard (Cut, Paste and
+// Delete only in the editor), keys typed in a dialog or another control act
+// there and never on the file behind it, no key combination types a
+// control character into the editor, and AltGr types what the toolkit's
+// own text view types on every layout.
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -18,7 +21,9 @@
 #include <wx/accel.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -71,23 +76,47 @@ public:
         const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(c));
         return code != 0 && m_toSym(m_display, code, 0, 0) != static_cast<unsigned long>(c);
     }
-    // Presses and releases the key of the character `base` with AltGr held.
-    bool pressWithAltGr(int base) const
+    // The key value on `level` (0 the key's own, 1 with Shift, 2 with
+    // AltGr, 3 with both) of the key `code` in the current layout.
+    unsigned long keysymAt(unsigned code, int level) const
+    {
+        return m_toSym(m_display, static_cast<unsigned char>(code), 0, level);
+    }
+    // Presses and releases the key `code` with AltGr held (and Shift with
+    // `shift`).
+    bool pressWithAltGr(unsigned code, bool shift = false) const
     {
         const unsigned char altGr = m_toCode(m_display, kLevel3Shift);
-        const unsigned char key = m_toCode(m_display, static_cast<unsigned long>(base));
-        if (altGr == 0 || key == 0)
+        const unsigned char shiftKey = m_toCode(m_display, kShiftLeft);
+        if (altGr == 0 || code == 0 || (shift && shiftKey == 0))
             return false;
+        if (shift)
+            m_fake(m_display, shiftKey, 1, 0);
         m_fake(m_display, altGr, 1, 0);
+        m_fake(m_display, code, 1, 0);
+        m_fake(m_display, code, 0, 0);
+        m_fake(m_display, altGr, 0, 0);
+        if (shift)
+            m_fake(m_display, shiftKey, 0, 0);
+        m_flush(m_display);
+        return true;
+    }
+    // Presses and releases the key that makes the key value `keysym`
+    // without modifiers.
+    bool press(unsigned long keysym) const
+    {
+        const unsigned char key = m_toCode(m_display, keysym);
+        if (key == 0)
+            return false;
         m_fake(m_display, key, 1, 0);
         m_fake(m_display, key, 0, 0);
-        m_fake(m_display, altGr, 0, 0);
         m_flush(m_display);
         return true;
     }
 
 private:
     static constexpr unsigned long kLevel3Shift = 0xfe03;  // ISO_Level3_Shift
+    static constexpr unsigned long kShiftLeft = 0xffe1;    // Shift_L
     void* m_x11 = nullptr;
     void* m_xtst = nullptr;
     void* m_display = nullptr;
@@ -240,15 +269,28 @@ protected:
     }
 
     void checkEveryAccelerator(Focus focus);
+    // Waits until the keys pressed so far have been handled, wherever the
+    // focus is: Toggle bookmark's key, pressed after them, has marked the
+    // editor's line (the mark is taken away again).
+    void waitForKeysBefore(wxUIActionSimulator& simulator)
+    {
+        const int line = m_edit->GetCurrentLine();
+        const bool marked = (m_edit->MarkerGet(line) & 1) != 0;
+        simulator.Char(WXK_F2, wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] { return ((m_edit->MarkerGet(line) & 1) != 0) != marked; }));
+        if (!marked)
+            m_edit->MarkerDelete(line, 0);
+    }
 
     QzGuiFrame* m_frame = nullptr;
     qzgui::Edit* m_edit = nullptr;
 };
 
 // What a command's accelerator must do: `prepare` sets the state up (the
-// text, a selection, the dialog's answer), `done` says the command ran, and
-// `text` is the editor's text afterwards (the file on disk holds kBase
-// unless `saves`, when it holds the editor's text).
+// text, a selection, the dialog's answer), `done` says the command ran
+// (none: the key does nothing), and `text` is the editor's text afterwards
+// (the file on disk holds kBase unless `saves`, when it holds the editor's
+// text).
 struct Effect {
     std::function<void()> prepare;
     std::function<bool()> done;
@@ -264,6 +306,7 @@ void KeysTest::checkEveryAccelerator(Focus focus)
     if (HasFatalFailure())
         return;
     const bool results = focus == Focus::Results;
+    const bool editor = focus == Focus::Editor;
     const wxString other = m_root + "/b.qz";
     writeBytes(other.utf8_string(), "other\n");
     const wxString savedAs = m_root + "/saved-as.qz";
@@ -305,8 +348,17 @@ void KeysTest::checkEveryAccelerator(Focus focus)
               m_edit->Undo();
           },
           [&] { return m_edit->GetText() == "x" + kBase; }, "x" + kBase}},
+        // Cut, Paste and Delete change the text of the window with the
+        // keyboard: the editor's only while it has it (the Results window
+        // is read-only, the tree holds no text).
         {IdCut,
-         {[&] { m_edit->SetSelection(0, 5); }, [&] { return m_edit->GetText() == "\nbeta\n"; }, "\nbeta\n"}},
+         editor ? Effect{[&] { m_edit->SetSelection(0, 5); }, [&] { return m_edit->GetText() == "\nbeta\n"; },
+                         "\nbeta\n"}
+                : Effect{[&] {
+                             m_edit->SetSelection(0, 5);
+                             m_frame->m_results->SetSelection(0, 4);
+                         },
+                         {}}},
         {IdCopy,
          {[&] {
               setClipboardText("old");
@@ -315,11 +367,13 @@ void KeysTest::checkEveryAccelerator(Focus focus)
           },
           [&, results] { return clipboardText() == (results ? "tool" : "beta"); }}},
         {IdPaste,
-         {[&] { setClipboardText("pasted "); },
-          [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}},
+         editor ? Effect{[&] { setClipboardText("pasted "); },
+                         [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}
+                : Effect{[&] { setClipboardText("pasted "); }, {}}},
         // Without a selection, the character after the caret, as the
         // editor's own Delete key does.
-        {IdDelete, {[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}},
+        {IdDelete, editor ? Effect{[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}
+                          : Effect{[] {}, {}}},
         {IdSelectAll,
          {[] {},
           [&, results] {
@@ -384,7 +438,10 @@ void KeysTest::checkEveryAccelerator(Focus focus)
                 effect->second.prepare();
                 qztest::Flush();
                 simulator.Char(press.code, press.modifiers);
-                EXPECT_TRUE(qztest::RunUntil(effect->second.done, std::chrono::seconds(5)));
+                if (effect->second.done)
+                    EXPECT_TRUE(qztest::RunUntil(effect->second.done, std::chrono::seconds(5)));
+                else
+                    waitForKeysBefore(simulator);
                 qztest::Flush();
                 EXPECT_EQ(m_edit->GetText(), effect->second.text);
                 EXPECT_EQ(contents(m_source), (effect->second.saves ? effect->second.text : kBase).utf8_string());
@@ -422,6 +479,179 @@ TEST_F(KeysTest, EveryMenuAcceleratorRunsItsCommandWithTheProjectTreeFocused)
     if (qztest::RunOnOwnDisplay())
         return;
     checkEveryAccelerator(Focus::Tree);
+}
+
+// One key pressed in a text field and what it leaves there: `prepare`
+// sets the field's text `value` (caret or selection), and after the key
+// and the character `typed` the field holds `expected(value, typed)`;
+// `copies`, the text the clipboard then holds (empty: not looked at).
+struct FieldKey {
+    const char* name;
+    int code;
+    int modifiers;
+    std::function<void(wxTextEntry& field, const wxString& value)> prepare;
+    std::function<wxString(const wxString& value, const wxString& typed)> expected;
+    bool copies = false;
+};
+
+// A field of a dialog and the text it takes: digits for Go to line.
+struct FieldPlace {
+    wxString name;
+    wxTextEntry* field;
+    wxWindow* window;
+    wxString value;
+    wxString typed;
+    wxString pasted;
+};
+
+// Keys typed where the focus is.  In every field of the Search and Replace
+// dialog (each of its pages), of Go to line and of a settings dialog, each
+// key edits the field as the toolkit's own field does, and never the file
+// behind it: the editor keeps its text, selection and undo, and the
+// modified file is not saved.  In the main window the menus' keys run with
+// the configuration choice focused, but Cut, Paste and Delete leave the
+// editor alone there.
+TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const auto select = [](long from, long to) {
+        return [from, to](wxTextEntry& field, const wxString&) { field.SetSelection(from, to); };
+    };
+    const auto caretAtStart = [](wxTextEntry& field, const wxString&) { field.SetInsertionPoint(0); };
+    const FieldKey keys[] = {
+        {"Delete", WXK_DELETE, wxMOD_NONE, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value.Mid(1); }},
+        {"Ctrl+V", 'V', wxMOD_CONTROL, caretAtStart, {}},
+        {"Ctrl+X", 'X', wxMOD_CONTROL, select(0, 3),
+         [](const wxString& value, const wxString& typed) { return typed + value.Mid(3); }, true},
+        {"Ctrl+C", 'C', wxMOD_CONTROL, select(0, 3),
+         [](const wxString& value, const wxString& typed) { return typed + value.Mid(3); }, true},
+        {"Ctrl+A", 'A', wxMOD_CONTROL, caretAtStart, [](const wxString&, const wxString& typed) { return typed; }},
+        {"Ctrl+Z", 'Z', wxMOD_CONTROL, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value; }},
+        {"Ctrl+S", 'S', wxMOD_CONTROL, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value; }},
+        {"Shift+Ctrl+F", 'F', wxMOD_CONTROL | wxMOD_SHIFT, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value; }},
+    };
+    wxUIActionSimulator simulator;
+    // The editor's state that a key reaching it would change: an unsaved
+    // change to undo, a selection to cut, replace or select beyond.
+    const auto prepareEditor = [&] {
+        m_edit->SetText(kBase);
+        m_edit->EmptyUndoBuffer();
+        m_edit->SetSavePoint();
+        m_edit->InsertText(0, "x");
+        m_edit->SetSelection(1, 6);
+    };
+    const auto checkEditor = [&](const wxString& where) {
+        EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase).utf8_string()) << where;
+        EXPECT_EQ(m_edit->GetSelectionStart(), 1) << where;
+        EXPECT_EQ(m_edit->GetSelectionEnd(), 6) << where;
+        EXPECT_TRUE(m_edit->CanUndo()) << where;
+        EXPECT_EQ(contents(m_source), kBase.utf8_string()) << where;
+    };
+    const auto checkField = [&](FieldPlace& place) {
+        for (const FieldKey& key : keys) {
+            SCOPED_TRACE(wxString(key.name + wxString(" in ") + place.name).utf8_string());
+            setClipboardText(place.pasted);
+            place.field->ChangeValue(place.value);
+            key.prepare(*place.field, place.value);
+            qztest::Flush();
+            simulator.Char(key.code, key.modifiers);
+            simulator.Char(place.typed[0].GetValue());
+            const wxString expected = key.expected ? key.expected(place.value, place.typed)
+                                                   : place.pasted + place.typed + place.value;
+            EXPECT_TRUE(qztest::RunUntil([&] { return place.field->GetValue().Contains(place.typed); }));
+            qztest::Flush();
+            EXPECT_EQ(place.field->GetValue().utf8_string(), expected.utf8_string());
+            if (key.copies) {
+                EXPECT_EQ(clipboardText().utf8_string(), place.value.Left(3).utf8_string());
+            }
+            checkEditor(place.name);
+        }
+        EXPECT_EQ(wxWindow::FindFocus(), place.window) << place.name;
+    };
+
+    // Search and Replace, modeless: each page's fields.
+    prepareEditor();
+    const int commands[] = {IdFind, IdReplace, IdFindInFiles, IdReplaceInFiles};
+    for (size_t page = 0; page < 4; ++page) {
+        m_edit->SetFocus();
+        command(m_frame, commands[page]);
+        EditSearchRepNotebook* book = m_frame->m_editorNotebook->GetSearchNotebook();
+        ASSERT_NE(book, nullptr);
+        auto* dialog = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(book));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen() && dialog->IsActive(); }));
+        for (int id : {int(ID_SEARCH_FIND_TEXT), int(ID_SEARCH_REPLACE_TEXT)}) {
+            wxWindow* window = book->FindOnPage(page, id);
+            if (window == nullptr)
+                continue;
+            FieldPlace place{book->GetPageText(page) + (id == ID_SEARCH_FIND_TEXT ? " find field" : " replace field"),
+                             dynamic_cast<wxTextEntry*>(window), window, "needle", "q", "pasted "};
+            ASSERT_NE(place.field, nullptr);
+            window->SetFocus();
+            ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+            checkField(place);
+        }
+        dialog->Hide();
+        qztest::Flush();
+    }
+
+    // Modal: Go to line (digits only) and the Miscellaneous settings.
+    const auto inModal = [&](const wxString& title, const char* field, const wxString& value, const wxString& typed,
+                             const wxString& pasted, int commandId) {
+        SCOPED_TRACE(title.utf8_string());
+        bool ran = false;
+        qztest::ExpectDialogShown(title, [&](wxDialog& dialog) {
+            ran = true;
+            wxWindow* window = dialog.FindWindow(field);
+            ASSERT_NE(window, nullptr);
+            FieldPlace place{title, dynamic_cast<wxTextEntry*>(window), window, value, typed, pasted};
+            ASSERT_NE(place.field, nullptr);
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog.IsActive(); }));
+            window->SetFocus();
+            ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+            checkField(place);
+        });
+        m_frame->Raise();
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+        command(m_frame, commandId);
+        EXPECT_TRUE(ran);
+        qztest::ExpectScriptUsed();
+    };
+    prepareEditor();
+    inModal("Go to line", "text", "123456", "7", "42", IdGoToLine);
+    prepareEditor();
+    inModal("Miscellaneous settings", "LatexGeometry", "needle", "q", "pasted ", IdOptionsMiscellaneous);
+    checkEditor("after the dialogs");
+
+    // The configuration choice of the tool bar: Save file's key saves, the
+    // keys that change text change nothing.
+    wxWindow* choice = m_frame->FindWindow(IdConfigurationChoice);
+    ASSERT_NE(choice, nullptr);
+    prepareEditor();
+    m_frame->Raise();
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+    choice->SetFocus();
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == choice; }));
+    setClipboardText("pasted ");
+    for (const KeyPress& press : {KeyPress{'X', wxMOD_CONTROL, "Ctrl+X"}, KeyPress{'V', wxMOD_CONTROL, "Ctrl+V"},
+                                  KeyPress{WXK_DELETE, wxMOD_NONE, "Delete"}}) {
+        SCOPED_TRACE(press.name.utf8_string());
+        simulator.Char(press.code, press.modifiers);
+        waitForKeysBefore(simulator);
+        checkEditor("the configuration choice");
+        EXPECT_EQ(wxWindow::FindFocus(), choice);
+    }
+    waitEnabled(IdSaveFile);
+    simulator.Char('S', wxMOD_CONTROL);
+    EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == ("x" + kBase).utf8_string(); }));
 }
 
 // Every letter with Ctrl, Ctrl+Alt, Ctrl+Shift and all three, but for the
@@ -497,37 +727,134 @@ TEST_F(KeysTest, BackspaceReturnAndTabStillEdit)
     EXPECT_EQ(indent.find_first_not_of(" \t"), wxString::npos) << indent;
 }
 
-// On a layout where AltGr makes characters (German: AltGr+Q is "@", AltGr+E
-// is the euro sign), AltGr still types them, Ctrl with the layout's own "+"
-// key is Larger font, and Ctrl+Alt+S is still Save file as.
-TEST_F(KeysTest, AltGrTypesItsCharactersOnAGermanLayout)
+// The keys of the main block that type characters, by their X key codes
+// (the evdev codes every layout Debian ships maps): the row of digits, the
+// three rows of letters with their punctuation, the key left of "1" and
+// the extra key beside the left Shift.
+std::vector<unsigned> typingKeys()
+{
+    std::vector<unsigned> keys;
+    for (unsigned code = 10; code <= 21; ++code)
+        keys.push_back(code);
+    for (unsigned code = 24; code <= 35; ++code)
+        keys.push_back(code);
+    for (unsigned code = 38; code <= 61; ++code)
+        if (code != 50)  // the left Shift
+            keys.push_back(code);
+    keys.push_back(94);
+    return keys;
+}
+
+// A key value that stands for a character: not a dead key, modifier,
+// function key or an empty level.
+bool typesACharacter(unsigned long keysym)
+{
+    return keysym != 0 && (keysym < 0xfd00 || keysym >= 0x1000000);
+}
+
+std::vector<wxString> linesOf(const wxString& text)
+{
+    std::vector<wxString> lines;
+    wxString line;
+    for (wxUniChar c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// On every layout Debian users type with AltGr, the editor holds exactly
+// what the toolkit's own text view types for each key of the main block
+// with AltGr and with Shift and AltGr (a character, not a command or a
+// control character), Ctrl+Alt+S is still Save file as, and Ctrl with the
+// layout's own "+" key (where it has one without AltGr) is Larger font.
+TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 {
     if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
     if (qztest::RunOnOwnDisplay())
         return;
-    ASSERT_EQ(std::system("setxkbmap de"), 0);
-    XKeyboard keyboard;
-    ASSERT_TRUE(keyboard.ok());
-    ASSERT_FALSE(keyboard.needsShift('+')) << "the layout did not change";
     openWindow();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(keyboard.pressWithAltGr('q'));
-    ASSERT_TRUE(keyboard.pressWithAltGr('e'));
-    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetText() == wxString::FromUTF8("@\xe2\x82\xac") + kBase; }))
-        << m_edit->GetText();
-
-    wxUIActionSimulator simulator;
-    const int zoom = m_edit->GetZoom();
-    simulator.Char('+', wxMOD_CONTROL);
-    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
-    m_edit->SetFocus();
+    // The toolkit's text view in a window of its own on the same display.
+    auto* reference = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(0, 0), wxSize(400, 300));
+    auto* view = new wxTextCtrl(reference, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    reference->Show();
+    const char* const layouts[] = {"us intl", "us altgr-intl", "gb extd", "de", "fr", "pl", "se", "no", "dk",
+                                   "fi",      "ch",            "es",      "it", "pt", "tr", "is"};
     const wxString savedAs = m_root + "/saved-as.qz";
-    answerChooser({savedAs});
-    simulator.Char('S', wxMOD_CONTROL | wxMOD_ALT);
-    EXPECT_TRUE(qztest::RunUntil([&] { return wxFileExists(savedAs); }));
-    EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+    wxUIActionSimulator simulator;
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(std::system((std::string("setxkbmap ") + layout).c_str()), 0);
+        XKeyboard keyboard;
+        ASSERT_TRUE(keyboard.ok());
+        struct Press {
+            unsigned code;
+            bool shift;
+        };
+        std::vector<Press> presses;
+        for (unsigned code : typingKeys())
+            for (bool shift : {false, true})
+                if (typesACharacter(keyboard.keysymAt(code, shift ? 3 : 2)))
+                    presses.push_back({code, shift});
+        ASSERT_GT(presses.size(), 10u);
+        // Each press on a line of its own, in the text view and then in the
+        // editor; once the last line end is there, every key before it has
+        // been handled.
+        const auto type = [&](wxWindow& window, wxTopLevelWindow& top, const std::function<wxString()>& text) {
+            top.Raise();
+            EXPECT_TRUE(qztest::RunUntil([&] { return top.IsActive(); }));
+            window.SetFocus();
+            EXPECT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == &window; }));
+            for (const Press& press : presses) {
+                EXPECT_TRUE(keyboard.pressWithAltGr(press.code, press.shift));
+                EXPECT_TRUE(keyboard.press(0xff0d));  // Return
+            }
+            EXPECT_TRUE(qztest::RunUntil([&] { return linesOf(text()).size() >= presses.size(); }, std::chrono::seconds(20)));
+            qztest::Flush();
+            return linesOf(text());
+        };
+        view->Clear();
+        m_edit->ClearAll();
+        const std::vector<wxString> expected = type(*view, *reference, [&] { return view->GetValue(); });
+        const std::vector<wxString> typed = type(*m_edit, *m_frame, [&] { return m_edit->GetText(); });
+        ASSERT_EQ(expected.size(), presses.size()) << view->GetValue().utf8_string();
+        ASSERT_EQ(typed.size(), presses.size()) << m_edit->GetText().utf8_string();
+        for (size_t i = 0; i < presses.size(); ++i)
+            EXPECT_EQ(typed[i].utf8_string(), expected[i].utf8_string()) << (presses[i].shift ? "Shift+AltGr" : "AltGr") << " with key "
+                                             << presses[i].code;
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+
+        m_edit->SetText(kBase);
+        m_edit->SetFocus();
+        qztest::Flush();
+        wxRemoveFile(savedAs);
+        answerChooser({savedAs});
+        simulator.Char('S', wxMOD_CONTROL | wxMOD_ALT);
+        EXPECT_TRUE(qztest::RunUntil([&] { return wxFileExists(savedAs); }));
+        qztest::ExpectScriptUsed();
+        const unsigned plus = [&] {
+            for (unsigned code : typingKeys())
+                for (int level : {0, 1})
+                    if (keyboard.keysymAt(code, level) == '+')
+                        return level + 1u;
+            return 0u;
+        }();
+        if (plus != 0) {
+            const int zoom = m_edit->GetZoom();
+            simulator.Char('+', wxMOD_CONTROL | (plus == 2 ? wxMOD_SHIFT : 0));
+            EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
+        }
+        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+    }
 }
 
 }  // namespace

@@ -308,6 +308,9 @@ public:
     void OnConfigurationChoice(wxCommandEvent& event);
     void OnRecentProject(wxCommandEvent& event);
     void OnUpdateViewReport(wxUpdateUIEvent& event);
+    // Every key pressed in the main window, before the focused window has
+    // it: runs the menus' accelerators (frame_commands.cpp).
+    void OnMenuKey(wxKeyEvent& event);
     // Job steps and text events.
     void OnStartJob(wxCommandEvent& event);
     void OnStartPreprocessor(wxCommandEvent& event);
