@@ -19,21 +19,33 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/anybutton.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
+#include "ShopModel.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/OutputBox.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "project_fixture.hpp"
 
 namespace {
@@ -855,6 +867,350 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
         }
         EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
     }
+}
+
+// ---- Return in the dialogs ----------------------------------------------------
+
+// The buttons pressed in a dialog while it is installed, which it keeps
+// from doing their work.
+class ButtonPresses : public wxEventFilter {
+public:
+    explicit ButtonPresses(wxWindow& dialog) : m_dialog(dialog) { wxEvtHandler::AddFilter(this); }
+    ~ButtonPresses() override { wxEvtHandler::RemoveFilter(this); }
+    ButtonPresses(const ButtonPresses&) = delete;
+    ButtonPresses& operator=(const ButtonPresses&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());
+        if (event.GetEventType() != wxEVT_BUTTON || button == nullptr || wxGetTopLevelParent(button) != &m_dialog)
+            return Event_Skip;
+        m_pressed.push_back(button->GetId());
+        return Event_Processed;
+    }
+    std::vector<int> Take() { return std::exchange(m_pressed, {}); }
+
+private:
+    wxWindow& m_dialog;
+    std::vector<int> m_pressed;
+};
+
+wxString nameOf(wxWindow& window)
+{
+    wxString name = window.GetClassInfo()->GetClassName();
+    if (!window.GetLabel().empty())
+        name += " \"" + window.GetLabel() + "\"";
+    else
+        name += " " + window.GetName();
+    return name;
+}
+
+// The controls under `parent` that take the keyboard, the pages of a book
+// each with its own (`page` tells which page shows them).
+struct FocusPlace {
+    wxWindow* control;
+    wxBookCtrlBase* book;
+    size_t page;
+};
+void collectFocusPlaces(wxWindow& parent, wxBookCtrlBase* book, size_t page, std::vector<FocusPlace>& places)
+{
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled())
+            continue;
+        if (auto* inner = dynamic_cast<wxBookCtrlBase*>(child)) {
+            places.push_back({inner, book, page});
+            for (size_t i = 0; i < inner->GetPageCount(); ++i)
+                collectFocusPlaces(*inner->GetPage(i), inner, i, places);
+            continue;
+        }
+        if (child->AcceptsFocusFromKeyboard() && dynamic_cast<wxPanel*>(child) == nullptr
+            && dynamic_cast<wxStaticBox*>(child) == nullptr)
+            places.push_back({child, book, page});
+        collectFocusPlaces(*child, book, page, places);
+    }
+}
+
+// Everything Return must leave as it was: check boxes, radio buttons,
+// choices, lists and texts under `parent`.
+wxString controlState(wxWindow& parent)
+{
+    wxString state;
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* box = dynamic_cast<wxCheckBox*>(child))
+            state << nameOf(*box) << "=" << int(box->Get3StateValue()) << "\n";
+        else if (auto* radio = dynamic_cast<wxRadioButton*>(child))
+            state << nameOf(*radio) << "=" << radio->GetValue() << "\n";
+        else if (auto* radios = dynamic_cast<wxRadioBox*>(child))
+            state << nameOf(*radios) << "=" << radios->GetSelection() << "\n";
+        else if (auto* list = dynamic_cast<wxListBox*>(child)) {
+            wxArrayInt rows;
+            list->GetSelections(rows);
+            state << nameOf(*list) << "=" << list->GetCount() << ":";
+            for (int row : rows)
+                state << row << ",";
+            state << "\n";
+        } else if (auto* choice = dynamic_cast<wxChoice*>(child))
+            state << nameOf(*choice) << "=" << choice->GetSelection() << "\n";
+        else if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+            state << nameOf(*text) << "=" << text->GetValue() << "\n";
+        else if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            state << nameOf(*book) << "=" << book->GetSelection() << "\n";
+        state << controlState(*child);
+    }
+    return state;
+}
+
+// The lines of `after` that differ from `before`'s.
+wxString changedLines(const wxString& before, const wxString& after)
+{
+    const wxArrayString was = wxSplit(before, '\n', 0);
+    const wxArrayString now = wxSplit(after, '\n', 0);
+    wxString changed;
+    for (size_t i = 0; i < std::max(was.size(), now.size()); ++i) {
+        const wxString a = i < was.size() ? was[i] : wxString("(none)");
+        const wxString b = i < now.size() ? now[i] : wxString("(none)");
+        if (a != b)
+            changed << a << " -> " << b << "\n";
+    }
+    return changed;
+}
+
+// Presses Return with each control of `dialog` focused in turn: a focused
+// button is pressed itself, an editable multi-line field gets a line end, a
+// control in `opensDialog` opens the dialog it names, and with any other
+// control Return presses `pressed` (the dialog's default) and changes
+// nothing.  Space toggles a check box.
+void checkReturnEverywhere(wxDialog& dialog, int pressed,
+                           const std::function<const char*(wxWindow& control)>& opensDialog = {})
+{
+    std::vector<FocusPlace> places;
+    collectFocusPlaces(dialog, nullptr, 0, places);
+    ASSERT_FALSE(places.empty());
+    ButtonPresses presses(dialog);
+    ASSERT_TRUE(qztest::RunUntil([&] { return dialog.IsActive(); }));
+    qztest::Flush();
+    wxWindow* button = dialog.FindWindow(pressed);
+    ASSERT_NE(button, nullptr);
+    // A disabled default is not pressed (Import UML's OK without a model),
+    // and nothing else is.
+    const std::vector<int> pressesDefault = button->IsEnabled() ? std::vector<int>{pressed} : std::vector<int>{};
+    {
+        SCOPED_TRACE("as the dialog opened");
+        const wxString before = controlState(dialog);
+        qztest::PressKeyWhereFocused(qztest::kKeyReturn);
+        EXPECT_EQ(presses.Take(), pressesDefault)
+            << "with the focus on " << (wxWindow::FindFocus() ? nameOf(*wxWindow::FindFocus()).utf8_string() : "");
+        EXPECT_EQ(changedLines(before, controlState(dialog)).utf8_string(), "");
+    }
+    size_t checked = 0;
+    for (const FocusPlace& place : places) {
+        if (place.book != nullptr) {
+            place.book->SetSelection(place.page);
+            qztest::Flush();
+        }
+        wxWindow& control = *place.control;
+        if (!control.IsShownOnScreen() || !control.IsEnabled())
+            continue;
+        const wxString name = nameOf(control);
+        SCOPED_TRACE(name.utf8_string());
+        const wxString before = controlState(dialog);
+        const char* opens = opensDialog ? opensDialog(control) : nullptr;
+        if (opens != nullptr)
+            qztest::ExpectDialog(opens, wxID_CANCEL);
+        auto* text = dynamic_cast<wxTextCtrl*>(&control);
+        const bool lines = text != nullptr && text->IsMultiLine() && text->IsEditable();
+        // The keypad's Enter as Return, seen with the first control.
+        std::vector<unsigned> keys = {qztest::kKeyReturn};
+        if (checked == 0)
+            keys.push_back(qztest::kKeyPadEnter);
+        for (unsigned key : keys) {
+            SCOPED_TRACE(key == qztest::kKeyReturn ? "Return" : "keypad Enter");
+            const wxString value = lines ? text->GetValue() : wxString();
+            qztest::PressKey(control, key);
+            if (wxWindow::FindFocus() != &control)
+                break;  // a control the toolkit gives no focus
+            const std::vector<int> got = presses.Take();
+            if (opens != nullptr) {
+                EXPECT_TRUE(got.empty());
+                qztest::ExpectScriptUsed();
+                break;
+            }
+            if (lines) {
+                EXPECT_TRUE(got.empty());
+                EXPECT_EQ(text->GetValue(), value + "\n");
+                text->ChangeValue(value);
+            } else if (dynamic_cast<wxAnyButton*>(&control) != nullptr) {
+                EXPECT_EQ(got, std::vector<int>{control.GetId()});
+            } else {
+                EXPECT_EQ(got, pressesDefault);
+            }
+            EXPECT_EQ(changedLines(before, controlState(dialog)).utf8_string(), "");
+        }
+        EXPECT_TRUE(dialog.IsShown());
+        ++checked;
+    }
+    EXPECT_GT(checked, 1u);
+    // Space is the toolkit's key for toggling the focused check box.
+    for (const FocusPlace& place : places) {
+        auto* box = dynamic_cast<wxCheckBox*>(place.control);
+        if (box == nullptr)
+            continue;
+        if (place.book != nullptr)
+            place.book->SetSelection(place.page);
+        qztest::Flush();
+        if (!box->IsShownOnScreen())
+            continue;
+        const bool was = box->GetValue();
+        qztest::PressKey(*box, ' ');
+        EXPECT_NE(box->GetValue(), was) << "Space on " << nameOf(*box).utf8_string();
+        box->SetValue(was);
+        break;
+    }
+}
+
+// Every dialog of the main window, as its commands open it.
+struct ReturnCase {
+    const char* title;
+    int pressed;  // the button Return presses
+    std::function<void(QzGuiFrame*)> open;
+    bool cProject = false;
+    // The dialog Return opens with the focus on this control, or null.
+    std::function<const char*(wxWindow&)> opensDialog = {};
+    // Reaches the dialog from inside the one titled so (a nested dialog).
+    const char* from = nullptr;
+    std::function<void(wxDialog&)> reach = {};
+};
+
+// Return presses the default button of every dialog, as it opens (where
+// the window manager and the dialog put the focus) and with every control
+// focused in turn, and toggles nothing; Space toggles check boxes.
+TEST_F(KeysTest, ReturnPressesTheDefaultButtonOfEveryDialogWhereverTheFocusIs)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
+    const wxString model = m_root + "/shop.xmi";
+    std::ofstream(model.utf8_string()) << kShopModelXmi;
+    const auto open = [](int id) { return [id](QzGuiFrame* frame) { command(frame, id); }; };
+    const auto click = [](const wxString& label) {
+        return [label](wxDialog& dialog) {
+            std::function<wxButton*(wxWindow&)> find = [&](wxWindow& parent) -> wxButton* {
+                for (wxWindow* child : parent.GetChildren()) {
+                    if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->GetLabel() == label)
+                        return button;
+                    if (wxButton* found = find(*child))
+                        return found;
+                }
+                return nullptr;
+            };
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook")))
+                for (size_t page = 0; page < book->GetPageCount(); ++page)
+                    if (find(*book->GetPage(page)) != nullptr)
+                        book->SetSelection(page);
+            wxButton* button = find(dialog);
+            ASSERT_NE(button, nullptr) << label;
+            wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+            pressed.SetEventObject(button);
+            button->ProcessWindowEvent(pressed);
+        };
+    };
+    const auto lists = [](const char* title) {
+        return [title](wxWindow& control) { return dynamic_cast<wxListBox*>(&control) != nullptr ? title : nullptr; };
+    };
+    const ReturnCase cases[] = {
+        {"Select project type", wxID_OK, open(IdNewProject)},
+        {"Create new source file", wxID_OK, open(IdCreateFile)},
+        {"Import UML", wxID_OK,
+         [model](QzGuiFrame* frame) {
+             answerChooser({model});
+             command(frame, IdImportUml);
+         }},
+        {"Batch build manager", wxID_OK, open(IdBatchBuild)},
+        {"Configuration manager", wxID_OK, open(IdConfigurations)},
+        {"Project settings", wxID_OK, open(IdSettings)},
+        {"Project settings", wxID_OK, open(IdSettings), true},
+        {"Runtime checks", wxID_OK, open(IdSettings), false, {}, "Project settings", click("Customize...")},
+        {"Cross reference", wxID_OK, open(IdCrossReference)},
+        {"Select a text editor", wxID_OK, open(IdOptionsEditor)},
+        {"Priority management", wxID_OK, open(IdOptionsJobPriority)},
+        {"Build management", wxID_OK, open(IdOptionsBuildManagement)},
+        {"Miscellaneous settings", wxID_OK, open(IdOptionsMiscellaneous)},
+        {"C/C++ compilers", wxID_CANCEL, open(IdOptionsCompilers), true, lists("Compiler Definition")},
+        {"Compiler Definition", wxID_OK, open(IdOptionsCompilers), true, {}, "C/C++ compilers", click("New/Copy")},
+        {"Go to line", wxID_OK,
+         [this](QzGuiFrame* frame) {
+             ASSERT_TRUE(frame->m_editorNotebook->OpenFile(m_source, true));
+             command(frame, IdGoToLine);
+         }},
+    };
+    // One window for each kind of project: Return changes nothing there
+    // (the buttons it presses are kept from their work).
+    QzGuiFrame* frames[2] = {};
+    for (const ReturnCase& c : cases) {
+        SCOPED_TRACE(wxString(c.title + wxString(c.cProject ? " of a C project" : "")).utf8_string());
+        QzGuiFrame*& frame = frames[c.cProject ? 1 : 0];
+        if (frame == nullptr) {
+            frame = openProjectWithSource("class A ^=\nend;\n", c.cProject);
+            // A compiler for the compilers' list (the settings store is the
+            // frame's).
+            if (c.cProject) {
+                CompilerDefinition compiler;
+                compiler.DisplayName = "GNU C";
+                ASSERT_TRUE(AllocCompilerIndex(compiler));
+            }
+        }
+        bool ran = false;
+        qztest::ExpectDialogShown(c.title, [&](wxDialog& dialog) {
+            ran = true;
+            checkReturnEverywhere(dialog, c.pressed, c.opensDialog);
+        });
+        if (c.from != nullptr)
+            qztest::ExpectDialogShown(c.from, c.reach);
+        c.open(frame);
+        EXPECT_TRUE(ran);
+        qztest::ExpectScriptUsed();
+    }
+    for (QzGuiFrame* frame : frames)
+        if (frame != nullptr)
+            frame->Destroy();
+    qztest::Flush();
+
+    // The Search and Replace dialog, which stays open: its default button
+    // is the shown page's.
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+    ASSERT_TRUE(frame->m_editorNotebook->OpenFile(m_source, true));
+    command(frame, IdFind);
+    EditSearchRepNotebook* book = frame->m_editorNotebook->GetSearchNotebook();
+    ASSERT_NE(book, nullptr);
+    auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(book));
+    ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen(); }));
+    const int defaults[] = {ID_SEARCH_FIND_NEXT, ID_SEARCH_FIND_NEXT, ID_SEARCH_LIST_ALL, ID_SEARCH_FIND_NEXT_IN_FILES};
+    for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        SCOPED_TRACE(book->GetPageText(page).utf8_string());
+        book->SetSelection(page);
+        qztest::Flush();
+        ButtonPresses presses(*dialog);
+        std::vector<FocusPlace> places;
+        collectFocusPlaces(*book->GetPage(page), nullptr, 0, places);
+        ASSERT_GT(places.size(), 2u);
+        for (const FocusPlace& place : places) {
+            wxWindow* control = place.control;
+            if (!control->IsShownOnScreen())
+                continue;
+            // The find and replace fields search themselves (Enter has a
+            // handler of theirs): seen where the search is tested.
+            if (control->GetId() == ID_SEARCH_FIND_TEXT || control->GetId() == ID_SEARCH_REPLACE_TEXT)
+                continue;
+            SCOPED_TRACE(nameOf(*control).utf8_string());
+            const wxString before = controlState(*dialog);
+            qztest::PressKey(*control, qztest::kKeyReturn);
+            const bool button = dynamic_cast<wxAnyButton*>(control) != nullptr;
+            EXPECT_EQ(presses.Take(), std::vector<int>{button ? control->GetId() : defaults[page]});
+            EXPECT_EQ(changedLines(before, controlState(*dialog)).utf8_string(), "");
+        }
+    }
+    dialog->Hide();
 }
 
 }  // namespace
