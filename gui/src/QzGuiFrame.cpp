@@ -28,6 +28,7 @@
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/Pictures.hpp"
+#include "gui_base/WindowPlace.hpp"
 
 bool g_supportJqxProjects = false;
 bool g_supportQzProjects = true;
@@ -124,10 +125,11 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     long x = ReadConfigLong(SettingsKey::GuiXpos, 0);
     long y = ReadConfigLong(SettingsKey::GuiYpos, 0);
     m_geometryRestored = IsGeometryAcceptable(width, height, x, y);
-    if (m_geometryRestored)
-        SetSize(int(x), int(y), int(width), int(height), wxSIZE_AUTO);
-    else
-        SetSize(-1, -1, 800, 500, wxSIZE_AUTO);
+    // Wholly on a screen: at the saved place where that is on one now, else
+    // centred in the work area, shrunk to it where it is smaller (800x500
+    // with the frame on an 800x600 screen).
+    const wxRect wanted = m_geometryRestored ? wxRect(int(x), int(y), int(width), int(height)) : wxRect(0, 0, 800, 500);
+    SetSize(qzgui::PlaceOnScreen(wanted, m_geometryRestored));
 
     const ToolBarPane panes[] = {
         {"tb_project", "Project Toolbar", 0},
@@ -218,12 +220,16 @@ QzGuiFrame::~QzGuiFrame()
 // be narrower than its items, and GTK reports "extra_space >= 0" each time
 // it is laid out narrower.  So while the show waits, the menu bar is hidden
 // and the minimum size is the window's own; both come back once the window
-// has its size, which is when its status bar is first drawn.
+// has its size, which is when its status bar is first drawn.  The waiting
+// window is moved to its place, where the manager finds it (see
+// KeepPlaceOfWaitingShow).
 bool QzGuiFrame::Show(bool show)
 {
     const bool wasShown = IsShown();
     const bool changed = wxFrame::Show(show);
 #ifdef __WXGTK__
+    if (show && !wasShown && m_deferShow)
+        qzgui::KeepPlaceOfWaitingShow(*this);
     if (show && !wasShown && m_deferShow && GetMenuBar() != nullptr && GetMenuBar()->IsShown()
         && GetStatusBar() != nullptr) {
         GetMenuBar()->Hide();

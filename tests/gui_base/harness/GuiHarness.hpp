@@ -203,6 +203,11 @@ wxSize ToolkitMinimumSize(wxWindow& window);
 // group box leave out the box's frame and label, which GTK puts them below.
 wxRect ToolkitScreenRect(wxWindow& window);
 
+// Where the window manager has put the top-level window `window` with its
+// frame (title bar and borders), in screen coordinates; empty before the
+// window has a toolkit window.
+wxRect ToolkitFrameRect(wxWindow& window);
+
 // The inside of the group box `box` where GTK puts the windows it holds:
 // below its label and within its frame's border, in screen coordinates;
 // empty while the box holds no window.
