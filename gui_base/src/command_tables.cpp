@@ -285,6 +285,10 @@ private:
             return;
         pane.BestSize(bar->GetBestSize());
         manager->Update();
+        // The window arranges its tool bars for their new widths when it
+        // is laid out again.
+        if (wxWindow* top = wxGetTopLevelParent(bar))
+            top->PostSizeEvent();
     }
 };
 

@@ -405,6 +405,13 @@ public:
     // The UML import session, kept from one import to the next.
     std::shared_ptr<qzuml::XMLImporter> m_importSession;
 
+    // Puts the tool bars docked at the top on as many rows as the window's
+    // width needs (once a row is wider than the window), and ends a bar
+    // wider than the window in its overflow button: every tool stays
+    // reachable.  True when a pane changed (the layout then needs an
+    // update).
+    bool ArrangeToolBars();
+
 private:
     void CreateToolbars();
     // The first show under a window manager (see Show): the minimum size to
