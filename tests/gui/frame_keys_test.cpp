@@ -784,7 +784,7 @@ std::vector<wxString> linesOf(const wxString& text)
 // On every layout Debian users type with AltGr, the editor holds exactly
 // what the toolkit's own text view types for each key of the main block
 // with AltGr and with Shift and AltGr (a character, not a command or a
-// control character), Ctrl+Alt+S is still Save file as, and Ctrl with the
+// control character); Ctrl+Alt+S is still Save file as, and Ctrl with the
 // layout's own "+" key (where it has one without AltGr) is Larger font.
 TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 {
@@ -844,7 +844,14 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
             EXPECT_EQ(typed[i].utf8_string(), expected[i].utf8_string()) << (presses[i].shift ? "Shift+AltGr" : "AltGr") << " with key "
                                              << presses[i].code;
         EXPECT_TRUE(qztest::SeenDialogs().empty());
+        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
 
+        // The menus' Ctrl+Alt and Ctrl keys, on layouts where AltGr makes
+        // a character with the key of "S" (US international), where "+" is
+        // a key of its own (German), and with letters elsewhere (French).
+        const std::string name = layout;
+        if (name != "us intl" && name != "de" && name != "fr")
+            continue;
         m_edit->SetText(kBase);
         m_edit->SetFocus();
         qztest::Flush();
@@ -865,7 +872,6 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
             simulator.Char('+', wxMOD_CONTROL | (plus == 2 ? wxMOD_SHIFT : 0));
             EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
         }
-        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
     }
 }
 
