@@ -132,7 +132,8 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     // Wholly on a screen: at the saved place where that is on one now, else
     // centred in the work area, shrunk to it where it is smaller (800x500
     // with the frame on an 800x600 screen).
-    const wxRect wanted = m_geometryRestored ? wxRect(int(x), int(y), int(width), int(height)) : wxRect(0, 0, 800, 500);
+    const wxRect wanted =
+        m_geometryRestored ? wxRect(int(x), int(y), int(width), int(height)) : wxRect(0, 0, 800, 500);
     SetSize(qzgui::PlaceOnScreen(wanted, m_geometryRestored));
 
     const ToolBarPane panes[] = {
@@ -296,7 +297,8 @@ bool QzGuiFrame::ArrangeToolBars()
         if (tools == nullptr || !pane.IsToolbar() || !pane.IsShown() || !pane.IsDocked()
             || pane.dock_direction != wxAUI_DOCK_TOP)
             continue;
-        // Its width with every tool shown, without the overflow button.
+        // Its width with every tool shown, without the overflow button (the
+        // bar measures itself as it is).
         if (tools->GetOverflowVisible()) {
             tools->SetOverflowVisible(false);
             tools->Realize();
@@ -306,7 +308,8 @@ bool QzGuiFrame::ArrangeToolBars()
     bool changed = false;
     for (auto& [layer, bars] : layers) {
         std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) {
-            return std::make_pair(a.pane->dock_row, a.pane->dock_pos) < std::make_pair(b.pane->dock_row, b.pane->dock_pos);
+            return std::make_pair(a.pane->dock_row, a.pane->dock_pos)
+                   < std::make_pair(b.pane->dock_row, b.pane->dock_pos);
         });
         // Rows as they are while each fits the window; once one does not,
         // each bar goes on the row of the bar before it where it fits and

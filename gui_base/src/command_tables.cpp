@@ -8,8 +8,8 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/choice.h>
-#include <wx/frame.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 

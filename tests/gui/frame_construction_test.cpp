@@ -239,7 +239,8 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         wxRect expected;
     } cases[] = {
         {"a fresh user's first window", "", centred(800, 500)},
-        {"a saved place on the screen", "GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n", wxRect(20, 30, 640, 480)},
+        {"a saved place on the screen", "GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n",
+         wxRect(20, 30, 640, 480)},
         {"a saved place", "GuiWidth=640\nGuiHeight=480\nGuiXpos=850\nGuiYpos=300\n",
          area.Contains(saved) ? saved : centred(640, 480)},
     };

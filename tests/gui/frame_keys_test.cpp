@@ -830,7 +830,8 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
                 EXPECT_TRUE(keyboard.pressWithAltGr(press.code, press.shift));
                 EXPECT_TRUE(keyboard.press(0xff0d));  // Return
             }
-            EXPECT_TRUE(qztest::RunUntil([&] { return linesOf(text()).size() >= presses.size(); }, std::chrono::seconds(20)));
+            EXPECT_TRUE(qztest::RunUntil([&] { return linesOf(text()).size() >= presses.size(); },
+                                         std::chrono::seconds(20)));
             qztest::Flush();
             return linesOf(text());
         };
@@ -841,8 +842,8 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
         ASSERT_EQ(expected.size(), presses.size()) << view->GetValue().utf8_string();
         ASSERT_EQ(typed.size(), presses.size()) << m_edit->GetText().utf8_string();
         for (size_t i = 0; i < presses.size(); ++i)
-            EXPECT_EQ(typed[i].utf8_string(), expected[i].utf8_string()) << (presses[i].shift ? "Shift+AltGr" : "AltGr") << " with key "
-                                             << presses[i].code;
+            EXPECT_EQ(typed[i].utf8_string(), expected[i].utf8_string())
+                << (presses[i].shift ? "Shift+AltGr" : "AltGr") << " with key " << presses[i].code;
         EXPECT_TRUE(qztest::SeenDialogs().empty());
         EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
 

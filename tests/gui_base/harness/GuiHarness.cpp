@@ -496,9 +496,9 @@ bool RunOnOwnDisplay(const OwnDisplay& display, std::string* output)
         std::getline(displayFile, number);
         const std::string log = state + "/output.txt";
         const std::string command = "DISPLAY=" + number + " QZ_OWN_DISPLAY=1 "
-                                    + (display.coldStart ? "QZ_COLD_START=1 " : "") + "/proc/" + std::to_string(getpid())
-                                    + "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name() + " >"
-                                    + log + " 2>&1";
+                                    + (display.coldStart ? "QZ_COLD_START=1 " : "") + "/proc/"
+                                    + std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name()
+                                    + "." + test->name() + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(std::system(("'" + scripts + "/xvfb_stop.sh' '" + state + "'").c_str()), 0);
         std::ifstream in(log);
@@ -550,7 +550,8 @@ void ExpectDialogShown(const wxString& key, std::function<void(wxDialog&)> insid
         struct Watch {
             int steady = 0;
             wxSize size;
-            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            std::chrono::steady_clock::time_point deadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(10);
         };
         auto watch = std::make_shared<Watch>();
         wxDialog* shown = &dialog;
