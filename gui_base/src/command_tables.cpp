@@ -7,6 +7,8 @@
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+// After the manager, which it uses.
+#include <wx/aui/floatpane.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
@@ -443,11 +445,15 @@ bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
                         const std::function<bool(const wxWindow& focus)>& editsThroughMenus)
 {
     // The key of a window outside the main window (a dialog, modal or not,
-    // whose keys rise to the frame) is that window's.
+    // whose keys rise to the frame) is that window's; a pane floating from
+    // the main window is part of it.
     auto* focus = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (focus == nullptr)
         focus = wxWindow::FindFocus();
-    if (focus == nullptr || wxGetTopLevelParent(focus) != &frame)
+    wxWindow* top = focus != nullptr ? wxGetTopLevelParent(focus) : nullptr;
+    if (dynamic_cast<wxAuiFloatingFrame*>(top) != nullptr && top->GetParent() != nullptr)
+        top = wxGetTopLevelParent(top->GetParent());
+    if (top != &frame)
         return false;
     wxMenuBar* bar = frame.GetMenuBar();
     wxMenuItem* item = bar == nullptr ? nullptr : FindMenuAccelerator(*bar, event);

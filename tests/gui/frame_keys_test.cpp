@@ -5,8 +5,9 @@
 // the Results window or the project tree has the keyboard (Cut, Paste and
 // Delete only in the editor), keys typed in a dialog or another control act
 // there and never on the file behind it, no key combination types a
-// control character into the editor, and AltGr types what the toolkit's
-// own text view types on every layout.
+// control character into the editor, AltGr types what the toolkit's own
+// text view types on every layout, and Return presses the default button
+// of every dialog.
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -521,8 +522,9 @@ struct FieldPlace {
 // key edits the field as the toolkit's own field does, and never the file
 // behind it: the editor keeps its text, selection and undo, and the
 // modified file is not saved.  In the main window the menus' keys run with
-// the configuration choice focused, but Cut, Paste and Delete leave the
-// editor alone there.
+// the configuration choice or a floating pane focused, but Cut, Paste and
+// Delete leave the editor alone there; chosen from the menu, Cut is the
+// editor's.
 TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
 {
     if (qztest::RunOnOwnDisplay())
@@ -664,6 +666,32 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
     waitEnabled(IdSaveFile);
     simulator.Char('S', wxMOD_CONTROL);
     EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == ("x" + kBase).utf8_string(); }));
+    // Chosen from the menu, Cut is the editor's wherever the focus is.
+    command(m_frame, IdCut);
+    EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase.Mid(5)).utf8_string());
+
+    // The Results window floating in a window of its own is still the main
+    // window's: its menu keys run there, and Delete leaves the editor alone.
+    wxAuiPaneInfo& results = m_frame->m_auiManager.GetPane("p_results");
+    results.Float();
+    m_frame->m_auiManager.Update();
+    wxTopLevelWindow* floating = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(m_frame->m_results));
+    ASSERT_NE(floating, m_frame);
+    ASSERT_NE(floating, nullptr);
+    prepareEditor();
+    floating->Raise();
+    ASSERT_TRUE(qztest::RunUntil([&] { return floating->IsActive(); }));
+    m_frame->m_results->SetFocus();
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_frame->m_results; }));
+    simulator.Char(WXK_DELETE);
+    waitForKeysBefore(simulator);
+    EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase).utf8_string());
+    EXPECT_EQ(m_edit->GetSelectionStart(), 1);
+    EXPECT_EQ(m_edit->GetSelectionEnd(), 6);
+    m_edit->InsertText(0, "y");
+    waitEnabled(IdSaveFile);
+    simulator.Char('S', wxMOD_CONTROL);
+    EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == ("yx" + kBase).utf8_string(); }));
 }
 
 // Every letter with Ctrl, Ctrl+Alt, Ctrl+Shift and all three, but for the

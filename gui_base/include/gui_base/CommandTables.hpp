@@ -80,8 +80,9 @@ bool ChangesFocusedText(int id);
 // before the focused window sees the key, so that a window that has a use
 // of its own for a key (the editor's key map, a text control's bindings)
 // does not hide the menu's command behind it.  The key stays the focused
-// window's (false) when that window is not in `frame` (a dialog's keys rise
-// to it), when no item has that key or its item is disabled.  The keys of
+// window's (false) when that window is not in `frame` or a pane floating
+// from it (a dialog's keys rise to it), when no item has that key or its
+// item is disabled.  The keys of
 // Cut, Paste and Delete run the command only where `editsThroughMenus`
 // answers true for the focused window (the editor); elsewhere they reach a
 // control that edits text itself and are taken, doing nothing, in any
