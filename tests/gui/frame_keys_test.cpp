@@ -495,9 +495,10 @@ TEST_F(KeysTest, EveryMenuAcceleratorRunsItsCommandWithTheProjectTreeFocused)
 }
 
 // One key pressed in a text field and what it leaves there: `prepare`
-// sets the field's text `value` (caret or selection), and after the key
-// and the character `typed` the field holds `expected(value, typed)`;
-// `copies`, the text the clipboard then holds (empty: not looked at).
+// puts the caret or a selection into the field's text `value`, and after
+// the key and the character `typed` the field holds `expected(value,
+// typed)` (none: the pasted text, then `typed`, then `value`); with
+// `copies` the clipboard then holds the selected first three characters.
 struct FieldKey {
     const char* name;
     int code;
