@@ -24,6 +24,7 @@
 #include "gui_base/Events.hpp"
 #include "gui_base/FilePaths.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/HeldKeys.hpp"
 #include "gui_base/Pictures.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "os/OsLib.hpp"
@@ -38,7 +39,8 @@ namespace {
 // True for a character event that would type a control character: only
 // the Tab and Return keys make the Tab and line ends that a text holds, and
 // a letter with Ctrl makes them too (Ctrl+Alt+I a Tab, Ctrl+Alt+M a lone
-// carriage return).
+// carriage return).  The event's modifiers are the keys really held (see
+// UseHeldModifiers): a letter typed with AltGr is that letter.
 bool IsTypedControlCharacter(const wxKeyEvent& event) {
     const wxChar made = event.GetUnicodeKey();
     const int character = made != WXK_NONE ? int(made) : event.GetKeyCode();
@@ -174,13 +176,15 @@ Edit::Edit(wxWindow* parent) {
     // The engine's own commands for these keys are dropped.  A cleared key
     // stays the engine's, as a command that does nothing: the main window
     // looks its menus' accelerators (Ctrl+A, Ctrl+Y) up before the editor
-    // gets a key.
+    // gets a key.  Each holds Ctrl, which the engine sees only while the
+    // Ctrl key is held (OnKeyDown gives it the keys really held), so that
+    // none takes a character typed with AltGr; Ctrl+D and Ctrl+Alt+F are
+    // OnKeyDown's before the engine has them.
     const struct {
         int key, modifiers;
     } cleared[] = {{'A', wxSTC_KEYMOD_CTRL},
                    {'D', wxSTC_KEYMOD_CTRL},
                    {'D', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT},
-                   {'F', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_ALT},
                    {'L', wxSTC_KEYMOD_CTRL},
                    {'L', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT},
                    {'T', wxSTC_KEYMOD_CTRL},
@@ -207,8 +211,11 @@ Edit::Edit(wxWindow* parent) {
     Bind(wxEVT_KEY_DOWN, &Edit::OnKeyDown, this);
     // A key with Ctrl and Alt makes a control character (Ctrl+Alt+S makes
     // 0x13), which the engine types, as it takes Ctrl and Alt together for
-    // AltGr; AltGr's own characters come without either.
+    // AltGr.  The toolkit reports AltGr as Ctrl and Alt, and a letter typed
+    // with it as the letter's control character: the event gets the keys
+    // really held and the character typed first.
     Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
+        UseHeldModifiers(event);
         if (!IsTypedControlCharacter(event)) event.Skip();
     });
     Bind(wxEVT_CONTEXT_MENU, &Edit::OnContextMenu, this);
@@ -976,6 +983,9 @@ void Edit::OnCharAdded(wxStyledTextEvent& event) {
 }
 
 void Edit::OnKeyDown(wxKeyEvent& event) {
+    // The engine's key map and the keys below see the keys really held: a
+    // character typed with AltGr is no Ctrl+Alt command.
+    UseHeldModifiers(event);
     const int code = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
     if (code == WXK_TAB) {

@@ -12,6 +12,7 @@
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiFrame.hpp"
+#include "gui_base/DialogKeys.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "model/GuiServices.hpp"
 #include "os/OsLib.hpp"
@@ -37,8 +38,26 @@ QzGuiFrame* GetMainFrame()
     return app != nullptr ? app->m_frame : nullptr;
 }
 
-QzGuiApp::QzGuiApp() = default;
-QzGuiApp::~QzGuiApp() = default;
+namespace {
+
+// Return in every dialog of the program (see DialogKeys.hpp).
+qzgui::DialogKeyFilter& dialogKeys()
+{
+    static qzgui::DialogKeyFilter filter;
+    return filter;
+}
+
+}  // namespace
+
+QzGuiApp::QzGuiApp()
+{
+    wxEvtHandler::AddFilter(&dialogKeys());
+}
+
+QzGuiApp::~QzGuiApp()
+{
+    wxEvtHandler::RemoveFilter(&dialogKeys());
+}
 
 void QzGuiApp::OnInitCmdLine(wxCmdLineParser& parser)
 {

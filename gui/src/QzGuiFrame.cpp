@@ -3,8 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/dockart.h>
@@ -28,6 +32,7 @@
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/Pictures.hpp"
+#include "gui_base/WindowPlace.hpp"
 
 bool g_supportJqxProjects = false;
 bool g_supportQzProjects = true;
@@ -124,10 +129,12 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     long x = ReadConfigLong(SettingsKey::GuiXpos, 0);
     long y = ReadConfigLong(SettingsKey::GuiYpos, 0);
     m_geometryRestored = IsGeometryAcceptable(width, height, x, y);
-    if (m_geometryRestored)
-        SetSize(int(x), int(y), int(width), int(height), wxSIZE_AUTO);
-    else
-        SetSize(-1, -1, 800, 500, wxSIZE_AUTO);
+    // Wholly on a screen: at the saved place where that is on one now, else
+    // centred in the work area, shrunk to it where it is smaller (800x500
+    // with the frame on an 800x600 screen).
+    const wxRect wanted =
+        m_geometryRestored ? wxRect(int(x), int(y), int(width), int(height)) : wxRect(0, 0, 800, 500);
+    SetSize(qzgui::PlaceOnScreen(wanted, m_geometryRestored));
 
     const ToolBarPane panes[] = {
         {"tb_project", "Project Toolbar", 0},
@@ -186,15 +193,13 @@ QzGuiFrame::QzGuiFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
     }
     for (const char* name : {"tb_project", "tb_build", "tb_docs", "tb_edit"})
         m_auiManager.GetPane(name).Show();
+    ArrangeToolBars();
     m_auiManager.Update();
 
     // The menus' accelerators are looked up before the focused window gets
     // the key: the editor's key map and the text and tree controls' own key
     // bindings would otherwise take some of them first.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (!RunMenuAccelerator(*this, event))
-            event.Skip();
-    });
+    Bind(wxEVT_CHAR_HOOK, &QzGuiFrame::OnMenuKey, this);
 
     InitialiseCommands();
     CreateOutputHandling();
@@ -221,12 +226,16 @@ QzGuiFrame::~QzGuiFrame()
 // be narrower than its items, and GTK reports "extra_space >= 0" each time
 // it is laid out narrower.  So while the show waits, the menu bar is hidden
 // and the minimum size is the window's own; both come back once the window
-// has its size, which is when its status bar is first drawn.
+// has its size, which is when its status bar is first drawn.  The waiting
+// window is moved to its place, where the manager finds it (see
+// KeepPlaceOfWaitingShow).
 bool QzGuiFrame::Show(bool show)
 {
     const bool wasShown = IsShown();
     const bool changed = wxFrame::Show(show);
 #ifdef __WXGTK__
+    if (show && !wasShown && m_deferShow)
+        qzgui::KeepPlaceOfWaitingShow(*this);
     if (show && !wasShown && m_deferShow && GetMenuBar() != nullptr && GetMenuBar()->IsShown()
         && GetStatusBar() != nullptr) {
         GetMenuBar()->Hide();
@@ -265,6 +274,83 @@ bool QzGuiFrame::IsGeometryAcceptable(long width, long height, long x, long y)
         return false;
     return width >= 300 && width <= 5000 && height >= 400 && height <= 4000 && x >= 100 - width
            && x <= 900 && y >= 0 && y <= 700;
+}
+
+bool QzGuiFrame::ArrangeToolBars()
+{
+    const int width = GetClientSize().x;
+    if (width <= 0)
+        return false;
+    wxAuiDockArt* art = m_auiManager.GetArtProvider();
+    const int borders = 2 * (art != nullptr ? art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) : 1);
+    // The tool bars docked at the top, by layer, in their rows' order.
+    struct Bar {
+        wxAuiPaneInfo* pane;
+        wxAuiToolBar* tools;
+        int width;  // with all its tools
+    };
+    std::map<int, std::vector<Bar>> layers;
+    wxAuiPaneInfoArray& panes = m_auiManager.GetAllPanes();
+    for (size_t i = 0; i < panes.size(); ++i) {
+        wxAuiPaneInfo& pane = panes[i];
+        auto* tools = dynamic_cast<wxAuiToolBar*>(pane.window);
+        if (tools == nullptr || !pane.IsToolbar() || !pane.IsShown() || !pane.IsDocked()
+            || pane.dock_direction != wxAUI_DOCK_TOP)
+            continue;
+        // Its width with every tool shown, without the overflow button (the
+        // bar measures itself as it is).
+        if (tools->GetOverflowVisible()) {
+            tools->SetOverflowVisible(false);
+            tools->Realize();
+        }
+        layers[pane.dock_layer].push_back({&pane, tools, tools->GetBestSize().x + borders});
+    }
+    bool changed = false;
+    for (auto& [layer, bars] : layers) {
+        std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) {
+            return std::make_pair(a.pane->dock_row, a.pane->dock_pos)
+                   < std::make_pair(b.pane->dock_row, b.pane->dock_pos);
+        });
+        // Rows as they are while each fits the window; once one does not,
+        // each bar goes on the row of the bar before it where it fits and
+        // on a new row where it does not.
+        std::map<int, int> rowWidths;
+        for (const Bar& bar : bars)
+            rowWidths[bar.pane->dock_row] += bar.width;
+        const bool fits = std::all_of(rowWidths.begin(), rowWidths.end(),
+                                      [width](const std::pair<const int, int>& row) { return row.second <= width; });
+        int row = bars.front().pane->dock_row;
+        int used = 0;
+        int position = 0;
+        for (const Bar& bar : bars) {
+            if (!fits) {
+                if (used > 0 && used + bar.width > width) {
+                    ++row;
+                    used = 0;
+                    position = 0;
+                }
+                if (bar.pane->dock_row != row || bar.pane->dock_pos != position) {
+                    bar.pane->Row(row).Position(position);
+                    changed = true;
+                }
+                used += bar.width;
+                ++position;
+            }
+            // A bar wider than the window on a row of its own ends in its
+            // overflow button, which lists the tools cut off.
+            wxSize best = bar.tools->GetBestSize();
+            if (bar.width > width) {
+                bar.tools->SetOverflowVisible(true);
+                bar.tools->Realize();
+                best.x = std::max(width - borders, 1);
+            }
+            if (bar.pane->best_size != best) {
+                bar.pane->BestSize(best);
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void QzGuiFrame::CreateToolbars()

@@ -17,6 +17,7 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/CommandTables.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/EditorCommands.hpp"
 #include "gui_base/GuiAssert.hpp"
@@ -47,6 +48,19 @@ void showSettingsDialog(Args&&... args)
 const wchar_t kDocumentPlaceholder[] = L"QZ-DOCUMENT-TO-OPEN";
 
 }  // namespace
+
+// ---- Keys
+
+void QzGuiFrame::OnMenuKey(wxKeyEvent& event)
+{
+    // The editor is the one window whose Cut, Paste and Delete keys are the
+    // menus' commands.
+    const auto editor = [](const wxWindow& focus) {
+        return dynamic_cast<const wxStyledTextCtrl*>(&focus) != nullptr;
+    };
+    if (!RunMenuAccelerator(*this, event, editor))
+        event.Skip();
+}
 
 // ---- Commands passed on to the editor notebook
 

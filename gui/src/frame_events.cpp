@@ -110,6 +110,8 @@ wxEND_EVENT_TABLE()
 
 void QzGuiFrame::OnSize(wxSizeEvent&)
 {
+    if (ArrangeToolBars())
+        m_auiManager.Update();
     Layout();
 }
 

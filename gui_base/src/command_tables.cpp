@@ -7,11 +7,16 @@
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+// After the manager, which it uses.
+#include <wx/aui/floatpane.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/HeldKeys.hpp"
 #include "gui_base/Pictures.hpp"
 
 namespace {
@@ -282,6 +287,10 @@ private:
             return;
         pane.BestSize(bar->GetBestSize());
         manager->Update();
+        // The window arranges its tool bars for their new widths when it
+        // is laid out again.
+        if (wxWindow* top = wxGetTopLevelParent(bar))
+            top->PostSizeEvent();
     }
 };
 
@@ -354,38 +363,53 @@ int keypadTwin(int code)
     }
 }
 
-bool acceleratorMatches(const wxAcceleratorEntry& accelerator, const wxKeyEvent& event)
+bool acceleratorMatches(const wxAcceleratorEntry& accelerator, const wxKeyEvent& event, const qzgui::HeldKeys& held)
 {
     // wxMOD_ALT, wxMOD_CONTROL and wxMOD_SHIFT have the values of the
     // accelerator's flags; Meta (the Windows key) is never part of one.
     static_assert(int(wxMOD_ALT) == int(wxACCEL_ALT) && int(wxMOD_CONTROL) == int(wxACCEL_CTRL)
                   && int(wxMOD_SHIFT) == int(wxACCEL_SHIFT));
     const int flags = accelerator.GetFlags() & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT);
-    const int modifiers = event.GetModifiers();
+    // The keys really held: the toolkit reports AltGr as Ctrl and Alt.
+    const int modifiers = held.modifiers;
     const int key = accelerator.GetKeyCode();
     const int code = event.GetKeyCode();
+    // The key code of a letter is the letter on the key whatever it typed:
+    // a letter's accelerator is that key on one of its first two levels
+    // (AltGr+S makes "ß" on many layouts, never Ctrl+Alt+S).
     if (key >= 'A' && key <= 'Z')
-        return code == key && modifiers == flags;
+        return code == key && !held.altGrLevel && modifiers == flags;
     if (key > ' ' && key < 0x7f)
         return characterMade(event) == key && (modifiers & ~wxMOD_SHIFT) == flags;
     return (code == key || (code != 0 && code == keypadTwin(key))) && modifiers == flags;
 }
 
-wxMenuItem* findAccelerator(wxMenu& menu, const wxKeyEvent& event)
+wxMenuItem* findAccelerator(wxMenu& menu, const wxKeyEvent& event, const qzgui::HeldKeys& held)
 {
     for (wxMenuItem* item : menu.GetMenuItems()) {
         if (wxMenu* sub = item->GetSubMenu()) {
-            if (wxMenuItem* found = findAccelerator(*sub, event))
+            if (wxMenuItem* found = findAccelerator(*sub, event, held))
                 return found;
             continue;
         }
         if (item->IsSeparator())
             continue;
         const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
-        if (accelerator != nullptr && acceleratorMatches(*accelerator, event))
+        if (accelerator != nullptr && acceleratorMatches(*accelerator, event, held))
             return item;
     }
     return nullptr;
+}
+
+// A control whose own key bindings edit or select its text (a text field,
+// the Results window, an editable combo box): the toolkit gives it every
+// key that edits text, so that none of them falls through to the menus.
+bool editsTextItself(const wxWindow& window)
+{
+    if (dynamic_cast<const wxTextCtrl*>(&window) != nullptr)
+        return true;
+    const auto* combo = dynamic_cast<const wxComboBox*>(&window);
+    return combo != nullptr && !combo->HasFlag(wxCB_READONLY);
 }
 
 }  // namespace
@@ -405,18 +429,41 @@ wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
     default:
         break;
     }
+    const qzgui::HeldKeys held = qzgui::ReadHeldKeys(event);
     for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
-        if (wxMenuItem* found = findAccelerator(*bar.GetMenu(i), event))
+        if (wxMenuItem* found = findAccelerator(*bar.GetMenu(i), event, held))
             return found;
     return nullptr;
 }
 
-bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event)
+bool ChangesFocusedText(int id)
 {
+    return id == IdCut || id == IdPaste || id == IdDelete;
+}
+
+bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
+                        const std::function<bool(const wxWindow& focus)>& editsThroughMenus)
+{
+    // The key of a window outside the main window (a dialog, modal or not,
+    // whose keys rise to the frame) is that window's; a pane floating from
+    // the main window is part of it.
+    auto* focus = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (focus == nullptr)
+        focus = wxWindow::FindFocus();
+    wxWindow* top = focus != nullptr ? wxGetTopLevelParent(focus) : nullptr;
+    if (dynamic_cast<wxAuiFloatingFrame*>(top) != nullptr && top->GetParent() != nullptr)
+        top = wxGetTopLevelParent(top->GetParent());
+    if (top != &frame)
+        return false;
     wxMenuBar* bar = frame.GetMenuBar();
     wxMenuItem* item = bar == nullptr ? nullptr : FindMenuAccelerator(*bar, event);
     if (item == nullptr)
         return false;
+    // Cut, Paste and Delete change the text of the window that has the
+    // keyboard: their keys reach a control that edits text itself, and do
+    // nothing in any other (the editor out of sight is never changed).
+    if (ChangesFocusedText(item->GetId()) && !(editsThroughMenus && editsThroughMenus(*focus)))
+        return !editsTextItself(*focus);
     // The item's update-UI handler, where it has one, decides its state now,
     // as it does when its menu opens.
     wxUpdateUIEvent update(item->GetId());

@@ -1,18 +1,23 @@
 // The main window as its constructor leaves it: geometry, layout, settings
-// folder, project kinds and status bar; shown as a program's first window;
-// and its screenshot.
+// folder, project kinds and status bar; shown as a program's first window,
+// wholly on screens of every size; its tool bars in narrow windows; and its
+// screenshot.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/aui/auibar.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 
 #include "GuiHarness.hpp"
 #include "frame_fixture.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/WindowPlace.hpp"
 
 namespace {
 
@@ -32,6 +37,32 @@ TEST(Geometry, AcceptedOnlyInsideTheBoundsWithNoZero)
     for (const Case& c : cases)
         EXPECT_EQ(QzGuiFrame::IsGeometryAcceptable(c.width, c.height, c.x, c.y), c.accepted)
             << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+}
+
+// Where a window opens among the displays' work areas: two side by side,
+// the primary one on the right below a panel 24 pixels high.
+TEST(Geometry, PlacedWhollyInAWorkArea)
+{
+    const std::vector<wxRect> areas = {wxRect(0, 0, 1024, 768), wxRect(1024, 24, 1600, 876)};
+    struct Case {
+        const char* name;
+        wxRect wanted;
+        bool placed;
+        wxRect expected;
+    } cases[] = {
+        {"a window without a place", {0, 0, 800, 500}, false, {1424, 212, 800, 500}},
+        {"a place on the other display", {20, 30, 640, 480}, true, {20, 30, 640, 480}},
+        {"a place on the primary display", {1100, 100, 640, 480}, true, {1100, 100, 640, 480}},
+        {"a place across both, more on the other", {600, 100, 640, 480}, true, {192, 144, 640, 480}},
+        {"a place across both, more on the primary", {800, 100, 640, 480}, true, {1504, 222, 640, 480}},
+        {"a place under the primary's panel", {1100, 10, 640, 480}, true, {1504, 222, 640, 480}},
+        {"a place on no display", {3000, 2000, 640, 480}, true, {1504, 222, 640, 480}},
+        {"larger than the work area it is on", {10, 10, 1200, 900}, true, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qzgui::PlaceInWorkArea(c.wanted, c.placed, areas, 1), c.expected) << c.name;
+    EXPECT_EQ(qzgui::PlaceInWorkArea(wxRect(0, 0, 800, 500), false, {wxRect(0, 0, 800, 600)}, 0),
+              wxRect(0, 50, 800, 500));
 }
 
 TEST_F(FrameTest, FreshUserGetsTheDefaultWindowAndAPrivateSettingsFolder)
@@ -176,6 +207,136 @@ TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
     qztest::Flush();
     EXPECT_EQ(frame->GetMinSize(), wxSize(300, 400));
     frame->Destroy();
+}
+
+// The main window opens wholly on a screen of each size users have, under
+// a window manager, as the program's first window (the one whose show
+// waits for the manager): for a fresh user centred in the work area at
+// 800x500 with its frame, shrunk where the screen is smaller; at a saved
+// place that is on the screen, and centred where the saved place is not on
+// it any more.  Each screen is a display of its own.
+TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
+{
+    if (!qztest::OnOwnDisplay()) {
+        for (const wxSize& screen : {wxSize(800, 600), wxSize(1024, 768), wxSize(1366, 768), wxSize(1600, 1000)}) {
+            SCOPED_TRACE(wxString::Format("%dx%d", screen.x, screen.y).utf8_string());
+            qztest::OwnDisplay display;
+            display.screen = screen;
+            display.coldStart = true;
+            qztest::RunOnOwnDisplay(display);
+        }
+        return;
+    }
+    const wxRect area = wxDisplay().GetClientArea();
+    const auto centred = [&](int width, int height) {
+        const wxSize size(std::min(width, area.width), std::min(height, area.height));
+        return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
+    };
+    const wxRect saved(850, 300, 640, 480);
+    struct Case {
+        const char* name;
+        std::string settings;
+        wxRect expected;
+    } cases[] = {
+        {"a fresh user's first window", "", centred(800, 500)},
+        {"a saved place on the screen", "GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n",
+         wxRect(20, 30, 640, 480)},
+        {"a saved place", "GuiWidth=640\nGuiHeight=480\nGuiXpos=850\nGuiYpos=300\n",
+         area.Contains(saved) ? saved : centred(640, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLocal("[Settings]\n" + c.settings);
+        QzGuiFrame* frame = makeFrame();
+        // Placed once the window manager's part is done and the window has
+        // held its place and size for a few turns.
+        wxRect placed;
+        int steady = 0;
+        ASSERT_TRUE(qztest::RunUntil([&] {
+            const wxRect now = qztest::ToolkitFrameRect(*frame);
+            const bool settled = frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown() && now == placed;
+            steady = settled ? steady + 1 : 0;
+            placed = now;
+            return steady >= 5;
+        }));
+        EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                           << placed.height << " in a work area of " << area.width << "x"
+                                           << area.height;
+        EXPECT_EQ(placed, c.expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                      << placed.height;
+        frame->Destroy();
+        qztest::Flush();
+    }
+}
+
+wxString rectText(const wxRect& rect)
+{
+    return wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height);
+}
+
+// Every tool of the four tool bars stays reachable in a window as wide as
+// a maximised one on a screen of 1024x768 and of 800x600, and as narrow as
+// the window goes: each bar, grip included, lies inside the window's client
+// area, clear of the others, and each tool on it is shown whole or, for a
+// bar cut short, listed behind its overflow button, which is shown.  The
+// configuration choice, which no overflow lists, is shown whole.  More runs
+// have the toolkit's text half as large again and twice as large
+// (frame_construction.cmake).
+TEST_F(FrameTest, EveryToolStaysReachableInANarrowWindow)
+{
+    QzGuiFrame* frame = makeFrame();
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
+    wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
+    // Also as narrow as the window goes (its menu bar's width), where the
+    // project tool bar alone is wider than the window.
+    for (const wxSize& size : {wxSize(1024, 768), wxSize(800, 600), wxSize(300, 600)}) {
+        SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
+        frame->SetSize(size);
+        // Laid out once the toolkit has given each bar the size it has, and
+        // the window has kept its size for a few turns.
+        wxSize last;
+        int steady = 0;
+        ASSERT_TRUE(qztest::RunUntil([&] {
+            const bool laidOut = std::all_of(std::begin(bars), std::end(bars), [](wxAuiToolBar* bar) {
+                return bar->GetSize().x > 1 && qztest::ToolkitScreenRect(*bar).GetSize() == bar->GetSize();
+            });
+            steady = laidOut && frame->GetSize() == last ? steady + 1 : 0;
+            last = frame->GetSize();
+            return steady >= 3;
+        }));
+        if (size.x > 300) {
+            EXPECT_EQ(frame->GetSize(), size);
+        }
+        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        std::vector<wxRect> placed;
+        for (wxAuiToolBar* bar : bars) {
+            const wxRect rect = qztest::ToolkitScreenRect(*bar);
+            const wxString name = frame->m_auiManager.GetPane(bar).caption;
+            SCOPED_TRACE(name.utf8_string());
+            EXPECT_TRUE(bar->IsShownOnScreen());
+            EXPECT_TRUE(client.Contains(rect)) << rectText(rect) << " in the client area " << rectText(client);
+            for (const wxRect& other : placed)
+                EXPECT_FALSE(other.Intersects(rect)) << rectText(rect) << " over " << rectText(other);
+            placed.push_back(rect);
+            const wxRect inside(wxPoint(0, 0), bar->GetClientSize());
+            for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+                wxAuiToolBarItem* tool = bar->FindToolByIndex(int(i));
+                if (tool->GetKind() == wxITEM_SEPARATOR)
+                    continue;
+                const wxString what = tool->GetWindow() != nullptr ? wxString("the configuration choice")
+                                                                   : wxString::Format("tool %d", tool->GetId());
+                if (bar->GetToolFitsByIndex(int(i))) {
+                    EXPECT_TRUE(inside.Contains(bar->GetToolRect(tool->GetId())))
+                        << what << " at " << rectText(bar->GetToolRect(tool->GetId())) << " in a bar of "
+                        << rectText(inside);
+                } else {
+                    EXPECT_EQ(tool->GetWindow(), nullptr) << what << " is cut off";
+                    EXPECT_TRUE(bar->GetOverflowVisible()) << what << " is cut off without an overflow button";
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(qztest::SaveArtifactScreenshot(*frame, "main-window-narrow.png").empty());
 }
 
 TEST_F(FrameTest, ScreenshotOfTheMainWindowShowsItWhateverCoversIt)

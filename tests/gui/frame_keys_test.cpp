@@ -2,8 +2,12 @@
 // from the window system (the X server's test extension, through
 // wxUIActionSimulator) on a display of the test's own with a window manager.
 // Every accelerator the menu bar shows runs its command whether the editor,
-// the Results window or the project tree has the keyboard, and no key
-// combination types a control character into the editor; AltGr still types.
+// the Results window or the project tree has the keyboard (Cut, Paste and
+// Delete only in the editor), keys typed in a dialog or another control act
+// there and never on the file behind it, no key combination types a
+// control character into the editor, AltGr types what the toolkit's own
+// text view types on every layout, and Return presses the default button
+// of every dialog.
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -16,19 +20,33 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/anybutton.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
+#include "ShopModel.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/OutputBox.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/CompilerDefinitions.hpp"
 #include "project_fixture.hpp"
 
 namespace {
@@ -71,23 +89,47 @@ public:
         const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(c));
         return code != 0 && m_toSym(m_display, code, 0, 0) != static_cast<unsigned long>(c);
     }
-    // Presses and releases the key of the character `base` with AltGr held.
-    bool pressWithAltGr(int base) const
+    // The key value on `level` (0 the key's own, 1 with Shift, 2 with
+    // AltGr, 3 with both) of the key `code` in the current layout.
+    unsigned long keysymAt(unsigned code, int level) const
+    {
+        return m_toSym(m_display, static_cast<unsigned char>(code), 0, level);
+    }
+    // Presses and releases the key `code` with AltGr held (and Shift with
+    // `shift`).
+    bool pressWithAltGr(unsigned code, bool shift = false) const
     {
         const unsigned char altGr = m_toCode(m_display, kLevel3Shift);
-        const unsigned char key = m_toCode(m_display, static_cast<unsigned long>(base));
-        if (altGr == 0 || key == 0)
+        const unsigned char shiftKey = m_toCode(m_display, kShiftLeft);
+        if (altGr == 0 || code == 0 || (shift && shiftKey == 0))
             return false;
+        if (shift)
+            m_fake(m_display, shiftKey, 1, 0);
         m_fake(m_display, altGr, 1, 0);
+        m_fake(m_display, code, 1, 0);
+        m_fake(m_display, code, 0, 0);
+        m_fake(m_display, altGr, 0, 0);
+        if (shift)
+            m_fake(m_display, shiftKey, 0, 0);
+        m_flush(m_display);
+        return true;
+    }
+    // Presses and releases the key that makes the key value `keysym`
+    // without modifiers.
+    bool press(unsigned long keysym) const
+    {
+        const unsigned char key = m_toCode(m_display, keysym);
+        if (key == 0)
+            return false;
         m_fake(m_display, key, 1, 0);
         m_fake(m_display, key, 0, 0);
-        m_fake(m_display, altGr, 0, 0);
         m_flush(m_display);
         return true;
     }
 
 private:
     static constexpr unsigned long kLevel3Shift = 0xfe03;  // ISO_Level3_Shift
+    static constexpr unsigned long kShiftLeft = 0xffe1;    // Shift_L
     void* m_x11 = nullptr;
     void* m_xtst = nullptr;
     void* m_display = nullptr;
@@ -240,15 +282,28 @@ protected:
     }
 
     void checkEveryAccelerator(Focus focus);
+    // Waits until the keys pressed so far have been handled, wherever the
+    // focus is: Toggle bookmark's key, pressed after them, has marked the
+    // editor's line (the mark is taken away again).
+    void waitForKeysBefore(wxUIActionSimulator& simulator)
+    {
+        const int line = m_edit->GetCurrentLine();
+        const bool marked = (m_edit->MarkerGet(line) & 1) != 0;
+        simulator.Char(WXK_F2, wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] { return ((m_edit->MarkerGet(line) & 1) != 0) != marked; }));
+        if (!marked)
+            m_edit->MarkerDelete(line, 0);
+    }
 
     QzGuiFrame* m_frame = nullptr;
     qzgui::Edit* m_edit = nullptr;
 };
 
 // What a command's accelerator must do: `prepare` sets the state up (the
-// text, a selection, the dialog's answer), `done` says the command ran, and
-// `text` is the editor's text afterwards (the file on disk holds kBase
-// unless `saves`, when it holds the editor's text).
+// text, a selection, the dialog's answer), `done` says the command ran
+// (none: the key does nothing), and `text` is the editor's text afterwards
+// (the file on disk holds kBase unless `saves`, when it holds the editor's
+// text).
 struct Effect {
     std::function<void()> prepare;
     std::function<bool()> done;
@@ -264,6 +319,7 @@ void KeysTest::checkEveryAccelerator(Focus focus)
     if (HasFatalFailure())
         return;
     const bool results = focus == Focus::Results;
+    const bool editor = focus == Focus::Editor;
     const wxString other = m_root + "/b.qz";
     writeBytes(other.utf8_string(), "other\n");
     const wxString savedAs = m_root + "/saved-as.qz";
@@ -305,8 +361,17 @@ void KeysTest::checkEveryAccelerator(Focus focus)
               m_edit->Undo();
           },
           [&] { return m_edit->GetText() == "x" + kBase; }, "x" + kBase}},
+        // Cut, Paste and Delete change the text of the window with the
+        // keyboard: the editor's only while it has it (the Results window
+        // is read-only, the tree holds no text).
         {IdCut,
-         {[&] { m_edit->SetSelection(0, 5); }, [&] { return m_edit->GetText() == "\nbeta\n"; }, "\nbeta\n"}},
+         editor ? Effect{[&] { m_edit->SetSelection(0, 5); }, [&] { return m_edit->GetText() == "\nbeta\n"; },
+                         "\nbeta\n"}
+                : Effect{[&] {
+                             m_edit->SetSelection(0, 5);
+                             m_frame->m_results->SetSelection(0, 4);
+                         },
+                         {}}},
         {IdCopy,
          {[&] {
               setClipboardText("old");
@@ -315,11 +380,13 @@ void KeysTest::checkEveryAccelerator(Focus focus)
           },
           [&, results] { return clipboardText() == (results ? "tool" : "beta"); }}},
         {IdPaste,
-         {[&] { setClipboardText("pasted "); },
-          [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}},
+         editor ? Effect{[&] { setClipboardText("pasted "); },
+                         [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}
+                : Effect{[&] { setClipboardText("pasted "); }, {}}},
         // Without a selection, the character after the caret, as the
         // editor's own Delete key does.
-        {IdDelete, {[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}},
+        {IdDelete, editor ? Effect{[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}
+                          : Effect{[] {}, {}}},
         {IdSelectAll,
          {[] {},
           [&, results] {
@@ -384,7 +451,10 @@ void KeysTest::checkEveryAccelerator(Focus focus)
                 effect->second.prepare();
                 qztest::Flush();
                 simulator.Char(press.code, press.modifiers);
-                EXPECT_TRUE(qztest::RunUntil(effect->second.done, std::chrono::seconds(5)));
+                if (effect->second.done)
+                    EXPECT_TRUE(qztest::RunUntil(effect->second.done, std::chrono::seconds(5)));
+                else
+                    waitForKeysBefore(simulator);
                 qztest::Flush();
                 EXPECT_EQ(m_edit->GetText(), effect->second.text);
                 EXPECT_EQ(contents(m_source), (effect->second.saves ? effect->second.text : kBase).utf8_string());
@@ -422,6 +492,207 @@ TEST_F(KeysTest, EveryMenuAcceleratorRunsItsCommandWithTheProjectTreeFocused)
     if (qztest::RunOnOwnDisplay())
         return;
     checkEveryAccelerator(Focus::Tree);
+}
+
+// One key pressed in a text field and what it leaves there: `prepare`
+// puts the caret or a selection into the field's text `value`, and after
+// the key and the character `typed` the field holds `expected(value,
+// typed)` (none: the pasted text, then `typed`, then `value`); with
+// `copies` the clipboard then holds the selected first three characters.
+struct FieldKey {
+    const char* name;
+    int code;
+    int modifiers;
+    std::function<void(wxTextEntry& field, const wxString& value)> prepare;
+    std::function<wxString(const wxString& value, const wxString& typed)> expected;
+    bool copies = false;
+};
+
+// A field of a dialog and the text it takes: digits for Go to line.
+struct FieldPlace {
+    wxString name;
+    wxTextEntry* field;
+    wxWindow* window;
+    wxString value;
+    wxString typed;
+    wxString pasted;
+};
+
+// Keys typed where the focus is.  In every field of the Search and Replace
+// dialog (each of its pages), of Go to line and of a settings dialog, each
+// key edits the field as the toolkit's own field does, and never the file
+// behind it: the editor keeps its text, selection and undo, and the
+// modified file is not saved.  In the main window the menus' keys run with
+// the configuration choice or a floating pane focused, but Cut, Paste and
+// Delete leave the editor alone there; chosen from the menu, Cut is the
+// editor's.
+TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const auto select = [](long from, long to) {
+        return [from, to](wxTextEntry& field, const wxString&) { field.SetSelection(from, to); };
+    };
+    const auto caretAtStart = [](wxTextEntry& field, const wxString&) { field.SetInsertionPoint(0); };
+    const FieldKey keys[] = {
+        {"Delete", WXK_DELETE, wxMOD_NONE, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value.Mid(1); }},
+        {"Ctrl+V", 'V', wxMOD_CONTROL, caretAtStart, {}},
+        {"Ctrl+X", 'X', wxMOD_CONTROL, select(0, 3),
+         [](const wxString& value, const wxString& typed) { return typed + value.Mid(3); }, true},
+        {"Ctrl+C", 'C', wxMOD_CONTROL, select(0, 3),
+         [](const wxString& value, const wxString& typed) { return typed + value.Mid(3); }, true},
+        {"Ctrl+A", 'A', wxMOD_CONTROL, caretAtStart, [](const wxString&, const wxString& typed) { return typed; }},
+        {"Ctrl+Z", 'Z', wxMOD_CONTROL, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value; }},
+        {"Ctrl+S", 'S', wxMOD_CONTROL, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value; }},
+        {"Shift+Ctrl+F", 'F', wxMOD_CONTROL | wxMOD_SHIFT, caretAtStart,
+         [](const wxString& value, const wxString& typed) { return typed + value; }},
+    };
+    wxUIActionSimulator simulator;
+    // The editor's state that a key reaching it would change: an unsaved
+    // change to undo, a selection to cut, replace or select beyond.
+    const auto prepareEditor = [&] {
+        m_edit->SetText(kBase);
+        m_edit->EmptyUndoBuffer();
+        m_edit->SetSavePoint();
+        m_edit->InsertText(0, "x");
+        m_edit->SetSelection(1, 6);
+    };
+    const auto checkEditor = [&](const wxString& where) {
+        EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase).utf8_string()) << where;
+        EXPECT_EQ(m_edit->GetSelectionStart(), 1) << where;
+        EXPECT_EQ(m_edit->GetSelectionEnd(), 6) << where;
+        EXPECT_TRUE(m_edit->CanUndo()) << where;
+        EXPECT_EQ(contents(m_source), kBase.utf8_string()) << where;
+    };
+    const auto checkField = [&](FieldPlace& place) {
+        for (const FieldKey& key : keys) {
+            SCOPED_TRACE(wxString(key.name + wxString(" in ") + place.name).utf8_string());
+            setClipboardText(place.pasted);
+            place.field->ChangeValue(place.value);
+            key.prepare(*place.field, place.value);
+            qztest::Flush();
+            simulator.Char(key.code, key.modifiers);
+            simulator.Char(place.typed[0].GetValue());
+            const wxString expected = key.expected ? key.expected(place.value, place.typed)
+                                                   : place.pasted + place.typed + place.value;
+            EXPECT_TRUE(qztest::RunUntil([&] { return place.field->GetValue().Contains(place.typed); }));
+            qztest::Flush();
+            EXPECT_EQ(place.field->GetValue().utf8_string(), expected.utf8_string());
+            if (key.copies) {
+                EXPECT_EQ(clipboardText().utf8_string(), place.value.Left(3).utf8_string());
+            }
+            checkEditor(place.name);
+        }
+        EXPECT_EQ(wxWindow::FindFocus(), place.window) << place.name;
+    };
+
+    // Search and Replace, modeless: each page's fields.
+    prepareEditor();
+    const int commands[] = {IdFind, IdReplace, IdFindInFiles, IdReplaceInFiles};
+    for (size_t page = 0; page < 4; ++page) {
+        m_edit->SetFocus();
+        command(m_frame, commands[page]);
+        EditSearchRepNotebook* book = m_frame->m_editorNotebook->GetSearchNotebook();
+        ASSERT_NE(book, nullptr);
+        auto* dialog = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(book));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen() && dialog->IsActive(); }));
+        for (int id : {int(ID_SEARCH_FIND_TEXT), int(ID_SEARCH_REPLACE_TEXT)}) {
+            wxWindow* window = book->FindOnPage(page, id);
+            if (window == nullptr)
+                continue;
+            FieldPlace place{book->GetPageText(page) + (id == ID_SEARCH_FIND_TEXT ? " find field" : " replace field"),
+                             dynamic_cast<wxTextEntry*>(window), window, "needle", "q", "pasted "};
+            ASSERT_NE(place.field, nullptr);
+            window->SetFocus();
+            ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+            checkField(place);
+        }
+        dialog->Hide();
+        qztest::Flush();
+    }
+
+    // Modal: Go to line (digits only) and the Miscellaneous settings.
+    const auto inModal = [&](const wxString& title, const char* field, const wxString& value, const wxString& typed,
+                             const wxString& pasted, int commandId) {
+        SCOPED_TRACE(title.utf8_string());
+        bool ran = false;
+        qztest::ExpectDialogShown(title, [&](wxDialog& dialog) {
+            ran = true;
+            wxWindow* window = dialog.FindWindow(field);
+            ASSERT_NE(window, nullptr);
+            FieldPlace place{title, dynamic_cast<wxTextEntry*>(window), window, value, typed, pasted};
+            ASSERT_NE(place.field, nullptr);
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog.IsActive(); }));
+            window->SetFocus();
+            ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+            checkField(place);
+        });
+        m_frame->Raise();
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+        command(m_frame, commandId);
+        EXPECT_TRUE(ran);
+        qztest::ExpectScriptUsed();
+    };
+    prepareEditor();
+    inModal("Go to line", "text", "123456", "7", "42", IdGoToLine);
+    prepareEditor();
+    inModal("Miscellaneous settings", "LatexGeometry", "needle", "q", "pasted ", IdOptionsMiscellaneous);
+    checkEditor("after the dialogs");
+
+    // The configuration choice of the tool bar: Save file's key saves, the
+    // keys that change text change nothing.
+    wxWindow* choice = m_frame->FindWindow(IdConfigurationChoice);
+    ASSERT_NE(choice, nullptr);
+    prepareEditor();
+    m_frame->Raise();
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+    choice->SetFocus();
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == choice; }));
+    setClipboardText("pasted ");
+    for (const KeyPress& press : {KeyPress{'X', wxMOD_CONTROL, "Ctrl+X"}, KeyPress{'V', wxMOD_CONTROL, "Ctrl+V"},
+                                  KeyPress{WXK_DELETE, wxMOD_NONE, "Delete"}}) {
+        SCOPED_TRACE(press.name.utf8_string());
+        simulator.Char(press.code, press.modifiers);
+        waitForKeysBefore(simulator);
+        checkEditor("the configuration choice");
+        EXPECT_EQ(wxWindow::FindFocus(), choice);
+    }
+    waitEnabled(IdSaveFile);
+    simulator.Char('S', wxMOD_CONTROL);
+    EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == ("x" + kBase).utf8_string(); }));
+    // Chosen from the menu, Cut is the editor's wherever the focus is.
+    command(m_frame, IdCut);
+    EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase.Mid(5)).utf8_string());
+
+    // The Results window floating in a window of its own is still the main
+    // window's: its menu keys run there, and Delete leaves the editor alone.
+    wxAuiPaneInfo& results = m_frame->m_auiManager.GetPane("p_results");
+    results.Float();
+    m_frame->m_auiManager.Update();
+    wxTopLevelWindow* floating = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(m_frame->m_results));
+    ASSERT_NE(floating, m_frame);
+    ASSERT_NE(floating, nullptr);
+    prepareEditor();
+    floating->Raise();
+    ASSERT_TRUE(qztest::RunUntil([&] { return floating->IsActive(); }));
+    m_frame->m_results->SetFocus();
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_frame->m_results; }));
+    simulator.Char(WXK_DELETE);
+    waitForKeysBefore(simulator);
+    EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase).utf8_string());
+    EXPECT_EQ(m_edit->GetSelectionStart(), 1);
+    EXPECT_EQ(m_edit->GetSelectionEnd(), 6);
+    m_edit->InsertText(0, "y");
+    waitEnabled(IdSaveFile);
+    simulator.Char('S', wxMOD_CONTROL);
+    EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == ("yx" + kBase).utf8_string(); }));
 }
 
 // Every letter with Ctrl, Ctrl+Alt, Ctrl+Shift and all three, but for the
@@ -497,37 +768,485 @@ TEST_F(KeysTest, BackspaceReturnAndTabStillEdit)
     EXPECT_EQ(indent.find_first_not_of(" \t"), wxString::npos) << indent;
 }
 
-// On a layout where AltGr makes characters (German: AltGr+Q is "@", AltGr+E
-// is the euro sign), AltGr still types them, Ctrl with the layout's own "+"
-// key is Larger font, and Ctrl+Alt+S is still Save file as.
-TEST_F(KeysTest, AltGrTypesItsCharactersOnAGermanLayout)
+// The keys of the main block that type characters, by their X key codes
+// (the evdev codes every layout Debian ships maps): the row of digits, the
+// three rows of letters with their punctuation, the key left of "1" and
+// the extra key beside the left Shift.
+std::vector<unsigned> typingKeys()
+{
+    std::vector<unsigned> keys;
+    for (unsigned code = 10; code <= 21; ++code)
+        keys.push_back(code);
+    for (unsigned code = 24; code <= 35; ++code)
+        keys.push_back(code);
+    for (unsigned code = 38; code <= 61; ++code)
+        if (code != 50)  // the left Shift
+            keys.push_back(code);
+    keys.push_back(94);
+    return keys;
+}
+
+// A key value that stands for a character: not a dead key, modifier,
+// function key or an empty level.
+bool typesACharacter(unsigned long keysym)
+{
+    return keysym != 0 && (keysym < 0xfd00 || keysym >= 0x1000000);
+}
+
+std::vector<wxString> linesOf(const wxString& text)
+{
+    std::vector<wxString> lines;
+    wxString line;
+    for (wxUniChar c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// On every layout Debian users type with AltGr, the editor holds exactly
+// what the toolkit's own text view types for each key of the main block
+// with AltGr and with Shift and AltGr (a character, not a command or a
+// control character); Ctrl+Alt+S is still Save file as, and Ctrl with the
+// layout's own "+" key (where it has one without AltGr) is Larger font.
+TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 {
     if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
     if (qztest::RunOnOwnDisplay())
         return;
-    ASSERT_EQ(std::system("setxkbmap de"), 0);
-    XKeyboard keyboard;
-    ASSERT_TRUE(keyboard.ok());
-    ASSERT_FALSE(keyboard.needsShift('+')) << "the layout did not change";
     openWindow();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(keyboard.pressWithAltGr('q'));
-    ASSERT_TRUE(keyboard.pressWithAltGr('e'));
-    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetText() == wxString::FromUTF8("@\xe2\x82\xac") + kBase; }))
-        << m_edit->GetText();
-
-    wxUIActionSimulator simulator;
-    const int zoom = m_edit->GetZoom();
-    simulator.Char('+', wxMOD_CONTROL);
-    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
-    m_edit->SetFocus();
+    // The toolkit's text view in a window of its own on the same display.
+    auto* reference = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(0, 0), wxSize(400, 300));
+    auto* view = new wxTextCtrl(reference, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
+    reference->Show();
+    const char* const layouts[] = {"us intl", "us altgr-intl", "gb extd", "de", "fr", "pl", "se", "no", "dk",
+                                   "fi",      "ch",            "es",      "it", "pt", "tr", "is"};
     const wxString savedAs = m_root + "/saved-as.qz";
-    answerChooser({savedAs});
-    simulator.Char('S', wxMOD_CONTROL | wxMOD_ALT);
-    EXPECT_TRUE(qztest::RunUntil([&] { return wxFileExists(savedAs); }));
-    EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+    wxUIActionSimulator simulator;
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(std::system((std::string("setxkbmap ") + layout).c_str()), 0);
+        XKeyboard keyboard;
+        ASSERT_TRUE(keyboard.ok());
+        struct Press {
+            unsigned code;
+            bool shift;
+        };
+        std::vector<Press> presses;
+        for (unsigned code : typingKeys())
+            for (bool shift : {false, true})
+                if (typesACharacter(keyboard.keysymAt(code, shift ? 3 : 2)))
+                    presses.push_back({code, shift});
+        ASSERT_GT(presses.size(), 10u);
+        // Each press on a line of its own, in the text view and then in the
+        // editor; once the last line end is there, every key before it has
+        // been handled.
+        const auto type = [&](wxWindow& window, wxTopLevelWindow& top, const std::function<wxString()>& text) {
+            top.Raise();
+            EXPECT_TRUE(qztest::RunUntil([&] { return top.IsActive(); }));
+            window.SetFocus();
+            EXPECT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == &window; }));
+            for (const Press& press : presses) {
+                EXPECT_TRUE(keyboard.pressWithAltGr(press.code, press.shift));
+                EXPECT_TRUE(keyboard.press(0xff0d));  // Return
+            }
+            EXPECT_TRUE(qztest::RunUntil([&] { return linesOf(text()).size() >= presses.size(); },
+                                         std::chrono::seconds(20)));
+            qztest::Flush();
+            return linesOf(text());
+        };
+        view->Clear();
+        m_edit->ClearAll();
+        const std::vector<wxString> expected = type(*view, *reference, [&] { return view->GetValue(); });
+        const std::vector<wxString> typed = type(*m_edit, *m_frame, [&] { return m_edit->GetText(); });
+        ASSERT_EQ(expected.size(), presses.size()) << view->GetValue().utf8_string();
+        ASSERT_EQ(typed.size(), presses.size()) << m_edit->GetText().utf8_string();
+        for (size_t i = 0; i < presses.size(); ++i)
+            EXPECT_EQ(typed[i].utf8_string(), expected[i].utf8_string())
+                << (presses[i].shift ? "Shift+AltGr" : "AltGr") << " with key " << presses[i].code;
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+
+        // The menus' Ctrl+Alt and Ctrl keys, on layouts where AltGr makes
+        // a character with the key of "S" (US international), where "+" is
+        // a key of its own (German), and with letters elsewhere (French).
+        const std::string name = layout;
+        if (name != "us intl" && name != "de" && name != "fr")
+            continue;
+        m_edit->SetText(kBase);
+        m_edit->SetFocus();
+        qztest::Flush();
+        wxRemoveFile(savedAs);
+        answerChooser({savedAs});
+        simulator.Char('S', wxMOD_CONTROL | wxMOD_ALT);
+        EXPECT_TRUE(qztest::RunUntil([&] { return wxFileExists(savedAs); }));
+        qztest::ExpectScriptUsed();
+        const unsigned plus = [&] {
+            for (unsigned code : typingKeys())
+                for (int level : {0, 1})
+                    if (keyboard.keysymAt(code, level) == '+')
+                        return level + 1u;
+            return 0u;
+        }();
+        if (plus != 0) {
+            const int zoom = m_edit->GetZoom();
+            simulator.Char('+', wxMOD_CONTROL | (plus == 2 ? wxMOD_SHIFT : 0));
+            EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
+        }
+    }
+}
+
+// ---- Return in the dialogs ----------------------------------------------------
+
+// The buttons pressed in a dialog while it is installed, which it keeps
+// from doing their work.
+class ButtonPresses : public wxEventFilter {
+public:
+    explicit ButtonPresses(wxWindow& dialog) : m_dialog(dialog) { wxEvtHandler::AddFilter(this); }
+    ~ButtonPresses() override { wxEvtHandler::RemoveFilter(this); }
+    ButtonPresses(const ButtonPresses&) = delete;
+    ButtonPresses& operator=(const ButtonPresses&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());
+        if (event.GetEventType() != wxEVT_BUTTON || button == nullptr || wxGetTopLevelParent(button) != &m_dialog)
+            return Event_Skip;
+        m_pressed.push_back(button->GetId());
+        return Event_Processed;
+    }
+    std::vector<int> Take() { return std::exchange(m_pressed, {}); }
+
+private:
+    wxWindow& m_dialog;
+    std::vector<int> m_pressed;
+};
+
+wxString nameOf(wxWindow& window)
+{
+    wxString name = window.GetClassInfo()->GetClassName();
+    if (!window.GetLabel().empty())
+        name += " \"" + window.GetLabel() + "\"";
+    else
+        name += " " + window.GetName();
+    return name;
+}
+
+// The controls under `parent` that take the keyboard, the pages of a book
+// each with its own (`page` tells which page shows them).
+struct FocusPlace {
+    wxWindow* control;
+    wxBookCtrlBase* book;
+    size_t page;
+};
+void collectFocusPlaces(wxWindow& parent, wxBookCtrlBase* book, size_t page, std::vector<FocusPlace>& places)
+{
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled())
+            continue;
+        if (auto* inner = dynamic_cast<wxBookCtrlBase*>(child)) {
+            places.push_back({inner, book, page});
+            for (size_t i = 0; i < inner->GetPageCount(); ++i)
+                collectFocusPlaces(*inner->GetPage(i), inner, i, places);
+            continue;
+        }
+        if (child->AcceptsFocusFromKeyboard() && dynamic_cast<wxPanel*>(child) == nullptr
+            && dynamic_cast<wxStaticBox*>(child) == nullptr)
+            places.push_back({child, book, page});
+        collectFocusPlaces(*child, book, page, places);
+    }
+}
+
+// Everything Return must leave as it was: check boxes, radio buttons,
+// choices, lists and texts under `parent`.
+wxString controlState(wxWindow& parent)
+{
+    wxString state;
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* box = dynamic_cast<wxCheckBox*>(child))
+            state << nameOf(*box) << "=" << int(box->Get3StateValue()) << "\n";
+        else if (auto* radio = dynamic_cast<wxRadioButton*>(child))
+            state << nameOf(*radio) << "=" << radio->GetValue() << "\n";
+        else if (auto* radios = dynamic_cast<wxRadioBox*>(child))
+            state << nameOf(*radios) << "=" << radios->GetSelection() << "\n";
+        else if (auto* list = dynamic_cast<wxListBox*>(child)) {
+            wxArrayInt rows;
+            list->GetSelections(rows);
+            state << nameOf(*list) << "=" << list->GetCount() << ":";
+            for (int row : rows)
+                state << row << ",";
+            state << "\n";
+        } else if (auto* choice = dynamic_cast<wxChoice*>(child))
+            state << nameOf(*choice) << "=" << choice->GetSelection() << "\n";
+        else if (auto* text = dynamic_cast<wxTextCtrl*>(child))
+            state << nameOf(*text) << "=" << text->GetValue() << "\n";
+        else if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            state << nameOf(*book) << "=" << book->GetSelection() << "\n";
+        state << controlState(*child);
+    }
+    return state;
+}
+
+// The lines of `after` that differ from `before`'s.
+wxString changedLines(const wxString& before, const wxString& after)
+{
+    const wxArrayString was = wxSplit(before, '\n', 0);
+    const wxArrayString now = wxSplit(after, '\n', 0);
+    wxString changed;
+    for (size_t i = 0; i < std::max(was.size(), now.size()); ++i) {
+        const wxString a = i < was.size() ? was[i] : wxString("(none)");
+        const wxString b = i < now.size() ? now[i] : wxString("(none)");
+        if (a != b)
+            changed << a << " -> " << b << "\n";
+    }
+    return changed;
+}
+
+// Presses Return with each control of `dialog` focused in turn: a focused
+// button is pressed itself, an editable multi-line field gets a line end, a
+// control in `opensDialog` opens the dialog it names, and with any other
+// control Return presses `pressed` (the dialog's default) and changes
+// nothing.  Space toggles a check box.
+void checkReturnEverywhere(wxDialog& dialog, int pressed,
+                           const std::function<const char*(wxWindow& control)>& opensDialog = {})
+{
+    std::vector<FocusPlace> places;
+    collectFocusPlaces(dialog, nullptr, 0, places);
+    ASSERT_FALSE(places.empty());
+    ButtonPresses presses(dialog);
+    ASSERT_TRUE(qztest::RunUntil([&] { return dialog.IsActive(); }));
+    qztest::Flush();
+    wxWindow* button = dialog.FindWindow(pressed);
+    ASSERT_NE(button, nullptr);
+    // A disabled default is not pressed (Import UML's OK without a model),
+    // and nothing else is.
+    const std::vector<int> pressesDefault = button->IsEnabled() ? std::vector<int>{pressed} : std::vector<int>{};
+    {
+        SCOPED_TRACE("as the dialog opened");
+        const wxString before = controlState(dialog);
+        qztest::PressKeyWhereFocused(qztest::kKeyReturn);
+        EXPECT_EQ(presses.Take(), pressesDefault)
+            << "with the focus on " << (wxWindow::FindFocus() ? nameOf(*wxWindow::FindFocus()).utf8_string() : "");
+        EXPECT_EQ(changedLines(before, controlState(dialog)).utf8_string(), "");
+    }
+    size_t checked = 0;
+    for (const FocusPlace& place : places) {
+        if (place.book != nullptr) {
+            place.book->SetSelection(place.page);
+            qztest::Flush();
+        }
+        wxWindow& control = *place.control;
+        if (!control.IsShownOnScreen() || !control.IsEnabled())
+            continue;
+        const wxString name = nameOf(control);
+        SCOPED_TRACE(name.utf8_string());
+        const wxString before = controlState(dialog);
+        const char* opens = opensDialog ? opensDialog(control) : nullptr;
+        if (opens != nullptr)
+            qztest::ExpectDialog(opens, wxID_CANCEL);
+        auto* text = dynamic_cast<wxTextCtrl*>(&control);
+        const bool lines = text != nullptr && text->IsMultiLine() && text->IsEditable();
+        // The keypad's Enter as Return, seen with the first control.
+        std::vector<unsigned> keys = {qztest::kKeyReturn};
+        if (checked == 0)
+            keys.push_back(qztest::kKeyPadEnter);
+        for (unsigned key : keys) {
+            SCOPED_TRACE(key == qztest::kKeyReturn ? "Return" : "keypad Enter");
+            const wxString value = lines ? text->GetValue() : wxString();
+            qztest::PressKey(control, key);
+            if (wxWindow::FindFocus() != &control)
+                break;  // a control the toolkit gives no focus
+            const std::vector<int> got = presses.Take();
+            if (opens != nullptr) {
+                EXPECT_TRUE(got.empty());
+                qztest::ExpectScriptUsed();
+                break;
+            }
+            if (lines) {
+                EXPECT_TRUE(got.empty());
+                EXPECT_EQ(text->GetValue(), value + "\n");
+                text->ChangeValue(value);
+            } else if (dynamic_cast<wxAnyButton*>(&control) != nullptr) {
+                EXPECT_EQ(got, std::vector<int>{control.GetId()});
+            } else {
+                EXPECT_EQ(got, pressesDefault);
+            }
+            EXPECT_EQ(changedLines(before, controlState(dialog)).utf8_string(), "");
+        }
+        EXPECT_TRUE(dialog.IsShown());
+        ++checked;
+    }
+    EXPECT_GT(checked, 1u);
+    // Space is the toolkit's key for toggling the focused check box.
+    for (const FocusPlace& place : places) {
+        auto* box = dynamic_cast<wxCheckBox*>(place.control);
+        if (box == nullptr)
+            continue;
+        if (place.book != nullptr)
+            place.book->SetSelection(place.page);
+        qztest::Flush();
+        if (!box->IsShownOnScreen())
+            continue;
+        const bool was = box->GetValue();
+        qztest::PressKey(*box, ' ');
+        EXPECT_NE(box->GetValue(), was) << "Space on " << nameOf(*box).utf8_string();
+        box->SetValue(was);
+        break;
+    }
+}
+
+// Every dialog of the main window, as its commands open it.
+struct ReturnCase {
+    const char* title;
+    int pressed;  // the button Return presses
+    std::function<void(QzGuiFrame*)> open;
+    bool cProject = false;
+    // The dialog Return opens with the focus on this control, or null.
+    std::function<const char*(wxWindow&)> opensDialog = {};
+    // Reaches the dialog from inside the one titled so (a nested dialog).
+    const char* from = nullptr;
+    std::function<void(wxDialog&)> reach = {};
+};
+
+// Return presses the default button of every dialog, as it opens (where
+// the window manager and the dialog put the focus) and with every control
+// focused in turn, and toggles nothing; Space toggles check boxes.
+TEST_F(KeysTest, ReturnPressesTheDefaultButtonOfEveryDialogWhereverTheFocusIs)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    writeSystem("[Settings]\nSupportJqxProjects=1\nSupportQzProjects=1\n");
+    const wxString model = m_root + "/shop.xmi";
+    std::ofstream(model.utf8_string()) << kShopModelXmi;
+    const auto open = [](int id) { return [id](QzGuiFrame* frame) { command(frame, id); }; };
+    const auto click = [](const wxString& label) {
+        return [label](wxDialog& dialog) {
+            std::function<wxButton*(wxWindow&)> find = [&](wxWindow& parent) -> wxButton* {
+                for (wxWindow* child : parent.GetChildren()) {
+                    if (auto* button = dynamic_cast<wxButton*>(child); button != nullptr && button->GetLabel() == label)
+                        return button;
+                    if (wxButton* found = find(*child))
+                        return found;
+                }
+                return nullptr;
+            };
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(dialog.FindWindow("notebook")))
+                for (size_t page = 0; page < book->GetPageCount(); ++page)
+                    if (find(*book->GetPage(page)) != nullptr)
+                        book->SetSelection(page);
+            wxButton* button = find(dialog);
+            ASSERT_NE(button, nullptr) << label;
+            wxCommandEvent pressed(wxEVT_BUTTON, button->GetId());
+            pressed.SetEventObject(button);
+            button->ProcessWindowEvent(pressed);
+        };
+    };
+    const auto lists = [](const char* title) {
+        return [title](wxWindow& control) { return dynamic_cast<wxListBox*>(&control) != nullptr ? title : nullptr; };
+    };
+    const ReturnCase cases[] = {
+        {"Select project type", wxID_OK, open(IdNewProject)},
+        {"Create new source file", wxID_OK, open(IdCreateFile)},
+        {"Import UML", wxID_OK,
+         [model](QzGuiFrame* frame) {
+             answerChooser({model});
+             command(frame, IdImportUml);
+         }},
+        {"Batch build manager", wxID_OK, open(IdBatchBuild)},
+        {"Configuration manager", wxID_OK, open(IdConfigurations)},
+        {"Project settings", wxID_OK, open(IdSettings)},
+        {"Project settings", wxID_OK, open(IdSettings), true},
+        {"Runtime checks", wxID_OK, open(IdSettings), false, {}, "Project settings", click("Customize...")},
+        {"Cross reference", wxID_OK, open(IdCrossReference)},
+        {"Select a text editor", wxID_OK, open(IdOptionsEditor)},
+        {"Priority management", wxID_OK, open(IdOptionsJobPriority)},
+        {"Build management", wxID_OK, open(IdOptionsBuildManagement)},
+        {"Miscellaneous settings", wxID_OK, open(IdOptionsMiscellaneous)},
+        {"C/C++ compilers", wxID_CANCEL, open(IdOptionsCompilers), true, lists("Compiler Definition")},
+        {"Compiler Definition", wxID_OK, open(IdOptionsCompilers), true, {}, "C/C++ compilers", click("New/Copy")},
+        {"Go to line", wxID_OK,
+         [this](QzGuiFrame* frame) {
+             ASSERT_TRUE(frame->m_editorNotebook->OpenFile(m_source, true));
+             command(frame, IdGoToLine);
+         }},
+    };
+    // One window for each kind of project: Return changes nothing there
+    // (the buttons it presses are kept from their work).
+    QzGuiFrame* frames[2] = {};
+    for (const ReturnCase& c : cases) {
+        SCOPED_TRACE(wxString(c.title + wxString(c.cProject ? " of a C project" : "")).utf8_string());
+        QzGuiFrame*& frame = frames[c.cProject ? 1 : 0];
+        if (frame == nullptr) {
+            frame = openProjectWithSource("class A ^=\nend;\n", c.cProject);
+            // A compiler for the compilers' list (the settings store is the
+            // frame's).
+            if (c.cProject) {
+                CompilerDefinition compiler;
+                compiler.DisplayName = "GNU C";
+                ASSERT_TRUE(AllocCompilerIndex(compiler));
+            }
+        }
+        bool ran = false;
+        qztest::ExpectDialogShown(c.title, [&](wxDialog& dialog) {
+            ran = true;
+            checkReturnEverywhere(dialog, c.pressed, c.opensDialog);
+        });
+        if (c.from != nullptr)
+            qztest::ExpectDialogShown(c.from, c.reach);
+        c.open(frame);
+        EXPECT_TRUE(ran);
+        qztest::ExpectScriptUsed();
+    }
+    for (QzGuiFrame* frame : frames)
+        if (frame != nullptr)
+            frame->Destroy();
+    qztest::Flush();
+
+    // The Search and Replace dialog, which stays open: its default button
+    // is the shown page's.
+    QzGuiFrame* frame = openProjectWithSource("class A ^=\nend;\n");
+    ASSERT_TRUE(frame->m_editorNotebook->OpenFile(m_source, true));
+    command(frame, IdFind);
+    EditSearchRepNotebook* book = frame->m_editorNotebook->GetSearchNotebook();
+    ASSERT_NE(book, nullptr);
+    auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(book));
+    ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen(); }));
+    const int defaults[] = {ID_SEARCH_FIND_NEXT, ID_SEARCH_FIND_NEXT, ID_SEARCH_LIST_ALL, ID_SEARCH_FIND_NEXT_IN_FILES};
+    for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        SCOPED_TRACE(book->GetPageText(page).utf8_string());
+        book->SetSelection(page);
+        qztest::Flush();
+        ButtonPresses presses(*dialog);
+        std::vector<FocusPlace> places;
+        collectFocusPlaces(*book->GetPage(page), nullptr, 0, places);
+        ASSERT_GT(places.size(), 2u);
+        for (const FocusPlace& place : places) {
+            wxWindow* control = place.control;
+            if (!control->IsShownOnScreen())
+                continue;
+            // The find and replace fields search themselves (Enter has a
+            // handler of theirs): seen where the search is tested.
+            if (control->GetId() == ID_SEARCH_FIND_TEXT || control->GetId() == ID_SEARCH_REPLACE_TEXT)
+                continue;
+            SCOPED_TRACE(nameOf(*control).utf8_string());
+            const wxString before = controlState(*dialog);
+            qztest::PressKey(*control, qztest::kKeyReturn);
+            const bool button = dynamic_cast<wxAnyButton*>(control) != nullptr;
+            EXPECT_EQ(presses.Take(), std::vector<int>{button ? control->GetId() : defaults[page]});
+            EXPECT_EQ(changedLines(before, controlState(*dialog)).utf8_string(), "");
+        }
+    }
+    dialog->Hide();
 }
 
 }  // namespace

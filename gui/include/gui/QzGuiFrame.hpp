@@ -308,6 +308,9 @@ public:
     void OnConfigurationChoice(wxCommandEvent& event);
     void OnRecentProject(wxCommandEvent& event);
     void OnUpdateViewReport(wxUpdateUIEvent& event);
+    // Every key pressed in the main window, before the focused window has
+    // it: runs the menus' accelerators (frame_commands.cpp).
+    void OnMenuKey(wxKeyEvent& event);
     // Job steps and text events.
     void OnStartJob(wxCommandEvent& event);
     void OnStartPreprocessor(wxCommandEvent& event);
@@ -401,6 +404,13 @@ public:
     void OpenRelatedProverOutputFile(bool proof);
     // The UML import session, kept from one import to the next.
     std::shared_ptr<qzuml::XMLImporter> m_importSession;
+
+    // Puts the tool bars docked at the top on as many rows as the window's
+    // width needs (once a row is wider than the window), and ends a bar
+    // wider than the window in its overflow button: every tool stays
+    // reachable.  True when a pane changed (the layout then needs an
+    // update).
+    bool ArrangeToolBars();
 
 private:
     void CreateToolbars();

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 class wxAuiToolBar;
 class wxFrame;
 class wxKeyEvent;
 class wxMenuBar;
 class wxMenuItem;
+class wxWindow;
 
 // One menu entry; id 0 is a separator, picture -1 none (else a tool picture
 // index), an empty accelerator none.
@@ -65,13 +67,25 @@ void FillToolBar(wxAuiToolBar& bar, const ToolBarTable& table);
 // their modifiers, a named key also as its twin on the keypad; other
 // characters match the character the key makes, with Shift where the
 // keyboard needs it for that character ("Ctrl-+" is Ctrl with the key that
-// makes "+", or the keypad's "+").
+// makes "+", or the keypad's "+").  The modifiers are the keys really held
+// (AltGr is not Ctrl+Alt), and a letter typed on AltGr's level is not the
+// letter of its key (see HeldKeys.hpp).
 wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event);
+// The commands that change the text of the window with the keyboard: Cut,
+// Paste and Delete.
+bool ChangesFocusedText(int id);
 // Runs the command whose accelerator is the key of `event`, as choosing it
-// in `frame`'s menu bar does, when its item is enabled.  False when no item
-// has that key or its item is disabled: the key is then the focused
-// window's.  The frame calls it for every key pressed in it, before the
-// focused window sees the key, so that a window that has a use of its own
-// for a key (the editor's key map, a text control's bindings) does not hide
-// the menu's command behind it.
-bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event);
+// in `frame`'s menu bar does, when its item is enabled, and answers true
+// when the key is taken.  The frame calls it for every key pressed in it,
+// before the focused window sees the key, so that a window that has a use
+// of its own for a key (the editor's key map, a text control's bindings)
+// does not hide the menu's command behind it.  The key stays the focused
+// window's (false) when that window is not in `frame` or a pane floating
+// from it (a dialog's keys rise to it), when no item has that key or its
+// item is disabled.  The keys of
+// Cut, Paste and Delete run the command only where `editsThroughMenus`
+// answers true for the focused window (the editor); elsewhere they reach a
+// control that edits text itself and are taken, doing nothing, in any
+// other window.
+bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
+                        const std::function<bool(const wxWindow& focus)>& editsThroughMenus);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -458,9 +459,19 @@ int ToolkitWatch::Tick(void* self)
     return G_SOURCE_REMOVE;
 }
 
+bool OnOwnDisplay()
+{
+    return wxGetenv("QZ_OWN_DISPLAY") != nullptr;
+}
+
 bool RunOnOwnDisplay(std::string* output)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") != nullptr)
+    return RunOnOwnDisplay(OwnDisplay(), output);
+}
+
+bool RunOnOwnDisplay(const OwnDisplay& display, std::string* output)
+{
+    if (OnOwnDisplay())
         return false;
     const wxString harness = wxGetenv("QZ_HARNESS_DIR");
     if (harness.empty()) {
@@ -476,16 +487,18 @@ bool RunOnOwnDisplay(std::string* output)
     const std::string state = folder;
     const std::string scripts = harness.utf8_string();
     std::string text;
-    if (std::system(("'" + scripts + "/xvfb_start.sh' '" + state + "' wm >/dev/null").c_str()) != 0) {
+    const std::string screen = std::to_string(display.screen.x) + "x" + std::to_string(display.screen.y);
+    if (std::system(("'" + scripts + "/xvfb_start.sh' '" + state + "' wm " + screen + " >/dev/null").c_str()) != 0) {
         ADD_FAILURE() << "no display with a window manager";
     } else {
         std::ifstream displayFile(state + "/display");
-        std::string display;
-        std::getline(displayFile, display);
+        std::string number;
+        std::getline(displayFile, number);
         const std::string log = state + "/output.txt";
-        const std::string command = "DISPLAY=" + display + " QZ_OWN_DISPLAY=1 /proc/" + std::to_string(getpid())
-                                    + "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name() + " >"
-                                    + log + " 2>&1";
+        const std::string command = "DISPLAY=" + number + " QZ_OWN_DISPLAY=1 "
+                                    + (display.coldStart ? "QZ_COLD_START=1 " : "") + "/proc/"
+                                    + std::to_string(getpid()) + "/exe --gtest_filter=" + test->test_suite_name()
+                                    + "." + test->name() + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(std::system(("'" + scripts + "/xvfb_stop.sh' '" + state + "'").c_str()), 0);
         std::ifstream in(log);
@@ -526,6 +539,48 @@ void ExpectDialog(const wxString& key, int answer)
 void ExpectDialog(const wxString& key, std::function<int(wxDialog&)> answer)
 {
     state().script.push_back({key, std::move(answer)});
+}
+
+void ExpectDialogShown(const wxString& key, std::function<void(wxDialog&)> inside)
+{
+    ExpectDialog(key, [key, inside](wxDialog& dialog) {
+        // Watched from the toolkit's main context, which turns however the
+        // dialog's modal loop runs: the dialog is on screen and its size
+        // has held for a few turns.
+        struct Watch {
+            int steady = 0;
+            wxSize size;
+            std::chrono::steady_clock::time_point deadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        };
+        auto watch = std::make_shared<Watch>();
+        wxDialog* shown = &dialog;
+        auto step = std::make_shared<std::unique_ptr<ToolkitWatch>>();
+        *step = std::make_unique<ToolkitWatch>([watch, shown, key, inside, step] {
+            const bool late = std::chrono::steady_clock::now() > watch->deadline;
+            if (!late) {
+                if (!shown->IsShownOnScreen() || shown->GetSize() != watch->size) {
+                    watch->steady = 0;
+                    watch->size = shown->GetSize();
+                    return false;
+                }
+                if (++watch->steady < 3)
+                    return false;
+            }
+            if (late) {
+                ADD_FAILURE() << key.utf8_string() << ": the dialog never settled";
+            } else {
+                inside(*shown);
+            }
+            if (shown->IsModal())
+                shown->EndModal(shown->GetEscapeId() == wxID_ANY ? wxID_CANCEL : shown->GetEscapeId());
+            // Once this step is over (`inside` may have turned the loop) the
+            // watch goes, with what it holds.
+            wxTheApp->CallAfter([step] { step->reset(); });
+            return true;
+        });
+        return static_cast<int>(wxID_NONE);
+    });
 }
 
 const std::vector<SeenDialog>& SeenDialogs()

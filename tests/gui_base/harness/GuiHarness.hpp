@@ -67,6 +67,17 @@ private:
 // `output`.  In the child it answers false: the test goes on there.
 //     if (qztest::RunOnOwnDisplay()) return;
 bool RunOnOwnDisplay(std::string* output = nullptr);
+// How the display of RunOnOwnDisplay is made.
+struct OwnDisplay {
+    // The screen's size.
+    wxSize screen = wxSize(1280, 1024);
+    // The program's first window is the first the window manager frames:
+    // the harness shows none before the test (see QZ_COLD_START).
+    bool coldStart = false;
+};
+bool RunOnOwnDisplay(const OwnDisplay& display, std::string* output = nullptr);
+// True in the child of RunOnOwnDisplay, on the display of its own.
+bool OnOwnDisplay();
 
 // An external editor for the tests that wait on one, written into `folder`:
 // it says it has started (the file `started` appears) and ends once the file
@@ -98,6 +109,12 @@ void ExpectDialog(const wxString& key, int answer);
 // The same, with a function that may work the dialog's controls and answers
 // the value ShowModal returns.
 void ExpectDialog(const wxString& key, std::function<int(wxDialog& dialog)> answer);
+// The next modal dialog whose message (or title) contains `key` is really
+// shown: once it is on screen and its size has settled, `inside` runs in
+// its modal loop (it may turn the loop itself, with RunUntil); a dialog
+// still open after it is ended with its escape id (Cancel), and one that
+// never settles fails the test.
+void ExpectDialogShown(const wxString& key, std::function<void(wxDialog& dialog)> inside);
 // The dialogs met so far in this test, in order.
 const std::vector<SeenDialog>& SeenDialogs();
 // Fails the test for each dialog answer, popup pick and chooser answer of
@@ -186,6 +203,11 @@ wxSize ToolkitMinimumSize(wxWindow& window);
 // screen coordinates.  wxWidgets' own rectangles of the controls inside a
 // group box leave out the box's frame and label, which GTK puts them below.
 wxRect ToolkitScreenRect(wxWindow& window);
+
+// Where the window manager has put the top-level window `window` with its
+// frame (title bar and borders), in screen coordinates; empty before the
+// window has a toolkit window.
+wxRect ToolkitFrameRect(wxWindow& window);
 
 // The inside of the group box `box` where GTK puts the windows it holds:
 // below its label and within its frame's border, in screen coordinates;

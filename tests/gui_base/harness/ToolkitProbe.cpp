@@ -372,6 +372,20 @@ wxRect ToolkitScreenRect(wxWindow& window)
     return widgetScreenRect(window, window.GetHandle());
 }
 
+wxRect ToolkitFrameRect(wxWindow& window)
+{
+    struct Rectangle {
+        int x, y, width, height;
+    };
+    static auto* extents = lookUp<void(void*, Rectangle*)>("gdk_window_get_frame_extents");
+    void* gdkWindow = toplevelGdkWindow(window);
+    if (extents == nullptr || gdkWindow == nullptr)
+        return wxRect();
+    Rectangle frame{};
+    extents(gdkWindow, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
 wxRect ToolkitGroupInterior(wxWindow& box)
 {
     // wxWidgets puts the box's children into a container that is the GTK

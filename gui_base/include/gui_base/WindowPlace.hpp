@@ -1,0 +1,34 @@
+// Where a program's main window opens: wholly on a screen, at the place it
+// had when that still is on one.  GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <wx/gdicmn.h>
+
+class wxTopLevelWindow;
+
+namespace qzgui {
+
+// The rectangle (frame included) a window of `wanted`'s size opens in:
+// `wanted` itself where `placed` and it lies wholly within one of the work
+// areas (`areas`, the primary one at `primary`); else its size, shrunk to
+// the work area where larger, centred in the work area it lies on most (the
+// primary one when it lies on none, or is not `placed`).
+wxRect PlaceInWorkArea(const wxRect& wanted, bool placed, const std::vector<wxRect>& areas, std::size_t primary);
+// The same with the work areas of the displays there are now.
+wxRect PlaceOnScreen(const wxRect& wanted, bool placed);
+
+// Under a window manager that reports the size of its frames, wxGTK shows a
+// program's first window only once the manager has told it that size: the
+// window's toolkit window is made first, at two pixels by one and at the
+// top left of the screen, and a manager that takes a program's place as
+// given puts it there, or places it as a window of that tiny size (at the
+// screen's centre) that then grows off the screen.  Called after the show,
+// this moves the waiting window to the place `window` has, so that the
+// manager finds it where it is to open.  Nothing when the show is not
+// waiting.
+void KeepPlaceOfWaitingShow(wxTopLevelWindow& window);
+
+}  // namespace qzgui
