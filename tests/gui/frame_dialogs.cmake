@@ -12,18 +12,7 @@ if(TARGET gui_frame_dialogs_test)
     list(GET run 0 suffix)
     list(GET run 1 scale)
     list(GET run 2 screen)
-    set(name gui_frame_dialogs_test_${suffix})
-    add_test(NAME ${name}
-             COMMAND ${QZ_GUI_HARNESS_DIR}/gui_test.sh ${CMAKE_BINARY_DIR}/gui-display
-                     ${QZ_GUI_HARNESS_DIR}/lsan.supp $<TARGET_FILE:gui_frame_dialogs_test>
-                     --gtest_filter=*ControlsWhole*)
-    foreach(property LABELS FIXTURES_REQUIRED RESOURCE_LOCK TIMEOUT ENVIRONMENT)
-      get_test_property(gui_frame_dialogs_test ${property} value)
-      if(property STREQUAL "ENVIRONMENT")
-        list(TRANSFORM value REPLACE "^QZ_ARTIFACTS=(.*)$" "QZ_ARTIFACTS=\\1/${suffix}")
-        list(APPEND value "GDK_DPI_SCALE=${scale}" "QZ_SCREEN=${screen}")
-      endif()
-      set_property(TEST ${name} PROPERTY ${property} "${value}")
-    endforeach()
+    qz_add_gui_test_run(gui_frame_dialogs_test gui_frame_dialogs_test_${suffix} *ControlsWhole* ${suffix}
+                        GDK_DPI_SCALE=${scale} QZ_SCREEN=${screen})
   endforeach()
 endif()
