@@ -1188,6 +1188,11 @@ TEST_F(KeysTest, ReturnPressesTheDefaultButtonOfEveryDialogWhereverTheFocusIs)
         QzGuiFrame*& frame = frames[c.cProject ? 1 : 0];
         if (frame == nullptr) {
             frame = openProjectWithSource("class A ^=\nend;\n", c.cProject);
+            // The window manager gives a new window the keyboard some time
+            // after it is shown; a dialog shown before that would lose it to
+            // the window.
+            ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
+            qztest::Flush();
             // A compiler for the compilers' list (the settings store is the
             // frame's).
             if (c.cProject) {
