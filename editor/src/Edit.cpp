@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -370,6 +371,7 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     SetSavePoint();
     GotoPos(0);
     m_tracker.ClearAll();
+    ForgetBoxes();
     m_modified = false;
     m_goneReported = false;
     CheckDiskState();
@@ -706,32 +708,128 @@ EditHost* Edit::Host() const { return dynamic_cast<EditHost*>(GetParent()); }
 // ---- annotations ------------------------------------------------------------
 
 void Edit::SetAnnotation(const EditAnnotation& message) {
-    m_hasAnnotations = true;
-    const int line = std::clamp(message.line - 1, 0, std::max(0, GetLineCount() - 1));
+    const wxScopedCharBuffer text = message.text.utf8_str();
     const char style = char(40 + std::clamp(message.kind, 0, 2));
+    const BoxOrigin origin{message.trackingId, message.line, message.trackingMark};
+    AppendToBox(BoxLine(origin), std::string(text.data(), text.length()), std::string(text.length(), style),
+                WidestAnnotationPiece(text.data(), text.length()), origin);
+}
+
+int Edit::BoxLine(const BoxOrigin& origin) const {
+    const int line = FollowsBox(origin) ? m_tracker.Map(origin.id, origin.line, origin.mark) : origin.line;
+    return std::clamp(line - 1, 0, std::max(0, GetLineCount() - 1));
+}
+
+int Edit::WidestAnnotationPiece(const char* text, std::size_t length) {
+    int widest = 0;
+    for (std::size_t from = 0; from <= length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + from, '\n', length - from));
+        const std::size_t to = end != nullptr ? std::size_t(end - text) : length;
+        widest = std::max(widest, AnnotationTextWidth(wxString::FromUTF8(text + from, to - from)));
+        from = to + 1;
+    }
+    return widest;
+}
+
+void Edit::AppendToBox(int line, const std::string& text, const std::string& styles, int widest,
+                       const BoxOrigin& origin) {
+    m_hasAnnotations = true;
+    const bool oneStyle = std::all_of(styles.begin(), styles.end(), [&](char c) { return c == styles.front(); });
     const wxString old = AnnotationGetText(line);
     if (old.empty()) {
-        AnnotationSetText(line, message.text);
-        AnnotationSetStyle(line, style);
+        AnnotationSetText(line, wxString::FromUTF8(text.data(), text.size()));
+        if (oneStyle)
+            AnnotationSetStyle(line, styles.front());
+        else
+            AnnotationSetStyles(line, wxString::FromAscii(styles.data(), styles.size()));
+        // The box follows the text of its first message's line.
+        if (FollowsBox(origin)) {
+            m_boxOrigins.push_back(origin);
+            m_boxOriginOf.Set(line, int(m_boxOrigins.size() - 1));
+        } else {
+            m_boxOriginOf.Set(line, -1);
+        }
     } else {
         // One style byte per byte of the UTF-8 text.
-        std::string styles = AnnotationGetStyles(line).ToStdString();
+        std::string all = AnnotationGetStyles(line).ToStdString();
         const std::size_t oldBytes = old.utf8_str().length();
-        if (styles.empty() && AnnotationGetStyle(line) != style)
-            styles.assign(oldBytes, char(AnnotationGetStyle(line)));
-        if (!styles.empty()) {
-            styles.resize(oldBytes, styles.back());
-            styles += style;
-            styles.append(message.text.utf8_str().length(), style);
+        const char oldStyle = char(AnnotationGetStyle(line));
+        if (all.empty() && !(oneStyle && styles.front() == oldStyle)) all.assign(oldBytes, oldStyle);
+        if (!all.empty()) {
+            all.resize(oldBytes, all.back());
+            all += styles.front();
+            all += styles;
         }
-        AnnotationSetText(line, old + "\n" + message.text);
-        if (!styles.empty()) AnnotationSetStyles(line, wxString::FromAscii(styles.c_str()));
+        AnnotationSetText(line, old + "\n" + wxString::FromUTF8(text.data(), text.size()));
+        if (!all.empty()) AnnotationSetStyles(line, wxString::FromAscii(all.data(), all.size()));
     }
-    int widest = 0;
-    for (const wxString& piece : wxSplit(message.text, '\n', 0))
-        widest = std::max(widest, AnnotationTextWidth(piece));
     const int pad = AnnotationTextWidth(wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
     if (GetScrollWidth() < widest + pad) SetScrollWidth(widest + pad);
+}
+
+void Edit::QueueAnnotation(int line, int trackingId, int trackingMark, const char* text, std::size_t length,
+                           int kind) {
+    QueuedBoxes& queue = m_queuedBoxes;
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(trackingId)) << 32) ^ std::uint32_t(line)
+                              ^ (std::uint64_t(std::uint32_t(trackingMark)) << 48);
+    auto found = queue.byLine.find(key);
+    if (found == queue.byLine.end() || !queue.groups[found->second].Holds(trackingId, line, trackingMark)) {
+        queue.groups.push_back({{trackingId, line, trackingMark}, {}, 0});
+        found = queue.byLine.insert_or_assign(key, queue.groups.size() - 1).first;
+    }
+    QueuedBoxes::Group& group = queue.groups[found->second];
+    group.messages.push_back({queue.texts.size(), length, char(40 + std::clamp(kind, 0, 2))});
+    queue.texts.append(text, length);
+    group.widest = std::max(group.widest, WidestAnnotationPiece(text, length));
+}
+
+bool Edit::ApplyQueuedAnnotations(std::chrono::steady_clock::time_point deadline) {
+    QueuedBoxes& queue = m_queuedBoxes;
+    std::string text, styles;
+    for (bool first = true; queue.next < queue.groups.size(); first = false) {
+        if (!first && std::chrono::steady_clock::now() >= deadline) return false;
+        const QueuedBoxes::Group& group = queue.groups[queue.next++];
+        // A line's messages go into its box at once: its text and styles are
+        // read and set once, however many there are.
+        text.clear();
+        styles.clear();
+        for (const QueuedBoxes::Message& message : group.messages) {
+            if (!text.empty() || !styles.empty()) {
+                text += '\n';
+                styles += message.style;
+            }
+            text.append(queue.texts, message.start, message.length);
+            styles.append(message.length, message.style);
+        }
+        if (styles.empty()) styles.assign(1, group.messages.front().style);  // one empty message
+        AppendToBox(BoxLine(group.origin), text, styles, group.widest, group.origin);
+    }
+    DropQueuedAnnotations();
+    return true;
+}
+
+void Edit::DropQueuedAnnotations() {
+    // The room stays for the next messages unless it is large.
+    constexpr std::size_t kKeptRoom = std::size_t(16) << 20;
+    QueuedBoxes& queue = m_queuedBoxes;
+    if (queue.texts.capacity() > kKeptRoom || queue.groups.capacity() * sizeof(QueuedBoxes::Group) > kKeptRoom) {
+        queue = QueuedBoxes();
+    } else {
+        queue.texts.clear();
+        queue.groups.clear();
+        queue.byLine.clear();
+        queue.next = 0;
+    }
+}
+
+void Edit::ForgetBoxes() {
+    DropQueuedAnnotations();
+    m_boxOrigins.clear();
+    m_boxOriginOf.clear();
+}
+
+bool Edit::FollowsBox(const BoxOrigin& origin) const {
+    return m_tracker.HasMark(origin.id, origin.mark);
 }
 
 void Edit::ClearAnnotations() {
@@ -741,6 +839,7 @@ void Edit::ClearAnnotations() {
     AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
     AnnotationClearAll();
     m_hasAnnotations = false;
+    ForgetBoxes();
     AnnotationSetVisible(visible);
 }
 
@@ -874,6 +973,7 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     const int position = event.GetPosition();
     if ((type & wxSTC_MOD_BEFOREDELETE) != 0) {
         KeepJoinedAnnotations(position, event.GetLength());
+        TrackDeletion(position, event.GetLength());
         return;
     }
     if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
@@ -881,9 +981,8 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     SetSearchHit(false);
     // Text put in where text was just taken out, in the same step (a
     // replacement, typing over a selection, or the undo or redo of either)
-    // stands for what it replaced: the line it starts keeps its place.  A
-    // user's step starts a new undo action; an undo or redo step ends with
-    // its last change.
+    // stands for what it replaced.  A user's step starts a new undo action;
+    // an undo or redo step ends with its last change.
     const int how = type & (wxSTC_PERFORMED_USER | wxSTC_PERFORMED_UNDO | wxSTC_PERFORMED_REDO);
     const bool replacing = (type & wxSTC_MOD_INSERTTEXT) != 0 && position == m_deletedAt && how == m_deletedHow
                            && (how != wxSTC_PERFORMED_USER || (type & wxSTC_STARTACTION) == 0);
@@ -894,16 +993,36 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     const int line = LineFromPosition(position);
     const int column = position - PositionFromLine(line);
     if ((type & wxSTC_MOD_INSERTTEXT) != 0) {
-        const int end = position + event.GetLength();
-        const int tail = added > 0 ? end - PositionFromLine(LineFromPosition(end)) : event.GetLength();
-        const bool moved = m_tracker.Inserted(line + 1, column, added, tail, replacing);
+        const int length = event.GetLength();
+        const int end = position + length;
+        const int tail = added > 0 ? end - PositionFromLine(LineFromPosition(end)) : length;
+        const LineTracker::Place at{line + 1, column, BlanksBeforeInsertion(line, position, end)};
+        const int down =
+            m_tracker.Inserted(at, added, tail, std::string_view(GetRangePointer(position, length), length), replacing);
         // The engine moves the annotation of a line that text is put in at
-        // the start of with that line, and only then: the annotation goes
-        // where the tracked line does.
-        if (added > 0 && column == 0 && !moved) MoveAnnotation(line + added, line);
-        if (added > 0 && column > 0 && moved) MoveAnnotation(line, line + added);
-    } else {
-        m_tracker.Deleted(line + 1, column, -added, event.GetLength());
+        // the start of with that line, and only then.  The box goes where
+        // the line its first message named is, as that message's link does;
+        // a box of no such line goes where the line's own text does.
+        const int origin = m_boxOriginOf.Get(line);
+        m_boxOriginOf.Shift(line, added);
+        int boxLine = line + down;
+        if (origin >= 0 && added > 0 && FollowsBox(m_boxOrigins[std::size_t(origin)])) {
+            const int named = BoxLine(m_boxOrigins[std::size_t(origin)]);
+            if (named >= line && named <= line + added) boxLine = named;
+        }
+        const int shown = added > 0 && column == 0 ? line + added : line;
+        if (shown != boxLine) MoveAnnotation(shown, boxLine);
+        if (boxLine != line) m_boxOriginOf.Move(line, boxLine, origin);
+    } else if (-added != m_trackedDeletionLines) {
+        // Taking out text between a carriage return and a line feed joins
+        // them into one line end, and taking out the line feed of a pair
+        // leaves the carriage return's: the lines the engine counts go.
+        const int more = -added - m_trackedDeletionLines;
+        const LineTracker::Place at{line + 1, column, GetLineIndentPosition(line) - PositionFromLine(line)};
+        if (more > 0)
+            m_tracker.Deleted(at, more, 0, LineTracker::Place{line + 1 + more, 0, 0});
+        else
+            m_tracker.Inserted(at, -more, 0);
     }
     if (added != 0) {
         if (added < 0 && m_joinedAnnotation.line == line) {
@@ -913,6 +1032,48 @@ void Edit::OnModified(wxStyledTextEvent& event) {
         if (LineNumberDigits(GetLineCount()) != m_lineNumberDigits) SizeLineNumberMargin();
     }
     m_joinedAnnotation.line = -1;
+}
+
+namespace {
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+int Edit::BlanksBeforeInsertion(int line, int position, int end) const {
+    const int lineStart = PositionFromLine(line);
+    for (int p = lineStart; p < position; ++p)
+        if (!isBlank(GetCharAt(p))) return p - lineStart;
+    // Blanks up to where the text went in: they went on behind it.
+    const int length = GetLength();
+    int p = end;
+    while (p < length && isBlank(GetCharAt(p))) ++p;
+    return position - lineStart + (p - end);
+}
+
+void Edit::TrackDeletion(int position, int length) {
+    const int line = LineFromPosition(position);
+    const int endPosition = position + length;
+    const int lastLine = LineFromPosition(endPosition);
+    const int lineStart = PositionFromLine(line);
+    const int lastStart = PositionFromLine(lastLine);
+    const LineTracker::Place at{line + 1, position - lineStart, GetLineIndentPosition(line) - lineStart};
+    const LineTracker::Place end{lastLine + 1, endPosition - lastStart, GetLineIndentPosition(lastLine) - lastStart};
+    const int lines = lastLine - line;
+    m_trackedDeletionLines = lines;
+    m_tracker.Deleted(at, lines, length, end,
+                      std::string_view(length > 0 ? GetRangePointer(position, length) : "", std::size_t(length)));
+    // The lines join the first, whose box shows the boxes of them all
+    // (KeepJoinedAnnotations): it follows the first of them.
+    int origin = m_boxOriginOf.Get(line);
+    if (lines > 0 && m_hasAnnotations && AnnotationGetLines(line) == 0) {
+        for (int l = line + 1; l <= lastLine; ++l) {
+            if (AnnotationGetLines(l) > 0) {
+                origin = m_boxOriginOf.Get(l);
+                break;
+            }
+        }
+    }
+    m_boxOriginOf.Shift(line, -lines);
+    if (lines > 0) m_boxOriginOf.Set(line, origin);
 }
 
 void Edit::KeepJoinedAnnotations(int position, int length) {

@@ -248,10 +248,13 @@ bool EditorNotebook::AnnotationsPending() const { return m_pendingAnnotations.ac
 void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::milliseconds budget) {
     PendingAnnotations& pending = m_pendingAnnotations;
     if (!pending.active) return;
-    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // All of them: no deadline.
+    const bool all = minimum >= pending.messages.size() - pending.next;
     std::size_t done = 0;
+    // Each message to its editor's queue, then each editor's boxes.
     while (pending.next < pending.messages.size()) {
-        if (done >= minimum && std::chrono::steady_clock::now() - start >= budget) break;
+        if (done >= minimum && std::chrono::steady_clock::now() >= deadline) return;
         const PendingAnnotations::Message& message = pending.messages[pending.next];
         ++pending.next;
         ++done;
@@ -259,15 +262,18 @@ void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::m
         PendingAnnotations::Editor& editor = pending.editors[std::size_t(message.target)];
         auto* edit = static_cast<Edit*>(editor.window.get());
         if (edit == nullptr) continue;  // its tab closed since
-        qzgui::EditAnnotation annotation;
-        annotation.line = editor.tracked ? edit->MapTrackedLine(pending.trackingId, message.line, message.mark)
-                                         : edit->MapTrackedLine(kPendingAnnotationsId, message.line);
-        annotation.text = wxString::FromUTF8(pending.texts.data() + message.textStart, message.textLength);
-        annotation.kind = message.kind;
-        edit->SetAnnotation(annotation);
-        if (--editor.remaining == 0) ReleaseHeldAnnotations(editor);
+        edit->QueueAnnotation(message.line, editor.tracked ? pending.trackingId : kPendingAnnotationsId,
+                              editor.tracked ? message.mark : -1, pending.texts.data() + message.textStart,
+                              message.textLength, message.kind);
+        --editor.remaining;
     }
-    if (pending.next == pending.messages.size()) DropPendingAnnotations();
+    for (PendingAnnotations::Editor& editor : pending.editors) {
+        auto* edit = static_cast<Edit*>(editor.window.get());
+        if (edit == nullptr) continue;
+        if (!edit->ApplyQueuedAnnotations(all ? std::chrono::steady_clock::time_point::max() : deadline)) return;
+        ReleaseHeldAnnotations(editor);
+    }
+    DropPendingAnnotations();
 }
 
 void EditorNotebook::ReleaseHeldAnnotations(PendingAnnotations::Editor& editor) {
@@ -285,7 +291,10 @@ void EditorNotebook::DropPendingAnnotations() {
     if (!pending.active) return;
     for (PendingAnnotations::Editor& editor : pending.editors) {
         ReleaseHeldAnnotations(editor);
-        if (editor.window) static_cast<Edit*>(editor.window.get())->EndTracking(kPendingAnnotationsId);
+        if (auto* edit = static_cast<Edit*>(editor.window.get())) {
+            edit->DropQueuedAnnotations();
+            edit->EndTracking(kPendingAnnotationsId);
+        }
     }
     pending.editors.clear();
     // The room stays for the next job unless it is large.

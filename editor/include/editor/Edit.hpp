@@ -4,6 +4,7 @@
 // only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -29,10 +30,15 @@ void RegisterLanguageLexer();
 
 // A message shown under a line: 1-based line, text (lines separated by "\n"),
 // kind 0 error, 1 warning, 2 information.
+// With a tracking id, `line` is a line as that id's list names it at mark
+// `trackingMark` (see LineTracker::Map), and the box follows that line's
+// text.
 struct EditAnnotation {
     int line = 1;
     wxString text;
     int kind = 0;
+    int trackingId = -1;
+    int trackingMark = -1;
 };
 
 // Disk states answered by CheckDiskState.
@@ -123,7 +129,19 @@ public:
     void ShowSearchHit();
 
     // ---- annotations and tracked lines
+    // Adds a message under its line, after what the line's box holds.
     void SetAnnotation(const EditAnnotation& message);
+    // Many messages: each is queued (its UTF-8 text copied and measured) and
+    // ApplyQueuedAnnotations puts them in, the messages of one named line
+    // into its box at once, in order, so that the cost grows with the
+    // messages however few lines they name.  A message's line is mapped when
+    // it goes in (see EditAnnotation), so that edits made meanwhile are
+    // followed.
+    void QueueAnnotation(int line, int trackingId, int trackingMark, const char* text, std::size_t length, int kind);
+    // Puts queued messages in, a line's box at a time, until `deadline`
+    // (at least one box); true when none is left.
+    bool ApplyQueuedAnnotations(std::chrono::steady_clock::time_point deadline);
+    void DropQueuedAnnotations();
     // Removes every annotation.
     void ClearAnnotations();
     // The engine repaints a line together with the annotation rows under it
@@ -163,6 +181,29 @@ private:
     // Before text from `position` on is deleted: what the line it starts on
     // is to show once the lines it spans are joined.
     void KeepJoinedAnnotations(int position, int length);
+    // The line a box's first message named, and whether its box follows
+    // that line's text (its list still maps from its mark).
+    struct BoxOrigin {
+        int id;
+        int line;
+        int mark;
+    };
+    bool FollowsBox(const BoxOrigin& origin) const;
+    // The 0-based line where the origin's line now is.
+    int BoxLine(const BoxOrigin& origin) const;
+    // The width of the widest line of a UTF-8 message text.
+    int WidestAnnotationPiece(const char* text, std::size_t length);
+    // Adds messages to the box of 0-based line `line`: their UTF-8 texts
+    // with "\n" between them, a style per byte; the widest of their lines.
+    void AppendToBox(int line, const std::string& text, const std::string& styles, int widest,
+                     const BoxOrigin& origin);
+    // Drops the queued messages and what the boxes follow.
+    void ForgetBoxes();
+    // Where the leading blanks of 0-based line `line` ended before the text
+    // from `position` to `end` was put in.
+    int BlanksBeforeInsertion(int line, int position, int end) const;
+    // Logs a deletion about to be made (the lines it touches as they are).
+    void TrackDeletion(int position, int length);
     void OnZoom(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -216,6 +257,8 @@ private:
     // or ended an undo or redo step, and how it was made.
     int m_deletedAt = -1;
     int m_deletedHow = 0;
+    // The line ends the deletion under way took out, as logged before it.
+    int m_trackedDeletionLines = 0;
     // The annotation of the line a deletion under way joins lines to (-1
     // none to set).
     struct JoinedAnnotation {
@@ -225,6 +268,32 @@ private:
     JoinedAnnotation m_joinedAnnotation;
     // Whether SetAnnotation put any in since ClearAnnotations.
     bool m_hasAnnotations = false;
+    // The lines whose box follows the line of its first message: an index
+    // into m_boxOrigins.
+    std::vector<BoxOrigin> m_boxOrigins;
+    LineColumns m_boxOriginOf;
+    // Messages waiting for ApplyQueuedAnnotations: their texts one after
+    // another, and the messages of each named line in order, the lines in
+    // the order their first messages came.
+    struct QueuedBoxes {
+        struct Message {
+            std::size_t start, length;
+            char style;
+        };
+        struct Group {
+            BoxOrigin origin;
+            std::vector<Message> messages;
+            int widest;
+            bool Holds(int id, int line, int mark) const {
+                return origin.id == id && origin.line == line && origin.mark == mark;
+            }
+        };
+        std::string texts;
+        std::vector<Group> groups;
+        std::unordered_map<std::uint64_t, std::size_t> byLine;
+        std::size_t next = 0;  // the next group to put in
+    };
+    QueuedBoxes m_queuedBoxes;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
     // Text rows whose repaint waits for the next paint, and the lines of
