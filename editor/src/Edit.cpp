@@ -709,10 +709,9 @@ EditHost* Edit::Host() const { return dynamic_cast<EditHost*>(GetParent()); }
 
 void Edit::SetAnnotation(const EditAnnotation& message) {
     const wxScopedCharBuffer text = message.text.utf8_str();
-    const char style = char(40 + std::clamp(message.kind, 0, 2));
+    const BoxMessage one{text.data(), text.length(), char(40 + std::clamp(message.kind, 0, 2))};
     const BoxOrigin origin{message.trackingId, message.line, message.trackingMark};
-    AppendToBox(BoxLine(origin), std::string(text.data(), text.length()), std::string(text.length(), style),
-                WidestAnnotationPiece(text.data(), text.length()), origin);
+    AppendToBox(BoxLine(origin), &one, 1, WidestAnnotationPiece(text.data(), text.length()), origin);
 }
 
 int Edit::BoxLine(const BoxOrigin& origin) const {
@@ -731,17 +730,87 @@ int Edit::WidestAnnotationPiece(const char* text, std::size_t length) {
     return widest;
 }
 
-void Edit::AppendToBox(int line, const std::string& text, const std::string& styles, int widest,
-                       const BoxOrigin& origin) {
+namespace {
+
+// The last row of a box that holds more messages than it shows, and the
+// number it gives.
+wxString hiddenMessagesRow(long count) {
+    return wxString::Format(wxPLURAL("(%ld more message for this line: see the Results window)",
+                                     "(%ld more messages for this line: see the Results window)", count),
+                            count);
+}
+
+// The number of messages a box's last row says are not shown, 0 when it is
+// a message.
+long hiddenMessages(const wxString& row) {
+    const std::size_t digits = row.find_first_of("0123456789");
+    if (digits == wxString::npos) return 0;
+    long count = 0;
+    const wxString number = row.Mid(digits).BeforeFirst(' ');
+    return number.ToLong(&count) && count > 0 && row == hiddenMessagesRow(count) ? count : 0;
+}
+
+}  // namespace
+
+void Edit::AppendToBox(int line, const BoxMessage* messages, std::size_t count, int widest, const BoxOrigin& origin) {
+    if (count == 0) return;
     m_hasAnnotations = true;
+    constexpr char kHiddenStyle = 42;
+    // What the box holds: its text and a style per byte (empty: all in its
+    // one style), without a last row of hidden messages.
+    wxString oldText = AnnotationGetText(line);
+    int rows = oldText.empty() ? 0 : AnnotationGetLines(line);
+    long hidden = 0;
+    std::string text, styles;
+    const char oldStyle = char(AnnotationGetStyle(line));
+    if (!oldText.empty()) {
+        const int lastRow = oldText.Find('\n', true);
+        hidden = hiddenMessages(lastRow == wxNOT_FOUND ? oldText : oldText.Mid(std::size_t(lastRow) + 1));
+        const wxScopedCharBuffer bytes = oldText.utf8_str();
+        std::size_t keep = bytes.length();
+        if (hidden > 0) {
+            keep = lastRow == wxNOT_FOUND ? 0 : oldText.Left(std::size_t(lastRow)).utf8_str().length();
+            --rows;
+        }
+        text.assign(bytes.data(), keep);
+        styles = AnnotationGetStyles(line).ToStdString();
+        if (styles.empty()) styles.assign(bytes.length(), oldStyle);
+        styles.resize(keep, styles.empty() ? oldStyle : styles.back());
+    }
+    // The messages in order while they fit: a box of many rows is costly to
+    // draw (each row measures them all) and to read; the rest are counted.
+    for (std::size_t i = 0; i < count; ++i) {
+        const BoxMessage& message = messages[i];
+        const int messageRows = 1 + int(std::count(message.text, message.text + message.length, '\n'));
+        if (hidden > 0 || rows + messageRows > kMaxBoxRows - 1) {
+            ++hidden;
+            continue;
+        }
+        if (rows > 0) {
+            text += '\n';
+            styles += message.style;
+        }
+        text.append(message.text, message.length);
+        styles.append(message.length, message.style);
+        rows += messageRows;
+    }
+    if (hidden > 0) {
+        const wxString rowText = hiddenMessagesRow(hidden);
+        const wxScopedCharBuffer row = rowText.utf8_str();
+        if (rows > 0) {
+            text += '\n';
+            styles += kHiddenStyle;
+        }
+        text.append(row.data(), row.length());
+        styles.append(row.length(), kHiddenStyle);
+    }
     const bool oneStyle = std::all_of(styles.begin(), styles.end(), [&](char c) { return c == styles.front(); });
-    const wxString old = AnnotationGetText(line);
-    if (old.empty()) {
-        AnnotationSetText(line, wxString::FromUTF8(text.data(), text.size()));
-        if (oneStyle)
-            AnnotationSetStyle(line, styles.front());
-        else
-            AnnotationSetStyles(line, wxString::FromAscii(styles.data(), styles.size()));
+    AnnotationSetText(line, wxString::FromUTF8(text.data(), text.size()));
+    if (oneStyle)
+        AnnotationSetStyle(line, styles.empty() ? messages[0].style : styles.front());
+    else
+        AnnotationSetStyles(line, wxString::FromAscii(styles.data(), styles.size()));
+    if (oldText.empty()) {
         // The box follows the text of its first message's line.
         if (FollowsBox(origin)) {
             m_boxOrigins.push_back(origin);
@@ -749,19 +818,6 @@ void Edit::AppendToBox(int line, const std::string& text, const std::string& sty
         } else {
             m_boxOriginOf.Set(line, -1);
         }
-    } else {
-        // One style byte per byte of the UTF-8 text.
-        std::string all = AnnotationGetStyles(line).ToStdString();
-        const std::size_t oldBytes = old.utf8_str().length();
-        const char oldStyle = char(AnnotationGetStyle(line));
-        if (all.empty() && !(oneStyle && styles.front() == oldStyle)) all.assign(oldBytes, oldStyle);
-        if (!all.empty()) {
-            all.resize(oldBytes, all.back());
-            all += styles.front();
-            all += styles;
-        }
-        AnnotationSetText(line, old + "\n" + wxString::FromUTF8(text.data(), text.size()));
-        if (!all.empty()) AnnotationSetStyles(line, wxString::FromAscii(all.data(), all.size()));
     }
     const int pad = AnnotationTextWidth(wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
     if (GetScrollWidth() < widest + pad) SetScrollWidth(widest + pad);
@@ -785,24 +841,16 @@ void Edit::QueueAnnotation(int line, int trackingId, int trackingMark, const cha
 
 bool Edit::ApplyQueuedAnnotations(std::chrono::steady_clock::time_point deadline) {
     QueuedBoxes& queue = m_queuedBoxes;
-    std::string text, styles;
+    std::vector<BoxMessage> messages;
     for (bool first = true; queue.next < queue.groups.size(); first = false) {
         if (!first && std::chrono::steady_clock::now() >= deadline) return false;
         const QueuedBoxes::Group& group = queue.groups[queue.next++];
         // A line's messages go into its box at once: its text and styles are
         // read and set once, however many there are.
-        text.clear();
-        styles.clear();
-        for (const QueuedBoxes::Message& message : group.messages) {
-            if (!text.empty() || !styles.empty()) {
-                text += '\n';
-                styles += message.style;
-            }
-            text.append(queue.texts, message.start, message.length);
-            styles.append(message.length, message.style);
-        }
-        if (styles.empty()) styles.assign(1, group.messages.front().style);  // one empty message
-        AppendToBox(BoxLine(group.origin), text, styles, group.widest, group.origin);
+        messages.clear();
+        for (const QueuedBoxes::Message& message : group.messages)
+            messages.push_back({queue.texts.data() + message.start, message.length, message.style});
+        AppendToBox(BoxLine(group.origin), messages.data(), messages.size(), group.widest, group.origin);
     }
     DropQueuedAnnotations();
     return true;
@@ -946,10 +994,15 @@ int Edit::AnnotationTextWidth(const wxString& text) {
         m_annotationWidths.clear();
         m_annotationWidthsZoom = zoom;
     }
-    const auto found = m_annotationWidths.find(text.ToStdWstring());
+    // Digits are as wide as each other in the annotation font (as in nearly
+    // every font): texts that differ in their numbers only (a job's
+    // messages) are measured once.
+    std::wstring key = text.ToStdWstring();
+    std::replace_if(key.begin(), key.end(), [](wchar_t c) { return c >= L'1' && c <= L'9'; }, L'0');
+    const auto found = m_annotationWidths.find(key);
     if (found != m_annotationWidths.end()) return found->second;
-    const int width = TextWidth(40, text);
-    m_annotationWidths.emplace(text.ToStdWstring(), width);
+    const int width = TextWidth(40, wxString(key));
+    m_annotationWidths.emplace(std::move(key), width);
     return width;
 }
 

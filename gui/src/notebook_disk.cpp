@@ -249,8 +249,8 @@ void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::m
     PendingAnnotations& pending = m_pendingAnnotations;
     if (!pending.active) return;
     const auto deadline = std::chrono::steady_clock::now() + budget;
-    // All of them: no deadline.
-    const bool all = minimum >= pending.messages.size() - pending.next;
+    // All of them (SetAnnotations asks for the list's length): no deadline.
+    const bool all = minimum >= pending.messages.size();
     std::size_t done = 0;
     // Each message to its editor's queue, then each editor's boxes.
     while (pending.next < pending.messages.size()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -255,6 +256,50 @@ TEST_F(EditTest, AnnotationsStackPerLineWithByteStyles) {
     m_edit->SetAnnotation({9999, "last", 2});
     EXPECT_EQ(m_edit->AnnotationGetText(0), "first");
     EXPECT_EQ(m_edit->AnnotationGetText(m_edit->GetLineCount() - 1), "last");
+}
+
+// Many messages on one line: a queued batch sets each line's box once, in
+// message order, and a box shows at most kMaxBoxRows rows, its last row
+// counting the messages it does not show; more messages later add to that
+// count.
+TEST_F(EditTest, ABoxShowsItsFirstRowsAndCountsTheRest) {
+    m_edit->SetText("one\ntwo\nthree\n");
+    const int rows = qzgui::Edit::kMaxBoxRows;
+    auto queue = [&](int line, const std::string& text, int kind) {
+        m_edit->QueueAnnotation(line, -1, -1, text.data(), text.size(), kind);
+    };
+    for (int i = 0; i < rows + 50; ++i) {
+        queue(1, "message " + std::to_string(i), i % 2);
+        if (i < 3) queue(3, "other " + std::to_string(i), 2);
+    }
+    queue(3, "two\nrows", 2);
+    EXPECT_TRUE(m_edit->ApplyQueuedAnnotations(std::chrono::steady_clock::time_point::max()));
+    EXPECT_EQ(m_edit->AnnotationGetText(2), "other 0\nother 1\nother 2\ntwo\nrows");
+    EXPECT_EQ(m_edit->AnnotationGetStyle(2), 42);
+    ASSERT_EQ(m_edit->AnnotationGetLines(0), rows);
+    const wxArrayString box = wxSplit(m_edit->AnnotationGetText(0), '\n', 0);
+    EXPECT_EQ(box[0], "message 0");
+    EXPECT_EQ(box[rows - 2], wxString::Format("message %d", rows - 2));
+    EXPECT_EQ(box[rows - 1], "(51 more messages for this line: see the Results window)");
+    const wxString styles = m_edit->AnnotationGetStyles(0);
+    EXPECT_EQ(int(styles[0].GetValue()), 40);
+    EXPECT_EQ(int(styles[styles.length() - 1].GetValue()), 42);
+
+    m_edit->SetAnnotation({1, "later\nwith two rows", 0});
+    ASSERT_EQ(m_edit->AnnotationGetLines(0), rows);
+    EXPECT_EQ(wxSplit(m_edit->AnnotationGetText(0), '\n', 0)[rows - 1],
+              "(52 more messages for this line: see the Results window)");
+    // A message goes in while the box has a row left for the count below
+    // it.
+    m_edit->ClearAnnotations();
+    for (int i = 0; i < rows - 3; ++i) m_edit->SetAnnotation({1, "m", 0});
+    m_edit->SetAnnotation({1, "two\nrows", 1});
+    m_edit->SetAnnotation({1, "last", 1});
+    const wxArrayString full = wxSplit(m_edit->AnnotationGetText(0), '\n', 0);
+    ASSERT_EQ(int(full.size()), rows);
+    EXPECT_EQ(full[rows - 2], "rows");
+    EXPECT_EQ(full[rows - 1],
+              "(1 more message for this line: see the Results window)");
 }
 
 // The scroll range grows to the widest annotation as measured at the zoom

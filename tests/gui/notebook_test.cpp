@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/button.h>
 #include <wx/config.h>
@@ -695,10 +696,11 @@ TEST_F(NotebookTest, ALongListPaintsItsEditorWhenItsMessagesAreIn) {
     EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
     EXPECT_EQ(a->AnnotationGetLines(0), 10);
 
-    // Cleared halfway, the editor shows annotations again.
+    // Cleared halfway (a message per idle turn), the editor shows
+    // annotations again.
     m_notebook->ClearAnnotations();
     m_notebook->SetAnnotations(messages);
-    ASSERT_TRUE(qztest::RunUntil([&] { return shownAnnotations(*a).size() >= 2; }, std::chrono::seconds(30)));
+    for (int turn = 0; turn < 40; ++turn) wxTheApp->ProcessIdle();
     ASSERT_TRUE(m_notebook->AnnotationsPending());
     m_notebook->ClearAnnotations();
     EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);

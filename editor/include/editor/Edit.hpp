@@ -48,6 +48,9 @@ class Edit : public wxStyledTextCtrl {
 public:
     // Files above this size are refused.
     static constexpr std::uint64_t kMaxFileSize = 256u * 1024u * 1024u;
+    // The rows a line's box shows at most: further messages of the line are
+    // counted in its last row (the Results window lists them all).
+    static constexpr int kMaxBoxRows = 100;
 
     explicit Edit(wxWindow* parent);
     ~Edit() override;
@@ -193,10 +196,15 @@ private:
     int BoxLine(const BoxOrigin& origin) const;
     // The width of the widest line of a UTF-8 message text.
     int WidestAnnotationPiece(const char* text, std::size_t length);
-    // Adds messages to the box of 0-based line `line`: their UTF-8 texts
-    // with "\n" between them, a style per byte; the widest of their lines.
-    void AppendToBox(int line, const std::string& text, const std::string& styles, int widest,
-                     const BoxOrigin& origin);
+    // Adds messages, in order, to the box of 0-based line `line`, the widest
+    // of their lines being `widest`; those beyond kMaxBoxRows rows are
+    // counted in the box's last row.
+    struct BoxMessage {
+        const char* text;  // UTF-8
+        std::size_t length;
+        char style;
+    };
+    void AppendToBox(int line, const BoxMessage* messages, std::size_t count, int widest, const BoxOrigin& origin);
     // Drops the queued messages and what the boxes follow.
     void ForgetBoxes();
     // Where the leading blanks of 0-based line `line` ended before the text
@@ -228,7 +236,8 @@ private:
     EditHost* Host() const;
     void ShowSaveError(const wxString& path, const wxString& reason);
     // The width of a text in the annotation style, measured once per text
-    // and zoom level (a job's messages repeat their texts).
+    // and zoom level (a job's messages repeat their texts, but for their
+    // numbers).
     int AnnotationTextWidth(const wxString& text);
     // The digits the line-number margin makes room for with `lineCount`
     // lines.
