@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/FileDigest.hpp"
 #include "editor/LineTracker.hpp"
 #include "editor/TextCodec.hpp"
 
@@ -61,6 +62,30 @@ TEST(TextCodec, EncodingRefusesWhatItCannotStore) {
     EXPECT_FALSE(EncodeFileBytes("\xC3", 1, TextEncoding::Utf16LE, true, out));
     EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80", 4));
     EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF", 4));
+}
+
+// The digest a file's bytes are compared by: the standard's test vectors,
+// across the lengths where the padding takes a second block.
+TEST(FileDigest, Sha256OfKnownTexts) {
+    auto hex = [](const FileDigest& digest) {
+        std::string text;
+        for (unsigned char byte : digest) {
+            static const char digits[] = "0123456789abcdef";
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
+        }
+        return text;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hex(DigestBytes(c.first.data(), c.first.size())), c.second) << c.first.size();
+    const std::string a(64, 'x'), b = a.substr(0, 63) + "y";
+    EXPECT_NE(DigestBytes(a.data(), a.size()), DigestBytes(b.data(), b.size()));
 }
 
 TEST(LineTracker, MapsLinesThroughRecordedChanges) {
