@@ -19,6 +19,7 @@
 #include <wx/msgdlg.h>
 
 #include "editor/EditHost.hpp"
+#include "editor/FileDigest.hpp"
 #include "editor/Languages.hpp"
 #include "editor/ZorvaneLexer.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -49,8 +50,9 @@ bool IsTypedControlCharacter(const wxKeyEvent& event) {
     return !layout || event.RawControlDown();
 }
 
-// Reads a regular file whole; false with errno's reason otherwise.
-bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason) {
+// Reads a regular file whole; false with errno's reason otherwise.  `seen`,
+// when given, gets the file's status as it was read.
+bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason, struct stat* seen = nullptr) {
     const wxScopedCharBuffer name = path.fn_str();
     const int fd = ::open(name.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -59,6 +61,7 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason)
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
+    if (ok && seen != nullptr) *seen = st;
     if (ok && !S_ISREG(st.st_mode)) {
         reason = _("not a regular file");
         ok = false;
@@ -339,7 +342,8 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_fileName = qzgui::AbsoluteFileName(path);
     std::string bytes;
     wxString reason;
-    if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason)) {
+    struct stat seen;
+    if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason, &seen)) {
         wxLogError(_("Unable to open \"%s\": %s"), m_fileName.GetFullPath(), reason);
         return false;
     }
@@ -374,7 +378,11 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     ForgetBoxes();
     m_modified = false;
     m_goneReported = false;
-    CheckDiskState();
+    // An editor that loads file after file for a search never checks them.
+    m_modTime = seen.st_mtim;
+    m_fileSize = std::uint64_t(seen.st_size);
+    m_digestKnown = !m_keepStyles;
+    if (m_digestKnown) m_diskDigest = DigestBytes(bytes.data(), bytes.size());
     RefreshTab();
     return true;
 }
@@ -382,13 +390,70 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
 bool Edit::Reload() {
     const int line = GetCurrentLine();
     const int column = GetColumn(GetCurrentPos());
+    // The file holds the text as another program left it, which is the text
+    // as last saved as far as this editor knows: the log keeps what it
+    // logged up to the last save, the boxes stay on the lines of their
+    // messages and the messages still to go in wait.
+    LineTracker tracker = m_tracker;
+    tracker.DropUnsaved();
+    const std::vector<KeptBox> boxes = KeepBoxes();
+    QueuedBoxes queued = std::move(m_queuedBoxes);
     if (!LoadFile(m_fileName.GetFullPath(), GetTabWidth())) {
+        m_queuedBoxes = std::move(queued);
         wxMessageBox(_("Failed to reload file!"), _("Error"), wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
+    m_tracker = std::move(tracker);
+    m_queuedBoxes = std::move(queued);
+    PutBackBoxes(boxes);
     GotoPos(FindColumn(std::min(line, GetLineCount() - 1), column));
     RefreshModified();
     return true;
+}
+
+std::vector<Edit::KeptBox> Edit::KeepBoxes() {
+    std::vector<KeptBox> boxes;
+    if (!m_hasAnnotations) return boxes;
+    for (int line = 0; line < GetLineCount(); ++line) {
+        if (AnnotationGetLines(line) <= 0) continue;
+        const int origin = m_boxOriginOf.Get(line);
+        KeptBox box{line, AnnotationGetText(line), AnnotationGetStyles(line).ToStdString(), char(AnnotationGetStyle(line)),
+                    origin >= 0, origin >= 0 ? m_boxOrigins[std::size_t(origin)] : BoxOrigin{-1, 0, -1}};
+        boxes.push_back(std::move(box));
+    }
+    return boxes;
+}
+
+void Edit::PutBackBoxes(const std::vector<KeptBox>& boxes) {
+    for (const KeptBox& box : boxes) {
+        const bool follows = box.hasOrigin && FollowsBox(box.origin);
+        const int line = follows ? BoxLine(box.origin) : std::min(box.line, std::max(0, GetLineCount() - 1));
+        m_hasAnnotations = true;
+        const wxString old = AnnotationGetText(line);
+        if (old.empty()) {
+            AnnotationSetText(line, box.text);
+            if (box.styles.empty())
+                AnnotationSetStyle(line, box.style);
+            else
+                AnnotationSetStyles(line, wxString::FromAscii(box.styles.data(), box.styles.size()));
+            if (follows) {
+                m_boxOrigins.push_back(box.origin);
+                m_boxOriginOf.Set(line, int(m_boxOrigins.size() - 1));
+            }
+            continue;
+        }
+        // Two boxes on one line: the second below the first.
+        auto byteStyles = [](const wxString& text, std::string styles, char style) {
+            styles.resize(text.utf8_str().length(), styles.empty() ? style : styles.back());
+            return styles;
+        };
+        std::string styles = byteStyles(old, AnnotationGetStyles(line).ToStdString(), char(AnnotationGetStyle(line)));
+        const std::string added = byteStyles(box.text, box.styles, box.style);
+        styles += added.empty() ? box.style : added.front();
+        styles += added;
+        AnnotationSetText(line, old + "\n" + box.text);
+        AnnotationSetStyles(line, wxString::FromAscii(styles.data(), styles.size()));
+    }
 }
 
 bool Edit::Save() {
@@ -480,7 +545,14 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
         m_tracker.Saved();
         SetSavePoint();
         RefreshModified();
-        CheckDiskState();
+        struct stat st;
+        if (::stat(full.fn_str(), &st) == 0) {
+            m_modTime = st.st_mtim;
+            m_fileSize = std::uint64_t(st.st_size);
+            m_goneReported = false;
+        }
+        m_diskDigest = DigestBytes(bytes.data(), bytes.size());
+        m_digestKnown = true;
     }
     return ok;
 }
@@ -496,14 +568,27 @@ int Edit::CheckDiskState() {
     // Coming back after a deletion counts as a change.
     const bool wasGone = m_goneReported;
     m_goneReported = false;
-    const std::timespec oldTime = m_modTime;
-    const std::uint64_t oldSize = m_fileSize;
+    if (!wasGone && st.st_mtim.tv_sec == m_modTime.tv_sec && st.st_mtim.tv_nsec == m_modTime.tv_nsec
+        && std::uint64_t(st.st_size) == m_fileSize)
+        return DiskUnchanged;
     m_modTime = st.st_mtim;
     m_fileSize = std::uint64_t(st.st_size);
-    if (wasGone) return DiskChanged;
-    return oldTime.tv_sec != m_modTime.tv_sec || oldTime.tv_nsec != m_modTime.tv_nsec || oldSize != m_fileSize
-               ? DiskChanged
-               : DiskUnchanged;
+    // A new time (a touch, a program that wrote the same bytes again): the
+    // bytes tell whether the file changed.
+    std::string bytes;
+    wxString reason;
+    struct stat seen;
+    if (!readRegularFile(full, bytes, reason, &seen)) {
+        m_digestKnown = false;
+        return DiskChanged;
+    }
+    const FileDigest digest = DigestBytes(bytes.data(), bytes.size());
+    const bool same = !wasGone && m_digestKnown && digest == m_diskDigest;
+    m_modTime = seen.st_mtim;
+    m_fileSize = std::uint64_t(seen.st_size);
+    m_diskDigest = digest;
+    m_digestKnown = true;
+    return same ? DiskUnchanged : DiskChanged;
 }
 
 // ---- modified state and tab --------------------------------------------------

@@ -5,14 +5,18 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
+#include "cpp/StdText.hpp"
 #include "editor/Edit.hpp"
 #include "editor/TextCodec.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
+#include "gui/QzGuiFrame.hpp"
 #include "gui_base/Events.hpp"
 #include "gui_base/FilePaths.hpp"
 #include "gui_base/FrameServices.hpp"
@@ -61,6 +65,33 @@ const UserChoiceRequest& toolQuestion() {
     return request;
 }
 
+// Says in the Results window that a file another program changed may no
+// longer match the lines the job's messages name: while a job runs, or when
+// the window holds messages naming the file.
+void reportChangedFile(QzGuiFrame* frame, const wxString& path, bool reloaded) {
+    if (frame == nullptr || frame->m_trackingId < 0) return;
+    bool named = frame->m_jobActive || frame->m_invocationSet;
+    if (!named && !frame->m_messages.empty()) {
+        // Relative names are the tool's, which runs in the project's folder.
+        wxString base;
+        if (frame->m_projectManager.isProjectOpen())
+            base = wxFileName(wxString(qzrt::stdWide(frame->m_projectManager.getProjectFilePath()))).GetPath();
+        std::vector<wxString> names;
+        std::set<std::wstring> seen;
+        for (const qzgui::JobMessage& message : frame->m_messages)
+            if (seen.insert(message.file).second) names.push_back(qzgui::AbsolutePath(wxString(message.file), base));
+        named = qzgui::FindSameFile(path, names) >= 0;
+    }
+    if (!named) return;
+    frame->AppendResultsText(
+        wxString::Format(reloaded ? _("\"%s\" was reloaded after another program changed it: its messages may no "
+                                      "longer match its lines.\n")
+                                  : _("\"%s\" was changed by another program: its messages may no longer match "
+                                      "its lines.\n"),
+                         path),
+        true, false);
+}
+
 }  // namespace
 
 // ---- changes on disk ---------------------------------------------------------------
@@ -69,12 +100,14 @@ void EditorNotebook::AskReloadChangedFile(int index, UserChoiceBatch* batches) {
     Edit* edit = GetEdit(index);
     if (edit == nullptr) return;
     const int kind = edit->NeedsSave() ? ChangedModified : ChangedClean;
-    if (qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo) {
-        edit->Reload();
-    } else {
+    const bool reloaded =
+        qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo
+        && edit->Reload();
+    if (!reloaded) {
         edit->MarkModified();
         PostRefreshCommands();
     }
+    reportChangedFile(m_frame, edit->GetFileName().GetFullPath(), reloaded);
 }
 
 bool EditorNotebook::AskCloseDeletedFile(int index, UserChoiceBatch* batches) {
@@ -399,7 +432,9 @@ void EditorNotebook::KeepTracking(Edit& edit) {
     for (const ClosedTracking& closed : m_closedTracking) paths.push_back(closed.path);
     const int found = qzgui::FindSameFile(path, paths);
     if (found >= 0) m_closedTracking.erase(m_closedTracking.begin() + found);
-    ClosedTracking closed{path, edit.GetTracker(), edit.GetDiskTime(), edit.GetDiskSize()};
+    ClosedTracking closed{path, edit.GetTracker(), edit.GetDiskTime(), edit.GetDiskSize(),
+                          edit.GetDiskDigest() != nullptr, {}};
+    if (closed.digestKnown) closed.digest = *edit.GetDiskDigest();
     // Only the ids in use: the editor's own work (messages going in) ends
     // with it.
     for (int id : closed.tracker.Ids())
@@ -420,11 +455,15 @@ bool EditorNotebook::RestoreTracking(Edit& edit) {
     if (found < 0) return false;
     ClosedTracking closed = std::move(m_closedTracking[std::size_t(found)]);
     m_closedTracking.erase(m_closedTracking.begin() + found);
-    // Changed on disk since (written by another program): what the log
-    // says is not about this text.
-    if (closed.diskTime.tv_sec != edit.GetDiskTime().tv_sec || closed.diskTime.tv_nsec != edit.GetDiskTime().tv_nsec
-        || closed.diskSize != edit.GetDiskSize())
-        return false;
+    // The bytes tell whether another program changed the file since (a
+    // touch leaves them): the log then still holds what this program knows
+    // of the text, but the lines may have moved.
+    const bool sameTime = closed.diskTime.tv_sec == edit.GetDiskTime().tv_sec
+                          && closed.diskTime.tv_nsec == edit.GetDiskTime().tv_nsec
+                          && closed.diskSize == edit.GetDiskSize();
+    const bool same = closed.digestKnown && edit.GetDiskDigest() != nullptr ? closed.digest == *edit.GetDiskDigest()
+                                                                           : sameTime;
+    if (!same) reportChangedFile(m_frame, edit.GetFileName().GetFullPath(), false);
     edit.AdoptTracker(std::move(closed.tracker));
     for (int id : m_lineTrackingIds)
         if (!edit.GetTracker().IsTracking(id)) edit.StartTracking(id);

@@ -192,10 +192,19 @@ TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
     writeAll(path("d.qz"), "abc\n");
     ASSERT_TRUE(m_edit->LoadFile(path("d.qz")));
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    // A new time on the same bytes (a touch) is no change; new bytes of the
+    // same size are.
+    auto touch = [&](time_t when) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path("d.qz").c_str(), times, 0), 0);
+    };
+    touch(time(nullptr) + 3);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
     writeAll(path("d.qz"), "xyz\n");
-    struct timespec times[2] = {{0, UTIME_NOW}, {time(nullptr) + 5, 0}};
-    utimensat(AT_FDCWD, path("d.qz").c_str(), times, 0);
+    touch(time(nullptr) + 5);
     EXPECT_EQ(m_edit->CheckDiskState(), DiskChanged);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    touch(time(nullptr) + 7);
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
     // Nothing to save: the file stays as the other program left it.
     EXPECT_TRUE(m_edit->Save());

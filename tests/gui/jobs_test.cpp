@@ -3,6 +3,7 @@
 // pre- or post-build tool), message boxes answered and recorded by the
 // harness.  Every case waits on the job's own state, never on time.
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1589,6 +1590,80 @@ TEST_F(TrackedMessagesTest, EachRunsMessagesFollowTheTextThatRunRead)
     expectPlaced(placed);
     insertBefore("line 3", "later\n");
     expectPlaced(placed);
+}
+
+// Lines typed and saved while the tool runs, then the file touched by
+// another program (the same bytes, a new time) or written with a line
+// appended, while its editor is open (the window's check finds it; the
+// changed file is reloaded) or after it was closed (the messages open it
+// again).  The same bytes keep the messages on their text without a word; a
+// change keeps them where the edits put them and the Results window says
+// that the file's messages may no longer match its lines.
+TEST_F(TrackedMessagesTest, AFileTouchedOrChangedByAnotherProgramDuringTheRun)
+{
+    struct Case {
+        const char* what;
+        bool append;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"touched while open", false, false},
+        {"touched while closed", false, true},
+        {"appended to while open", true, false},
+        {"appended to while closed", true, true},
+    };
+    const wxString original = wxString::FromUTF8(readFile(m_file));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorNotebook& notebook = *m_frame->m_editorNotebook;
+        if (notebook.FindPageByFileName(m_file) < 0) {
+            ASSERT_TRUE(notebook.OpenFile(m_file, true));
+        }
+        m_edit = notebook.GetEdit(notebook.FindPageByFileName(m_file));
+        m_edit->SetText(original);
+        ASSERT_TRUE(m_edit->Save());
+        wxRemoveFile(m_go);
+        m_frame->ClearResults();
+        script("[qzc]\n" + message(5, "Error! at 5") + message(20, "Warning! at 20") + waitForGo());
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        startCheckUntilShown("at 20");
+        insertBefore("line 1", "new a\nnew b\nnew c\n");
+        ASSERT_TRUE(m_edit->Save());
+        if (c.closed) {
+            ASSERT_EQ(notebook.ClosePage(notebook.FindPageByFileName(m_file), nullptr), 0);
+            m_edit = nullptr;
+        }
+        const std::string bytes = readFile(m_file);
+        struct stat st;
+        ASSERT_EQ(::stat(m_file.utf8_string().c_str(), &st), 0);
+        if (c.append)
+            writeFile(m_file, bytes + "appended\n");
+        // A time of its own, whatever the clock's grain.
+        const struct timespec times[2] = {{0, UTIME_NOW}, {st.st_mtim.tv_sec + 7, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, m_file.utf8_string().c_str(), times, 0), 0);
+        const std::size_t dialogs = qztest::SeenDialogs().size();
+        if (!c.closed) {
+            if (c.append)
+                ExpectDialog("File changed on disk", [](wxDialog& dialog) {
+                    for (wxWindow* child : dialog.GetChildren())
+                        if (auto* button = dynamic_cast<wxButton*>(child))
+                            if (button->GetLabel() == "Reload")
+                                return button->GetId();
+                    ADD_FAILURE() << "no Reload button";
+                    return int(wxID_NONE);
+                });
+            notebook.CheckFilesChangedOnDisk(false);
+            EXPECT_EQ(qztest::SeenDialogs().size(), dialogs + (c.append ? 1 : 0));
+        }
+        letTheToolFinish();
+        m_edit = notebook.GetEdit(notebook.FindPageByFileName(m_file));
+        ASSERT_NE(m_edit, nullptr);
+        expectPlaced({{5, "Error! at 5", "line 5"}, {20, "Warning! at 20", "line 20"}});
+        const wxString said = "\"" + m_file + (c.closed || !c.append ? "\" was changed by another program"
+                                                                    : "\" was reloaded after another program changed it");
+        EXPECT_EQ(resultsHave(said + ": its messages may no longer match its lines.\n"), c.append) << results();
+        EXPECT_FALSE(resultsHave("another program") && !c.append) << results();
+    }
 }
 
 TEST_F(TrackedMessagesTest, EditsAtAnyColumnKeepEachMessageOnItsText)

@@ -843,7 +843,9 @@ TEST_F(NotebookTest, MessagesAtTrackingMarksFollowTheEditsMadeSince) {
 // A file closed while lines are tracked keeps its log: opened again it maps
 // lines through the edits it was saved with, not through those dropped with
 // "Discard changes", and marks made while it was closed stand at its saved
-// text.  A file written by another program meanwhile starts afresh.
+// text.  A file written by another program meanwhile keeps what the log
+// knows of the text it was saved with (the Results window says that its
+// lines may have moved).
 TEST_F(NotebookTest, AClosedFileKeepsItsTrackedLinesForWhenItOpensAgain) {
     std::string text;
     for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
@@ -872,8 +874,8 @@ TEST_F(NotebookTest, AClosedFileKeepsItsTrackedLinesForWhenItOpensAgain) {
     ASSERT_EQ(m_notebook->ClosePage(m_notebook->FindPageByFileName(path("a.qz")), nullptr), 0);
     writeAll(path("a.qz"), "written\nelsewhere\n" + text);
     ASSERT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
-    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 5);
-    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 5);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 8);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 6);
     m_notebook->EndLineTracking(other);
     m_notebook->EndLineTracking(id);
 }

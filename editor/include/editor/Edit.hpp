@@ -16,6 +16,7 @@
 #include <wx/filename.h>
 #include <wx/stc/stc.h>
 
+#include "editor/FileDigest.hpp"
 #include "editor/LineTracker.hpp"
 #include "editor/TextCodec.hpp"
 
@@ -70,6 +71,8 @@ public:
     // stay; a load then only replaces the text, its annotations and margin
     // texts.
     void KeepStylesAcrossLoads(bool keep) { m_keepStyles = keep; }
+    // Loads the file again, keeping what the log and the boxes know of the
+    // text as last saved (another program changed the file).
     bool Reload();
     bool Save();
     bool SaveAs();
@@ -77,9 +80,11 @@ public:
     bool SaveTo(const wxString& path, bool recordState);
     wxString AskSaveFileName(const wxString& title);
     int CheckDiskState();
-    // The file's modification time and size when last seen.
+    // The file's modification time and size when last seen, and the digest
+    // of its bytes then (null when not known).
     const std::timespec& GetDiskTime() const { return m_modTime; }
     std::uint64_t GetDiskSize() const { return m_fileSize; }
+    const FileDigest* GetDiskDigest() const { return m_digestKnown ? &m_diskDigest : nullptr; }
     const wxFileName& GetFileName() const { return m_fileName; }
     TextEncoding GetEncoding() const { return m_encoding; }
     bool HasBom() const { return m_bom; }
@@ -207,6 +212,18 @@ private:
     void AppendToBox(int line, const BoxMessage* messages, std::size_t count, int widest, const BoxOrigin& origin);
     // Drops the queued messages and what the boxes follow.
     void ForgetBoxes();
+    // The boxes as they are, and put back (on the lines of their messages,
+    // or where they were) after the text was loaded again.
+    struct KeptBox {
+        int line;
+        wxString text;
+        std::string styles;  // a style per byte, empty for one style
+        char style;
+        bool hasOrigin;
+        BoxOrigin origin;
+    };
+    std::vector<KeptBox> KeepBoxes();
+    void PutBackBoxes(const std::vector<KeptBox>& boxes);
     // Where the leading blanks of 0-based line `line` ended before the text
     // from `position` to `end` was put in.
     int BlanksBeforeInsertion(int line, int position, int end) const;
@@ -252,6 +269,8 @@ private:
     // The file's modification time to the nanosecond when last seen.
     std::timespec m_modTime{};
     std::uint64_t m_fileSize = 0;
+    FileDigest m_diskDigest{};
+    bool m_digestKnown = false;
     const LanguageInfo* m_language = nullptr;
     int m_lineNumberDigits = 0;
     bool m_modified = false;
