@@ -69,7 +69,8 @@ public:
     // An editor that loads one file after another (a search's hidden
     // editor, never shown) keeps its styles while the language and tab width
     // stay; a load then only replaces the text, its annotations and margin
-    // texts.
+    // texts.  Such an editor never checks its file on disk, so its loads
+    // take no digest of the file's bytes.
     void KeepStylesAcrossLoads(bool keep) { m_keepStyles = keep; }
     // Loads the file again, keeping what the log and the boxes know of the
     // text as last saved (another program changed the file).
