@@ -378,7 +378,8 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     ForgetBoxes();
     m_modified = false;
     m_goneReported = false;
-    // An editor that loads file after file for a search never checks them.
+    // The file as it was read; an editor that loads file after file for a
+    // search never checks them, and takes no digest.
     m_modTime = seen.st_mtim;
     m_fileSize = std::uint64_t(seen.st_size);
     m_digestKnown = !m_keepStyles;
@@ -911,13 +912,9 @@ void Edit::AppendToBox(int line, const BoxMessage* messages, std::size_t count, 
 void Edit::QueueAnnotation(int line, int trackingId, int trackingMark, const char* text, std::size_t length,
                            int kind) {
     QueuedBoxes& queue = m_queuedBoxes;
-    const std::uint64_t key = (std::uint64_t(std::uint32_t(trackingId)) << 32) ^ std::uint32_t(line)
-                              ^ (std::uint64_t(std::uint32_t(trackingMark)) << 48);
-    auto found = queue.byLine.find(key);
-    if (found == queue.byLine.end() || !queue.groups[found->second].Holds(trackingId, line, trackingMark)) {
-        queue.groups.push_back({{trackingId, line, trackingMark}, {}, 0});
-        found = queue.byLine.insert_or_assign(key, queue.groups.size() - 1).first;
-    }
+    const BoxOrigin origin{trackingId, line, trackingMark};
+    const auto found = queue.byLine.try_emplace(origin, queue.groups.size()).first;
+    if (found->second == queue.groups.size()) queue.groups.push_back({origin, {}, 0});
     QueuedBoxes::Group& group = queue.groups[found->second];
     group.messages.push_back({queue.texts.size(), length, char(40 + std::clamp(kind, 0, 2))});
     queue.texts.append(text, length);
@@ -1161,6 +1158,7 @@ void Edit::OnModified(wxStyledTextEvent& event) {
             m_tracker.Deleted(at, more, 0, LineTracker::Place{line + 1 + more, 0, 0});
         else
             m_tracker.Inserted(at, -more, 0);
+        m_boxOriginOf.Shift(line, -more);
     }
     if (added != 0) {
         if (added < 0 && m_joinedAnnotation.line == line) {

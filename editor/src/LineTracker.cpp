@@ -39,7 +39,7 @@ void LineTracker::Record(int line, int delta, bool insideLine) {
 
 int LineTracker::Inserted(const Place& at, int lines, int tail, std::string_view text, bool replacement) {
     Inserted(m_startsSinceSave, at, lines, tail, text, replacement);
-    const int down = Inserted(m_starts, at, lines, tail, text, replacement).first;
+    const int down = Inserted(m_starts, at, lines, tail, text, replacement);
     // The lines put in above the line's text push it down; those after its
     // start are inside it.
     Record(at.line, down, false);
@@ -81,8 +81,8 @@ std::pair<int, int> findInText(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-std::pair<int, int> LineTracker::Inserted(Starts& starts, const Place& at, int lines, int tail, std::string_view text,
-                                          bool replacement) {
+int LineTracker::Inserted(Starts& starts, const Place& at, int lines, int tail, std::string_view text,
+                          bool replacement) {
     Starts::Taken taken = std::move(starts.taken);
     starts.taken = Starts::Taken();
     const int start = starts.Get(at.line, at.blanks);
@@ -109,7 +109,7 @@ std::pair<int, int> LineTracker::Inserted(Starts& starts, const Place& at, int l
         starts.columns.Move(at.line, at.line + down, newStart > 0 ? newStart : -1);
     else if (newStart != start)
         starts.Set(at.line, newStart);
-    return {down, newStart};
+    return down;
 }
 
 int LineTracker::Deleted(Starts& starts, const Place& at, int lines, int length, const Place& end,

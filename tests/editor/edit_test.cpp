@@ -220,6 +220,38 @@ TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
 }
 
+// A file another program changed, loaded again: what was typed and saved
+// since a tool read it still maps the tool's lines, what was not saved is
+// dropped, and the boxes stay on the lines of their messages.
+TEST_F(EditTest, AReloadKeepsTheSavedLogAndTheBoxes) {
+    std::string text;
+    for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
+    writeAll(path("k.qz"), text);
+    ASSERT_TRUE(m_edit->LoadFile(path("k.qz")));
+    m_edit->StartTracking(0);
+    m_edit->MarkTracking(0, 1);
+    m_edit->InsertText(0, "new a\nnew b\n");
+    ASSERT_TRUE(m_edit->Save());
+    m_edit->SetAnnotation({4, "at 4", 0, 0, 1});
+    m_edit->SetAnnotation({9, "at 9", 1, 0, 1});
+    m_edit->InsertText(0, "unsaved\n");
+    writeAll(path("k.qz"), readAll(path("k.qz")) + "appended\n");
+    ASSERT_TRUE(m_edit->Reload());
+    EXPECT_EQ(m_edit->GetLine(0), "new a\n");
+    EXPECT_EQ(m_edit->MapTrackedLine(0, 4, 1), 6);
+    EXPECT_EQ(m_edit->AnnotationGetText(5), "at 4");
+    EXPECT_EQ(m_edit->AnnotationGetText(10), "at 9");
+    EXPECT_EQ(m_edit->AnnotationGetStyle(10), 41);
+    int boxes = 0;
+    for (int line = 0; line < m_edit->GetLineCount(); ++line) boxes += m_edit->AnnotationGetLines(line) > 0;
+    EXPECT_EQ(boxes, 2);
+    // They go on following the text.
+    m_edit->InsertText(0, "more\n");
+    EXPECT_EQ(m_edit->AnnotationGetText(6), "at 4");
+    EXPECT_EQ(m_edit->MapTrackedLine(0, 4, 1), 7);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+}
+
 // An editor that keeps its styles across loads (a search's hidden one) only
 // replaces the text: what the earlier file had on its lines goes with it,
 // and each load leaves the file's bytes, unmodified, with nothing to undo.

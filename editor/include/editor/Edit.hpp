@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -196,6 +197,15 @@ private:
         int id;
         int line;
         int mark;
+        bool operator==(const BoxOrigin& other) const {
+            return id == other.id && line == other.line && mark == other.mark;
+        }
+    };
+    struct BoxOriginHash {
+        std::size_t operator()(const BoxOrigin& origin) const {
+            return std::hash<std::uint64_t>()(std::uint64_t(std::uint32_t(origin.line)) << 32
+                                              ^ std::uint32_t(origin.mark) * 2654435761u ^ std::uint32_t(origin.id));
+        }
     };
     bool FollowsBox(const BoxOrigin& origin) const;
     // The 0-based line where the origin's line now is.
@@ -313,13 +323,10 @@ private:
             BoxOrigin origin;
             std::vector<Message> messages;
             int widest;
-            bool Holds(int id, int line, int mark) const {
-                return origin.id == id && origin.line == line && origin.mark == mark;
-            }
         };
         std::string texts;
         std::vector<Group> groups;
-        std::unordered_map<std::uint64_t, std::size_t> byLine;
+        std::unordered_map<BoxOrigin, std::size_t, BoxOriginHash> byLine;
         std::size_t next = 0;  // the next group to put in
     };
     QueuedBoxes m_queuedBoxes;

@@ -112,8 +112,6 @@ public:
     // before the change; for a deletion within one line only its column
     // counts); `text` is what was taken out.
     void Deleted(const Place& at, int lines, int length, const Place& end, std::string_view text = {});
-    // The same within one line.
-    void Deleted(const Place& at, int length) { Deleted(at, 0, length, at); }
     // The column where line `line`'s own text now begins, when its leading
     // blanks end at `blanks`.
     int TextStart(int line, int blanks = 0) const;
@@ -191,9 +189,9 @@ private:
     // Counted from the last mark, and from the last save (what the next
     // mark takes).
     Starts m_starts, m_startsSinceSave;
-    // Returns the lines the line's own text went down and its start there.
-    static std::pair<int, int> Inserted(Starts& starts, const Place& at, int lines, int tail, std::string_view text,
-                                        bool replacement);
+    // Returns the lines the line's own text went down.
+    static int Inserted(Starts& starts, const Place& at, int lines, int tail, std::string_view text,
+                        bool replacement);
     // Returns the start the line's own text had.
     static int Deleted(Starts& starts, const Place& at, int lines, int length, const Place& end,
                        std::string_view text);
