@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <wx/msgdlg.h>
 
 #include "editor/EditHost.hpp"
+#include "editor/FileDigest.hpp"
 #include "editor/Languages.hpp"
 #include "editor/ZorvaneLexer.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -50,8 +52,9 @@ bool IsTypedControlCharacter(const wxKeyEvent& event) {
     return !layout || event.RawControlDown();
 }
 
-// Reads a regular file whole; false with errno's reason otherwise.
-bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason) {
+// Reads a regular file whole; false with errno's reason otherwise.  `seen`,
+// when given, gets the file's status as it was read.
+bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason, struct stat* seen = nullptr) {
     const wxScopedCharBuffer name = path.fn_str();
     const int fd = ::open(name.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -60,6 +63,7 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason)
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
+    if (ok && seen != nullptr) *seen = st;
     if (ok && !S_ISREG(st.st_mode)) {
         reason = _("not a regular file");
         ok = false;
@@ -345,7 +349,8 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_fileName = qzgui::AbsoluteFileName(path);
     std::string bytes;
     wxString reason;
-    if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason)) {
+    struct stat seen;
+    if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason, &seen)) {
         wxLogError(_("Unable to open \"%s\": %s"), m_fileName.GetFullPath(), reason);
         return false;
     }
@@ -377,9 +382,15 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     SetSavePoint();
     GotoPos(0);
     m_tracker.ClearAll();
+    ForgetBoxes();
     m_modified = false;
     m_goneReported = false;
-    CheckDiskState();
+    // The file as it was read; an editor that loads file after file for a
+    // search never checks them, and takes no digest.
+    m_modTime = seen.st_mtim;
+    m_fileSize = std::uint64_t(seen.st_size);
+    m_digestKnown = !m_keepStyles;
+    if (m_digestKnown) m_diskDigest = DigestBytes(bytes.data(), bytes.size());
     RefreshTab();
     return true;
 }
@@ -387,13 +398,70 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
 bool Edit::Reload() {
     const int line = GetCurrentLine();
     const int column = GetColumn(GetCurrentPos());
+    // The file holds the text as another program left it, which is the text
+    // as last saved as far as this editor knows: the log keeps what it
+    // logged up to the last save, the boxes stay on the lines of their
+    // messages and the messages still to go in wait.
+    LineTracker tracker = m_tracker;
+    tracker.DropUnsaved();
+    const std::vector<KeptBox> boxes = KeepBoxes();
+    QueuedBoxes queued = std::move(m_queuedBoxes);
     if (!LoadFile(m_fileName.GetFullPath(), GetTabWidth())) {
+        m_queuedBoxes = std::move(queued);
         wxMessageBox(_("Failed to reload file!"), _("Error"), wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
+    m_tracker = std::move(tracker);
+    m_queuedBoxes = std::move(queued);
+    PutBackBoxes(boxes);
     GotoPos(FindColumn(std::min(line, GetLineCount() - 1), column));
     RefreshModified();
     return true;
+}
+
+std::vector<Edit::KeptBox> Edit::KeepBoxes() {
+    std::vector<KeptBox> boxes;
+    if (!m_hasAnnotations) return boxes;
+    for (int line = 0; line < GetLineCount(); ++line) {
+        if (AnnotationGetLines(line) <= 0) continue;
+        const int origin = m_boxOriginOf.Get(line);
+        KeptBox box{line, AnnotationGetText(line), AnnotationGetStyles(line).ToStdString(), char(AnnotationGetStyle(line)),
+                    origin >= 0, origin >= 0 ? m_boxOrigins[std::size_t(origin)] : BoxOrigin{-1, 0, -1}};
+        boxes.push_back(std::move(box));
+    }
+    return boxes;
+}
+
+void Edit::PutBackBoxes(const std::vector<KeptBox>& boxes) {
+    for (const KeptBox& box : boxes) {
+        const bool follows = box.hasOrigin && FollowsBox(box.origin);
+        const int line = follows ? BoxLine(box.origin) : std::min(box.line, std::max(0, GetLineCount() - 1));
+        m_hasAnnotations = true;
+        const wxString old = AnnotationGetText(line);
+        if (old.empty()) {
+            AnnotationSetText(line, box.text);
+            if (box.styles.empty())
+                AnnotationSetStyle(line, box.style);
+            else
+                AnnotationSetStyles(line, wxString::FromAscii(box.styles.data(), box.styles.size()));
+            if (follows) {
+                m_boxOrigins.push_back(box.origin);
+                m_boxOriginOf.Set(line, int(m_boxOrigins.size() - 1));
+            }
+            continue;
+        }
+        // Two boxes on one line: the second below the first.
+        auto byteStyles = [](const wxString& text, std::string styles, char style) {
+            styles.resize(text.utf8_str().length(), styles.empty() ? style : styles.back());
+            return styles;
+        };
+        std::string styles = byteStyles(old, AnnotationGetStyles(line).ToStdString(), char(AnnotationGetStyle(line)));
+        const std::string added = byteStyles(box.text, box.styles, box.style);
+        styles += added.empty() ? box.style : added.front();
+        styles += added;
+        AnnotationSetText(line, old + "\n" + box.text);
+        AnnotationSetStyles(line, wxString::FromAscii(styles.data(), styles.size()));
+    }
 }
 
 bool Edit::Save() {
@@ -486,7 +554,14 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
         m_tracker.Saved();
         SetSavePoint();
         RefreshModified();
-        CheckDiskState();
+        struct stat st;
+        if (::stat(full.fn_str(), &st) == 0) {
+            m_modTime = st.st_mtim;
+            m_fileSize = std::uint64_t(st.st_size);
+            m_goneReported = false;
+        }
+        m_diskDigest = DigestBytes(bytes.data(), bytes.size());
+        m_digestKnown = true;
     }
     return ok;
 }
@@ -502,14 +577,27 @@ int Edit::CheckDiskState() {
     // Coming back after a deletion counts as a change.
     const bool wasGone = m_goneReported;
     m_goneReported = false;
-    const std::timespec oldTime = m_modTime;
-    const std::uint64_t oldSize = m_fileSize;
+    if (!wasGone && st.st_mtim.tv_sec == m_modTime.tv_sec && st.st_mtim.tv_nsec == m_modTime.tv_nsec
+        && std::uint64_t(st.st_size) == m_fileSize)
+        return DiskUnchanged;
     m_modTime = st.st_mtim;
     m_fileSize = std::uint64_t(st.st_size);
-    if (wasGone) return DiskChanged;
-    return oldTime.tv_sec != m_modTime.tv_sec || oldTime.tv_nsec != m_modTime.tv_nsec || oldSize != m_fileSize
-               ? DiskChanged
-               : DiskUnchanged;
+    // A new time (a touch, a program that wrote the same bytes again): the
+    // bytes tell whether the file changed.
+    std::string bytes;
+    wxString reason;
+    struct stat seen;
+    if (!readRegularFile(full, bytes, reason, &seen)) {
+        m_digestKnown = false;
+        return DiskChanged;
+    }
+    const FileDigest digest = DigestBytes(bytes.data(), bytes.size());
+    const bool same = !wasGone && m_digestKnown && digest == m_diskDigest;
+    m_modTime = seen.st_mtim;
+    m_fileSize = std::uint64_t(seen.st_size);
+    m_diskDigest = digest;
+    m_digestKnown = true;
+    return same ? DiskUnchanged : DiskChanged;
 }
 
 // ---- modified state and tab --------------------------------------------------
@@ -714,32 +802,172 @@ EditHost* Edit::Host() const { return dynamic_cast<EditHost*>(GetParent()); }
 // ---- annotations ------------------------------------------------------------
 
 void Edit::SetAnnotation(const EditAnnotation& message) {
-    m_hasAnnotations = true;
-    const int line = std::clamp(message.line - 1, 0, std::max(0, GetLineCount() - 1));
-    const char style = char(40 + std::clamp(message.kind, 0, 2));
-    const wxString old = AnnotationGetText(line);
-    if (old.empty()) {
-        AnnotationSetText(line, message.text);
-        AnnotationSetStyle(line, style);
-    } else {
-        // One style byte per byte of the UTF-8 text.
-        std::string styles = AnnotationGetStyles(line).ToStdString();
-        const std::size_t oldBytes = old.utf8_str().length();
-        if (styles.empty() && AnnotationGetStyle(line) != style)
-            styles.assign(oldBytes, char(AnnotationGetStyle(line)));
-        if (!styles.empty()) {
-            styles.resize(oldBytes, styles.back());
-            styles += style;
-            styles.append(message.text.utf8_str().length(), style);
-        }
-        AnnotationSetText(line, old + "\n" + message.text);
-        if (!styles.empty()) AnnotationSetStyles(line, wxString::FromAscii(styles.c_str()));
-    }
+    const wxScopedCharBuffer text = message.text.utf8_str();
+    const BoxMessage one{text.data(), text.length(), char(40 + std::clamp(message.kind, 0, 2))};
+    const BoxOrigin origin{message.trackingId, message.line, message.trackingMark};
+    AppendToBox(BoxLine(origin), &one, 1, WidestAnnotationPiece(text.data(), text.length()), origin);
+}
+
+int Edit::BoxLine(const BoxOrigin& origin) const {
+    const int line = FollowsBox(origin) ? m_tracker.Map(origin.id, origin.line, origin.mark) : origin.line;
+    return std::clamp(line - 1, 0, std::max(0, GetLineCount() - 1));
+}
+
+int Edit::WidestAnnotationPiece(const char* text, std::size_t length) {
     int widest = 0;
-    for (const wxString& piece : wxSplit(message.text, '\n', 0))
-        widest = std::max(widest, AnnotationTextWidth(piece));
+    for (std::size_t from = 0; from <= length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + from, '\n', length - from));
+        const std::size_t to = end != nullptr ? std::size_t(end - text) : length;
+        widest = std::max(widest, AnnotationTextWidth(wxString::FromUTF8(text + from, to - from)));
+        from = to + 1;
+    }
+    return widest;
+}
+
+namespace {
+
+// The last row of a box that holds more messages than it shows, and the
+// number it gives.
+wxString hiddenMessagesRow(long count) {
+    return wxString::Format(wxPLURAL("(%ld more message for this line: see the Results window)",
+                                     "(%ld more messages for this line: see the Results window)", count),
+                            count);
+}
+
+// The number of messages a box's last row says are not shown, 0 when it is
+// a message.
+long hiddenMessages(const wxString& row) {
+    const std::size_t digits = row.find_first_of("0123456789");
+    if (digits == wxString::npos) return 0;
+    long count = 0;
+    const wxString number = row.Mid(digits).BeforeFirst(' ');
+    return number.ToLong(&count) && count > 0 && row == hiddenMessagesRow(count) ? count : 0;
+}
+
+}  // namespace
+
+void Edit::AppendToBox(int line, const BoxMessage* messages, std::size_t count, int widest, const BoxOrigin& origin) {
+    if (count == 0) return;
+    m_hasAnnotations = true;
+    constexpr char kHiddenStyle = 42;
+    // What the box holds: its text and a style per byte (empty: all in its
+    // one style), without a last row of hidden messages.
+    wxString oldText = AnnotationGetText(line);
+    int rows = oldText.empty() ? 0 : AnnotationGetLines(line);
+    long hidden = 0;
+    std::string text, styles;
+    const char oldStyle = char(AnnotationGetStyle(line));
+    if (!oldText.empty()) {
+        const int lastRow = oldText.Find('\n', true);
+        hidden = hiddenMessages(lastRow == wxNOT_FOUND ? oldText : oldText.Mid(std::size_t(lastRow) + 1));
+        const wxScopedCharBuffer bytes = oldText.utf8_str();
+        std::size_t keep = bytes.length();
+        if (hidden > 0) {
+            keep = lastRow == wxNOT_FOUND ? 0 : oldText.Left(std::size_t(lastRow)).utf8_str().length();
+            --rows;
+        }
+        text.assign(bytes.data(), keep);
+        styles = AnnotationGetStyles(line).ToStdString();
+        if (styles.empty()) styles.assign(bytes.length(), oldStyle);
+        styles.resize(keep, styles.empty() ? oldStyle : styles.back());
+    }
+    // The messages in order while they fit: a box of many rows is costly to
+    // draw (each row measures them all) and to read; the rest are counted.
+    for (std::size_t i = 0; i < count; ++i) {
+        const BoxMessage& message = messages[i];
+        const int messageRows = 1 + int(std::count(message.text, message.text + message.length, '\n'));
+        if (hidden > 0 || rows + messageRows > kMaxBoxRows - 1) {
+            ++hidden;
+            continue;
+        }
+        if (rows > 0) {
+            text += '\n';
+            styles += message.style;
+        }
+        text.append(message.text, message.length);
+        styles.append(message.length, message.style);
+        rows += messageRows;
+    }
+    if (hidden > 0) {
+        const wxString rowText = hiddenMessagesRow(hidden);
+        const wxScopedCharBuffer row = rowText.utf8_str();
+        if (rows > 0) {
+            text += '\n';
+            styles += kHiddenStyle;
+        }
+        text.append(row.data(), row.length());
+        styles.append(row.length(), kHiddenStyle);
+    }
+    const bool oneStyle = std::all_of(styles.begin(), styles.end(), [&](char c) { return c == styles.front(); });
+    AnnotationSetText(line, wxString::FromUTF8(text.data(), text.size()));
+    if (oneStyle)
+        AnnotationSetStyle(line, styles.empty() ? messages[0].style : styles.front());
+    else
+        AnnotationSetStyles(line, wxString::FromAscii(styles.data(), styles.size()));
+    if (oldText.empty()) {
+        // The box follows the text of its first message's line.
+        if (FollowsBox(origin)) {
+            m_boxOrigins.push_back(origin);
+            m_boxOriginOf.Set(line, int(m_boxOrigins.size() - 1));
+        } else {
+            m_boxOriginOf.Set(line, -1);
+        }
+    }
     const int pad = AnnotationTextWidth(wxString(' ', std::size_t(GetLineIndentation(line) + 4)));
     if (GetScrollWidth() < widest + pad) SetScrollWidth(widest + pad);
+}
+
+void Edit::QueueAnnotation(int line, int trackingId, int trackingMark, const char* text, std::size_t length,
+                           int kind) {
+    QueuedBoxes& queue = m_queuedBoxes;
+    const BoxOrigin origin{trackingId, line, trackingMark};
+    const auto found = queue.byLine.try_emplace(origin, queue.groups.size()).first;
+    if (found->second == queue.groups.size()) queue.groups.push_back({origin, {}, 0});
+    QueuedBoxes::Group& group = queue.groups[found->second];
+    group.messages.push_back({queue.texts.size(), length, char(40 + std::clamp(kind, 0, 2))});
+    queue.texts.append(text, length);
+    group.widest = std::max(group.widest, WidestAnnotationPiece(text, length));
+}
+
+bool Edit::ApplyQueuedAnnotations(std::chrono::steady_clock::time_point deadline) {
+    QueuedBoxes& queue = m_queuedBoxes;
+    std::vector<BoxMessage> messages;
+    for (bool first = true; queue.next < queue.groups.size(); first = false) {
+        if (!first && std::chrono::steady_clock::now() >= deadline) return false;
+        const QueuedBoxes::Group& group = queue.groups[queue.next++];
+        // A line's messages go into its box at once: its text and styles are
+        // read and set once, however many there are.
+        messages.clear();
+        for (const QueuedBoxes::Message& message : group.messages)
+            messages.push_back({queue.texts.data() + message.start, message.length, message.style});
+        AppendToBox(BoxLine(group.origin), messages.data(), messages.size(), group.widest, group.origin);
+    }
+    DropQueuedAnnotations();
+    return true;
+}
+
+void Edit::DropQueuedAnnotations() {
+    // The room stays for the next messages unless it is large.
+    constexpr std::size_t kKeptRoom = std::size_t(16) << 20;
+    QueuedBoxes& queue = m_queuedBoxes;
+    if (queue.texts.capacity() > kKeptRoom || queue.groups.capacity() * sizeof(QueuedBoxes::Group) > kKeptRoom) {
+        queue = QueuedBoxes();
+    } else {
+        queue.texts.clear();
+        queue.groups.clear();
+        queue.byLine.clear();
+        queue.next = 0;
+    }
+}
+
+void Edit::ForgetBoxes() {
+    DropQueuedAnnotations();
+    m_boxOrigins.clear();
+    m_boxOriginOf.clear();
+}
+
+bool Edit::FollowsBox(const BoxOrigin& origin) const {
+    return m_tracker.HasMark(origin.id, origin.mark);
 }
 
 void Edit::ClearAnnotations() {
@@ -749,6 +977,7 @@ void Edit::ClearAnnotations() {
     AnnotationSetVisible(wxSTC_ANNOTATION_HIDDEN);
     AnnotationClearAll();
     m_hasAnnotations = false;
+    ForgetBoxes();
     AnnotationSetVisible(visible);
 }
 
@@ -855,10 +1084,15 @@ int Edit::AnnotationTextWidth(const wxString& text) {
         m_annotationWidths.clear();
         m_annotationWidthsZoom = zoom;
     }
-    const auto found = m_annotationWidths.find(text.ToStdWstring());
+    // Digits are as wide as each other in the annotation font (as in nearly
+    // every font): texts that differ in their numbers only (a job's
+    // messages) are measured once.
+    std::wstring key = text.ToStdWstring();
+    std::replace_if(key.begin(), key.end(), [](wchar_t c) { return c >= L'1' && c <= L'9'; }, L'0');
+    const auto found = m_annotationWidths.find(key);
     if (found != m_annotationWidths.end()) return found->second;
-    const int width = TextWidth(40, text);
-    m_annotationWidths.emplace(text.ToStdWstring(), width);
+    const int width = TextWidth(40, wxString(key));
+    m_annotationWidths.emplace(std::move(key), width);
     return width;
 }
 
@@ -882,6 +1116,7 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     const int position = event.GetPosition();
     if ((type & wxSTC_MOD_BEFOREDELETE) != 0) {
         KeepJoinedAnnotations(position, event.GetLength());
+        TrackDeletion(position, event.GetLength());
         return;
     }
     if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
@@ -889,9 +1124,8 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     SetSearchHit(false);
     // Text put in where text was just taken out, in the same step (a
     // replacement, typing over a selection, or the undo or redo of either)
-    // stands for what it replaced: the line it starts keeps its place.  A
-    // user's step starts a new undo action; an undo or redo step ends with
-    // its last change.
+    // stands for what it replaced.  A user's step starts a new undo action;
+    // an undo or redo step ends with its last change.
     const int how = type & (wxSTC_PERFORMED_USER | wxSTC_PERFORMED_UNDO | wxSTC_PERFORMED_REDO);
     const bool replacing = (type & wxSTC_MOD_INSERTTEXT) != 0 && position == m_deletedAt && how == m_deletedHow
                            && (how != wxSTC_PERFORMED_USER || (type & wxSTC_STARTACTION) == 0);
@@ -902,16 +1136,37 @@ void Edit::OnModified(wxStyledTextEvent& event) {
     const int line = LineFromPosition(position);
     const int column = position - PositionFromLine(line);
     if ((type & wxSTC_MOD_INSERTTEXT) != 0) {
-        const int end = position + event.GetLength();
-        const int tail = added > 0 ? end - PositionFromLine(LineFromPosition(end)) : event.GetLength();
-        const bool moved = m_tracker.Inserted(line + 1, column, added, tail, replacing);
+        const int length = event.GetLength();
+        const int end = position + length;
+        const int tail = added > 0 ? end - PositionFromLine(LineFromPosition(end)) : length;
+        const LineTracker::Place at{line + 1, column, BlanksBeforeInsertion(line, position, end)};
+        const int down =
+            m_tracker.Inserted(at, added, tail, std::string_view(GetRangePointer(position, length), length), replacing);
         // The engine moves the annotation of a line that text is put in at
-        // the start of with that line, and only then: the annotation goes
-        // where the tracked line does.
-        if (added > 0 && column == 0 && !moved) MoveAnnotation(line + added, line);
-        if (added > 0 && column > 0 && moved) MoveAnnotation(line, line + added);
-    } else {
-        m_tracker.Deleted(line + 1, column, -added, event.GetLength());
+        // the start of with that line, and only then.  The box goes where
+        // the line its first message named is, as that message's link does;
+        // a box of no such line goes where the line's own text does.
+        const int origin = m_boxOriginOf.Get(line);
+        m_boxOriginOf.Shift(line, added);
+        int boxLine = line + down;
+        if (origin >= 0 && added > 0 && FollowsBox(m_boxOrigins[std::size_t(origin)])) {
+            const int named = BoxLine(m_boxOrigins[std::size_t(origin)]);
+            if (named >= line && named <= line + added) boxLine = named;
+        }
+        const int shown = added > 0 && column == 0 ? line + added : line;
+        if (shown != boxLine) MoveAnnotation(shown, boxLine);
+        if (boxLine != line) m_boxOriginOf.Move(line, boxLine, origin);
+    } else if (-added != m_trackedDeletionLines) {
+        // Taking out text between a carriage return and a line feed joins
+        // them into one line end, and taking out the line feed of a pair
+        // leaves the carriage return's: the lines the engine counts go.
+        const int more = -added - m_trackedDeletionLines;
+        const LineTracker::Place at{line + 1, column, GetLineIndentPosition(line) - PositionFromLine(line)};
+        if (more > 0)
+            m_tracker.Deleted(at, more, 0, LineTracker::Place{line + 1 + more, 0, 0});
+        else
+            m_tracker.Inserted(at, -more, 0);
+        m_boxOriginOf.Shift(line, -more);
     }
     if (added != 0) {
         if (added < 0 && m_joinedAnnotation.line == line) {
@@ -921,6 +1176,48 @@ void Edit::OnModified(wxStyledTextEvent& event) {
         if (LineNumberDigits(GetLineCount()) != m_lineNumberDigits) SizeLineNumberMargin();
     }
     m_joinedAnnotation.line = -1;
+}
+
+namespace {
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+int Edit::BlanksBeforeInsertion(int line, int position, int end) const {
+    const int lineStart = PositionFromLine(line);
+    for (int p = lineStart; p < position; ++p)
+        if (!isBlank(GetCharAt(p))) return p - lineStart;
+    // Blanks up to where the text went in: they went on behind it.
+    const int length = GetLength();
+    int p = end;
+    while (p < length && isBlank(GetCharAt(p))) ++p;
+    return position - lineStart + (p - end);
+}
+
+void Edit::TrackDeletion(int position, int length) {
+    const int line = LineFromPosition(position);
+    const int endPosition = position + length;
+    const int lastLine = LineFromPosition(endPosition);
+    const int lineStart = PositionFromLine(line);
+    const int lastStart = PositionFromLine(lastLine);
+    const LineTracker::Place at{line + 1, position - lineStart, GetLineIndentPosition(line) - lineStart};
+    const LineTracker::Place end{lastLine + 1, endPosition - lastStart, GetLineIndentPosition(lastLine) - lastStart};
+    const int lines = lastLine - line;
+    m_trackedDeletionLines = lines;
+    m_tracker.Deleted(at, lines, length, end,
+                      std::string_view(length > 0 ? GetRangePointer(position, length) : "", std::size_t(length)));
+    // The lines join the first, whose box shows the boxes of them all
+    // (KeepJoinedAnnotations): it follows the first of them.
+    int origin = m_boxOriginOf.Get(line);
+    if (lines > 0 && m_hasAnnotations && AnnotationGetLines(line) == 0) {
+        for (int l = line + 1; l <= lastLine; ++l) {
+            if (AnnotationGetLines(l) > 0) {
+                origin = m_boxOriginOf.Get(l);
+                break;
+            }
+        }
+    }
+    m_boxOriginOf.Shift(line, -lines);
+    if (lines > 0) m_boxOriginOf.Set(line, origin);
 }
 
 void Edit::KeepJoinedAnnotations(int position, int length) {

@@ -37,48 +37,108 @@ void LineTracker::Record(int line, int delta, bool insideLine) {
     }
 }
 
-bool LineTracker::Inserted(int line, int column, int lines, int tail, bool replacement) {
-    Inserted(m_startsSinceSave, line, column, lines, tail, replacement);
-    const bool moved = Inserted(m_starts, line, column, lines, tail, replacement);
-    Record(line, lines, !moved);
-    return moved;
+int LineTracker::Inserted(const Place& at, int lines, int tail, std::string_view text, bool replacement) {
+    Inserted(m_startsSinceSave, at, lines, tail, text, replacement);
+    const int down = Inserted(m_starts, at, lines, tail, text, replacement);
+    // The lines put in above the line's text push it down; those after its
+    // start are inside it.
+    Record(at.line, down, false);
+    Record(at.line + down, lines - down, true);
+    return down;
 }
 
-void LineTracker::Deleted(int line, int column, int lines, int length) {
-    Deleted(m_startsSinceSave, line, column, lines, length);
-    Deleted(m_starts, line, column, lines, length);
-    Record(line, -lines, column > 0);
+void LineTracker::Deleted(const Place& at, int lines, int length, const Place& end, std::string_view text) {
+    Deleted(m_startsSinceSave, at, lines, length, end, text);
+    const int start = Deleted(m_starts, at, lines, length, end, text);
+    Record(at.line, -lines, at.column > start);
 }
 
-int LineTracker::TextStart(int line) const { return m_starts.Get(line); }
+int LineTracker::TextStart(int line, int blanks) const { return m_starts.Get(line, blanks); }
 
-bool LineTracker::Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement) {
-    const int start = starts.Get(line);
-    // A replacement stands for what it replaced: text put in where the
-    // line's own text starts replaces some of it.
-    const bool before = replacement ? column < start : column <= start;
-    if (lines <= 0) {
-        if (before) starts.Set(line, start + tail);
-        return false;
+namespace {
+
+// At most this much of what a deletion took of a line's text is kept to find
+// it again in a replacement.
+constexpr std::size_t kTakenKept = 256;
+
+// Where `part` first stands in `text`: the line ends in front of it and its
+// column on its line (counted from the start of `text` on the first line);
+// the line ends -1 when it is not there.
+std::pair<int, int> findInText(std::string_view text, std::string_view part) {
+    const std::size_t at = part.empty() ? std::string_view::npos : text.find(part);
+    if (at == std::string_view::npos) return {-1, 0};
+    int lines = 0;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++lines;
+            lineStart = i + 1;
+        }
     }
-    starts.Shift(line, lines);
-    if (!before) return false;
-    // The line now holds only what was put in front of its text, which
-    // starts the new line after the last line end, behind the tail.
-    starts.Move(line, line + lines, start - column + tail);
-    return true;
+    return {lines, int(at - lineStart)};
 }
 
-void LineTracker::Deleted(Starts& starts, int line, int column, int lines, int length) {
-    starts.Shift(line, -lines);
-    const int start = starts.Get(line);
-    if (column >= start) return;
-    // Text taken from in front of the line's own text moves its start back;
-    // taken from across it, its rest starts where the deletion did.
-    starts.Set(line, lines == 0 && column + length <= start ? start - length : column);
+}  // namespace
+
+int LineTracker::Inserted(Starts& starts, const Place& at, int lines, int tail, std::string_view text,
+                          bool replacement) {
+    Starts::Taken taken = std::move(starts.taken);
+    starts.taken = Starts::Taken();
+    const int start = starts.Get(at.line, at.blanks);
+    int down = 0, newStart = start;
+    if (replacement && taken.line == at.line && taken.column == at.column) {
+        // The replacement stands for the start of the line's text: that
+        // starts where the replacement holds what was taken, or else where
+        // the replacement starts.
+        const std::pair<int, int> found = findInText(text, taken.text);
+        if (found.first > 0 && found.first <= lines) {
+            down = found.first;
+            newStart = found.second;
+        } else {
+            newStart = at.column + (found.first == 0 ? found.second : 0);
+        }
+    } else if (at.column <= start) {
+        // In front of the line's own text: a line end takes it down, behind
+        // the tail.
+        down = lines;
+        newStart = lines > 0 ? start - at.column + tail : start + tail;
+    }
+    starts.columns.Shift(at.line, lines);
+    if (down > 0)
+        starts.columns.Move(at.line, at.line + down, newStart > 0 ? newStart : -1);
+    else if (newStart != start)
+        starts.Set(at.line, newStart);
+    return down;
 }
 
-std::size_t LineTracker::Starts::Find(int line) const {
+int LineTracker::Deleted(Starts& starts, const Place& at, int lines, int length, const Place& end,
+                         std::string_view text) {
+    starts.taken = Starts::Taken();
+    const int start = starts.Get(at.line, at.blanks);
+    // Within a line the deletion ends on it; over lines its last line's
+    // text comes to where it starts.
+    const int endColumn = lines > 0 ? end.column : at.column + length;
+    const int endStart = lines > 0 ? starts.Get(end.line, end.blanks) : start;
+    starts.columns.Shift(at.line, -lines);
+    if (at.column > start) return start;  // inside the line's text: its start stays
+    // What is left of the text that starts the line now begins where the
+    // deletion took its start, or behind what is left in front of it.
+    int newStart = at.column + std::max(0, endStart - endColumn);
+    if (lines == 0 && endColumn <= start) newStart = start - length;
+    starts.Set(at.line, newStart);
+    if (endColumn > endStart) {
+        // The start of that text was taken: a replacement that follows may
+        // hold it.  The deleted text ends at `endColumn` of its last line.
+        const std::size_t from =
+            lines > 0 ? text.size() - std::min(text.size(), std::size_t(endColumn)) + std::size_t(endStart)
+                      : std::size_t(start - at.column);
+        starts.taken = {at.line, at.column, std::string(from < text.size() ? text.substr(from, kTakenKept) : "")};
+    }
+    return start;
+}
+
+std::size_t LineColumns::Find(int line) const {
     std::size_t low = 0, high = m_entries.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
@@ -90,42 +150,42 @@ std::size_t LineTracker::Starts::Find(int line) const {
     return low;
 }
 
-int LineTracker::Starts::Get(int line) const {
+int LineColumns::Get(int line) const {
     const std::size_t i = Find(line);
-    return i < m_entries.size() && LineAt(i) == line ? m_entries[i].second : 0;
+    return i < m_entries.size() && LineAt(i) == line ? m_entries[i].second : -1;
 }
 
-void LineTracker::Starts::Set(int line, int start) {
+void LineColumns::Set(int line, int column) {
     const std::size_t i = Find(line);
     const bool found = i < m_entries.size() && LineAt(i) == line;
-    if (found && start > 0) {
-        m_entries[i].second = start;
+    if (found && column >= 0) {
+        m_entries[i].second = column;
     } else if (found) {
         m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
         if (i < m_split) --m_split;
-    } else if (start > 0) {
-        m_entries.insert(m_entries.begin() + std::ptrdiff_t(i), {line - (i >= m_split ? m_shift : 0), start});
+    } else if (column >= 0) {
+        m_entries.insert(m_entries.begin() + std::ptrdiff_t(i), {line - (i >= m_split ? m_shift : 0), column});
         if (i < m_split) ++m_split;
     }
 }
 
-void LineTracker::Starts::Move(int from, int to, int start) {
+void LineColumns::Move(int from, int to, int column) {
     const std::size_t i = Find(from);
-    if (i < m_entries.size() && LineAt(i) == from && start > 0) {
-        m_entries[i] = {to - (i >= m_split ? m_shift : 0), start};
+    if (i < m_entries.size() && LineAt(i) == from && column >= 0) {
+        m_entries[i] = {to - (i >= m_split ? m_shift : 0), column};
     } else {
-        Set(from, 0);
-        Set(to, start);
+        Set(from, -1);
+        Set(to, column);
     }
 }
 
-void LineTracker::Starts::MoveSplit(std::size_t to) {
+void LineColumns::MoveSplit(std::size_t to) {
     for (std::size_t i = m_split; i < to; ++i) m_entries[i].first += m_shift;
     for (std::size_t i = to; i < m_split; ++i) m_entries[i].first -= m_shift;
     m_split = to;
 }
 
-void LineTracker::Starts::Shift(int line, int lines) {
+void LineColumns::Shift(int line, int lines) {
     if (lines == 0) return;
     const std::size_t first = Find(line + 1);
     MoveSplit(first);
@@ -161,6 +221,11 @@ void LineTracker::Mark(int id, int mark) {
     m_starts = m_startsSinceSave;
 }
 
+bool LineTracker::HasMark(int id, int mark) const {
+    const auto found = m_lists.find(id);
+    return found != m_lists.end() && (mark < 0 || mark >= found->second.forgottenBelow);
+}
+
 void LineTracker::Forget(int id, int mark) {
     const auto found = m_lists.find(id);
     if (found == m_lists.end()) return;
@@ -168,6 +233,7 @@ void LineTracker::Forget(int id, int mark) {
     const auto at = FindMark(list, mark);
     if (at == list.marks.end()) return;
     const std::size_t start = at->start;
+    list.forgottenBelow = std::max(list.forgottenBelow, at->number);
     list.marks.erase(list.marks.begin(), at);
     list.changes.erase(list.changes.begin(), list.changes.begin() + std::ptrdiff_t(start));
     for (List::Mark& m : list.marks) m.start -= start;

@@ -5,14 +5,18 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
+#include "cpp/StdText.hpp"
 #include "editor/Edit.hpp"
 #include "editor/TextCodec.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/OutputLines.hpp"
+#include "gui/QzGuiFrame.hpp"
 #include "gui_base/Events.hpp"
 #include "gui_base/FilePaths.hpp"
 #include "gui_base/FrameServices.hpp"
@@ -61,6 +65,33 @@ const UserChoiceRequest& toolQuestion() {
     return request;
 }
 
+// Says in the Results window that a file another program changed may no
+// longer match the lines the job's messages name: while a job runs, or when
+// the window holds messages naming the file.
+void reportChangedFile(QzGuiFrame* frame, const wxString& path, bool reloaded) {
+    if (frame == nullptr || frame->m_trackingId < 0) return;
+    bool named = frame->m_jobActive || frame->m_invocationSet;
+    if (!named && !frame->m_messages.empty()) {
+        // Relative names are the tool's, which runs in the project's folder.
+        wxString base;
+        if (frame->m_projectManager.isProjectOpen())
+            base = wxFileName(wxString(qzrt::stdWide(frame->m_projectManager.getProjectFilePath()))).GetPath();
+        std::vector<wxString> names;
+        std::set<std::wstring> seen;
+        for (const qzgui::JobMessage& message : frame->m_messages)
+            if (seen.insert(message.file).second) names.push_back(qzgui::AbsolutePath(wxString(message.file), base));
+        named = qzgui::FindSameFile(path, names) >= 0;
+    }
+    if (!named) return;
+    frame->AppendResultsText(
+        wxString::Format(reloaded ? _("\"%s\" was reloaded after another program changed it: its messages may no "
+                                      "longer match its lines.\n")
+                                  : _("\"%s\" was changed by another program: its messages may no longer match "
+                                      "its lines.\n"),
+                         path),
+        true, false);
+}
+
 }  // namespace
 
 // ---- changes on disk ---------------------------------------------------------------
@@ -69,12 +100,14 @@ void EditorNotebook::AskReloadChangedFile(int index, UserChoiceBatch* batches) {
     Edit* edit = GetEdit(index);
     if (edit == nullptr) return;
     const int kind = edit->NeedsSave() ? ChangedModified : ChangedClean;
-    if (qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo) {
-        edit->Reload();
-    } else {
+    const bool reloaded =
+        qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo
+        && edit->Reload();
+    if (!reloaded) {
         edit->MarkModified();
         PostRefreshCommands();
     }
+    reportChangedFile(m_frame, edit->GetFileName().GetFullPath(), reloaded);
 }
 
 bool EditorNotebook::AskCloseDeletedFile(int index, UserChoiceBatch* batches) {
@@ -248,10 +281,13 @@ bool EditorNotebook::AnnotationsPending() const { return m_pendingAnnotations.ac
 void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::milliseconds budget) {
     PendingAnnotations& pending = m_pendingAnnotations;
     if (!pending.active) return;
-    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // All of them (SetAnnotations asks for the list's length): no deadline.
+    const bool all = minimum >= pending.messages.size();
     std::size_t done = 0;
+    // Each message to its editor's queue, then each editor's boxes.
     while (pending.next < pending.messages.size()) {
-        if (done >= minimum && std::chrono::steady_clock::now() - start >= budget) break;
+        if (done >= minimum && std::chrono::steady_clock::now() >= deadline) return;
         const PendingAnnotations::Message& message = pending.messages[pending.next];
         ++pending.next;
         ++done;
@@ -259,15 +295,18 @@ void EditorNotebook::ApplyPendingAnnotations(std::size_t minimum, std::chrono::m
         PendingAnnotations::Editor& editor = pending.editors[std::size_t(message.target)];
         auto* edit = static_cast<Edit*>(editor.window.get());
         if (edit == nullptr) continue;  // its tab closed since
-        qzgui::EditAnnotation annotation;
-        annotation.line = editor.tracked ? edit->MapTrackedLine(pending.trackingId, message.line, message.mark)
-                                         : edit->MapTrackedLine(kPendingAnnotationsId, message.line);
-        annotation.text = wxString::FromUTF8(pending.texts.data() + message.textStart, message.textLength);
-        annotation.kind = message.kind;
-        edit->SetAnnotation(annotation);
-        if (--editor.remaining == 0) ReleaseHeldAnnotations(editor);
+        edit->QueueAnnotation(message.line, editor.tracked ? pending.trackingId : kPendingAnnotationsId,
+                              editor.tracked ? message.mark : -1, pending.texts.data() + message.textStart,
+                              message.textLength, message.kind);
+        --editor.remaining;
     }
-    if (pending.next == pending.messages.size()) DropPendingAnnotations();
+    for (PendingAnnotations::Editor& editor : pending.editors) {
+        auto* edit = static_cast<Edit*>(editor.window.get());
+        if (edit == nullptr) continue;
+        if (!edit->ApplyQueuedAnnotations(all ? std::chrono::steady_clock::time_point::max() : deadline)) return;
+        ReleaseHeldAnnotations(editor);
+    }
+    DropPendingAnnotations();
 }
 
 void EditorNotebook::ReleaseHeldAnnotations(PendingAnnotations::Editor& editor) {
@@ -285,7 +324,10 @@ void EditorNotebook::DropPendingAnnotations() {
     if (!pending.active) return;
     for (PendingAnnotations::Editor& editor : pending.editors) {
         ReleaseHeldAnnotations(editor);
-        if (editor.window) static_cast<Edit*>(editor.window.get())->EndTracking(kPendingAnnotationsId);
+        if (auto* edit = static_cast<Edit*>(editor.window.get())) {
+            edit->DropQueuedAnnotations();
+            edit->EndTracking(kPendingAnnotationsId);
+        }
     }
     pending.editors.clear();
     // The room stays for the next job unless it is large.
@@ -390,7 +432,9 @@ void EditorNotebook::KeepTracking(Edit& edit) {
     for (const ClosedTracking& closed : m_closedTracking) paths.push_back(closed.path);
     const int found = qzgui::FindSameFile(path, paths);
     if (found >= 0) m_closedTracking.erase(m_closedTracking.begin() + found);
-    ClosedTracking closed{path, edit.GetTracker(), edit.GetDiskTime(), edit.GetDiskSize()};
+    ClosedTracking closed{path, edit.GetTracker(), edit.GetDiskTime(), edit.GetDiskSize(),
+                          edit.GetDiskDigest() != nullptr, {}};
+    if (closed.digestKnown) closed.digest = *edit.GetDiskDigest();
     // Only the ids in use: the editor's own work (messages going in) ends
     // with it.
     for (int id : closed.tracker.Ids())
@@ -411,11 +455,15 @@ bool EditorNotebook::RestoreTracking(Edit& edit) {
     if (found < 0) return false;
     ClosedTracking closed = std::move(m_closedTracking[std::size_t(found)]);
     m_closedTracking.erase(m_closedTracking.begin() + found);
-    // Changed on disk since (written by another program): what the log
-    // says is not about this text.
-    if (closed.diskTime.tv_sec != edit.GetDiskTime().tv_sec || closed.diskTime.tv_nsec != edit.GetDiskTime().tv_nsec
-        || closed.diskSize != edit.GetDiskSize())
-        return false;
+    // The bytes tell whether another program changed the file since (a
+    // touch leaves them): the log then still holds what this program knows
+    // of the text, but the lines may have moved.
+    const bool sameTime = closed.diskTime.tv_sec == edit.GetDiskTime().tv_sec
+                          && closed.diskTime.tv_nsec == edit.GetDiskTime().tv_nsec
+                          && closed.diskSize == edit.GetDiskSize();
+    const bool same = closed.digestKnown && edit.GetDiskDigest() != nullptr ? closed.digest == *edit.GetDiskDigest()
+                                                                           : sameTime;
+    if (!same) reportChangedFile(m_frame, edit.GetFileName().GetFullPath(), false);
     edit.AdoptTracker(std::move(closed.tracker));
     for (int id : m_lineTrackingIds)
         if (!edit.GetTracker().IsTracking(id)) edit.StartTracking(id);

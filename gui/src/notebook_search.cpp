@@ -284,6 +284,7 @@ bool EditorNotebook::FileHoldsText(const wxString& path, const wxString& text, i
     Edit* probe = new Edit(this);
     probe->Hide();
     probe->SetModEventMask(0);
+    probe->KeepStylesAcrossLoads(true);
     int position = 0;
     const bool found = probe->LoadFile(path, SourceTabWidth()) && qzgui::FindInTarget(*probe, position, text, flags);
     probe->Destroy();

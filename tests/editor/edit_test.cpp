@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -191,10 +192,19 @@ TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
     writeAll(path("d.qz"), "abc\n");
     ASSERT_TRUE(m_edit->LoadFile(path("d.qz")));
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    // A new time on the same bytes (a touch) is no change; new bytes of the
+    // same size are.
+    auto touch = [&](time_t when) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path("d.qz").c_str(), times, 0), 0);
+    };
+    touch(time(nullptr) + 3);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
     writeAll(path("d.qz"), "xyz\n");
-    struct timespec times[2] = {{0, UTIME_NOW}, {time(nullptr) + 5, 0}};
-    utimensat(AT_FDCWD, path("d.qz").c_str(), times, 0);
+    touch(time(nullptr) + 5);
     EXPECT_EQ(m_edit->CheckDiskState(), DiskChanged);
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    touch(time(nullptr) + 7);
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
     // Nothing to save: the file stays as the other program left it.
     EXPECT_TRUE(m_edit->Save());
@@ -207,6 +217,38 @@ TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
     // The program's own save is no outside change.
     m_edit->AppendText("q");
     ASSERT_TRUE(m_edit->Save());
+    EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+}
+
+// A file another program changed, loaded again: what was typed and saved
+// since a tool read it still maps the tool's lines, what was not saved is
+// dropped, and the boxes stay on the lines of their messages.
+TEST_F(EditTest, AReloadKeepsTheSavedLogAndTheBoxes) {
+    std::string text;
+    for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + "\n";
+    writeAll(path("k.qz"), text);
+    ASSERT_TRUE(m_edit->LoadFile(path("k.qz")));
+    m_edit->StartTracking(0);
+    m_edit->MarkTracking(0, 1);
+    m_edit->InsertText(0, "new a\nnew b\n");
+    ASSERT_TRUE(m_edit->Save());
+    m_edit->SetAnnotation({4, "at 4", 0, 0, 1});
+    m_edit->SetAnnotation({9, "at 9", 1, 0, 1});
+    m_edit->InsertText(0, "unsaved\n");
+    writeAll(path("k.qz"), readAll(path("k.qz")) + "appended\n");
+    ASSERT_TRUE(m_edit->Reload());
+    EXPECT_EQ(m_edit->GetLine(0), "new a\n");
+    EXPECT_EQ(m_edit->MapTrackedLine(0, 4, 1), 6);
+    EXPECT_EQ(m_edit->AnnotationGetText(5), "at 4");
+    EXPECT_EQ(m_edit->AnnotationGetText(10), "at 9");
+    EXPECT_EQ(m_edit->AnnotationGetStyle(10), 41);
+    int boxes = 0;
+    for (int line = 0; line < m_edit->GetLineCount(); ++line) boxes += m_edit->AnnotationGetLines(line) > 0;
+    EXPECT_EQ(boxes, 2);
+    // They go on following the text.
+    m_edit->InsertText(0, "more\n");
+    EXPECT_EQ(m_edit->AnnotationGetText(6), "at 4");
+    EXPECT_EQ(m_edit->MapTrackedLine(0, 4, 1), 7);
     EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
 }
 
@@ -255,6 +297,50 @@ TEST_F(EditTest, AnnotationsStackPerLineWithByteStyles) {
     m_edit->SetAnnotation({9999, "last", 2});
     EXPECT_EQ(m_edit->AnnotationGetText(0), "first");
     EXPECT_EQ(m_edit->AnnotationGetText(m_edit->GetLineCount() - 1), "last");
+}
+
+// Many messages on one line: a queued batch sets each line's box once, in
+// message order, and a box shows at most kMaxBoxRows rows, its last row
+// counting the messages it does not show; more messages later add to that
+// count.
+TEST_F(EditTest, ABoxShowsItsFirstRowsAndCountsTheRest) {
+    m_edit->SetText("one\ntwo\nthree\n");
+    const int rows = qzgui::Edit::kMaxBoxRows;
+    auto queue = [&](int line, const std::string& text, int kind) {
+        m_edit->QueueAnnotation(line, -1, -1, text.data(), text.size(), kind);
+    };
+    for (int i = 0; i < rows + 50; ++i) {
+        queue(1, "message " + std::to_string(i), i % 2);
+        if (i < 3) queue(3, "other " + std::to_string(i), 2);
+    }
+    queue(3, "two\nrows", 2);
+    EXPECT_TRUE(m_edit->ApplyQueuedAnnotations(std::chrono::steady_clock::time_point::max()));
+    EXPECT_EQ(m_edit->AnnotationGetText(2), "other 0\nother 1\nother 2\ntwo\nrows");
+    EXPECT_EQ(m_edit->AnnotationGetStyle(2), 42);
+    ASSERT_EQ(m_edit->AnnotationGetLines(0), rows);
+    const wxArrayString box = wxSplit(m_edit->AnnotationGetText(0), '\n', 0);
+    EXPECT_EQ(box[0], "message 0");
+    EXPECT_EQ(box[rows - 2], wxString::Format("message %d", rows - 2));
+    EXPECT_EQ(box[rows - 1], "(51 more messages for this line: see the Results window)");
+    const wxString styles = m_edit->AnnotationGetStyles(0);
+    EXPECT_EQ(int(styles[0].GetValue()), 40);
+    EXPECT_EQ(int(styles[styles.length() - 1].GetValue()), 42);
+
+    m_edit->SetAnnotation({1, "later\nwith two rows", 0});
+    ASSERT_EQ(m_edit->AnnotationGetLines(0), rows);
+    EXPECT_EQ(wxSplit(m_edit->AnnotationGetText(0), '\n', 0)[rows - 1],
+              "(52 more messages for this line: see the Results window)");
+    // A message goes in while the box has a row left for the count below
+    // it.
+    m_edit->ClearAnnotations();
+    for (int i = 0; i < rows - 3; ++i) m_edit->SetAnnotation({1, "m", 0});
+    m_edit->SetAnnotation({1, "two\nrows", 1});
+    m_edit->SetAnnotation({1, "last", 1});
+    const wxArrayString full = wxSplit(m_edit->AnnotationGetText(0), '\n', 0);
+    ASSERT_EQ(int(full.size()), rows);
+    EXPECT_EQ(full[rows - 2], "rows");
+    EXPECT_EQ(full[rows - 1],
+              "(1 more message for this line: see the Results window)");
 }
 
 // The scroll range grows to the widest annotation as measured at the zoom

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/FileDigest.hpp"
 #include "editor/LineTracker.hpp"
 #include "editor/TextCodec.hpp"
 
@@ -61,6 +62,30 @@ TEST(TextCodec, EncodingRefusesWhatItCannotStore) {
     EXPECT_FALSE(EncodeFileBytes("\xC3", 1, TextEncoding::Utf16LE, true, out));
     EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80", 4));
     EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF", 4));
+}
+
+// The digest a file's bytes are compared by: the standard's test vectors,
+// across the lengths where the padding takes a second block.
+TEST(FileDigest, Sha256OfKnownTexts) {
+    auto hex = [](const FileDigest& digest) {
+        std::string text;
+        for (unsigned char byte : digest) {
+            static const char digits[] = "0123456789abcdef";
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
+        }
+        return text;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hex(DigestBytes(c.first.data(), c.first.size())), c.second) << c.first.size();
+    const std::string a(64, 'x'), b = a.substr(0, 63) + "y";
+    EXPECT_NE(DigestBytes(a.data(), a.size()), DigestBytes(b.data(), b.size()));
 }
 
 TEST(LineTracker, MapsLinesThroughRecordedChanges) {
@@ -213,7 +238,7 @@ TEST(LineTracker, FollowsALinesTextPastWhatIsTypedInFrontOfIt) {
     const Case cases[] = {
         {"typed at the start of line 10, then Return after it",
          {{Insert, 10, 0, 0, 4}, {Insert, 10, 4, 1, 0}},
-         {{9, 9}, {10, 11}, {11, 12}}},
+         {{10, 11}, {11, 12}}},
         {"typed inside line 10, then Return after it",
          {{Insert, 10, 2, 0, 4}, {Insert, 10, 6, 1, 0}},
          {{10, 10}, {11, 12}}},
@@ -235,7 +260,7 @@ TEST(LineTracker, FollowsALinesTextPastWhatIsTypedInFrontOfIt) {
          {{10, 13}, {11, 14}}},
         {"a line typed above and one joined above after typing at the start",
          {{Insert, 10, 0, 0, 4}, {Insert, 5, 0, 1, 0}, {Delete, 3, 2, 1, 1}, {Insert, 10, 4, 1, 0}},
-         {{9, 9}, {10, 11}, {11, 12}}},
+         {{10, 11}, {11, 12}}},
         {"typed at the start of two lines, lines put in between them and above, going up",
          {{Insert, 10, 0, 0, 4},
           {Insert, 20, 0, 0, 4},
@@ -273,9 +298,9 @@ TEST(LineTracker, FollowsALinesTextPastWhatIsTypedInFrontOfIt) {
         t.Mark(0, 1);
         for (const Step& s : c.steps) {
             if (s.kind == Insert || s.kind == Replace)
-                t.Inserted(s.line, s.column, s.lines, s.length, s.kind == Replace);
+                t.Inserted({s.line, s.column}, s.lines, s.length, {}, s.kind == Replace);
             else if (s.kind == Delete)
-                t.Deleted(s.line, s.column, s.lines, s.length);
+                t.Deleted({s.line, s.column}, s.lines, s.length, {s.line + s.lines, 0});
             else if (s.kind == Save)
                 t.Saved();
             else
@@ -287,18 +312,85 @@ TEST(LineTracker, FollowsALinesTextPastWhatIsTypedInFrontOfIt) {
     // Where the text begins, and whether a line end took it down.
     LineTracker t;
     t.Start(0);
-    EXPECT_FALSE(t.Inserted(10, 0, 0, 4));
+    EXPECT_EQ(t.Inserted({10, 0}, 0, 4), 0);
     EXPECT_EQ(t.TextStart(10), 4);
-    EXPECT_FALSE(t.Inserted(10, 5, 1, 0));
+    EXPECT_EQ(t.Inserted({10, 5}, 1, 0), 0);
     EXPECT_EQ(t.TextStart(10), 4);
-    EXPECT_TRUE(t.Inserted(10, 4, 1, 2));
+    EXPECT_EQ(t.Inserted({10, 4}, 1, 2), 1);
     EXPECT_EQ(t.TextStart(10), 0);
     EXPECT_EQ(t.TextStart(11), 2);
     EXPECT_EQ(t.TextStart(12), 0);
-    t.Deleted(9, 3, 1, 1);  // line 10 joined to 9: 11 is 10
+    t.Deleted({9, 3}, 1, 1, {10, 0});  // line 10 joined to 9: 11 is 10
     EXPECT_EQ(t.TextStart(10), 2);
     t.ClearAll();
     EXPECT_EQ(t.TextStart(10), 0);
+}
+
+// A line's own text starts after its leading blanks, and a replacement that
+// holds what it took of the start of a line's text below line ends takes the
+// line down: changes with the blanks and texts the editor gives.
+TEST(LineTracker, FollowsIndentedTextThroughReplacements) {
+    struct Step {
+        bool insert;
+        LineTracker::Place at;
+        int lines = 0, length = 0;  // length: tail or deleted
+        const char* text = "";
+        bool replacement = false;
+        LineTracker::Place end = {};  // a deletion over lines
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::pair<int, int>> lines;  // before, after
+    };
+    const Case cases[] = {
+        {"Return right after the blanks", {{true, {10, 2, 2}, 1, 0, "\n"}}, {{10, 11}, {11, 12}}},
+        {"Return inside the blanks", {{true, {10, 1, 2}, 1, 0, "\n"}}, {{10, 11}}},
+        {"Return after the text's first character", {{true, {10, 3, 2}, 1, 0, "\n"}}, {{10, 10}, {11, 12}}},
+        {"typed after the blanks, then Return behind it",
+         {{true, {10, 2, 2}, 0, 1, "x"}, {true, {10, 3, 2}, 1, 0, "\n"}},
+         {{10, 11}}},
+        {"a blank-only line", {{true, {10, 3, 3}, 1, 0, "\n"}}, {{10, 11}}},
+        {"a regular expression's line end in front of the text it took",
+         {{false, {10, 0, 0}, 0, 4, "A085"}, {true, {10, 0, 0}, 1, 4, "BEFORE85\nA085", true}},
+         {{10, 11}, {11, 12}}},
+        {"a replacement without what it took",
+         {{false, {10, 0, 0}, 0, 4, "A085"}, {true, {10, 0, 0}, 1, 1, "X\nY", true}},
+         {{10, 10}, {11, 12}}},
+        {"a replacement holding what it took before its line end",
+         {{false, {10, 0, 0}, 0, 4, "A085"}, {true, {10, 0, 0}, 1, 5, "A085\nAFTER", true}},
+         {{10, 10}, {11, 12}}},
+        {"a paste over the text after the blanks",
+         {{false, {10, 1, 1}, 0, 4, "A035"}, {true, {10, 1, 1}, 2, 4, "X\nY\nA035", true}},
+         {{10, 12}, {11, 13}}},
+        {"a paste over the blanks and the text",
+         {{false, {10, 0, 1}, 0, 5, "\tA035"}, {true, {10, 0, 1}, 2, 5, "X\nY\n\tA035", true}},
+         {{10, 12}}},
+        {"the line above replaced by lines",
+         {{false, {9, 0, 0}, 1, 4, "P12\n", false, {10, 0, 1}}, {true, {9, 0, 1}, 2, 0, "R1\nR2\n", true}},
+         {{10, 11}, {11, 12}}},
+        {"the line above typed over, then Return",
+         {{false, {9, 0, 0}, 1, 4, "P13\n", false, {10, 0, 4}},
+          {true, {9, 0, 4}, 0, 1, "N", true},
+          {true, {9, 1, 0}, 1, 0, "\n"}},
+         {{10, 10}, {11, 11}}},
+        {"a line joined from inside the one above, then put back",
+         {{false, {9, 3, 0}, 1, 1, "\n", false, {10, 0, 1}}, {true, {9, 3, 0}, 1, 0, "\n"}},
+         {{9, 9}, {10, 10}, {11, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineTracker t;
+        t.Start(0);
+        t.Mark(0, 1);
+        for (const Step& s : c.steps) {
+            if (s.insert)
+                t.Inserted(s.at, s.lines, s.length, s.text, s.replacement);
+            else
+                t.Deleted(s.at, s.lines, s.length, s.lines > 0 ? s.end : s.at, s.text);
+        }
+        for (const auto& line : c.lines) EXPECT_EQ(t.Map(0, line.first, 1), line.second) << line.first;
+    }
 }
 
 // Closing an editor without saving drops what was typed since the last save;

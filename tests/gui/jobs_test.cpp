@@ -3,6 +3,7 @@
 // pre- or post-build tool), message boxes answered and recorded by the
 // harness.  Every case waits on the job's own state, never on time.
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
@@ -1501,7 +1506,8 @@ protected:
         EXPECT_TRUE(clearOffered(rowOf(" (25,3): ")));
     }
 
-    static constexpr unsigned kReturn = 0xff0d, kHome = 0xff50, kEnd = 0xff57, kDelete = 0xffff;
+    static constexpr unsigned kReturn = 0xff0d, kHome = 0xff50, kEnd = 0xff57, kDelete = 0xffff,
+                              kBackspace = 0xff08;
 
     wxString m_file, m_go;
     qzgui::Edit* m_edit = nullptr;
@@ -1586,9 +1592,264 @@ TEST_F(TrackedMessagesTest, EachRunsMessagesFollowTheTextThatRunRead)
     expectPlaced(placed);
 }
 
+// Lines typed and saved while the tool runs, then the file touched by
+// another program (the same bytes, a new time) or written with a line
+// appended, while its editor is open (the window's check finds it; the
+// changed file is reloaded) or after it was closed (the messages open it
+// again).  The same bytes keep the messages on their text without a word; a
+// change keeps them where the edits put them and the Results window says
+// that the file's messages may no longer match its lines.
+TEST_F(TrackedMessagesTest, AFileTouchedOrChangedByAnotherProgramDuringTheRun)
+{
+    struct Case {
+        const char* what;
+        bool append;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"touched while open", false, false},
+        {"touched while closed", false, true},
+        {"appended to while open", true, false},
+        {"appended to while closed", true, true},
+    };
+    const wxString original = wxString::FromUTF8(readFile(m_file));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorNotebook& notebook = *m_frame->m_editorNotebook;
+        if (notebook.FindPageByFileName(m_file) < 0) {
+            ASSERT_TRUE(notebook.OpenFile(m_file, true));
+        }
+        m_edit = notebook.GetEdit(notebook.FindPageByFileName(m_file));
+        m_edit->SetText(original);
+        ASSERT_TRUE(m_edit->Save());
+        wxRemoveFile(m_go);
+        m_frame->ClearResults();
+        script("[qzc]\n" + message(5, "Error! at 5") + message(20, "Warning! at 20") + waitForGo());
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        startCheckUntilShown("at 20");
+        insertBefore("line 1", "new a\nnew b\nnew c\n");
+        ASSERT_TRUE(m_edit->Save());
+        if (c.closed) {
+            ASSERT_EQ(notebook.ClosePage(notebook.FindPageByFileName(m_file), nullptr), 0);
+            m_edit = nullptr;
+        }
+        const std::string bytes = readFile(m_file);
+        struct stat st;
+        ASSERT_EQ(::stat(m_file.utf8_string().c_str(), &st), 0);
+        if (c.append)
+            writeFile(m_file, bytes + "appended\n");
+        // A time of its own, whatever the clock's grain.
+        const struct timespec times[2] = {{0, UTIME_NOW}, {st.st_mtim.tv_sec + 7, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, m_file.utf8_string().c_str(), times, 0), 0);
+        const std::size_t dialogs = qztest::SeenDialogs().size();
+        if (!c.closed) {
+            if (c.append)
+                ExpectDialog("File changed on disk", [](wxDialog& dialog) {
+                    for (wxWindow* child : dialog.GetChildren())
+                        if (auto* button = dynamic_cast<wxButton*>(child))
+                            if (button->GetLabel() == "Reload")
+                                return button->GetId();
+                    ADD_FAILURE() << "no Reload button";
+                    return int(wxID_NONE);
+                });
+            notebook.CheckFilesChangedOnDisk(false);
+            EXPECT_EQ(qztest::SeenDialogs().size(), dialogs + (c.append ? 1 : 0));
+        }
+        letTheToolFinish();
+        m_edit = notebook.GetEdit(notebook.FindPageByFileName(m_file));
+        ASSERT_NE(m_edit, nullptr);
+        expectPlaced({{5, "Error! at 5", "line 5"}, {20, "Warning! at 20", "line 20"}});
+        const wxString said = "\"" + m_file + (c.closed || !c.append ? "\" was changed by another program"
+                                                                    : "\" was reloaded after another program changed it");
+        EXPECT_EQ(resultsHave(said + ": its messages may no longer match its lines.\n"), c.append) << results();
+        EXPECT_FALSE(resultsHave("another program") && !c.append) << results();
+    }
+}
+
 TEST_F(TrackedMessagesTest, EditsAtAnyColumnKeepEachMessageOnItsText)
 {
     editAroundTheNamedLines(Left::open);
+}
+
+// A named line's own text starts after its leading blanks, and a replacement
+// that puts line ends in front of the named text takes the message down with
+// it.  One edit per named line while the tool waits, through the editor's
+// keys, pastes and Replace All, on tab- and space-indented and unindented
+// lines; then every edit undone and redone.
+TEST_F(TrackedMessagesTest, EditsOfIndentedLinesAndReplacementsKeepEachMessageOnItsText)
+{
+    struct Case {
+        const char* line;    // the named line, holding its marker
+        const char* marker;  // the named text, found on one line only
+        std::function<void(int)> edit;  // given the line's 0-based number
+    };
+    auto caretAt = [this](int line, int column) { m_edit->GotoPos(m_edit->PositionFromLine(line) + column); };
+    auto keys = [this](std::initializer_list<unsigned> keys) {
+        for (unsigned key : keys)
+            qztest::PressKey(*m_edit, key);
+    };
+    auto paste = [this](const wxString& text) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+        m_edit->Paste();
+    };
+    auto selectLine = [this](int line) {
+        m_edit->SetSelection(m_edit->PositionFromLine(line), m_edit->PositionFromLine(line + 1));
+    };
+    const Case cases[] = {
+        {"\tA01 one", "A01", [&](int l) {
+             caretAt(l, 5);
+             keys({kHome, 'n', 'e', 'w', kReturn});
+         }},
+        {"    A02 two", "A02", [&](int l) {
+             caretAt(l, 8);
+             keys({kHome, 'n', kReturn});
+         }},
+        {"\t\tA03", "A03", [&](int l) {
+             caretAt(l, 0);
+             keys({kReturn});
+         }},
+        {"\t\tA04", "A04", [&](int l) {
+             caretAt(l, 1);
+             keys({kReturn});
+         }},
+        {"\t\tA05", "A05", [&](int l) {
+             caretAt(l, 5);
+             keys({kHome, kReturn});
+         }},
+        {"    A06", "A06", [&](int l) {
+             caretAt(l, 2);
+             keys({kReturn});
+         }},
+        {"\tA07 mid", "A07", [&](int l) {
+             caretAt(l, 4);
+             keys({kReturn});
+         }},
+        {"\tA08", "A08", [&](int l) {
+             caretAt(l, 0);
+             keys({kEnd, kReturn});
+         }},
+        {"\tA09", "A09", [&](int l) {
+             caretAt(l, 3);
+             keys({kHome, kHome, 'z', kReturn});
+         }},
+        {"A10 x", "A10",
+         [&](int) { EXPECT_EQ(qzgui::ReplaceAll(*m_edit, "^\\(A10\\)", "BEFORE10\\n\\1", wxSTC_FIND_REGEXP), 1); }},
+        {"\tA11", "A11",
+         [&](int l) {
+             m_edit->SetSelection(m_edit->PositionFromLine(l) + 1, m_edit->GetLineEndPosition(l));
+             paste("X\nY\nA11");
+         }},
+        {"P12", nullptr, nullptr},
+        {"\tA12", "A12", [&](int l) {
+             selectLine(l - 1);
+             paste("R1\nR2\n");
+         }},
+        {"P13", nullptr, nullptr},
+        {"    A13", "A13", [&](int l) {
+             selectLine(l - 1);
+             keys({'n', kReturn});
+         }},
+        {"\tA14", "A14",
+         [&](int l) {
+             m_edit->SetSelection(m_edit->PositionFromLine(l), m_edit->GetLineEndPosition(l));
+             paste("X\n\tA14");
+         }},
+        {"\tA15 mid", "A15",
+         [&](int l) {
+             m_edit->SetSelection(m_edit->PositionFromLine(l) + 5, m_edit->GetLineEndPosition(l));
+             paste("X\nY");
+         }},
+        {"P16", nullptr, nullptr},
+        {"\tA16", "A16", [&](int l) {
+             caretAt(l, 0);
+             keys({kBackspace});
+         }},
+        {"\t\tA17", "A17", [&](int l) {
+             caretAt(l, 5);
+             keys({kHome, kBackspace, kReturn});
+         }},
+        {"\tA18", "A18",
+         [&](int) {
+             EXPECT_EQ(qzgui::ReplaceAll(*m_edit, "^\\(\t\\)\\(A18\\)", "\\1BEFORE18\\n\\1\\2", wxSTC_FIND_REGEXP), 1);
+         }},
+    };
+    std::string text;
+    for (const Case& c : cases)
+        text += std::string(c.line) + "\n";
+    text += "end\n";
+    m_file = addSource("Indented.qz", text);
+    ASSERT_TRUE(m_frame->m_editorNotebook->OpenFile(m_file, true));
+    m_edit = m_frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(m_edit, nullptr);
+    std::string tool = "[qzc]\n";
+    int named = 0;
+    for (const Case& c : cases) {
+        ++named;
+        if (c.marker != nullptr)
+            tool += message(named, std::string("Error! at ") + c.marker);
+    }
+    script(tool + waitForGo());
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    startCheckUntilShown("at A18");
+
+    // The line that holds a marker, -1 for none or more than one.
+    auto holding = [this](const wxString& marker) {
+        int found = -1;
+        for (int line = 0; line < m_edit->GetLineCount(); ++line) {
+            if (!m_edit->GetLine(line).Contains(marker))
+                continue;
+            if (found >= 0)
+                return -1;
+            found = line;
+        }
+        return found;
+    };
+    // Each message's box is on the line holding its marker, and its Results
+    // row leads there.
+    auto expectOnTheirText = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int count = 0, named = 0;
+        for (const Case& c : cases) {
+            ++named;
+            if (c.marker == nullptr)
+                continue;
+            SCOPED_TRACE(c.marker);
+            ++count;
+            const wxString text = wxString("Error! at ") + c.marker;
+            const int line = holding(c.marker);
+            ASSERT_GE(line, 0);
+            EXPECT_EQ(m_edit->AnnotationGetText(line), text);
+            EXPECT_EQ(follow(wxString::Format(" (%d,3): %s", named, text)),
+                      m_edit->GetLine(line).BeforeFirst('\n'));
+        }
+        EXPECT_EQ(annotatedLines(), count);
+    };
+
+    // The edits go from the last line up, so that each case's line is
+    // where the file put it.
+    for (int i = int(std::size(cases)) - 1; i >= 0; --i) {
+        if (cases[i].edit == nullptr)
+            continue;
+        SCOPED_TRACE(cases[i].marker);
+        const int line = holding(cases[i].marker);
+        ASSERT_EQ(line, i);
+        cases[i].edit(line);
+        ASSERT_GE(holding(cases[i].marker), 0);
+    }
+    const wxString edited = m_edit->GetText();
+    letTheToolFinish();
+    expectOnTheirText("after the run");
+
+    while (m_edit->CanUndo())
+        m_edit->Undo();
+    ASSERT_EQ(m_edit->GetText(), wxString::FromUTF8(text));
+    expectOnTheirText("undone");
+    while (m_edit->CanRedo())
+        m_edit->Redo();
+    ASSERT_EQ(m_edit->GetText(), edited);
+    expectOnTheirText("redone");
 }
 
 // A file saved and closed while the tool runs keeps what was logged for it:

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/button.h>
 #include <wx/config.h>
@@ -695,10 +696,11 @@ TEST_F(NotebookTest, ALongListPaintsItsEditorWhenItsMessagesAreIn) {
     EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
     EXPECT_EQ(a->AnnotationGetLines(0), 10);
 
-    // Cleared halfway, the editor shows annotations again.
+    // Cleared halfway (a message per idle turn), the editor shows
+    // annotations again.
     m_notebook->ClearAnnotations();
     m_notebook->SetAnnotations(messages);
-    ASSERT_TRUE(qztest::RunUntil([&] { return shownAnnotations(*a).size() >= 2; }, std::chrono::seconds(30)));
+    for (int turn = 0; turn < 40; ++turn) wxTheApp->ProcessIdle();
     ASSERT_TRUE(m_notebook->AnnotationsPending());
     m_notebook->ClearAnnotations();
     EXPECT_EQ(a->AnnotationGetVisible(), wxSTC_ANNOTATION_BOXED);
@@ -841,7 +843,9 @@ TEST_F(NotebookTest, MessagesAtTrackingMarksFollowTheEditsMadeSince) {
 // A file closed while lines are tracked keeps its log: opened again it maps
 // lines through the edits it was saved with, not through those dropped with
 // "Discard changes", and marks made while it was closed stand at its saved
-// text.  A file written by another program meanwhile starts afresh.
+// text.  A file written by another program meanwhile keeps what the log
+// knows of the text it was saved with (the Results window says that its
+// lines may have moved).
 TEST_F(NotebookTest, AClosedFileKeepsItsTrackedLinesForWhenItOpensAgain) {
     std::string text;
     for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
@@ -870,8 +874,8 @@ TEST_F(NotebookTest, AClosedFileKeepsItsTrackedLinesForWhenItOpensAgain) {
     ASSERT_EQ(m_notebook->ClosePage(m_notebook->FindPageByFileName(path("a.qz")), nullptr), 0);
     writeAll(path("a.qz"), "written\nelsewhere\n" + text);
     ASSERT_TRUE(m_notebook->OpenFile(path("a.qz"), true));
-    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 5);
-    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 5);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, first), 8);
+    EXPECT_EQ(m_notebook->MapTrackedLine(id, 5, second), 6);
     m_notebook->EndLineTracking(other);
     m_notebook->EndLineTracking(id);
 }

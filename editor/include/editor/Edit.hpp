@@ -4,7 +4,9 @@
 // only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +17,7 @@
 #include <wx/filename.h>
 #include <wx/stc/stc.h>
 
+#include "editor/FileDigest.hpp"
 #include "editor/LineTracker.hpp"
 #include "editor/TextCodec.hpp"
 
@@ -29,10 +32,15 @@ void RegisterLanguageLexer();
 
 // A message shown under a line: 1-based line, text (lines separated by "\n"),
 // kind 0 error, 1 warning, 2 information.
+// With a tracking id, `line` is a line as that id's list names it at mark
+// `trackingMark` (see LineTracker::Map), and the box follows that line's
+// text.
 struct EditAnnotation {
     int line = 1;
     wxString text;
     int kind = 0;
+    int trackingId = -1;
+    int trackingMark = -1;
 };
 
 // Disk states answered by CheckDiskState.
@@ -42,6 +50,9 @@ class Edit : public wxStyledTextCtrl {
 public:
     // Files above this size are refused.
     static constexpr std::uint64_t kMaxFileSize = 256u * 1024u * 1024u;
+    // The rows a line's box shows at most: further messages of the line are
+    // counted in its last row (the Results window lists them all).
+    static constexpr int kMaxBoxRows = 100;
 
     explicit Edit(wxWindow* parent);
     ~Edit() override;
@@ -59,8 +70,11 @@ public:
     // An editor that loads one file after another (a search's hidden
     // editor, never shown) keeps its styles while the language and tab width
     // stay; a load then only replaces the text, its annotations and margin
-    // texts.
+    // texts.  Such an editor never checks its file on disk, so its loads
+    // take no digest of the file's bytes.
     void KeepStylesAcrossLoads(bool keep) { m_keepStyles = keep; }
+    // Loads the file again, keeping what the log and the boxes know of the
+    // text as last saved (another program changed the file).
     bool Reload();
     bool Save();
     bool SaveAs();
@@ -68,9 +82,11 @@ public:
     bool SaveTo(const wxString& path, bool recordState);
     wxString AskSaveFileName(const wxString& title);
     int CheckDiskState();
-    // The file's modification time and size when last seen.
+    // The file's modification time and size when last seen, and the digest
+    // of its bytes then (null when not known).
     const std::timespec& GetDiskTime() const { return m_modTime; }
     std::uint64_t GetDiskSize() const { return m_fileSize; }
+    const FileDigest* GetDiskDigest() const { return m_digestKnown ? &m_diskDigest : nullptr; }
     const wxFileName& GetFileName() const { return m_fileName; }
     TextEncoding GetEncoding() const { return m_encoding; }
     bool HasBom() const { return m_bom; }
@@ -123,7 +139,19 @@ public:
     void ShowSearchHit();
 
     // ---- annotations and tracked lines
+    // Adds a message under its line, after what the line's box holds.
     void SetAnnotation(const EditAnnotation& message);
+    // Many messages: each is queued (its UTF-8 text copied and measured) and
+    // ApplyQueuedAnnotations puts them in, the messages of one named line
+    // into its box at once, in order, so that the cost grows with the
+    // messages however few lines they name.  A message's line is mapped when
+    // it goes in (see EditAnnotation), so that edits made meanwhile are
+    // followed.
+    void QueueAnnotation(int line, int trackingId, int trackingMark, const char* text, std::size_t length, int kind);
+    // Puts queued messages in, a line's box at a time, until `deadline`
+    // (at least one box); true when none is left.
+    bool ApplyQueuedAnnotations(std::chrono::steady_clock::time_point deadline);
+    void DropQueuedAnnotations();
     // Removes every annotation.
     void ClearAnnotations();
     // The engine repaints a line together with the annotation rows under it
@@ -163,6 +191,55 @@ private:
     // Before text from `position` on is deleted: what the line it starts on
     // is to show once the lines it spans are joined.
     void KeepJoinedAnnotations(int position, int length);
+    // The line a box's first message named, and whether its box follows
+    // that line's text (its list still maps from its mark).
+    struct BoxOrigin {
+        int id;
+        int line;
+        int mark;
+        bool operator==(const BoxOrigin& other) const {
+            return id == other.id && line == other.line && mark == other.mark;
+        }
+    };
+    struct BoxOriginHash {
+        std::size_t operator()(const BoxOrigin& origin) const {
+            return std::hash<std::uint64_t>()(std::uint64_t(std::uint32_t(origin.line)) << 32
+                                              ^ std::uint32_t(origin.mark) * 2654435761u ^ std::uint32_t(origin.id));
+        }
+    };
+    bool FollowsBox(const BoxOrigin& origin) const;
+    // The 0-based line where the origin's line now is.
+    int BoxLine(const BoxOrigin& origin) const;
+    // The width of the widest line of a UTF-8 message text.
+    int WidestAnnotationPiece(const char* text, std::size_t length);
+    // Adds messages, in order, to the box of 0-based line `line`, the widest
+    // of their lines being `widest`; those beyond kMaxBoxRows rows are
+    // counted in the box's last row.
+    struct BoxMessage {
+        const char* text;  // UTF-8
+        std::size_t length;
+        char style;
+    };
+    void AppendToBox(int line, const BoxMessage* messages, std::size_t count, int widest, const BoxOrigin& origin);
+    // Drops the queued messages and what the boxes follow.
+    void ForgetBoxes();
+    // The boxes as they are, and put back (on the lines of their messages,
+    // or where they were) after the text was loaded again.
+    struct KeptBox {
+        int line;
+        wxString text;
+        std::string styles;  // a style per byte, empty for one style
+        char style;
+        bool hasOrigin;
+        BoxOrigin origin;
+    };
+    std::vector<KeptBox> KeepBoxes();
+    void PutBackBoxes(const std::vector<KeptBox>& boxes);
+    // Where the leading blanks of 0-based line `line` ended before the text
+    // from `position` to `end` was put in.
+    int BlanksBeforeInsertion(int line, int position, int end) const;
+    // Logs a deletion about to be made (the lines it touches as they are).
+    void TrackDeletion(int position, int length);
     void OnZoom(wxStyledTextEvent& event);
     void OnCharAdded(wxStyledTextEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -187,7 +264,8 @@ private:
     EditHost* Host() const;
     void ShowSaveError(const wxString& path, const wxString& reason);
     // The width of a text in the annotation style, measured once per text
-    // and zoom level (a job's messages repeat their texts).
+    // and zoom level (a job's messages repeat their texts, but for their
+    // numbers).
     int AnnotationTextWidth(const wxString& text);
     // The digits the line-number margin makes room for with `lineCount`
     // lines.
@@ -202,6 +280,8 @@ private:
     // The file's modification time to the nanosecond when last seen.
     std::timespec m_modTime{};
     std::uint64_t m_fileSize = 0;
+    FileDigest m_diskDigest{};
+    bool m_digestKnown = false;
     const LanguageInfo* m_language = nullptr;
     int m_lineNumberDigits = 0;
     bool m_modified = false;
@@ -216,6 +296,8 @@ private:
     // or ended an undo or redo step, and how it was made.
     int m_deletedAt = -1;
     int m_deletedHow = 0;
+    // The line ends the deletion under way took out, as logged before it.
+    int m_trackedDeletionLines = 0;
     // The annotation of the line a deletion under way joins lines to (-1
     // none to set).
     struct JoinedAnnotation {
@@ -225,6 +307,29 @@ private:
     JoinedAnnotation m_joinedAnnotation;
     // Whether SetAnnotation put any in since ClearAnnotations.
     bool m_hasAnnotations = false;
+    // The lines whose box follows the line of its first message: an index
+    // into m_boxOrigins.
+    std::vector<BoxOrigin> m_boxOrigins;
+    LineColumns m_boxOriginOf;
+    // Messages waiting for ApplyQueuedAnnotations: their texts one after
+    // another, and the messages of each named line in order, the lines in
+    // the order their first messages came.
+    struct QueuedBoxes {
+        struct Message {
+            std::size_t start, length;
+            char style;
+        };
+        struct Group {
+            BoxOrigin origin;
+            std::vector<Message> messages;
+            int widest;
+        };
+        std::string texts;
+        std::vector<Group> groups;
+        std::unordered_map<BoxOrigin, std::size_t, BoxOriginHash> byLine;
+        std::size_t next = 0;  // the next group to put in
+    };
+    QueuedBoxes m_queuedBoxes;
     std::unordered_map<std::wstring, int> m_annotationWidths;
     int m_annotationWidthsZoom = 0;
     // Text rows whose repaint waits for the next paint, and the lines of

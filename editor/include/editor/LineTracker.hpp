@@ -9,12 +9,45 @@
 // through the changes made since that point only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace qzgui {
+
+// A column kept for some lines of a text, following each line as lines are
+// put in and taken out in front of it.  The lines after a change move by its
+// lines; the entries after the split hold their lines less `shift`, so that
+// a run of changes going down the text (a Replace All) moves each entry
+// once.
+class LineColumns {
+public:
+    void clear() { *this = LineColumns(); }
+    bool empty() const { return m_entries.empty(); }
+    // The column kept for `line`, -1 none.
+    int Get(int line) const;
+    // Keeps `column` for `line` (below 0: none).
+    void Set(int line, int column);
+    // The entry of `from` goes to `to` with `column`; no entry lies between
+    // them.
+    void Move(int from, int to, int column);
+    // Lines after `line` move by `lines`; the ones a removal takes go.
+    void Shift(int line, int lines);
+
+private:
+    int LineAt(std::size_t i) const { return m_entries[i].first + (i >= m_split ? m_shift : 0); }
+    // The first entry whose line is not below `line`.
+    std::size_t Find(int line) const;
+    void MoveSplit(std::size_t to);
+    std::vector<std::pair<int, int>> m_entries;  // line, column
+    std::size_t m_split = 0;
+    int m_shift = 0;
+};
 
 class LineTracker {
 public:
@@ -48,24 +81,40 @@ public:
     // and was made since the last save (and dropped when they cancel out).
     void Record(int line, int delta, bool insideLine = false);
 
+    // Where a change the editor makes starts: the 1-based line, the 0-based
+    // column (in bytes) and where the line's leading spaces and tabs end,
+    // as the line was before the change.
+    struct Place {
+        int line = 1;
+        int column = 0;
+        int blanks = 0;
+    };
+
     // A change as the editor makes it, with its column, recorded as above.
     // Besides the lines, these follow where on its line each line's own text
-    // begins: text typed at or before that point since the last mark (or,
-    // without one, since the text was loaded) is not the line's text.  A
-    // line end put in at or before it moves the line's text down, as one at
-    // the line's start does; one after it leaves the line in place.
+    // begins: after its leading blanks and after text typed in front of it
+    // since the last mark (or, without one, since the text was loaded).  A
+    // line end put in at or before that point moves the line's text down,
+    // as one at the line's start does; one after it leaves the line in
+    // place.
     //
-    // Text put in at `column` (0-based) of the 1-based line `line`, holding
-    // `lines` line ends and `tail` characters after the last one (all of it
-    // without a line end).  A replacement stands for what it replaced: put
-    // in where the line's own text begins, it is taken as that text.
-    // Returns whether the line's text went down.
-    bool Inserted(int line, int column, int lines, int tail, bool replacement = false);
-    // Text taken out from `column` of line `line`: `lines` line ends and
-    // `length` characters in all.
-    void Deleted(int line, int column, int lines, int length);
-    // The column where line `line`'s own text now begins.
-    int TextStart(int line) const;
+    // Text put in at `at`, holding `lines` line ends and `tail` characters
+    // after the last one (all of it without a line end); `text` is what was
+    // put in.  A replacement (put in where text was just taken out, in the
+    // same step) stands for what it replaced: where that took the start of
+    // the line's own text, the line's text is taken to start where the
+    // replacement holds what was taken (below the line ends in front of it),
+    // or else where the replacement starts.  Returns the lines the line's
+    // own text went down.
+    int Inserted(const Place& at, int lines, int tail, std::string_view text = {}, bool replacement = false);
+    // Text taken out from `at`: `lines` line ends and `length` characters in
+    // all, ending at `end` (its line and column, and that line's blanks, as
+    // before the change; for a deletion within one line only its column
+    // counts); `text` is what was taken out.
+    void Deleted(const Place& at, int lines, int length, const Place& end, std::string_view text = {});
+    // The column where line `line`'s own text now begins, when its leading
+    // blanks end at `blanks`.
+    int TextStart(int line, int blanks = 0) const;
 
     // The text was written to its file.
     void Saved();
@@ -77,6 +126,10 @@ public:
     // or as it was when the list was emptied if it has not been saved
     // since.  Nothing when the id has no list.
     void Mark(int id, int mark);
+    // Whether the id has a list that maps lines from mark `mark` (-1: from
+    // its start): one made before the list began counts from its start, one
+    // forgotten maps nothing.
+    bool HasMark(int id, int mark) const;
     // Drops the changes made before mark `mark` and the marks before it;
     // lines recorded without a mark are then taken from that mark on.
     // Nothing when the list has no such mark.
@@ -104,6 +157,8 @@ private:
             std::size_t start;
         };
         std::vector<Mark> marks;
+        // Marks below this number were forgotten.
+        int forgottenBelow = std::numeric_limits<int>::min();
     };
     // The kept mark that stands for mark `mark`, or the end.
     static std::vector<List::Mark>::const_iterator FindMark(const List& list, int mark);
@@ -111,36 +166,35 @@ private:
     static std::size_t MarkStart(const List& list, int mark);
 
     std::map<int, List> m_lists;
-    // Where the lines' own texts begin, where that is not at the start.
-    // Lines after a change move by its lines; the entries after the split
-    // hold their lines less `shift`, so that a run of changes going down
-    // the text (a Replace All) moves each entry once.
+    // Where the lines' own texts begin, where that is past their leading
+    // blanks.
     class Starts {
     public:
         void clear() { *this = Starts(); }
-        int Get(int line) const;
-        // Sets the start of `line` (0: none).
-        void Set(int line, int start);
-        // The entry of `from` goes to `to` with start `start`; no entry
-        // lies between them.
-        void Move(int from, int to, int start);
-        // Lines after `line` move by `lines`; the ones a removal takes go.
-        void Shift(int line, int lines);
+        // The start of `line`, whose leading blanks end at `blanks`.
+        int Get(int line, int blanks) const { return std::max(blanks, columns.Get(line)); }
+        // Sets the start of `line` (0: none beyond its blanks).
+        void Set(int line, int start) { columns.Set(line, start > 0 ? start : -1); }
 
-    private:
-        int LineAt(std::size_t i) const { return m_entries[i].first + (i >= m_split ? m_shift : 0); }
-        // The first entry whose line is not below `line`.
-        std::size_t Find(int line) const;
-        void MoveSplit(std::size_t to);
-        std::vector<std::pair<int, int>> m_entries;  // line, start
-        std::size_t m_split = 0;
-        int m_shift = 0;
+        LineColumns columns;
+        // What the last change took of the start of a line's own text, for
+        // a replacement that follows it: where it was taken (line 0: nothing
+        // taken) and the first bytes taken, as far as known.
+        struct Taken {
+            int line = 0, column = 0;
+            std::string text;
+        };
+        Taken taken;
     };
     // Counted from the last mark, and from the last save (what the next
     // mark takes).
     Starts m_starts, m_startsSinceSave;
-    static bool Inserted(Starts& starts, int line, int column, int lines, int tail, bool replacement);
-    static void Deleted(Starts& starts, int line, int column, int lines, int length);
+    // Returns the lines the line's own text went down.
+    static int Inserted(Starts& starts, const Place& at, int lines, int tail, std::string_view text,
+                        bool replacement);
+    // Returns the start the line's own text had.
+    static int Deleted(Starts& starts, const Place& at, int lines, int length, const Place& end,
+                       std::string_view text);
 };
 
 }  // namespace qzgui

@@ -22,6 +22,7 @@
 #include <wx/weakref.h>
 
 #include "editor/EditHost.hpp"
+#include "editor/FileDigest.hpp"
 #include "editor/LineTracker.hpp"
 #include "editor/UserChoice.hpp"
 #include "gui/OutputLines.hpp"
@@ -296,13 +297,17 @@ private:
     // The logs of tracked lines of files closed while lines are tracked: a
     // file opened again (by the user, or for a job's messages) maps the
     // lines of tools that read it before through the edits made before it
-    // closed, as long as the file is as its editor left it.  The tracking
-    // calls below reach these logs as they reach the open editors.
+    // closed (the Results window says so when another program changed the
+    // file since).  The tracking calls below reach these logs as they reach
+    // the open editors.
     struct ClosedTracking {
         wxString path;
         qzgui::LineTracker tracker;
         std::timespec diskTime{};
         std::uint64_t diskSize = 0;
+        // The digest of the file's bytes as its editor left it, if known.
+        bool digestKnown = false;
+        qzgui::FileDigest digest{};
     };
     std::vector<ClosedTracking> m_closedTracking;
     // Keeps the log of an editor about to close (without what was typed
