@@ -499,8 +499,8 @@ wxString Edit::AskSaveFileName(const wxString& title) {
 }
 
 void Edit::ShowSaveError(const wxString& path, const wxString& reason) {
-    wxMessageBox(wxString::Format(_("Unable to save \"%s\": %s"), path, reason),
-                 _("File save error"), wxOK | wxICON_EXCLAMATION, this);
+    ShowMessageBox(wxString::Format(_("Unable to save \"%s\": %s"), path, reason),
+                   _("File save error"), wxOK | wxICON_EXCLAMATION, this);
 }
 
 bool Edit::SaveTo(const wxString& path, bool recordState) {
@@ -509,8 +509,8 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
     // Read-only as the tab's lock shows it (no write bit: this holds for root
     // too, whom access() always lets write), or not writable for this user.
     if (wxFileExists(full) && (!HasWritePermission(full) || (!wxIsWritable(full) && wxIsReadable(full)))) {
-        wxMessageBox(_("Unable to write to read-only file '") + target.GetFullName() + "'",
-                     _("File save error"), wxOK | wxICON_EXCLAMATION, this);
+        ShowMessageBox(_("Unable to write to read-only file '") + target.GetFullName() + "'",
+                       _("File save error"), wxOK | wxICON_EXCLAMATION, this);
         SetFocus();
         return false;
     }

@@ -6,6 +6,7 @@
 #include <wx/clipbrd.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "cpp/Except.hpp"
@@ -14,6 +15,7 @@
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/DialogKeys.hpp"
 #include "gui_base/GuiAssert.hpp"
+#include "gui_base/GuiUtils.hpp"
 #include "model/GuiServices.hpp"
 #include "os/OsLib.hpp"
 
@@ -85,6 +87,7 @@ bool QzGuiApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
+    delete wxLog::SetActiveTarget(CreateProgramLog());
     if (wxImage::FindHandler(wxBITMAP_TYPE_XPM) == nullptr)
         wxImage::AddHandler(new wxXPMHandler);
     m_imageList.reset(new wxSystemImageList);

@@ -7,6 +7,7 @@
 #include <wx/artprov.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/generic/logg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -251,6 +252,29 @@ int ShowMessageBox(const wxString& message, const wxString& caption, long style,
     default:
         return wxCANCEL;
     }
+}
+
+namespace {
+
+class ProgramLog : public wxLogGui {
+    void DoShowSingleLogMessage(const wxString& message, const wxString& title, int style) override
+    {
+        ShowMessageBox(message, title, style, nullptr);
+    }
+    // Several messages gathered while the program was busy: one above the
+    // other, most recent last, in one box.
+    void DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
+                                   const wxString& title, int style) override
+    {
+        ShowMessageBox(wxJoin(messages, '\n', '\0'), title, style, nullptr);
+    }
+};
+
+}  // namespace
+
+wxLog* CreateProgramLog()
+{
+    return new ProgramLog;
 }
 
 wxString SystemFileName(const wxString& name)

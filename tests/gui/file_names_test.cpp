@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,32 @@ TEST_F(FileNamesTest, AMessageTooWideForTheScreenIsShortenedInTheMiddleAndAnswer
     EXPECT_EQ(ShowMessageBox("A short message with " + wxString('w', 60) + " words that fit", GetAppTitle(),
                              wxYES_NO, frame),
               wxYES);
+}
+
+// An error the program logs goes into a box of its own when its words do
+// not fit the screen: a long path would take the toolkit's log box past the
+// screen's edge.
+TEST_F(FileNamesTest, ALoggedErrorNamingALongPathStaysOnTheScreen)
+{
+    projectFrame();
+    const wxString path = m_root + "/" + wxString('p', 300) + "/" + wxString('q', 300) + ".qz";
+    const wxString message = "Unable to open \"" + path + "\": File name too long";
+    std::unique_ptr<wxLog> log(CreateProgramLog());
+    wxLog* const previous = wxLog::SetActiveTarget(log.get());
+    bool checked = false;
+    onceShown(message, [&](wxDialog& box) {
+        EXPECT_LE(box.GetSize().x, wxDisplay(&box).GetClientArea().GetWidth());
+        int whole = 0;
+        for (wxWindow* child : box.GetChildren())
+            whole += child->GetToolTipText() == message;
+        EXPECT_EQ(whole, 1);
+        checked = true;
+        pressButton(box, wxID_OK);
+    });
+    wxLogError("%s", message);
+    log->Flush();
+    wxLog::SetActiveTarget(previous);
+    EXPECT_TRUE(checked);
 }
 
 // ---- Names up to the system's limits ------------------------------------------

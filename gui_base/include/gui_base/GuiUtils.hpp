@@ -9,6 +9,7 @@
 #include <wx/imaglist.h>
 #include <wx/string.h>
 
+class wxLog;
 class wxMenu;
 class wxSizer;
 class wxWindow;
@@ -74,6 +75,10 @@ wxSizer* CreateShortenedText(wxWindow* parent, const wxString& message, int maxW
 // is shown in a box of the program's own, its long lines cut in the middle
 // by CreateShortenedText; any other in the toolkit's.
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent);
+// The program's log target: errors and warnings logged while the program
+// runs are shown as the toolkit's log shows them, but each in a box of
+// ShowMessageBox, so that a message naming a long path stays on the screen.
+wxLog* CreateProgramLog();
 
 // A file name in the toolkit's file-name form (as the toolkit's file
 // functions read it: its conversion keeps a byte that is not text as a
