@@ -32,7 +32,7 @@
 #include <wx/filename.h>
 #include <wx/modalhook.h>
 
-#include "bench_gui_main.hpp"
+#include "bench_job_window.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
 #include "editor/Edit.hpp"
@@ -45,33 +45,12 @@
 
 namespace {
 
+using guibench::fail;
+using guibench::JobServices;
+using guibench::outScript;
+using guibench::runUntil;
+
 using benchutil::Clock;
-
-bool g_failed = false;
-
-void fail(benchmark::State& state, const char* why)
-{
-    g_failed = true;
-    state.SkipWithError(why);
-}
-
-// Turns the event loop until `done` holds or the timeout passed.
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
-{
-    const Clock::time_point deadline = Clock::now() + timeout;
-    auto* loop = static_cast<wxGUIEventLoop*>(wxEventLoopBase::GetActive());
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        wxTheApp->ProcessPendingEvents();
-        while (loop->Pending())
-            loop->Dispatch();
-        wxTheApp->ProcessIdle();
-        if (!done())
-            loop->DispatchTimeout(5);
-    }
-    return true;
-}
 
 // Nothing is left to do: no queued events, no window system events, and an
 // idle turn asks for no more.
@@ -79,37 +58,6 @@ bool idle()
 {
     return !wxTheApp->HasPendingEvents() && !wxEventLoopBase::GetActive()->Pending() && !wxTheApp->ProcessIdle();
 }
-
-// What the model asks of the GUI during the job: nothing is shown; the
-// response file is made by the frame.
-class Services : public qzrt::GuiServices {
-public:
-    explicit Services(QzGuiFrame& frame) : m_frame(frame) {}
-    bool yieldToGui() override { return true; }
-    qzrt::DialogButtonChoice::_eEnum askStopBuildOrIgnore(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdAbort;
-    }
-    qzrt::DialogButtonChoice::_eEnum askYesNoAlert(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdCancel;
-    }
-    qzrt::DialogButtonChoice::_eEnum showAlert(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdOk;
-    }
-    qzrt::DialogButtonChoice::_eEnum showDebugMessage(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdOk;
-    }
-    qzrt::_eSeq<wchar_t> makeTempFileName(const qzrt::_eSeq<wchar_t>& prefix) override
-    {
-        return qzrt::runtimeString(m_frame.CreateTempFileName(wxString(qzrt::stdWide(prefix))).ToStdWstring());
-    }
-
-private:
-    QzGuiFrame& m_frame;
-};
 
 // Answers the job's completion box at once and notes when it came.
 class CompletionBox : public wxModalDialogHook {
@@ -126,30 +74,6 @@ protected:
     }
     void Exit(wxDialog*) override {}
 };
-
-// The stand-in's script printing `text`, some hundred lines per write.
-std::string outScript(const std::string& text)
-{
-    std::string script;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t to = from;
-        for (int i = 0; i < 200 && to < text.size(); ++i)
-            to = text.find('\n', to) + 1;
-        script += "out ";
-        for (std::size_t i = from; i < to; ++i) {
-            if (text[i] == '\n')
-                script += "\\n";
-            else if (text[i] == '\\')
-                script += "\\\\";
-            else
-                script += text[i];
-        }
-        script += '\n';
-        from = to;
-    }
-    return script;
-}
 
 // `count` messages on `file`, message i on line i % lines + 1: errors,
 // warnings and information in turn.
@@ -197,7 +121,7 @@ public:
         frame->Show();
         WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
         WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
-        m_services = std::make_unique<Services>(*frame);
+        m_services = std::make_unique<JobServices>(*frame);
         m_previous = qzrt::installGuiServices(m_services.get());
         box.Register();
         qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
@@ -278,7 +202,7 @@ public:
 private:
     wxString m_folder;
     const qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"/usr/bin/qzgui-bench")};
-    std::unique_ptr<Services> m_services;
+    std::unique_ptr<JobServices> m_services;
     qzrt::GuiServices* m_previous = nullptr;
 };
 
@@ -316,21 +240,5 @@ BENCHMARK(BM_MessagesOnFewLines)
 int main(int argc, char** argv)
 {
     qzgui::startLayersThroughGui();
-    benchmark::Initialize(&argc, argv);
-    char home[] = "/tmp/qzbench-home.XXXXXX";
-    if (mkdtemp(home) != nullptr)
-        setenv("HOME", home, 1);
-    if (!guibench::startToolkit(argc, argv))
-        return 1;
-    wxInitAllImageHandlers();
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    guibench::stopToolkit();
-    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
-    return g_failed ? 1 : 0;
+    return guibench::runJobWindowBenchmarks(argc, argv);
 }

@@ -47,7 +47,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "bench_gui_main.hpp"
+#include "bench_job_window.hpp"
 #include "bench_util.hpp"
 #include "cpp/StdText.hpp"
 #include "editor/Edit.hpp"
@@ -65,35 +65,13 @@
 
 namespace {
 
+using guibench::fail;
+using guibench::JobServices;
+using guibench::outScript;
+using guibench::runUntil;
+
 using benchutil::Clock;
 using benchutil::secondsSince;
-
-// Turns the event loop until `done` holds or the timeout passed.
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
-{
-    const Clock::time_point deadline = Clock::now() + timeout;
-    auto* loop = static_cast<wxGUIEventLoop*>(wxEventLoopBase::GetActive());
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        wxTheApp->ProcessPendingEvents();
-        while (loop->Pending())
-            loop->Dispatch();
-        wxTheApp->ProcessIdle();
-        if (!done())
-            loop->DispatchTimeout(5);
-    }
-    return true;
-}
-
-// A run that went wrong fails the program (a smoke run is a test).
-bool g_failed = false;
-
-void fail(benchmark::State& state, const char* why)
-{
-    g_failed = true;
-    state.SkipWithError(why);
-}
 
 void flush()
 {
@@ -247,37 +225,6 @@ BENCHMARK(BM_ResultsFlood)
 
 // ---- a job's messages in ten open files -----------------------------------------------------
 
-// What the model asks of the GUI during the job: nothing is shown; the
-// response file is made by the frame.
-class Services : public qzrt::GuiServices {
-public:
-    explicit Services(QzGuiFrame& frame) : m_frame(frame) {}
-    bool yieldToGui() override { return true; }
-    qzrt::DialogButtonChoice::_eEnum askStopBuildOrIgnore(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdAbort;
-    }
-    qzrt::DialogButtonChoice::_eEnum askYesNoAlert(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdCancel;
-    }
-    qzrt::DialogButtonChoice::_eEnum showAlert(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdOk;
-    }
-    qzrt::DialogButtonChoice::_eEnum showDebugMessage(const qzrt::_eSeq<wchar_t>&) override
-    {
-        return qzrt::DialogButtonChoice::IdOk;
-    }
-    qzrt::_eSeq<wchar_t> makeTempFileName(const qzrt::_eSeq<wchar_t>& prefix) override
-    {
-        return qzrt::runtimeString(m_frame.CreateTempFileName(wxString(qzrt::stdWide(prefix))).ToStdWstring());
-    }
-
-private:
-    QzGuiFrame& m_frame;
-};
-
 // Answers the job's closing message box at once.
 class AnswerBoxes : public wxModalDialogHook {
 public:
@@ -323,32 +270,6 @@ std::string messageText(const std::vector<wxString>& files, long count)
         text += line;
     }
     return text;
-}
-
-// The stand-in's script printing `text`, a few hundred lines per write.
-std::string outScript(const std::string& text)
-{
-    std::string script;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t to = from;
-        for (int i = 0; i < 200 && to < text.size(); ++i)
-            to = text.find('\n', to) + 1;
-        script += "out ";
-        for (std::size_t i = from; i < to; ++i) {
-            if (text[i] == '\n')
-                script += "\\n";
-            else if (text[i] == '\\')
-                script += "\\\\";
-            else if (text[i] == '\t')
-                script += "\\t";
-            else
-                script += text[i];
-        }
-        script += '\n';
-        from = to;
-    }
-    return script;
 }
 
 // A project of `count` sources of `lines` lines each in a temporary folder,
@@ -402,7 +323,7 @@ public:
         // The frame has made the settings store.
         WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
         WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
-        m_services = std::make_unique<Services>(*frame);
+        m_services = std::make_unique<JobServices>(*frame);
         m_previous = qzrt::installGuiServices(m_services.get());
         m_answers.Register();
         qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
@@ -429,7 +350,7 @@ public:
 private:
     wxString m_folder;
     const qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"/usr/bin/qzgui-bench")};
-    std::unique_ptr<Services> m_services;
+    std::unique_ptr<JobServices> m_services;
     qzrt::GuiServices* m_previous = nullptr;
     AnswerBoxes m_answers;
 };
@@ -686,21 +607,5 @@ BENCHMARK(BM_ResultsFewLines)
 int main(int argc, char** argv)
 {
     qzgui::startLayersThroughGui();
-    benchmark::Initialize(&argc, argv);
-    char home[] = "/tmp/qzbench-home.XXXXXX";
-    if (mkdtemp(home) != nullptr)
-        setenv("HOME", home, 1);
-    if (!guibench::startToolkit(argc, argv))
-        return 1;
-    wxInitAllImageHandlers();
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    guibench::stopToolkit();
-    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
-    return g_failed ? 1 : 0;
+    return guibench::runJobWindowBenchmarks(argc, argv);
 }
