@@ -3,10 +3,10 @@
 #include <cwchar>
 #include <new>
 
+#include <wx/apptrait.h>
 #include <wx/clipbrd.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "cpp/Except.hpp"
@@ -83,11 +83,24 @@ bool QzGuiApp::OnCmdLineParsed(wxCmdLineParser& parser)
     return true;
 }
 
+namespace {
+
+class ProgramTraits : public wxGUIAppTraits {
+public:
+    wxLog* CreateLogTarget() override { return CreateProgramLog(); }
+};
+
+}  // namespace
+
+wxAppTraits* QzGuiApp::CreateTraits()
+{
+    return new ProgramTraits;
+}
+
 bool QzGuiApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
-    delete wxLog::SetActiveTarget(CreateProgramLog());
     if (wxImage::FindHandler(wxBITMAP_TYPE_XPM) == nullptr)
         wxImage::AddHandler(new wxXPMHandler);
     m_imageList.reset(new wxSystemImageList);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -281,7 +282,8 @@ TEST_F(FileNamesTest, ALoggedErrorNamingALongPathStaysOnTheScreen)
     projectFrame();
     const wxString path = m_root + "/" + wxString('p', 300) + "/" + wxString('q', 300) + ".qz";
     const wxString message = "Unable to open \"" + path + "\": File name too long";
-    std::unique_ptr<wxLog> log(CreateProgramLog());
+    // The program's application object makes the log target.
+    std::unique_ptr<wxLog> log(wxTheApp->GetTraits()->CreateLogTarget());
     wxLog* const previous = wxLog::SetActiveTarget(log.get());
     bool checked = false;
     onceShown(message, [&](wxDialog& box) {

@@ -26,6 +26,9 @@ public:
     // Gives up the X primary selection before the toolkit shuts down.
     void CleanUp() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
+    // Traits whose log target is the program's (CreateProgramLog): what the
+    // program logs is shown in boxes that keep long paths on the screen.
+    wxAppTraits* CreateTraits() override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
     // The file-type icons, or null before start-up made them.
