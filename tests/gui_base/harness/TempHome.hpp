@@ -43,7 +43,8 @@ protected:
     // Writes the per-user settings file before the code under test reads it.
     void writeLocal(const std::string& text)
     {
-        wxMkdir(m_home + "/.tolvan", 0700);
+        if (!wxDirExists(m_home + "/.tolvan"))
+            wxMkdir(m_home + "/.tolvan", 0700);
         std::ofstream(localPath().utf8_string()) << text;
     }
 
