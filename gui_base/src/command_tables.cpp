@@ -438,7 +438,7 @@ wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
 
 bool ChangesFocusedText(int id)
 {
-    return id == IdCut || id == IdPaste || id == IdDelete;
+    return id == IdUndo || id == IdRedo || id == IdCut || id == IdPaste || id == IdDelete;
 }
 
 bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
@@ -459,11 +459,16 @@ bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
     wxMenuItem* item = bar == nullptr ? nullptr : FindMenuAccelerator(*bar, event);
     if (item == nullptr)
         return false;
-    // Cut, Paste and Delete change the text of the window that has the
-    // keyboard: their keys reach a control that edits text itself, and do
-    // nothing in any other (the editor out of sight is never changed).
-    if (ChangesFocusedText(item->GetId()) && !(editsThroughMenus && editsThroughMenus(*focus)))
+    // Undo, Redo, Cut, Paste and Delete change the text of the window that
+    // has the keyboard: their keys reach a control that edits text itself,
+    // and do nothing in any other (the editor out of sight is never changed).
+    if (ChangesFocusedText(item->GetId()) && !(editsThroughMenus && editsThroughMenus(*focus))) {
+        // The toolkit's own text controls keep no undo history: their Undo
+        // and Redo keys would go on to the menus' commands.
+        if (item->GetId() == IdUndo || item->GetId() == IdRedo)
+            return true;
         return !editsTextItself(*focus);
+    }
     // The item's update-UI handler, where it has one, decides its state now,
     // as it does when its menu opens.
     wxUpdateUIEvent update(item->GetId());

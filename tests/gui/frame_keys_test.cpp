@@ -353,17 +353,23 @@ void KeysTest::checkEveryAccelerator(Focus focus)
               waitEnabled(IdSaveAll);
           },
           [&] { return contents(m_source) == "xalpha\nbeta\n"; }, "x" + kBase, true}},
+        // Undo, Redo, Cut, Paste and Delete change the text of the window
+        // with the keyboard: the editor's only while it has it (the Results
+        // window is read-only, the tree holds no text).
         {IdUndo,
-         {[&] { m_edit->InsertText(0, "x"); }, [&] { return m_edit->GetText() == kBase; }}},
+         editor ? Effect{[&] { m_edit->InsertText(0, "x"); }, [&] { return m_edit->GetText() == kBase; }}
+                : Effect{[&] { m_edit->InsertText(0, "x"); }, {}, "x" + kBase}},
         {IdRedo,
-         {[&] {
-              m_edit->InsertText(0, "x");
-              m_edit->Undo();
-          },
-          [&] { return m_edit->GetText() == "x" + kBase; }, "x" + kBase}},
-        // Cut, Paste and Delete change the text of the window with the
-        // keyboard: the editor's only while it has it (the Results window
-        // is read-only, the tree holds no text).
+         editor ? Effect{[&] {
+                             m_edit->InsertText(0, "x");
+                             m_edit->Undo();
+                         },
+                         [&] { return m_edit->GetText() == "x" + kBase; }, "x" + kBase}
+                : Effect{[&] {
+                             m_edit->InsertText(0, "x");
+                             m_edit->Undo();
+                         },
+                         {}}},
         {IdCut,
          editor ? Effect{[&] { m_edit->SetSelection(0, 5); }, [&] { return m_edit->GetText() == "\nbeta\n"; },
                          "\nbeta\n"}

@@ -71,8 +71,8 @@ void FillToolBar(wxAuiToolBar& bar, const ToolBarTable& table);
 // (AltGr is not Ctrl+Alt), and a letter typed on AltGr's level is not the
 // letter of its key (see HeldKeys.hpp).
 wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event);
-// The commands that change the text of the window with the keyboard: Cut,
-// Paste and Delete.
+// The commands that change the text of the window with the keyboard: Undo,
+// Redo, Cut, Paste and Delete.
 bool ChangesFocusedText(int id);
 // Runs the command whose accelerator is the key of `event`, as choosing it
 // in `frame`'s menu bar does, when its item is enabled, and answers true
