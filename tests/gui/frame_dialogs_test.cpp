@@ -415,27 +415,27 @@ void click(wxWindow& button)
 using Ready = std::function<bool(wxDialog&)>;
 
 // Runs `inside` in the real modal loop of the next dialog titled `title`
-// once it is on screen, `ready` holds and its size has settled (checked from
-// a timer of the loop, not while the dialog's own work lets events run),
+// once it is on screen, `ready` holds and it has settled as the toolkit shows
+// it (checked from a timer of the loop, not while the dialog's own work lets
+// events run),
 // then presses Escape there.  A dialog that Escape does not end fails the
 // test and is cancelled.
 void whenShown(const wxString& title, std::function<void(wxDialog&)> inside, Ready ready = {})
 {
     qztest::ExpectDialog(title, [title, inside, ready](wxDialog& dialog) {
         auto* timer = new wxTimer();
-        auto state = std::make_shared<std::pair<int, wxSize>>(0, wxSize());
+        auto settle = std::make_shared<qztest::ToolkitSettle>();
         const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
-        timer->Bind(wxEVT_TIMER, [timer, state, deadline, title, inside, ready, &dialog](wxTimerEvent&) {
+        timer->Bind(wxEVT_TIMER, [timer, settle, deadline, title, inside, ready, &dialog](wxTimerEvent&) {
             const bool late = wxGetLocalTimeMillis() > deadline;
             if (!late) {
                 wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-                if (!dialog.IsShownOnScreen() || dialog.GetSize() != state->second
-                    || (loop != nullptr && loop->IsYielding()) || (ready && !ready(dialog))) {
-                    state->first = 0;
-                    state->second = dialog.GetSize();
+                const bool settled = settle->Settled(dialog);
+                if ((loop != nullptr && loop->IsYielding()) || (ready && !ready(dialog))) {
+                    settle->Restart();
                     return;
                 }
-                if (++state->first < 3)
+                if (!settled)
                     return;
             }
             // The timer (and this handler with what it holds) goes as soon as
@@ -495,17 +495,16 @@ void expectMessageBox(const wxString& key, const wxString& name)
 {
     qztest::ExpectDialog(key, [name](wxDialog& dialog) {
         auto* timer = new wxTimer();
-        auto state = std::make_shared<std::pair<int, wxRect>>(0, wxRect());
+        auto settle = std::make_shared<qztest::ToolkitSettle>();
         const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
-        timer->Bind(wxEVT_TIMER, [timer, state, deadline, name, &dialog](wxTimerEvent&) {
+        timer->Bind(wxEVT_TIMER, [timer, settle, deadline, name, &dialog](wxTimerEvent&) {
             const bool late = wxGetLocalTimeMillis() > deadline;
             const wxRect rect = qztest::ToolkitWindowRect(dialog);
-            if (!late && (rect.IsEmpty() || rect != state->second || ++state->first < 3)) {
-                if (rect != state->second)
-                    state->first = 0;
-                state->second = rect;
+            std::vector<int> geometry;
+            if (!rect.IsEmpty())
+                geometry = {rect.x, rect.y, rect.width, rect.height};
+            if (!settle->Settled(std::move(geometry)) && !late)
                 return;
-            }
             // The timer (and this handler with what it holds) goes as soon as
             // the loop turns again: only copies are used from here on.
             const wxString called = name;

@@ -459,6 +459,59 @@ int ToolkitWatch::Tick(void* self)
     return G_SOURCE_REMOVE;
 }
 
+namespace {
+
+// The toolkit's geometry of `window` and of every shown window below it.
+void addGeometry(wxWindow& window, std::vector<int>& geometry)
+{
+    const wxRect rect = ToolkitScreenRect(window);
+    geometry.insert(geometry.end(), {rect.x, rect.y, rect.width, rect.height});
+    for (wxWindow* child : window.GetChildren())
+        if (!child->IsTopLevel() && child->IsShown())
+            addGeometry(*child, geometry);
+}
+
+}  // namespace
+
+ToolkitSettle::~ToolkitSettle()
+{
+    if (m_idle != 0)
+        g_source_remove(m_idle);
+}
+
+int ToolkitSettle::WentIdle(void* self)
+{
+    auto* settle = static_cast<ToolkitSettle*>(self);
+    settle->m_wentIdle = true;
+    settle->m_idle = 0;
+    return G_SOURCE_REMOVE;
+}
+
+bool ToolkitSettle::Settled(wxWindow& window)
+{
+    std::vector<int> geometry;
+    if (window.IsShownOnScreen()) {
+        const wxSize size = window.GetSize();
+        geometry = {size.x, size.y};
+        addGeometry(window, geometry);
+    }
+    return Settled(std::move(geometry));
+}
+
+bool ToolkitSettle::Settled(std::vector<int> geometry)
+{
+    const bool same = !geometry.empty() && geometry == m_geometry && m_wentIdle;
+    m_steady = same ? m_steady + 1 : 0;
+    m_geometry = std::move(geometry);
+    // Idle work of the lowest priority runs only once the toolkit's layout
+    // and drawing are done.
+    if (m_idle == 0) {
+        m_wentIdle = false;
+        m_idle = g_idle_add_full(G_PRIORITY_LOW, &ToolkitSettle::WentIdle, this, nullptr);
+    }
+    return m_steady >= m_turns;
+}
+
 bool OnOwnDisplay()
 {
     return wxGetenv("QZ_OWN_DISPLAY") != nullptr;
@@ -545,11 +598,10 @@ void ExpectDialogShown(const wxString& key, std::function<void(wxDialog&)> insid
 {
     ExpectDialog(key, [key, inside](wxDialog& dialog) {
         // Watched from the toolkit's main context, which turns however the
-        // dialog's modal loop runs: the dialog is on screen and its size
-        // has held for a few turns.
+        // dialog's modal loop runs: the dialog is on screen and has settled
+        // as the toolkit shows it.
         struct Watch {
-            int steady = 0;
-            wxSize size;
+            ToolkitSettle settle;
             std::chrono::steady_clock::time_point deadline =
                 std::chrono::steady_clock::now() + std::chrono::seconds(10);
         };
@@ -558,15 +610,8 @@ void ExpectDialogShown(const wxString& key, std::function<void(wxDialog&)> insid
         auto step = std::make_shared<std::unique_ptr<ToolkitWatch>>();
         *step = std::make_unique<ToolkitWatch>([watch, shown, key, inside, step] {
             const bool late = std::chrono::steady_clock::now() > watch->deadline;
-            if (!late) {
-                if (!shown->IsShownOnScreen() || shown->GetSize() != watch->size) {
-                    watch->steady = 0;
-                    watch->size = shown->GetSize();
-                    return false;
-                }
-                if (++watch->steady < 3)
-                    return false;
-            }
+            if (!late && !watch->settle.Settled(*shown))
+                return false;
             if (late) {
                 ADD_FAILURE() << key.utf8_string() << ": the dialog never settled";
             } else {

@@ -43,6 +43,35 @@ void Flush();
 // handles only some kinds of events, as a wait for a child may), until
 // `step` answers true or the watch is destroyed.  For tests that act while
 // the code under test waits inside a handler.
+// Tells when a top-level window has settled as the toolkit shows it: on
+// screen, with the same size and the same toolkit geometry of everything it
+// holds for a few turns of the loop in a row, each turn having let the
+// toolkit's main context go idle (so its own layout, which may lag the
+// program's sizes on a busy machine, is done).  Ask once a turn.
+class ToolkitSettle {
+public:
+    explicit ToolkitSettle(int turns = 3) : m_turns(turns) {}
+    ~ToolkitSettle();
+    ToolkitSettle(const ToolkitSettle&) = delete;
+    ToolkitSettle& operator=(const ToolkitSettle&) = delete;
+    // One turn's look at `window`: true once it has settled.
+    bool Settled(wxWindow& window);
+    // The same for a window the program does not lay out itself (a message
+    // box of the toolkit's own), by the geometry the caller measures of it;
+    // empty: not on screen.
+    bool Settled(std::vector<int> geometry);
+    // Counts the turns anew (the program was busy in this one).
+    void Restart() { m_steady = 0; }
+
+private:
+    static int WentIdle(void* self);
+    int m_turns;
+    int m_steady = 0;
+    std::vector<int> m_geometry;
+    unsigned m_idle = 0;
+    bool m_wentIdle = false;
+};
+
 class ToolkitWatch {
 public:
     explicit ToolkitWatch(std::function<bool()> step);
