@@ -15,7 +15,6 @@
 // Needs a display.  QZ_BENCH_SMOKE makes it small.  A run that goes wrong
 // (messages or boxes missing) fails the program.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +46,6 @@ namespace {
 
 using guibench::fail;
 using guibench::JobServices;
-using guibench::outScript;
 using guibench::runUntil;
 
 using benchutil::Clock;
@@ -97,60 +95,18 @@ std::string messages(const wxString& file, long count, long lines)
 // open: one of five lines and one of `spreadLines`; the stand-in is its tool.
 class Window {
 public:
-    explicit Window(long spreadLines)
+    explicit Window(long spreadLines) : few(m_project.Source("Few.qz")), spread(m_project.Source("Spread.qz"))
     {
-        m_folder = wxFileName::CreateTempFileName("qzbenchboxes");
-        wxRemoveFile(m_folder);
-        wxMkdir(m_folder, 0700);
-        wxMkdir(m_folder + "/proj", 0700);
-        wxMkdir(m_folder + "/tmp", 0700);
-        ::setenv("TMPDIR", (m_folder + "/tmp").utf8_string().c_str(), 1);
-        ::setenv("QZ_STANDIN_SCRIPT", (m_folder + "/script").utf8_string().c_str(), 1);
-        few = m_folder + "/proj/Few.qz";
-        spread = m_folder + "/proj/Spread.qz";
         std::ofstream(few.utf8_string(), std::ios::binary) << "class Few\n  value := 1;\n  value := 2;\n"
                                                               "  value := 3;\nend\n";
         std::string text;
         for (long l = 1; l <= spreadLines; ++l)
             text += "    value := value + " + std::to_string(l) + ";\n";
         std::ofstream(spread.utf8_string(), std::ios::binary) << text;
-
-        frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
-        frame->SetEnvironment(m_env);
-        frame->SetSize(1000, 700);
-        frame->Show();
-        WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
-        WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
-        m_services = std::make_unique<JobServices>(*frame);
-        m_previous = qzrt::installGuiServices(m_services.get());
-        box.Register();
-        qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
-        frame->m_projectManager.newProject(qzrt::runtimeString((m_folder + "/proj/p.qzp").ToStdWstring()), false,
-                                           *m_env, result);
-        frame->m_projectOpen = true;
-        for (const wxString& path : {few, spread}) {
-            frame->m_projectManager.addFileToProject(qzrt::runtimeString(path.ToStdWstring()));
-            frame->m_editorNotebook->OpenFile(path, true);
-        }
-        frame->UpdateMenusAndToolbars();
+        m_project.Open({few, spread}, box);
+        frame = m_project.frame;
         runUntil(idle, std::chrono::seconds(30));
     }
-    ~Window()
-    {
-        box.Unregister();
-        frame->m_editorNotebook->CloseAll();
-        frame->m_projectManager.closeProject();
-        frame->m_projectOpen = false;
-        qzrt::installGuiServices(m_previous);
-        frame->Destroy();
-        runUntil([this] { return wxTopLevelWindows.Find(frame) == nullptr; }, std::chrono::seconds(60));
-        ::unsetenv("QZ_STANDIN_SCRIPT");
-        ::unsetenv("TMPDIR");
-        (void)!::chdir("/");
-        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
-    }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
 
     struct Times {
         double afterEnd = 0, whole = 0;
@@ -166,7 +122,7 @@ public:
         notebook.SetSelection(static_cast<std::size_t>(page));
         qzgui::Edit& edit = *notebook.GetEdit(page);
         edit.GotoPos(0);
-        std::ofstream((m_folder + "/script").utf8_string(), std::ios::binary | std::ios::trunc) << outScript(text);
+        m_project.Script(text);
         runUntil(idle, std::chrono::seconds(30));
         const int boxes = box.boxes;
         const Clock::time_point start = Clock::now();
@@ -195,15 +151,15 @@ public:
         return static_cast<long>(frame->m_messages.size()) == count && rows == expected;
     }
 
-    QzGuiFrame* frame = nullptr;
-    wxString few, spread;
+    // Before the project, which has it answer until the window goes.
     CompletionBox box;
 
 private:
-    wxString m_folder;
-    const qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"/usr/bin/qzgui-bench")};
-    std::unique_ptr<JobServices> m_services;
-    qzrt::GuiServices* m_previous = nullptr;
+    guibench::JobProject m_project{"qzbenchboxes"};
+
+public:
+    QzGuiFrame* frame = nullptr;
+    wxString few, spread;
 };
 
 void BM_MessagesOnFewLines(benchmark::State& state)

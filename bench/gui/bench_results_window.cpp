@@ -66,8 +66,6 @@
 namespace {
 
 using guibench::fail;
-using guibench::JobServices;
-using guibench::outScript;
 using guibench::runUntil;
 
 using benchutil::Clock;
@@ -280,79 +278,33 @@ class OpenProject {
 public:
     OpenProject(int count, int lines)
     {
-        m_folder = wxFileName::CreateTempFileName("qzbenchresults");
-        wxRemoveFile(m_folder);
-        wxMkdir(m_folder, 0700);
-        wxMkdir(m_folder + "/proj", 0700);
-        wxMkdir(m_folder + "/tmp", 0700);
-        ::setenv("TMPDIR", (m_folder + "/tmp").utf8_string().c_str(), 1);
         for (int f = 0; f < count; ++f) {
-            const wxString path = wxString::Format("%s/proj/Unit%d.qz", m_folder, f);
+            const wxString path = m_project.Source(wxString::Format("Unit%d.qz", f));
             std::string source;
             for (int l = 1; l <= lines; ++l)
                 source += "    value := value + " + std::to_string(l) + "; -- step\n";
             std::ofstream(path.utf8_string(), std::ios::binary) << source;
             files.push_back(path);
         }
-        ::setenv("QZ_STANDIN_SCRIPT", (m_folder + "/script").utf8_string().c_str(), 1);
     }
-    ~OpenProject()
-    {
-        if (frame != nullptr) {
-            m_answers.Unregister();
-            frame->m_editorNotebook->CloseAll();
-            frame->m_projectManager.closeProject();
-            frame->m_projectOpen = false;
-            qzrt::installGuiServices(m_previous);
-            destroy(frame);
-        }
-        ::unsetenv("QZ_STANDIN_SCRIPT");
-        ::unsetenv("TMPDIR");
-        (void)!::chdir("/");
-        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
-    }
-    OpenProject(const OpenProject&) = delete;
-    OpenProject& operator=(const OpenProject&) = delete;
 
     void ShowWindow()
     {
-        frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
-        frame->SetEnvironment(m_env);
-        frame->SetSize(1000, 700);
-        frame->Show();
-        // The frame has made the settings store.
-        WriteConfigString(SettingsKey::Compiler, QZ_STANDIN);
-        WriteConfigString(SettingsKey::BuiltinFilePath, "/opt/builtin");
-        m_services = std::make_unique<JobServices>(*frame);
-        m_previous = qzrt::installGuiServices(m_services.get());
-        m_answers.Register();
-        qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
-        frame->m_projectManager.newProject(qzrt::runtimeString((m_folder + "/proj/p.qzp").ToStdWstring()), false,
-                                           *m_env, result);
-        frame->m_projectOpen = true;
-        for (const wxString& path : files)
-            frame->m_projectManager.addFileToProject(qzrt::runtimeString(path.ToStdWstring()));
-        frame->UpdateMenusAndToolbars();
-        for (const wxString& path : files)
-            frame->m_editorNotebook->OpenFile(path, true);
+        m_project.Open(files, m_answers);
+        frame = m_project.frame;
         flush();
     }
-    // The tool prints `text` from its next start on.
-    void Script(const std::string& text)
-    {
-        std::ofstream((m_folder + "/script").utf8_string(), std::ios::binary | std::ios::trunc) << outScript(text);
-    }
-    bool JobOver() const { return !frame->m_invocationSet && !frame->m_jobActive; }
-
-    std::vector<wxString> files;
-    QzGuiFrame* frame = nullptr;
+    void Script(const std::string& text) { m_project.Script(text); }
+    bool JobOver() const { return m_project.JobOver(); }
 
 private:
-    wxString m_folder;
-    const qzrt::_eHndl<qzrt::Environment> m_env{new qzrt::Environment(L"/usr/bin/qzgui-bench")};
-    std::unique_ptr<JobServices> m_services;
-    qzrt::GuiServices* m_previous = nullptr;
+    // Before the project, which has it answer until the window goes.
     AnswerBoxes m_answers;
+    guibench::JobProject m_project{"qzbenchresults"};
+
+public:
+    std::vector<wxString> files;
+    QzGuiFrame* frame = nullptr;
 };
 
 void BM_ResultsOpenFiles(benchmark::State& state)
