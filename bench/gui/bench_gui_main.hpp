@@ -34,8 +34,9 @@ inline void stopToolkit() {
 // The main of the benchmarks that open the main window, once the layers have
 // started: the window keeps its settings in a home folder of its own (removed
 // at the end), pictures load, and messages go to standard error, not to
-// message boxes.
-inline int runMainWindowBenchmarks(int& argc, char** argv) {
+// message boxes.  `run` runs the benchmarks (by default as they are).
+inline void runBenchmarks() { benchmark::RunSpecifiedBenchmarks(); }
+inline int runMainWindowBenchmarks(int& argc, char** argv, void (*run)() = runBenchmarks) {
     benchmark::Initialize(&argc, argv);
     char home[] = "/tmp/qzbench-home.XXXXXX";
     if (mkdtemp(home) != nullptr)
@@ -44,7 +45,7 @@ inline int runMainWindowBenchmarks(int& argc, char** argv) {
         return 1;
     wxInitAllImageHandlers();
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    benchmark::RunSpecifiedBenchmarks();
+    run();
     benchmark::Shutdown();
     stopToolkit();
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);

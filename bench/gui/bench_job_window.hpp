@@ -17,8 +17,6 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
-#include <wx/image.h>
-#include <wx/log.h>
 #include <wx/modalhook.h>
 
 #include "bench_gui_main.hpp"
@@ -207,23 +205,12 @@ private:
 // 1 when a run failed.
 inline int runJobWindowBenchmarks(int& argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    char home[] = "/tmp/qzbench-home.XXXXXX";
-    if (mkdtemp(home) != nullptr)
-        setenv("HOME", home, 1);
-    if (!startToolkit(argc, argv))
-        return 1;
-    wxInitAllImageHandlers();
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    {
+    const int status = runMainWindowBenchmarks(argc, argv, [] {
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
         benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    stopToolkit();
-    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
-    return runFailed() ? 1 : 0;
+    });
+    return status != 0 || runFailed() ? 1 : 0;
 }
 
 }  // namespace guibench
