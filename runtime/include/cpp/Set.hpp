@@ -13,6 +13,7 @@
 // keys or elements from its front; the others halve the runs (_eFirstFalse).
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -106,8 +107,19 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
                                    int* before = nullptr, KeyRight keyRight = {}, _eKeyPath<T>* path = nullptr) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
     using Stored = typename _eElementTraits<T>::Stored;
+    // The bytes of a leaf with a full block in its room, or of a branch with
+    // its block, whichever is more.
+    constexpr std::size_t nodeBytes =
+        std::max(sizeof(_eLeafNode<T>) + _eLeafLimit * sizeof(Stored),
+                 sizeof(_eBranchNode<T>) + _eChildArray<T>::blockBytes(_eChildArray<T>::roomSlots));
     std::int32_t depth = 0;
-    for (std::int32_t level = node->level(); level > 0; --level, ++depth) {
+    const std::int32_t height = node->level();
+    // Whether the branches are asked for ahead too (see below): only in a
+    // tree of three levels of branches or more.  The few branches of a lower
+    // tree stay in the cache while it is used, and asking there for their
+    // lines costs more than it saves.
+    const bool branchesAhead = height >= 3;
+    for (std::int32_t level = height; level > 0; --level, ++depth) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
         std::int32_t c;
         if constexpr (byKeys) {
@@ -132,13 +144,12 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
         }
         node = b->child(c);
         if constexpr (byKeys) {
-            // The leaf is the node least likely to be in the cache, and its
-            // head (count, block) must come before its elements: the lines
-            // of the leaf and of a full block in its room are asked for at
-            // once, as soon as the leaf is known.  (Asking so for the
-            // branches too costs more in a tree that is in the cache than it
-            // saves in one that is not.)
-            if (level == 1) detail::prefetchSpan<sizeof(_eLeafNode<T>) + _eLeafLimit * sizeof(Stored)>(node);
+            // A node's head (its count, where its block lies) must be read
+            // before its keys or elements, which lie in its room right after
+            // it: all of its lines are asked for at once, as soon as the node
+            // is known.  The leaf always: it is the node least likely to be in
+            // the cache, and an insertion goes on to move its elements.
+            if (level == 1 || branchesAhead) detail::prefetchSpan<nodeBytes>(node);
         }
     }
     if (path != nullptr) {
