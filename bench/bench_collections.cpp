@@ -19,7 +19,8 @@
 //   SeqRandomRead/n      n reads (`at`) at random positions of a sequence of
 //                        n ints built by appending (std::vector; "ratio"
 //                        over it, times per read)
-//   IntSetLookup/n       n look-ups (`find`) in a set of n random ints
+//   IntSetLookup/n       n look-ups (`find`) in a set of n random ints, every
+//                        set built by the same n inserts in random order
 //   IntSetInsert/n       n `insert`s of random ints into an empty set
 //                        (beside std::set and absl::btree_set, counters as
 //                        for the int maps)
@@ -331,15 +332,20 @@ void BM_IntSetLookup(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<int> keys = randomKeys(n, 7);
     const std::vector<int> probe = shuffled(keys, 8);
+    // Every side is built by the same inserts in the same random order (see
+    // BM_IntMapLookup).
     _eSet<int> s;
     std::set<int> ss;
+#if QZ_HAVE_ABSL
+    absl::btree_set<int> as;
+#endif
     for (int k : keys) {
         s.insert(k);
         ss.insert(k);
-    }
 #if QZ_HAVE_ABSL
-    absl::btree_set<int> as(ss.begin(), ss.end());
+        as.insert(k);
 #endif
+    }
     // Every probe is in the set; each side counts its hits.
     const long wanted = static_cast<long>(probe.size());
     long hitsRt = 0, hitsStd = 0, hitsAbsl = wanted;
