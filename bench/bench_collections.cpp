@@ -32,8 +32,8 @@
 //                        element) and for the same keys put in ascending
 //                        order ("ordered_bytes"); "ratio" = random over
 //                        ordered, and the height of both trees
-// The other int benchmarks run at n = 1e3, 1e5 and 1e6 (the set ones at 1e3
-// only in a smoke run, as the byte counts).
+// The other int benchmarks run at n = 1e3, 1e5 and 1e6; the set benchmarks
+// and the byte counts at 1e3 only in a smoke run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
