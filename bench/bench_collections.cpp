@@ -8,16 +8,19 @@
 //                        (std::map<std::wstring, int>)
 //   SetUnion             union of two 100,000-element sets of integers
 //                        (std::set_union of the sorted ranges)
-//   IntMapLookup/n       n look-ups (`at`) in a map of n random int keys
+//   IntMapLookup/n       n look-ups (`at`) in a map of n random int keys,
+//                        every map built by the same n puts in random order
 //   IntMapInsert/n       n `put`s of random int keys into an empty map
 //                        (both beside std::map and, where Abseil is installed,
 //                        absl::btree_map; "ratio" is over std::map and
 //                        "absl_ratio" over absl::btree_map; times per element
-//                        in "rt_ns", "std_ns" and "absl_ns")
+//                        in "rt_ns", "std_ns" and "absl_ns"; n = 1e3 to 1e6
+//                        by powers of ten)
 //   SeqRandomRead/n      n reads (`at`) at random positions of a sequence of
 //                        n ints built by appending (std::vector; "ratio"
 //                        over it, times per read)
-//   IntSetLookup/n       n look-ups (`find`) in a set of n random ints
+//   IntSetLookup/n       n look-ups (`find`) in a set of n random ints, every
+//                        set built by the same n inserts in random order
 //   IntSetInsert/n       n `insert`s of random ints into an empty set
 //                        (beside std::set and absl::btree_set, counters as
 //                        for the int maps)
@@ -29,8 +32,8 @@
 //                        element) and for the same keys put in ascending
 //                        order ("ordered_bytes"); "ratio" = random over
 //                        ordered, and the height of both trees
-// The int benchmarks run at n = 1e3, 1e5 and 1e6 (the new ones at 1e3 only
-// in a smoke run).
+// The other int benchmarks run at n = 1e3, 1e5 and 1e6; the set benchmarks
+// and the byte counts at 1e3 only in a smoke run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -230,15 +233,22 @@ void BM_IntMapLookup(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<int> keys = randomKeys(n, 7);
     const std::vector<int> probe = shuffled(keys, 8);
+    // Every side is built by the same puts in the same random order, one
+    // after the other, so that none has fuller nodes or a denser layout than
+    // the others from being built in order.
     _eMap<int, int> m;
     std::map<int, int> sm;
-    for (int i = 0; i < n; ++i) {
-        m.put(keys[static_cast<std::size_t>(i)], i);
-        sm[keys[static_cast<std::size_t>(i)]] = i;
-    }
 #if QZ_HAVE_ABSL
-    absl::btree_map<int, int> am(sm.begin(), sm.end());
+    absl::btree_map<int, int> am;
 #endif
+    for (int i = 0; i < n; ++i) {
+        const int k = keys[static_cast<std::size_t>(i)];
+        m.put(k, i);
+        sm[k] = i;
+#if QZ_HAVE_ABSL
+        am[k] = i;
+#endif
+    }
     double rt = 0, st = 0, ab = 0;
     for (auto _ : state) {
         rt += timed([&] {
@@ -261,7 +271,7 @@ void BM_IntMapLookup(benchmark::State& state) {
     }
     reportPerElement(state, n, rt, st, ab);
 }
-BENCHMARK(BM_IntMapLookup)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntMapLookup)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_IntMapInsert(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -288,7 +298,7 @@ void BM_IntMapInsert(benchmark::State& state) {
     }
     reportPerElement(state, n, rt, st, ab);
 }
-BENCHMARK(BM_IntMapInsert)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntMapInsert)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_SeqRandomRead(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -322,15 +332,20 @@ void BM_IntSetLookup(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<int> keys = randomKeys(n, 7);
     const std::vector<int> probe = shuffled(keys, 8);
+    // Every side is built by the same inserts in the same random order (see
+    // BM_IntMapLookup).
     _eSet<int> s;
     std::set<int> ss;
+#if QZ_HAVE_ABSL
+    absl::btree_set<int> as;
+#endif
     for (int k : keys) {
         s.insert(k);
         ss.insert(k);
-    }
 #if QZ_HAVE_ABSL
-    absl::btree_set<int> as(ss.begin(), ss.end());
+        as.insert(k);
 #endif
+    }
     // Every probe is in the set; each side counts its hits.
     const long wanted = static_cast<long>(probe.size());
     long hitsRt = 0, hitsStd = 0, hitsAbsl = wanted;

@@ -366,12 +366,20 @@ TEST(MapCombine, MergesMatchOnePairAtATime) {
 
 namespace {
 
-// Keys made from numbers so that both key types order as the numbers do.
+// An enumeration, ordered by its ordinal as a signed value.
+enum class Ordinal : int {};
+
+// Keys made from numbers so that every key type orders as the numbers do:
+// the enumeration's ordinals run from below zero to above it, the
+// characters' codes across 0x80000000, which a character orders as an
+// unsigned value.
 int keyOf(int n, int) { return n; }
 Str keyOf(int n, Str) {
     std::wstring w = std::to_wstring(n);
     return S(std::wstring(6 - w.size(), L'0') + w);
 }
+Ordinal keyOf(int n, Ordinal) { return static_cast<Ordinal>(n - 10000); }
+wchar_t keyOf(int n, wchar_t) { return static_cast<wchar_t>(0x7fffd000u + static_cast<unsigned>(n)); }
 
 // Rounds of puts, removals, value writes, cuts and joins of the pair
 // sequence, and merges, each followed by the tree checker (which compares
@@ -485,6 +493,8 @@ void keyRounds(unsigned seed) {
 TEST(MapDifferential, KeySearchHoldsThroughEditsCutsJoinsAndMerges) {
     keyRounds<int>(11);
     keyRounds<Str>(12);
+    keyRounds<Ordinal>(13);
+    keyRounds<wchar_t>(14);
 }
 
 namespace {

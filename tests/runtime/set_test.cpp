@@ -384,13 +384,17 @@ TEST(SetAlgebra, LargeMergesMatchStdAlgorithms) {
 
 namespace {
 
-// Elements made from numbers so that both element types order as the
-// numbers do.
+// An enumeration, ordered by its ordinal as a signed value.
+enum class Ordinal : int {};
+
+// Elements made from numbers so that every element type orders as the
+// numbers do; the enumeration's ordinals run from below zero to above it.
 int elementOf(int n, int) { return n; }
 Str elementOf(int n, Str) {
     std::wstring w = std::to_wstring(n);
     return S(std::wstring(6 - w.size(), L'0') + w);
 }
+Ordinal elementOf(int n, Ordinal) { return static_cast<Ordinal>(n - 10000); }
 
 // Rounds of inserts, removals, cuts and joins, merges, writes through
 // element references and exchanges on the set's sequence view, each followed
@@ -525,6 +529,7 @@ void elementRounds(unsigned seed) {
 TEST(SetDifferential, SearchHoldsThroughEditsCutsJoinsAndWritesInPlace) {
     elementRounds<int>(21);
     elementRounds<Str>(22);
+    elementRounds<Ordinal>(23);
 }
 
 namespace {

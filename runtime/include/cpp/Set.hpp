@@ -9,10 +9,13 @@
 // A search goes down from the root once, telling the children apart by their
 // first elements: by the keys a branch keeps of them where the element type
 // has such keys (_eBranchKey), else by going down to each probed child's
-// first element.
+// first element.  A search by kept keys, which are numbers, reads each run of
+// keys or elements from its front; the others halve the runs (_eFirstFalse).
 #pragma once
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -34,17 +37,52 @@ const typename _eElementTraits<T>::Stored& _eFirstStored(const _eBaseNode<T>* no
 
 // The first position p in [lo, hi) for which right(at(p)) is false, where
 // right holds for a prefix of the positions (hi when it holds for all).
-template <class At, class Right>
+//
+// With scan, the positions are asked about from lo on, four to a step, and
+// the first false answer ends the search.  For a run whose answers are
+// compares of two numbers (the keys a branch keeps, the elements of a leaf
+// searched by such keys) this is the faster way: the reads go through the
+// run in the order it lies in memory, and none waits for the answer before
+// it, so the processor reads ahead through the run, and on into the node
+// chosen, before the compares are settled.  Halving makes every read wait
+// for the compare before it; it is kept for the other runs, where one
+// compare may walk through two texts or down to a child's first element.
+template <bool scan, class At, class Right>
 std::int32_t _eFirstFalse(std::int32_t lo, std::int32_t hi, At at, Right& right) {
-    while (lo < hi) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        if (right(at(mid)))
-            lo = mid + 1;
-        else
-            hi = mid;
+    if constexpr (scan) {
+        for (; hi - lo >= 4; lo += 4) {
+            if (!right(at(lo))) return lo;
+            if (!right(at(lo + 1))) return lo + 1;
+            if (!right(at(lo + 2))) return lo + 2;
+            if (!right(at(lo + 3))) return lo + 3;
+        }
+        while (lo < hi && right(at(lo))) ++lo;
+        return lo;
+    } else {
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (right(at(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     }
-    return lo;
 }
+
+namespace detail {
+
+// Asks for every cache line of the `bytes` bytes from p on, at once: the
+// lines from the one p lies in, as many as the bytes take from wherever in
+// that line they start.
+template <std::size_t bytes>
+void prefetchSpan(const void* p) noexcept {
+    const char* first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63});
+#pragma GCC unroll 16
+    for (std::size_t line = 0; line < (bytes + 126) / 64; ++line) __builtin_prefetch(first + 64 * line);
+}
+
+}  // namespace detail
 
 // Stands for the key predicate of a search that has none: the children's
 // first elements are read from the children.
@@ -60,31 +98,43 @@ struct _eNoKeyTest {};
 // given, the elements of the children passed over on the way down are added
 // to it; when path is given, the descent is recorded there (with the counts
 // before each level when before is given too).
+//
+// A search by kept keys compares numbers only (the kept keys are numbers, and
+// right decides an element by its key), so it scans the keys and the leaf
+// (see _eFirstFalse); every other search halves.
 template <class T, class Right, class KeyRight = _eNoKeyTest>
 const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::int32_t& index,
                                    int* before = nullptr, KeyRight keyRight = {}, _eKeyPath<T>* path = nullptr) {
     constexpr bool byKeys = !std::is_same_v<KeyRight, _eNoKeyTest> && _eBranchKey<T>::kept;
+    using Stored = typename _eElementTraits<T>::Stored;
+    // The bytes of a leaf with a full block in its room, or of a branch with
+    // its block, whichever is more.
+    constexpr std::size_t nodeBytes =
+        std::max(sizeof(_eLeafNode<T>) + _eLeafLimit * sizeof(Stored),
+                 sizeof(_eBranchNode<T>) + _eChildArray<T>::blockBytes(_eChildArray<T>::roomSlots));
     std::int32_t depth = 0;
-    for (std::int32_t level = node->level(); level > 0; --level, ++depth) {
+    const std::int32_t height = node->level();
+    // Whether the branches are asked for ahead too (see below): only in a
+    // tree of three levels of branches or more.  The few branches of a lower
+    // tree stay in the cache while it is used, and asking there for their
+    // lines costs more than it saves.
+    const bool branchesAhead = height >= 3;
+    for (std::int32_t level = height; level > 0; --level, ++depth) {
         const auto* b = static_cast<const _eBranchNode<T>*>(node);
         std::int32_t c;
         if constexpr (byKeys) {
             if (!b->children.stale) {
-                // The child pointers lie apart from the keys in the block:
-                // they are asked for while the keys are compared.
-                __builtin_prefetch(b->children.items);
-                __builtin_prefetch(b->children.items + 8);
                 const auto* keys = b->children.keys();
                 const auto key = [keys](std::int32_t i) -> decltype(auto) { return (keys[i]); };
-                c = _eFirstFalse(1, b->children.count, key, keyRight) - 1;
+                c = _eFirstFalse<true>(1, b->children.count, key, keyRight) - 1;
             } else {
                 const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
-                c = _eFirstFalse(1, b->children.count, first, right) - 1;
+                c = _eFirstFalse<false>(1, b->children.count, first, right) - 1;
             }
         } else {
             (void)keyRight;
             const auto first = [b](std::int32_t i) -> decltype(auto) { return _eFirstStored(b->child(i)); };
-            c = _eFirstFalse(1, b->children.count, first, right) - 1;
+            c = _eFirstFalse<false>(1, b->children.count, first, right) - 1;
         }
         if (path != nullptr) path->pass(depth, b, c);
         if (before != nullptr) {
@@ -94,11 +144,12 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
         }
         node = b->child(c);
         if constexpr (byKeys) {
-            // A node's first block lies right after it in its allocation: the
-            // lines the next step reads (its head, counts, kept keys or
-            // elements) are asked for together instead of one after another.
-            const char* head = reinterpret_cast<const char*>(node);
-            for (int off = 0; off < 384; off += 64) __builtin_prefetch(head + off);
+            // A node's head (its count, where its block lies) must be read
+            // before its keys or elements, which lie in its room right after
+            // it: all of its lines are asked for at once, as soon as the node
+            // is known.  The leaf always: it is the node least likely to be in
+            // the cache, and an insertion goes on to move its elements.
+            if (level == 1 || branchesAhead) detail::prefetchSpan<nodeBytes>(node);
         }
     }
     if (path != nullptr) {
@@ -107,14 +158,15 @@ const _eLeafNode<T>* _eBoundLeafIn(const _eBaseNode<T>* node, Right right, std::
     }
     const auto* leaf = static_cast<const _eLeafNode<T>*>(node);
     if constexpr (byKeys) {
-        // The search in the leaf reads a few lines of its block one after the
-        // other: all of them are asked for at once.
-        const char* block = reinterpret_cast<const char*>(leaf->items.items);
-        const std::size_t bytes = static_cast<std::size_t>(leaf->items.count) * sizeof(*leaf->items.items);
-        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(block + off);
+        // A block of its own lies elsewhere: its lines are asked for too.
+        if (!leaf->items.inRoom()) {
+            const char* block = reinterpret_cast<const char*>(leaf->items.items);
+            const std::size_t bytes = static_cast<std::size_t>(leaf->items.count) * sizeof(Stored);
+            for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(block + off);
+        }
     }
     const auto item = [leaf](std::int32_t i) -> decltype(auto) { return (leaf->items.items[i]); };
-    index = _eFirstFalse(0, leaf->items.count, item, right);
+    index = _eFirstFalse<byKeys>(0, leaf->items.count, item, right);
     return leaf;
 }
 
