@@ -1,13 +1,4 @@
 # The benchmark of the Import UML dialog opening on a large model.  It needs a
 # display: its smoke run goes through the GUI tests' runner on their shared
 # virtual display.
-if(TARGET qz_dialogs AND QZ_GUI_HARNESS_DIR)
-  add_executable(bench_import_dialog ${CMAKE_CURRENT_LIST_DIR}/bench_import_dialog.cpp)
-  target_include_directories(bench_import_dialog PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(bench_import_dialog PRIVATE qz_dialogs benchmark::benchmark)
-  add_test(NAME bench_import_dialog_smoke
-           COMMAND ${QZ_GUI_HARNESS_DIR}/gui_test.sh ${CMAKE_BINARY_DIR}/gui-display
-                   ${QZ_GUI_HARNESS_DIR}/lsan.supp $<TARGET_FILE:bench_import_dialog> --benchmark_min_time=0.001)
-  set_tests_properties(bench_import_dialog_smoke PROPERTIES
-    LABELS "bench;gui" FIXTURES_REQUIRED gui_display ENVIRONMENT "QZ_BENCH_SMOKE=1")
-endif()
+qz_add_gui_bench(import_dialog qz_dialogs)
