@@ -251,13 +251,13 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         // Placed once the window manager's part is done and the window has
         // held its place and size for a few turns.
         wxRect placed;
-        int steady = 0;
+        qztest::ToolkitSettle settle(5);
         ASSERT_TRUE(qztest::RunUntil([&] {
-            const wxRect now = qztest::ToolkitFrameRect(*frame);
-            const bool settled = frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown() && now == placed;
-            steady = settled ? steady + 1 : 0;
-            placed = now;
-            return steady >= 5;
+            placed = qztest::ToolkitFrameRect(*frame);
+            std::vector<int> geometry;
+            if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
+                geometry = {placed.x, placed.y, placed.width, placed.height};
+            return settle.Settled(std::move(geometry));
         }));
         EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
                                            << placed.height << " in a work area of " << area.width << "x"
@@ -293,16 +293,16 @@ TEST_F(FrameTest, EveryToolStaysReachableInANarrowWindow)
         SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
         frame->SetSize(size);
         // Laid out once the toolkit has given each bar the size it has, and
-        // the window has kept its size for a few turns.
-        wxSize last;
-        int steady = 0;
+        // the window has settled as the toolkit shows it.
+        qztest::ToolkitSettle settle;
         ASSERT_TRUE(qztest::RunUntil([&] {
             const bool laidOut = std::all_of(std::begin(bars), std::end(bars), [](wxAuiToolBar* bar) {
                 return bar->GetSize().x > 1 && qztest::ToolkitScreenRect(*bar).GetSize() == bar->GetSize();
             });
-            steady = laidOut && frame->GetSize() == last ? steady + 1 : 0;
-            last = frame->GetSize();
-            return steady >= 3;
+            const bool settled = settle.Settled(*frame);
+            if (!laidOut)
+                settle.Restart();
+            return laidOut && settled;
         }));
         if (size.x > 300) {
             EXPECT_EQ(frame->GetSize(), size);
