@@ -324,7 +324,8 @@ CompilerDefinitionDlgClass::CompilerDefinitionDlgClass(wxWindow* parent, const C
 
     child<wxTextCtrl>(this, kDisplayName)
         ->SetValidator(NonEmptyTextValidator("Display name", wxFILTER_NONE, &m_working.DisplayName));
-    child<wxTextCtrl>(this, kDefinitionsField)->SetValidator(wxGenericValidator(&m_working.Definitions));
+    child<wxTextCtrl>(this, kDefinitionsField)
+        ->SetValidator(DefinitionsValidator(&m_working.Definitions, "Additional #defines", nullptr));
     child<wxRadioBox>(this, kLanguageBox)->SetValidator(wxGenericValidator(&m_language));
     child<wxRadioBox>(this, kDivisionBox)->SetValidator(wxGenericValidator(&m_divisionMode));
     child<wxRadioBox>(this, kCharBox)->SetValidator(wxGenericValidator(&m_charUnsigned));

@@ -18,6 +18,7 @@
 #include "dialogs/TextEntryDlg.hpp"
 #include "dialogs/SettingsRtcDlg.hpp"
 #include "dialogs/Validators.hpp"
+#include "gui_base/FilteredTextValidator.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
@@ -127,10 +128,10 @@ SettingsCodeGenDlgClass::SettingsCodeGenDlgClass(wxWindow* notebook) : SettingsN
     layoutGrid->Add(new wxStaticText(layoutBox, wxID_ANY, "Chars per indent:"), 0, wxALL, 5);
     layoutGrid->Add(new wxStaticText(layoutBox, wxID_ANY, "Max line length:"), 0, wxALL, 5);
     auto* indent = new qzgui::TextField(layoutBox, ID_CG_INDENT, "4", 10);
-    indent->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_indentText));
+    indent->SetValidator(qzgui::FilteredTextValidator(wxFILTER_NUMERIC, &m_indentText));
     indent->Disable();
     auto* width = new qzgui::TextField(layoutBox, ID_CG_LINE_WIDTH, wxEmptyString, 10);
-    width->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_lineWidthText));
+    width->SetValidator(qzgui::FilteredTextValidator(wxFILTER_NUMERIC, &m_lineWidthText));
     layoutGrid->Add(indent, 0, wxALL, 5);
     layoutGrid->Add(width, 0, wxALL, 5);
     layout->Add(layoutGrid);

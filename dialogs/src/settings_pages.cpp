@@ -23,6 +23,7 @@
 #include "cpp/StdText.hpp"
 #include "dialogs/SettingsPages.hpp"
 #include "dialogs/Validators.hpp"
+#include "gui_base/FilteredTextValidator.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
@@ -376,7 +377,7 @@ SettingsErrorReportingDlgClass::SettingsErrorReportingDlgClass(wxWindow* noteboo
     maxRow->Add(new wxStaticText(shownBox, wxID_ANY, "Maximum errors before termination:"), 0,
                 wxALL | wxALIGN_CENTER_VERTICAL, 5);
     auto* maxErrors = new qzgui::TextField(shownBox, ID_ERR_MAX_ERRORS, wxEmptyString, 10);
-    maxErrors->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_maxErrors));
+    maxErrors->SetValidator(qzgui::FilteredTextValidator(wxFILTER_NUMERIC, &m_maxErrors));
     maxRow->Add(maxErrors, 0, wxALL, 5);
     shown->Add(maxRow);
     top->Add(shown, 0, wxEXPAND | wxALL, 5);
@@ -545,7 +546,7 @@ SettingsValidationDlgClass::SettingsValidationDlgClass(wxWindow* notebook) : Set
         grid->Add(combo, 0, wxALL, 5);
     }
     auto* memory = new qzgui::TextField(limitsBox, ID_VAL_MEMORY_LIMIT, wxEmptyString, 10);
-    memory->SetValidator(wxTextValidator(wxFILTER_NUMERIC, &m_memoryLimit));
+    memory->SetValidator(qzgui::FilteredTextValidator(wxFILTER_NUMERIC, &m_memoryLimit));
     grid->Add(memory, 0, wxALL, 5);
     limits->Add(grid, 0, wxEXPAND);
     top->Add(limits, 0, wxEXPAND | wxALL, 5);
@@ -766,7 +767,10 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
         auto* group = new GroupBoxSizer(wxVERTICAL, this, t.caption);
         auto* field = new qzgui::TextField(group->GetStaticBox(), t.id, wxEmptyString, 30, wxTE_MULTILINE,
                                           wxDefaultValidator, wxTextCtrlNameStr, 4);
-        field->SetValidator(wxGenericValidator(t.member));
+        if (t.id == ID_PP_DEFINITIONS)
+            field->SetValidator(DefinitionsValidator(t.member, t.caption, Notebook()));
+        else
+            field->SetValidator(wxGenericValidator(t.member));
         group->Add(field, 1, wxEXPAND | wxALL, 5);
         grid->Add(group, 1, wxEXPAND | wxALL, 5);
     }

@@ -18,6 +18,7 @@
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/Events.hpp"
 #include "gui_base/FilePaths.hpp"
+#include "gui_base/FilteredTextValidator.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/GuiUtils.hpp"
@@ -50,7 +51,7 @@ public:
                    "dialog") {
         CreateGotoLineControls(this);
         if (auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(ID_GOTO_LINE_TEXT)))
-            field->SetValidator(wxTextValidator(wxFILTER_DIGITS, number));
+            field->SetValidator(qzgui::FilteredTextValidator(wxFILTER_DIGITS, number));
         TransferDataToWindow();
     }
 };

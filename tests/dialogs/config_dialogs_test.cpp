@@ -468,6 +468,8 @@ TEST_F(ConfigDialogs, DefinitionDialogShowsWhatJobsUseAndChecksSizes)
         {{}, "A=1\nB=2", nullptr},
         {{}, "A=1;B=2", "Additional #defines listed here may not contain the ';' character"},
         {{{"CharBits", 16}, {"ShortBits", 8}}, "A=1;B=2", "Each integral or floating type"},
+        {{}, "A=1\nBAD X=1", "Line 2 of the definitions is not a definition:\nBAD X=1"},
+        {{}, "A(x)=x\n1A", "Line 2 of the definitions is not a definition:\n1A"},
     };
     for (const Case& c : cases) {
         CompilerDefinitionDlgClass dialog(nullptr, CompilerDefinition(), &m_env);
@@ -484,6 +486,32 @@ TEST_F(ConfigDialogs, DefinitionDialogShowsWhatJobsUseAndChecksSizes)
     child<wxTextCtrl>(blank, "DisplayName")->SetValue("  ");
     qztest::ExpectDialog("Please enter a value for Display name", wxID_OK);
     EXPECT_FALSE(pressOk(blank));
+}
+
+TEST_F(ConfigDialogs, ArrowKeysInTheDefinitionDialogsRadioBoxesSelect)
+{
+    constexpr unsigned kDown = 0xff54, kUp = 0xff52;
+    CompilerDefinitionDlgClass dialog(nullptr, CompilerDefinition(), &m_env);
+    dialog.InitDialog();
+    dialog.Show();
+    ASSERT_TRUE(qztest::RunUntil([&] { return dialog.IsShownOnScreen(); }));
+    auto* language = child<wxRadioBox>(dialog, "Language");
+    // Each key selects the item it moves to, and the dialog hears of it as
+    // of a click: the languages without a division choice disable it.
+    const struct {
+        unsigned key;
+        int selected;
+        bool division;
+    } steps[] = {{kDown, 1, false}, {kDown, 2, true}, {kUp, 1, false}, {kUp, 0, true}, {kUp, 3, false}};
+    for (const auto& step : steps) {
+        qztest::PressKey(*language, step.key);
+        EXPECT_EQ(language->GetSelection(), step.selected);
+        EXPECT_EQ(enabled(dialog, "DivisionMode"), step.division) << step.selected;
+    }
+    auto* charType = child<wxRadioBox>(dialog, "CharIsUnsigned");
+    qztest::PressKey(*charType, kDown);
+    EXPECT_EQ(charType->GetSelection(), 1);
+    dialog.Hide();
 }
 
 TEST_F(ConfigDialogs, DefinitionDialogIncludeFolders)

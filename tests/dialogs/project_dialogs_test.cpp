@@ -197,6 +197,33 @@ TEST_F(ProjectDialogTest, ProjectTypeOpensOnTheFirstChoice)
     }
 }
 
+TEST_F(ProjectDialogTest, ArrowKeysSelectTheProjectTypeTheyMoveTo)
+{
+    constexpr unsigned kDown = 0xff54, kUp = 0xff52;
+    for (bool down : {true, false}) {
+        NewProjectDialogClass dialog(frame);
+        RunInside("Select project type", [down](wxDialog& d) {
+            auto* kind = static_cast<wxRadioBox*>(d.FindWindow(ID_NEWPROJECT_KIND));
+            int reported = -1;
+            kind->Bind(wxEVT_RADIOBOX, [&reported](wxCommandEvent& event) {
+                reported = event.GetInt();
+                event.Skip();
+            });
+            // Down from the first item, or Up past it to the last: the item
+            // moved to is selected and reported, and Return takes it.
+            qztest::PressKey(*kind, down ? kDown : kUp);
+            EXPECT_EQ(kind->GetSelection(), 1);
+            EXPECT_EQ(reported, 1);
+            qztest::PressKey(*kind, down ? kDown : kUp);
+            EXPECT_EQ(kind->GetSelection(), 0);
+            qztest::PressKey(*kind, kDown);
+            qztest::PressKey(*kind, qztest::kKeyReturn);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_TRUE(dialog.m_isJqxProject) << down;
+    }
+}
+
 struct NewFileState {
     wxString author;
     int contents;

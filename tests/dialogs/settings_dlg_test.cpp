@@ -484,6 +484,27 @@ TEST_F(SettingsDialog, IncludeFoldersAreEditedInPlace)
     TearDownDialog();
 }
 
+TEST_F(SettingsDialog, ADefinitionThatIsNoneIsRefusedOnThePageAndKeptForCorrection)
+{
+    open(true);
+    EXPECT_EQ(show([&](SettingsDlgClass& d) {
+                  auto* field = control<wxTextCtrl>(d, ID_PP_DEFINITIONS);
+                  ASSERT_NE(field, nullptr);
+                  field->SetValue("A=1\nBAD X=1");
+                  qztest::ExpectDialog(
+                      "Line 2 of the definitions (in Preprocessor symbol definitions) is not a definition", wxID_OK);
+                  click(d, wxID_OK);
+                  EXPECT_TRUE(d.IsModal());
+                  EXPECT_EQ(field->GetValue(), "A=1\nBAD X=1");
+                  EXPECT_EQ(value(OptionId::PreprocessorDefs), "");
+                  field->SetValue("A=1\nBAD(X)=X");
+                  click(d, wxID_OK);
+              }),
+              wxID_OK);
+    EXPECT_EQ(value(OptionId::PreprocessorDefs), "A=1\nBAD(X)=X");
+    TearDownDialog();
+}
+
 TEST_F(SettingsDialog, AnInactiveReportKeepsItsName)
 {
     open(false);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
@@ -20,6 +21,7 @@
 #include "cpp/StdText.hpp"
 #include "dialogs/SettingsDlg.hpp"
 #include "dialogs/Validators.hpp"
+#include "gui_base/FilteredTextValidator.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "model/ProjectManager.hpp"
 #include "os/OsLib.hpp"
@@ -421,6 +423,114 @@ TEST_F(Validators, StringListFillsTheListAfresh)
     list->Append("/typed");
     EXPECT_TRUE(m_frame->TransferDataFromWindow());
     EXPECT_EQ(folders.size(), 2u);
+}
+
+TEST(DefinitionsValidator, EachLineIsANameOrAMacroWithAnOptionalValue)
+{
+    const struct {
+        const char* text;
+        int refusedLine;  // 0: accepted
+    } cases[] = {
+        {"A", 0},
+        {"A=1", 0},
+        {"A=\"x y\"", 0},
+        {"A(x)=x", 0},
+        {"MAX(a, b)=((a) > (b) ? (a) : (b))", 0},
+        {"F()=1", 0},
+        {"LOG(fmt, ...)=printf(fmt, __VA_ARGS__)", 0},
+        {"V(args...)=f(args)", 0},
+        {"A=", 0},
+        {"_x1=2\n\nB\n", 0},
+        {"", 0},
+        {"BAD X=1", 1},
+        {"=1", 1},
+        {"1A", 1},
+        {"A B", 1},
+        {"A=1\nA B\nC", 2},
+        {" A", 1},
+        {"A ", 1},
+        {"A(x", 1},
+        {"A(x y)=1", 1},
+        {"A(x,)=1", 1},
+        {"A(1)=1", 1},
+        {"A(x)y=1", 1},
+        {"A\r\nB=2", 1},
+    };
+    for (const auto& c : cases) {
+        const wxString refusal = DefinitionsValidator::CheckDefinitions(wxString::FromUTF8(c.text), "");
+        if (c.refusedLine == 0) {
+            EXPECT_EQ(refusal, "") << c.text;
+            continue;
+        }
+        EXPECT_TRUE(refusal.StartsWith(wxString::Format("Line %d of the definitions is not a definition:\n",
+                                                        c.refusedLine)))
+            << c.text << " -> " << refusal.utf8_string();
+    }
+    EXPECT_EQ(DefinitionsValidator::CheckDefinitions("A\nBAD X=1", " (in Definitions)"),
+              "Line 2 of the definitions (in Definitions) is not a definition:\nBAD X=1\n"
+              "A definition is a name, or a macro name with its parameter list in parentheses, optionally "
+              "followed by '=' and its value.");
+}
+
+TEST_F(Validators, DefinitionsAreRefusedWhereTypedAndKeptForCorrection)
+{
+    wxString definitions = "A=1";
+    auto* field = new wxTextCtrl(m_frame, wxID_ANY, "", wxPoint(5, 50), wxSize(200, 80), wxTE_MULTILINE);
+    field->SetValidator(DefinitionsValidator(&definitions, "Definitions", nullptr));
+    ASSERT_TRUE(m_frame->TransferDataToWindow());
+    EXPECT_EQ(field->GetValue(), "A=1");
+    field->SetValue("A=1\nBAD X=1");
+    qztest::ExpectDialog("Line 2 of the definitions is not a definition", wxID_OK);
+    EXPECT_FALSE(m_frame->Validate());
+    EXPECT_EQ(seenTitle(0), "Invalid data");
+    EXPECT_EQ(field->GetValue(), "A=1\nBAD X=1");
+    EXPECT_EQ(definitions, "A=1");
+    field->SetValue("A=1\nBAD=1");
+    EXPECT_TRUE(m_frame->Validate());
+    EXPECT_TRUE(m_frame->TransferDataFromWindow());
+    EXPECT_EQ(definitions, "A=1\nBAD=1");
+}
+
+// Pastes `text` from the clipboard where the field's caret is, and waits
+// until the toolkit has delivered it (reading the clipboard back queues
+// behind the paste's own request).
+void pasteInto(wxTextCtrl& field, const wxString& text)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+    field.Paste();
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+    }
+    qztest::Flush();
+}
+
+TEST_F(Validators, DigitsOnlyFieldsRefusePastedAndInsertedTextAsTheyRefuseKeys)
+{
+    for (long style : {long(wxFILTER_DIGITS), long(wxFILTER_NUMERIC)}) {
+        wxString number = "12";
+        m_field->SetValidator(qzgui::FilteredTextValidator(style, &number));
+        ASSERT_TRUE(m_frame->TransferDataToWindow());
+        m_field->SetInsertionPointEnd();
+        pasteInto(*m_field, "EDSEED");
+        pasteInto(*m_field, "34");
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_field->GetValue() != "12"; }));
+        EXPECT_EQ(m_field->GetValue(), "1234") << style;
+        m_field->WriteText("x");
+        EXPECT_EQ(m_field->GetValue(), "1234");
+        m_field->SetSelection(1, 3);
+        m_field->WriteText("9");
+        EXPECT_EQ(m_field->GetValue(), "194");
+        m_field->Clear();
+        EXPECT_EQ(m_field->GetValue(), "");
+        m_field->WriteText("7");
+        EXPECT_TRUE(m_frame->TransferDataFromWindow());
+        EXPECT_EQ(number, "7");
+    }
 }
 
 }  // namespace

@@ -126,6 +126,26 @@ public:
     static bool IsNumString(const wxString& text);
 };
 
+// Preprocessor symbol definitions, one a line: a name (an identifier, or a
+// function-like macro's name with its parameter list) with an optional
+// "=value".  Empty lines are ignored, as every reader of the text skips
+// them.  A refusal names the line and keeps the text in the field.  The
+// stored texts of a configuration are only checked where they are typed:
+// the check of the settings without the dialog shown passes them.
+class DefinitionsValidator : public SettingsFieldValidator {
+public:
+    DefinitionsValidator(wxString* value, const wxString& fieldName, SettingsNotebook* notebook);
+    DefinitionsValidator(const DefinitionsValidator& other) = default;
+
+    wxObject* Clone() const override;
+    bool Validate(wxWindow* parent) override;
+    bool TransferToWindow() override;
+    bool TransferFromWindow() override;
+
+    // The refusal text for `text` ("" when every line is a definition).
+    static wxString CheckDefinitions(const wxString& text, const wxString& suffix);
+};
+
 // A path of one of the kinds of DialogPathKind (gui_base/GuiUtils.hpp),
 // checked on disk; a missing folder is offered to be made.  The project
 // manager and environment members are read at each check, so they may be
