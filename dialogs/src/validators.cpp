@@ -262,20 +262,12 @@ bool PackageNameValidator::Validate(wxWindow* parent)
 
 bool PackageNameValidator::TransferToWindow()
 {
-    auto* control = ControlAs<wxTextCtrl>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    control->ChangeValue(*m_value);
-    return true;
+    return ShowTextIn<wxTextCtrl>();
 }
 
 bool PackageNameValidator::TransferFromWindow()
 {
-    auto* control = ControlAs<wxTextCtrl>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    *m_value = control->GetValue();
-    return true;
+    return ReadTextFrom<wxTextCtrl>();
 }
 
 // ---- NumStringValidator ----------------------------------------------------
@@ -318,20 +310,12 @@ bool NumStringValidator::Validate(wxWindow* parent)
 
 bool NumStringValidator::TransferToWindow()
 {
-    auto* control = ControlAs<wxComboBox>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    control->ChangeValue(*m_value);
-    return true;
+    return ShowTextIn<wxComboBox>();
 }
 
 bool NumStringValidator::TransferFromWindow()
 {
-    auto* control = ControlAs<wxComboBox>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    *m_value = control->GetValue();
-    return true;
+    return ReadTextFrom<wxComboBox>();
 }
 
 // ---- DefinitionsValidator --------------------------------------------------
@@ -468,20 +452,12 @@ bool DefinitionsValidator::Validate(wxWindow* parent)
 
 bool DefinitionsValidator::TransferToWindow()
 {
-    auto* control = ControlAs<wxTextCtrl>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    control->ChangeValue(*m_value);
-    return true;
+    return ShowTextIn<wxTextCtrl>();
 }
 
 bool DefinitionsValidator::TransferFromWindow()
 {
-    auto* control = ControlAs<wxTextCtrl>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    *m_value = control->GetValue();
-    return true;
+    return ReadTextFrom<wxTextCtrl>();
 }
 
 // ---- PathValidator ---------------------------------------------------------
@@ -499,19 +475,13 @@ wxObject* PathValidator::Clone() const
 
 bool PathValidator::TransferToWindow()
 {
-    auto* control = ControlAs<wxTextCtrl>();
-    if (control == nullptr || m_value == nullptr)
-        return false;
-    control->ChangeValue(*m_value);
-    return true;
+    return ShowTextIn<wxTextCtrl>();
 }
 
 bool PathValidator::TransferFromWindow()
 {
-    auto* control = ControlAs<wxTextCtrl>();
-    if (control == nullptr || m_value == nullptr)
+    if (!ReadTextFrom<wxTextCtrl>())
         return false;
-    *m_value = control->GetValue();
     if (m_kind == PATH_OUTPUT_DIRECTORY)
         *m_value = RemoveTrailingPathSeparator(*m_value);
     return true;

@@ -22,9 +22,11 @@ bool isArrowKey(guint keyval)
     }
 }
 
-// Runs for every widget that takes the focus: a radio item that took it
+// Runs for every widget about to take the focus: a radio item that takes it
 // from an arrow key (the event being handled) becomes the selected one.  The
-// radio box hears of it as of a click and reports the new selection.
+// radio box hears of it as of a click and reports the new selection.  The
+// focus request, not the focus change, is watched: a window that is not the
+// active one moves its focus without telling the widgets.
 gboolean selectFocusedRadio(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
 {
     if (count == 0)
@@ -56,7 +58,7 @@ public:
         if (!m_installed && gdk_display_get_default() != nullptr) {
             m_installed = true;
             gpointer widgetClass = g_type_class_ref(GTK_TYPE_WIDGET);
-            const guint signal = g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET);
+            const guint signal = g_signal_lookup("grab-focus", GTK_TYPE_WIDGET);
             if (signal != 0)
                 g_signal_add_emission_hook(signal, 0, selectFocusedRadio, nullptr, nullptr);
             g_type_class_unref(widgetClass);

@@ -86,6 +86,26 @@ protected:
     {
         return dynamic_cast<Control*>(GetWindow());
     }
+    // The bound text shown in the control of class `Control`, and read back
+    // from it; false without such a control or a bound text.
+    template <class Control>
+    bool ShowTextIn() const
+    {
+        auto* control = ControlAs<Control>();
+        if (control == nullptr || m_value == nullptr)
+            return false;
+        control->ChangeValue(*m_value);
+        return true;
+    }
+    template <class Control>
+    bool ReadTextFrom()
+    {
+        auto* control = ControlAs<Control>();
+        if (control == nullptr || m_value == nullptr)
+            return false;
+        *m_value = control->GetValue();
+        return true;
+    }
 
     SettingsNotebook* m_notebook;
     qzrt::Environment** m_environment;
