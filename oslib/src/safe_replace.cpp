@@ -210,19 +210,17 @@ public:
 };
 
 // The flags of every open of a file that is to be replaced or written in
-// place: no link followed, and nothing that can block or take a terminal.
+// place (found to be a regular file): no link followed, and nothing that can
+// block or take a terminal, should it have become something else since.
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Finds the file that `path` names, following symbolic links at its end (the
 // file need not exist), with `folder` opened on its folder and `name` its
-// name there.  An existing file this process may read is opened for reading
-// as `opened` (else `opened` is -1), so that its status comes from the open
-// file.  False with errno set when a link cannot be read, the chain is too
-// long or the folder cannot be opened.  A path that ends in no name of its
-// own ("a/", "a/.", "a/..") names a folder: `st` describes it and `folder`
-// stays closed.
-bool locateTarget(std::string path, Folder& folder, std::string& name, struct stat& st, bool& exists, int& opened) {
-    opened = -1;
+// name there.  False with errno set when a link cannot be read, the chain is
+// too long or the folder cannot be opened.  A path that ends in no name of
+// its own ("a/", "a/.", "a/..") names a folder: `st` describes it and
+// `folder` stays closed.
+bool locateTarget(std::string path, Folder& folder, std::string& name, struct stat& st, bool& exists) {
     for (int depth = 0; depth < 40; ++depth) {
         name = nameOf(path);
         if (name.empty() || name == "." || name == "..") {
@@ -233,23 +231,6 @@ bool locateTarget(std::string path, Folder& folder, std::string& name, struct st
         }
         const std::string directory = directoryOf(path);
         if ((folder.fd < 0 || folder.path != directory) && !folder.open(directory)) return false;
-        const int fd = ::openat(folder.fd, name.c_str(), O_RDONLY | kOpenFlags);
-        if (fd >= 0) {
-            if (::fstat(fd, &st) != 0) {
-                const int error = errno;
-                ::close(fd);
-                errno = error;
-                return false;
-            }
-            opened = fd;
-            exists = true;
-            return true;
-        }
-        if (errno == ENOENT) {
-            exists = false;
-            return true;
-        }
-        // A link, or a file that cannot be opened for reading.
         if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return false;
             exists = false;
@@ -1298,19 +1279,18 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     std::string name;
     struct stat st;
     bool exists = false;
-    Descriptor replaced;
-    if (!locateTarget(target, folder, name, st, exists, replaced.fd)) return failure(ReplaceStep::open, errno);
-    bool readable = replaced.fd >= 0;
+    if (!locateTarget(target, folder, name, st, exists)) return failure(ReplaceStep::open, errno);
     if (exists) {
         if (S_ISDIR(st.st_mode)) return failure(ReplaceStep::refused, EISDIR);
         if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
         if (folder.fd < 0) return failure(ReplaceStep::refused, EISDIR);  // a path ending in "/", "." or ".."
         if (::faccessat(folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
-        if (replaced.fd < 0) {
-            replaced.fd = openReplaced(folder.fd, name, readable);
-            if (replaced.fd < 0 || ::fstat(replaced.fd, &st) != 0) return failure(ReplaceStep::open, errno);
-            if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
-        }
+    }
+    bool readable = false;
+    Descriptor replaced(exists ? openReplaced(folder.fd, name, readable) : -1);
+    if (exists) {
+        if (replaced.fd < 0 || ::fstat(replaced.fd, &st) != 0) return failure(ReplaceStep::open, errno);
+        if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
     }
 
     // 2. Leftovers of writers of this target that are gone.

@@ -71,7 +71,7 @@
 // Every name is looked up, made and renamed relative to the target's folder,
 // opened once per replacement.
 //
-// The 12 characters are one of four fixed strings that follow from the
+// The 12 characters are one of two fixed strings that follow from the
 // target's name (its slots): a writer takes the first slot that no live
 // writer holds, and step 2 looks the slots up by name, so that a replacement
 // costs the same however many files the folder holds.  A writer that finds
