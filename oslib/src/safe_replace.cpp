@@ -1127,7 +1127,7 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
         } else {
             copy.kept = true;
             result.keptCopy = copy.path();
-            result.detail = L"the file holds part of the new content; its old content is kept in \"" +
+            result.detail = L"its old content cannot be written back into it either, and is kept in \"" +
                             result.keptCopy + L"\"";
         }
         return result;

@@ -1306,6 +1306,42 @@ TEST_F(SafeReplaceTest, FailedSaveInPlaceGivesBackTheOldContent) {
     EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
     EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
 
+    // The old content cannot be written back either (a file-size limit that
+    // came up while the writer wrote): the copy stays, and the result names
+    // it.
+    const std::string big(20000, 'o');
+    qztest::writeAll(path("t.txt"), big);
+    const std::string target = path("t.txt");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FileFaults::failAccessRead("", EOPNOTSUPP);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const ReplaceResult r = replaceFile(qztest::widen(target), [&](const _eHndl<FileRef>& file) {
+            struct rlimit limit = {4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+            FileError::_eEnum err = FileError::success;
+            FileRef::writeString(env, *file, runtimeString(std::wstring(8000, L'n')), err);
+            return err;
+        });
+        if (r.ok() || r.keptCopy.empty() || r.detail.find(r.keptCopy) == std::wstring::npos) ::_exit(11);
+        if (r.error != EFBIG) ::_exit(12);
+        std::string kept;
+        if (!native::toMultibyte(r.keptCopy, kept) || qztest::readText(kept) != big) ::_exit(13);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::set<std::string> left = listing();
+    left.erase("t.txt");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(isOldCopy(*left.begin(), "t.txt")) << *left.begin();
+    EXPECT_EQ(qztest::readText(path(*left.begin())), big);
+    ::unlink(path(*left.begin()).c_str());
+    qztest::writeAll(path("t.txt"), kOld);
+
     ASSERT_EQ(::link(path("t.txt").c_str(), path("other name").c_str()), 0);
     FileFaults::failAccessRead("", EOPNOTSUPP);
     const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"new"}));

@@ -133,7 +133,7 @@ struct ReplaceResult {
     std::wstring detail;
     // The path of the copy of the old content that a save written in place
     // left beside the file, when that content could not be written back
-    // after a failure (the file then holds part of the new content), or the
+    // after a failure (the file then holds neither content whole), or the
     // copy could not be removed after success; empty otherwise.
     std::wstring keptCopy;
 
