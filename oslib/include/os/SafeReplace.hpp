@@ -23,6 +23,9 @@
 //      capabilities and integrity records, which vouch for the old content,
 //      are never copied.  A hard link to the target keeps the old file: the
 //      target's name takes the new one.
+//      Where the file system offers unnamed files (O_TMPFILE) it has no name
+//      while it is written; elsewhere it is created exclusively (O_EXCL)
+//      under a name of its own.
 //      Where the temporary cannot get the old file's owner or group (a saver
 //      who is not the owner, or not in the file's group; root on a file
 //      system that squashes root), where the old file's access control list
@@ -46,14 +49,13 @@
 //      links, which would take the new content too; its content cannot be
 //      read to be kept; no copy can be made beside it), nothing is changed
 //      and the result says why, naming the owner where that is the cause.
-//      Where the file system offers unnamed files (O_TMPFILE) it has no name
-//      while it is written; elsewhere it is created exclusively (O_EXCL)
-//      under a name of its own.
 //   4. The writer fills it through a FileRef.
 //   5. Flush, fsync, close; an unnamed temporary then gets a name of its own
 //      (linkat); rename over the target, fsync of the folder.
 //
-// A named temporary is ".<target name>.<12 characters of [0-9a-z]>.tmp".  Its
+// A named temporary is ".<target name>.<12 characters of [0-9a-z]>.tmp", the
+// target's name cut short, between two of its characters, where the whole
+// would pass the system's limit of a name (so does the copy's).  Its
 // writer holds an exclusive lock on it (an open file description lock,
 // fcntl F_OFD_SETLK) from before the name can be used until the rename is
 // done; the lock goes with the process, so a temporary that nobody holds
