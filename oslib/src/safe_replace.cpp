@@ -827,17 +827,18 @@ bool giveAccess(int to, const struct stat& now, bool chowned, const struct stat&
             return false;
     if (!listGiven && listHolds(held, kAccessList) && ::fremovexattr(to, kAccessList) != 0) return false;
     const mode_t mode = replaced.st_mode & 07777;
-    bool chmod = chowned || (mode & 07000) != 0;
-    if (!chmod && listGiven) {
+    // A change of owner clears the set-id bits, which only a chmod sets.
+    bool modeToSet = chowned || (mode & 07000) != 0;
+    if (!modeToSet && listGiven) {
         // The list gave the permission bits, where the file system keeps
         // the two in step.
         struct stat given;
         if (::fstat(to, &given) != 0) return false;
-        chmod = (given.st_mode & 07777) != mode;
-    } else if (!chmod) {
-        chmod = (now.st_mode & 07777) != mode;
+        modeToSet = (given.st_mode & 07777) != mode;
+    } else if (!modeToSet) {
+        modeToSet = (now.st_mode & 07777) != mode;
     }
-    if (chmod && ::fchmod(to, mode) != 0) return false;
+    if (modeToSet && ::fchmod(to, mode) != 0) return false;
     for (const KeptAttribute& a : kept)
         if (a.kind == Attribute::kept && ::fsetxattr(to, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
             return false;
