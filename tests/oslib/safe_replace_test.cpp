@@ -1227,6 +1227,21 @@ TEST_F(SafeReplaceTest, AccessThatCannotBeReadIsKeptByWritingInPlace) {
         EXPECT_EQ(identityOf(path("t.txt")), identity) << "written in place";
         EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
     }
+
+    // Through a symbolic link, with an old content of several reads.
+    const std::string old(300000, 'o');
+    qztest::writeAll(path("t.txt"), old);
+    ASSERT_EQ(::symlink("t.txt", path("link").c_str()), 0);
+    const Identity identity = identityOf(path("t.txt"));
+    FileFaults::failAccessRead("", EIO);
+    const ReplaceResult r = replaceFile(wpath("link"), partsWriter(env, {qztest::widen(kNew)}));
+    ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << std::strerror(r.error);
+    EXPECT_EQ(qztest::readText(path("t.txt")), kNew);
+    EXPECT_EQ(identityOf(path("t.txt")), identity);
+    struct stat st;
+    ASSERT_EQ(::lstat(path("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(listing(), (std::set<std::string>{"link", "t.txt"}));
 }
 
 // A real attribute list longer than the system lists at once (4,000 user
@@ -1309,7 +1324,7 @@ TEST_F(SafeReplaceTest, FailedSaveInPlaceGivesBackTheOldContent) {
     // The old content cannot be written back either (a file-size limit that
     // came up while the writer wrote): the copy stays, and the result names
     // it.
-    const std::string big(20000, 'o');
+    const std::string big(200000, 'o');
     qztest::writeAll(path("t.txt"), big);
     const std::string target = path("t.txt");
     std::fflush(nullptr);
