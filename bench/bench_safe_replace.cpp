@@ -15,15 +15,31 @@
 // "floor_last_over_first"; and "over_floor", the whole run against the
 // floor's.  Both sides first write 1,000 files untimed, then each size runs
 // three timed repetitions; the "_median" rows hold the medians.
+//
+//   SaveExistingFile/<a>  saves over one existing file of 200 bytes, beside
+//                      the plain form (a temporary created exclusively,
+//                      written, fsync'd, closed and renamed over its own
+//                      existing file, then an fsync of the folder); a = 0: a
+//                      file with neither an access control list nor
+//                      attributes; a = 1: one with a named user entry in its
+//                      list and one user attribute, which the plain form
+//                      does not keep.
+//
+// Reported per save, in microseconds: save_us and plain_us, and "over_plain",
+// their ratio (the goal: at most 2.3 without a list or attributes, 2.8 with
+// them).  The two sides take turns in blocks of 100 saves, 3,000 saves each
+// (300 in a smoke run), after 200 untimed saves of each.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -201,6 +217,106 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_WriteNewFiles)->Apply(sizes);
+
+// The plain form over an existing file: what a save costs at the least.
+bool plainSave(const std::string& folder, const std::string& name) {
+    const std::string target = folder + "/" + name;
+    const std::string temp = folder + "/." + name + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const std::string& bytes = content();
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    ok = ::fsync(dir) == 0 && ok;
+    ::close(dir);
+    return ok;
+}
+
+// An access control list in the system's attribute form: u::rw-,
+// u:1234:rw-, g::r--, m::rw-, o::---.
+std::string accessList() {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, 1234}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string value;
+    const auto put = [&value](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    put(2, 4);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return value;
+}
+
+// A save of the same bytes through the replacement, written as the editor
+// and the settings write theirs: straight into the temporary's stream.
+bool replaceSave(const std::string& folder, const std::string& name) {
+    const std::string target = folder + "/" + name;
+    const std::string& bytes = content();
+    return replaceFile(std::wstring(target.begin(), target.end()), [&](const _eHndl<FileRef>& file) {
+               return std::fwrite(bytes.data(), 1, bytes.size(), file->handle.file) == bytes.size()
+                          ? FileError::success
+                          : FileError::writeError;
+           }).ok();
+}
+
+void BM_SaveExistingFile(benchmark::State& state) {
+    const bool withAccess = state.range(0) != 0;
+    const int saves = benchutil::smokeRun() ? 300 : 3000;
+    constexpr int kBlock = 100;
+    bool tmpfs = false;
+    base(&tmpfs);
+    const std::string folder = newFolder();
+    bool ok = replaceSave(folder, "ours.qz") && plainSave(folder, "plain.qz");
+    if (withAccess) {
+        const std::string list = accessList();
+        const std::string target = folder + "/ours.qz";
+        ok = ok && ::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0 &&
+             ::setxattr(target.c_str(), "user.origin", "generator", 9, 0) == 0;
+    }
+    for (int i = 0; i < 200 && ok; ++i) ok = replaceSave(folder, "ours.qz") && plainSave(folder, "plain.qz");
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        for (int done = 0; done < saves && ok; done += kBlock) {
+            auto start = Clock::now();
+            for (int i = 0; i < kBlock; ++i) ok = replaceSave(folder, "ours.qz") && ok;
+            ours += seconds(start, Clock::now());
+            start = Clock::now();
+            for (int i = 0; i < kBlock; ++i) ok = plainSave(folder, "plain.qz") && ok;
+            plain += seconds(start, Clock::now());
+        }
+        state.SetIterationTime(ours);
+    }
+    if (withAccess) {
+        char value[16];
+        const std::string target = folder + "/ours.qz";
+        const ssize_t got = ::getxattr(target.c_str(), "user.origin", value, sizeof value);
+        ok = ok && got == 9 && ::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+    }
+    removeFolder(folder);
+    if (!ok) state.SkipWithError("a save failed, or lost the file's access list or attribute");
+    state.counters["tmpfs"] = tmpfs ? 1 : 0;
+    state.counters["save_us"] = ours * 1e6 / saves;
+    state.counters["plain_us"] = plain * 1e6 / saves;
+    state.counters["over_plain"] = ours / plain;
+}
+
+void accessKinds(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1);
+    if (!benchutil::smokeRun()) b->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_SaveExistingFile)->Apply(accessKinds);
 
 }  // namespace
 

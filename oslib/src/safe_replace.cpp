@@ -13,16 +13,15 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-#include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
-#include <sys/acl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -45,6 +44,11 @@ struct FaultState {
     bool withoutUnnamed = false;  // behave as without O_TMPFILE
     bool locksNeedWriteAccess = false;  // behave as NFS: flock(LOCK_EX) needs a file open for writing
     std::function<void()> beforeLeftoverRemoval;
+    int ownerError = 0;  // 0: no owner fault armed
+    bool accessArmed = false;
+    std::string accessAttribute;  // empty: the attribute list
+    int accessError = 0;
+    std::function<void(ReplaceStep::_eEnum)> atStep;
 };
 
 FaultState& faults() {
@@ -59,6 +63,35 @@ bool stepFaultFires(ReplaceStep::_eEnum step) {
     f.stepArmed[step] = false;
     errno = f.stepError[step];
     return true;
+}
+
+// True (with errno set) when the armed owner fault fires now.
+bool ownerFaultFires() {
+    FaultState& f = faults();
+    if (f.ownerError == 0) return false;
+    errno = f.ownerError;
+    f.ownerError = 0;
+    return true;
+}
+
+// True (with errno set) when the armed fault of reading the replaced file's
+// attribute list (`attribute` null) or the value of `attribute` fires now.
+bool accessFaultFires(const char* attribute) {
+    FaultState& f = faults();
+    if (!f.accessArmed) return false;
+    if (attribute ? f.accessAttribute != attribute : !f.accessAttribute.empty()) return false;
+    f.accessArmed = false;
+    errno = f.accessError;
+    return true;
+}
+
+// Runs the test's hook as `step` begins.
+void reachStep(ReplaceStep::_eEnum step) {
+    if (faults().atStep) {
+        const int saved = errno;
+        faults().atStep(step);
+        errno = saved;
+    }
 }
 
 // True (with errno set) when this write is the one the armed write fault names.
@@ -175,6 +208,11 @@ public:
     std::string path;
 };
 
+// The flags of every open of a file that is to be replaced or written in
+// place (found to be a regular file): no link followed, and nothing that can
+// block or take a terminal, should it have become something else since.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 // Finds the file that `path` names, following symbolic links at its end (the
 // file need not exist), with `folder` opened on its folder and `name` its
 // name there.  False with errno set when a link cannot be read, the chain is
@@ -279,11 +317,27 @@ std::string uniqueSuffix() {
 // wherever it may.
 
 constexpr std::size_t kMaxStem = NAME_MAX - (kSuffixLength + 6);  // "." + "." + suffix + ".tmp"
-constexpr int kSlots = 4;
+constexpr int kSlots = 2;
+
+// At most the first `limit` bytes of `name`, never cut inside a UTF-8
+// character: a file system that takes only UTF-8 names refuses half a
+// character.  Bytes that are not UTF-8 are cut anywhere.
+std::string cutName(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t cut = limit;
+    std::size_t lead = cut;
+    while (lead > 0 && cut - lead < 3 && (static_cast<unsigned char>(name[lead]) & 0xC0) == 0x80) --lead;
+    if (lead < cut && (static_cast<unsigned char>(name[lead]) & 0xC0) == 0xC0) cut = lead;
+    return name.substr(0, cut);
+}
 
 // ".<name>." of the temporaries of the target named `name`, cut so that a
 // whole temporary name stays within the name limit.
-std::string temporaryStem(const std::string& name) {
+std::string temporaryStem(const std::string& name) { return "." + cutName(name, kMaxStem) + "."; }
+
+// The stem that earlier versions gave a long name, cut at the byte limit
+// alone: their leftovers are found under it too.
+std::string bytesCutStem(const std::string& name) {
     return "." + (name.size() > kMaxStem ? name.substr(0, kMaxStem) : name) + ".";
 }
 
@@ -466,7 +520,10 @@ void removeLeftoverTemporaries(const Folder& folder, const std::string& name) {
             if (folders.size() >= kMaxFoldersKept) folders.clear();
             known = folders.emplace(std::move(key), readTemporaries(folder)).first;
         }
-        const auto ofTarget = known->second.find(temporaryStem(name));
+        const std::string stem = temporaryStem(name);
+        auto ofTarget = known->second.find(stem);
+        if (ofTarget == known->second.end() && name.size() > kMaxStem)
+            ofTarget = known->second.find(bytesCutStem(name));
         if (ofTarget != known->second.end()) {
             std::vector<std::string>& found = ofTarget->second;
             const int fd = folder.fd;
@@ -586,32 +643,33 @@ bool nameUnnamedTemporary(int fd, int folder, const std::string& name, std::stri
 }
 
 // Gives the temporary open as `fd` the owner and group of the file it
-// replaces, as far as this process may set them.  A change the system refuses
-// (EPERM: a normal user may not give a file away and may take only a group of
-// their own; EINVAL: an id without a mapping in this process's user
-// namespace) is no failure: the owner is kept where allowed, else the group,
-// else neither.  False with errno set when another call fails.
-bool keepOwnerAndGroup(int fd, const struct stat& replaced) {
-    struct stat now;
-    if (::fstat(fd, &now) != 0) return false;
-    if (now.st_uid == replaced.st_uid && now.st_gid == replaced.st_gid) return true;
-    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
-    if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return true;
-    if (!refused()) return false;
-    if (now.st_gid == replaced.st_gid || ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) return true;
-    return refused();
+// replaces.  `now` gets the temporary's status before any change.  A change
+// the system refuses (EPERM: a normal user may not give a file away nor take
+// a group of someone else's; root where the file system squashes it; EINVAL:
+// an id without a mapping in this process's user namespace) is `refused`:
+// the file is then written in place, so that it stays its owner's.
+enum class Ownership { kept, changed, refused, failed };
+
+Ownership keepOwnerAndGroup(int fd, const struct stat& replaced, struct stat& now) {
+    if (::fstat(fd, &now) != 0) return Ownership::failed;
+    if (now.st_uid == replaced.st_uid && now.st_gid == replaced.st_gid) return Ownership::kept;
+    if (ownerFaultFires() || ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+        return errno == EPERM || errno == EINVAL ? Ownership::refused : Ownership::failed;
+    return Ownership::changed;
 }
 
 // ---------------------------------------------------------------------------
 // Who may do what with the file: its access control list and extended
-// attributes go over to the temporary, copied by the system's libraries.
+// attributes go over to the temporary.  The old file's attributes are listed
+// once and each value is read once, before the temporary is made; where that
+// cannot be done in full, the file is written in place instead.
 //
 // Which attributes are kept:
-//  - the access control list, exactly (perm_copy_fd), and on NFSv4 the
-//    server's list (system.nfs4_acl), which carries the access there;
+//  - the access control list, exactly, and on NFSv4 the server's list
+//    (system.nfs4_acl), which carries the access there;
 //  - every other attribute that the system's copy rules (/etc/xattr.conf,
 //    read by the attribute library) do not mark to skip, user.* above all.
-//    These must be kept: where one cannot be, the replacement fails;
+//    These must be kept: where one cannot be, the file is written in place;
 //  - a security label (security.* other than the next ones) where this
 //    process may set it.  Where it may not, the label is the system's: the
 //    policy labels every new file, and a label the process may not give is
@@ -619,22 +677,23 @@ bool keepOwnerAndGroup(int fd, const struct stat& replaced) {
 //  - never the file capabilities and integrity records (security.capability,
 //    .ima, .evm): they vouch for the old content, and the kernel drops them
 //    as soon as a file's content changes.
-// An attribute the temporary already holds with the same value is left as
-// it is (the label a new file gets is mostly the old one), so that a save
-// needs no permission to set it.
+// A label the temporary already holds with the same value is left as it is
+// (the label a new file gets is mostly the old one), so that a save needs no
+// permission to set it.
 
-constexpr const char* kAclAttributes[] = {"system.posix_acl_access", "system.posix_acl_default"};
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
 constexpr const char* kContentAttributes[] = {"security.capability", "security.ima", "security.evm"};
 
-bool namedIn(const char* name, const char* const* first, const char* const* last) {
-    return std::any_of(first, last, [name](const char* listed) { return std::strcmp(name, listed) == 0; });
-}
-
-enum class Attribute { asAcl, notKept, label, kept };
+enum class Attribute { accessList, notKept, label, kept };
 
 Attribute classify(const char* name) {
-    if (namedIn(name, std::begin(kAclAttributes), std::end(kAclAttributes))) return Attribute::asAcl;
-    if (namedIn(name, std::begin(kContentAttributes), std::end(kContentAttributes))) return Attribute::notKept;
+    if (std::strcmp(name, kAccessList) == 0) return Attribute::accessList;
+    // A default list belongs to folders alone.
+    if (std::strcmp(name, kDefaultList) == 0) return Attribute::notKept;
+    if (std::any_of(std::begin(kContentAttributes), std::end(kContentAttributes),
+                    [name](const char* listed) { return std::strcmp(name, listed) == 0; }))
+        return Attribute::notKept;
     // The library reads its rules once; the first call is made under a
     // static's guard, so that threads never read them half made.
     static const bool rulesRead = (attr_copy_action("user.", nullptr), true);
@@ -644,55 +703,101 @@ Attribute classify(const char* name) {
     return Attribute::kept;
 }
 
-// The value of attribute `name` of the open file `fd`; false (errno set)
-// when it cannot be read.
-bool attributeValue(int fd, const char* name, std::vector<char>& value) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+// The attribute list of the open file `fd` ("name\0name\0..."), however long
+// the system lets it be; false (errno set) when it cannot be read in full.
+// A list beyond the system's limit for one call (64 KiB on Linux) cannot:
+// E2BIG.
+bool listAttributes(int fd, std::string& names) {
+    char small[2048];
+    ssize_t got = ::flistxattr(fd, small, sizeof small);
+    if (got >= 0) {
+        names.assign(small, static_cast<std::size_t>(got));
+        return true;
+    }
+    for (int attempt = 0; attempt < 8 && errno == ERANGE; ++attempt) {  // ERANGE: longer, or it grew meanwhile
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0) return false;
-        value.resize(static_cast<std::size_t>(size) + 1);
-        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        names.resize(static_cast<std::size_t>(size) + 1);
+        got = ::flistxattr(fd, &names[0], names.size());
         if (got >= 0) {
-            value.resize(static_cast<std::size_t>(got));
+            names.resize(static_cast<std::size_t>(got));
             return true;
         }
-        if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
     }
     return false;
 }
 
-// The libraries' error report, with the state of one copy: the descriptors
-// and which attributes this pass copies.  `base` comes first, so that the
-// libraries' pointer to it is a pointer to the whole.
-struct AccessCopy {
-    error_context base;
-    int from;
-    int to;
-    Attribute pass;
-    int error;  // errno of the first failure reported
+// Whether the attribute list `names` holds `name`.
+bool listHolds(const std::string& names, const char* name) {
+    for (std::size_t at = 0; at < names.size();) {
+        const char* entry = names.c_str() + at;
+        if (std::strcmp(entry, name) == 0) return true;
+        at += std::strlen(entry) + 1;
+    }
+    return false;
+}
+
+// The value of attribute `name` of the open file `fd`; false (errno set)
+// when it cannot be read.
+bool attributeValue(int fd, const char* name, std::string& value) {
+    char small[1024];
+    ssize_t got = ::fgetxattr(fd, name, small, sizeof small);
+    if (got >= 0) {
+        value.assign(small, static_cast<std::size_t>(got));
+        return true;
+    }
+    for (int attempt = 0; attempt < 8 && errno == ERANGE; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size) + 1);
+        got = ::fgetxattr(fd, name, &value[0], value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+    }
+    return false;
+}
+
+struct KeptAttribute {
+    std::string name;
+    std::string value;
+    Attribute kind;
 };
-static_assert(std::is_standard_layout_v<AccessCopy>, "the libraries hand back a pointer to `base`");
 
-AccessCopy& copyOf(error_context* context) { return *reinterpret_cast<AccessCopy*>(context); }
-
-void recordCopyFailure(error_context* context, const char*, ...) {
-    AccessCopy& copy = copyOf(context);
-    if (copy.error == 0) copy.error = errno != 0 ? errno : EIO;
+// The attributes of the replaced file open as `fd` that a new file must get,
+// with their values.  False (errno set) when the list or a value cannot be
+// read: the file system does not answer (EOPNOTSUPP where it misreports,
+// EIO), the list is too long for the system (E2BIG), or this process may not
+// read a value (EACCES).
+bool readAccess(int fd, std::vector<KeptAttribute>& kept) {
+    std::string names;
+    if (accessFaultFires(nullptr) || !listAttributes(fd, names)) return false;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        if (*name == '\0') continue;
+        const Attribute kind = classify(name);
+        if (kind == Attribute::notKept) continue;
+        KeptAttribute attribute{name, std::string(), kind};
+        if (accessFaultFires(name) || !attributeValue(fd, name, attribute.value)) {
+            if (errno == ENODATA) continue;  // removed since it was listed
+            return false;
+        }
+        kept.push_back(std::move(attribute));
+    }
+    return true;
 }
 
-// Whether the pass copies attribute `name`: one of its kind that the
-// temporary does not hold with the same value yet.
-int copiesAttribute(const char* name, error_context* context) {
-    const AccessCopy& copy = copyOf(context);
-    if (classify(name) != copy.pass) return 0;
-    std::vector<char> wanted, held;
-    const bool same = attributeValue(copy.from, name, wanted) && attributeValue(copy.to, name, held) && wanted == held;
-    return same ? 0 : 1;
+bool hasAccessList(const std::vector<KeptAttribute>& kept) {
+    return std::any_of(kept.begin(), kept.end(),
+                       [](const KeptAttribute& a) { return a.kind == Attribute::accessList; });
 }
 
-// Gives the temporary open as `to` the access and attributes of the file it
-// replaces, open as `from`, whose status is `replaced`.  False with errno set
-// when one that must be kept cannot be.
+// Gives the temporary open as `to` the access and attributes `kept` of the
+// file it replaces, whose status is `replaced`; `now` is the temporary's
+// status when it was made, `chowned` whether its owner was changed since.
+// False with errno set when one that must be kept cannot be.
 //
 // The access control list goes first, as a whole, then the mode: the mode's
 // group bits of a file with such a list are its mask, so the chmod writes
@@ -700,53 +805,80 @@ int copiesAttribute(const char* name, error_context* context) {
 // list does not carry.  In this order the temporary never allows anyone but
 // its owner more than the old file did, even for the moment between two
 // calls; the other way round, a named temporary's owning group would have
-// the mask's rights until the list arrived.  On a file system without access control lists the
-// copy sets the mode alone.  Attributes come last: an NFSv4 list set before
-// the chmod would be rewritten by it.
-bool keepAccess(int from, int to, const struct stat& replaced, const std::string& path) {
-    AccessCopy copy{};
-    copy.base.error = recordCopyFailure;
-    copy.from = from;
-    copy.to = to;
-    const auto failed = [&copy] {
-        errno = copy.error != 0 ? copy.error : (errno != 0 ? errno : EIO);
-        return false;
-    };
-    const char* const name = path.c_str();
-    errno = 0;
-    if (perm_copy_fd(name, from, name, to, &copy.base) != 0) return failed();
-    if (::fchmod(to, replaced.st_mode & 07777) != 0) return false;
-    copy.pass = Attribute::kept;
-    if (attr_copy_fd(name, from, name, to, copiesAttribute, &copy.base) != 0) return failed();
-    copy.pass = Attribute::label;
-    attr_copy_fd(name, from, name, to, copiesAttribute, &copy.base);  // refused: the system's label
+// the mask's rights until the list arrived.  A list the temporary took from
+// its folder's default list, where the old file has none, goes.  Attributes
+// come last: an NFSv4 list set before the chmod would be rewritten by it.
+bool giveAccess(int to, const struct stat& now, bool chowned, const struct stat& replaced,
+                const std::vector<KeptAttribute>& kept) {
+    const bool listGiven = hasAccessList(kept);
+    const bool labels = std::any_of(kept.begin(), kept.end(),
+                                    [](const KeptAttribute& a) { return a.kind == Attribute::label; });
+    // What the temporary holds already: a list from the folder's default
+    // list, a label of the system's.
+    std::string held;
+    if ((!listGiven || labels) && !listAttributes(to, held)) {
+        if (errno != ENOTSUP && errno != ENOSYS) return false;
+        held.clear();
+    }
+    for (const KeptAttribute& a : kept)
+        if (a.kind == Attribute::accessList &&
+            ::fsetxattr(to, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
+            return false;
+    if (!listGiven && listHolds(held, kAccessList) && ::fremovexattr(to, kAccessList) != 0) return false;
+    const mode_t mode = replaced.st_mode & 07777;
+    // A change of owner clears the set-id bits, which only a chmod sets.
+    bool modeToSet = chowned || (mode & 07000) != 0;
+    if (!modeToSet && listGiven) {
+        // The list gave the permission bits, where the file system keeps
+        // the two in step.
+        struct stat given;
+        if (::fstat(to, &given) != 0) return false;
+        modeToSet = (given.st_mode & 07777) != mode;
+    } else if (!modeToSet) {
+        modeToSet = (now.st_mode & 07777) != mode;
+    }
+    if (modeToSet && ::fchmod(to, mode) != 0) return false;
+    for (const KeptAttribute& a : kept)
+        if (a.kind == Attribute::kept && ::fsetxattr(to, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
+            return false;
+    std::string value;
+    for (const KeptAttribute& a : kept) {
+        if (a.kind != Attribute::label) continue;
+        if (listHolds(held, a.name.c_str()) && attributeValue(to, a.name.c_str(), value) && value == a.value) continue;
+        ::fsetxattr(to, a.name.c_str(), a.value.data(), a.value.size(), 0);  // refused: the system's label
+    }
     return true;
 }
 
 // The file to be replaced, open so that its access and attributes can be
 // read: for reading where this process may, else for writing (step 1 made
 // sure it may write it).  -1 with errno set when it cannot be opened.
-int openReplaced(int folder, const std::string& name) {
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::openat(folder, name.c_str(), O_RDONLY | flags);
-    if (fd < 0 && errno == EACCES) fd = ::openat(folder, name.c_str(), O_WRONLY | flags);
+int openReplaced(int folder, const std::string& name, bool& readable) {
+    readable = true;
+    int fd = ::openat(folder, name.c_str(), O_RDONLY | kOpenFlags);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;
+        fd = ::openat(folder, name.c_str(), O_WRONLY | kOpenFlags);
+    }
     return fd;
 }
 
 // An open descriptor, closed at the end of its scope.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd(fd) {}
+    explicit Descriptor(int fd = -1) : fd(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
+    ~Descriptor() { close(); }
+    void close() noexcept {
         if (fd >= 0) {
             const int saved = errno;
             ::close(fd);
             errno = saved;
         }
+        fd = -1;
     }
-    const int fd;
+    int fd;
 };
 
 ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
@@ -754,6 +886,276 @@ ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
     result.step = step;
     result.error = error;
     return result;
+}
+
+// A user or group as people know it: "alice (1234)", or the number alone
+// when the system knows no name for it.
+std::string userText(uid_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry, *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return std::string(found->pw_name) + " (" + std::to_string(uid) + ")";
+    return std::to_string(uid);
+}
+
+std::string groupText(gid_t gid) {
+    std::vector<char> buffer(16384);
+    struct group entry, *found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
+        return std::string(found->gr_name) + " (" + std::to_string(gid) + ")";
+    return std::to_string(gid);
+}
+
+std::wstring wide(const std::string& text) { return native::toWide(text); }
+
+// Why a new file cannot take the replaced file's place.
+std::string ownerCause(const struct stat& replaced) {
+    return "the file belongs to user " + userText(replaced.st_uid) + " and group " + groupText(replaced.st_gid) +
+           ", which a new file made by this user cannot keep";
+}
+
+std::string accessCause(int error) {
+    return std::string("the file's access control list and attributes cannot be read in full (") +
+           std::strerror(error) + ")";
+}
+
+// Writes `length` bytes from `data` to `fd` at `offset` on; false (errno
+// set) when a write fails.
+bool writeAllAt(int fd, const char* data, std::size_t length, off_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, length, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        length -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Copies the whole content of `from` into `to` (both from their start);
+// false with errno set when a read or a write fails.
+bool copyContent(int from, int to) {
+    std::vector<char> buffer(65536);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!writeAllAt(to, buffer.data(), static_cast<std::size_t>(n), offset)) return false;
+        offset += n;
+    }
+}
+
+// Makes sure a change of names within `folder` is on disk.  File systems
+// that cannot sync a directory, and folders this user may not open for
+// reading, count as done.
+bool syncFolderNow(const Folder& folder) {
+    if (!folder.readable) return true;
+    return ::fsync(folder.fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// The stream the writer fills, over our own descriptor `stream.fd`.
+std::FILE* openStream(TempStream& stream) {
+    cookie_io_functions_t functions{};
+    functions.write = streamWrite;
+    functions.seek = streamSeek;
+    functions.close = streamClose;
+    std::FILE* file = ::fopencookie(&stream, "w", functions);
+    if (file && faults().writeCountdown > 0) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+// Runs the writer over `file`, then flushes and syncs `stream.fd` and closes
+// the stream: the steps both ways of saving share.  On return `file` is null
+// whenever the stream is closed.
+// A save in place cuts the file (`cut`) as the writing begins.
+ReplaceResult writeAndSync(TempStream& stream, std::FILE*& file, const ReplaceWriter& writer, bool cut = false) {
+    reachStep(ReplaceStep::write);
+    if (cut && ::ftruncate(stream.fd, 0) != 0) return failure(ReplaceStep::write, errno);
+    FileError::_eEnum written;
+    {
+        _eHndl<FileRef> ref(new FileRef(file, true));
+        written = writer(ref);
+    }
+    if (stream.closedEarly) {
+        file = nullptr;  // freed by the writer's close
+        return failure(ReplaceStep::close, EBADF);
+    }
+    if (stream.writeErrno != 0) return failure(ReplaceStep::write, stream.writeErrno);
+    if (written != FileError::success) return failure(ReplaceStep::write, 0);
+
+    reachStep(ReplaceStep::flush);
+    if (stepFaultFires(ReplaceStep::flush) || std::fflush(file) != 0)
+        return failure(ReplaceStep::flush, stream.writeErrno ? stream.writeErrno : errno);
+    if (std::ferror(file)) return failure(ReplaceStep::write, EIO);
+    reachStep(ReplaceStep::sync);
+    if (stepFaultFires(ReplaceStep::sync) || ::fsync(stream.fd) != 0) return failure(ReplaceStep::sync, errno);
+    reachStep(ReplaceStep::close);
+    stream.closeRequested = true;
+    const bool faulted = stepFaultFires(ReplaceStep::close);
+    const int faultErrno = errno;
+    const int closed = std::fclose(file);
+    file = nullptr;
+    if (faulted) return failure(ReplaceStep::close, faultErrno);
+    if (closed != 0) return failure(ReplaceStep::close, errno);
+    return ReplaceResult();
+}
+
+// ---------------------------------------------------------------------------
+// Writing in place, where a new file could not keep the old one's owner,
+// group or access: the file itself takes the new content, so that it keeps
+// them all.  The old content goes first into a copy beside it,
+// "<name>.<12 characters>.old", made exclusively, synced, and its name synced
+// too; only then is the file cut and written, flushed and synced, and the
+// copy removed.  A cut at any moment leaves the old content, the new
+// content, or the new content being written with the whole old content in
+// the copy.  A save that fails on the way writes the old content back from
+// the copy and removes it; where that fails too, the copy stays and the
+// result names it.
+
+constexpr std::size_t kMaxCopyStem = NAME_MAX - (kSuffixLength + 5);  // "." + suffix + ".old"
+
+// The copy of the old content while it exists: removed at the end of its
+// scope unless kept.
+struct OldCopy {
+    explicit OldCopy(const Folder& folder) : folder(folder) {}
+    OldCopy(const OldCopy&) = delete;
+    OldCopy& operator=(const OldCopy&) = delete;
+    ~OldCopy() {
+        if (!name.empty() && !kept) remove();
+    }
+    bool remove() noexcept {
+        const int saved = errno;
+        fd.close();
+        const bool removed = ::unlinkat(folder.fd, name.c_str(), 0) == 0;
+        name.clear();
+        errno = saved;
+        return removed;
+    }
+    std::wstring path() const { return wide(folder.path + "/" + name); }
+
+    const Folder& folder;
+    std::string name;
+    Descriptor fd;
+    bool kept = false;
+};
+
+// Makes the synced copy of the content of `from` (the file, whose status is
+// `replaced`) beside it.  False with errno set when it cannot be made.
+bool makeOldCopy(OldCopy& copy, int from, const std::string& name, const struct stat& replaced) {
+    const std::string stem = cutName(name, kMaxCopyStem) + ".";
+    for (int attempt = 0; attempt < 100 && copy.fd.fd < 0; ++attempt) {
+        copy.name = stem + uniqueSuffix() + ".old";
+        copy.fd.fd = ::openat(copy.folder.fd, copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (copy.fd.fd < 0 && errno != EEXIST) break;
+    }
+    if (copy.fd.fd < 0) {
+        const int error = errno;
+        copy.name.clear();
+        errno = error == EEXIST || error == 0 ? EEXIST : error;
+        return false;
+    }
+    // The copy is the saver's, readable by the saver alone, unless the
+    // system lets it be the file's owner's (a save as root).
+    if (::fchown(copy.fd.fd, replaced.st_uid, replaced.st_gid) != 0) errno = 0;
+    if (!copyContent(from, copy.fd.fd) || ::fsync(copy.fd.fd) != 0) return false;
+    return syncFolderNow(copy.folder);
+}
+
+// Writes the old content back from `copy` into the file open as `fd`;
+// false when it cannot.
+bool restoreOldContent(int fd, const OldCopy& copy) {
+    return ::ftruncate(fd, 0) == 0 && copyContent(copy.fd.fd, fd) && ::fsync(fd) == 0;
+}
+
+// The failure of a save that could not be done at all, `why` said in words.
+ReplaceResult refusal(int error, const std::string& why) {
+    ReplaceResult result = failure(ReplaceStep::open, error);
+    result.detail = wide(why);
+    return result;
+}
+
+// Writes the new content into the file named `name` in `folder`, whose
+// status is `replaced`, open as `from` (`readable` when for reading), since
+// a new file could not keep `cause` (errno `causeError`).
+ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int from, bool readable,
+                           const struct stat& replaced, const std::string& cause, int causeError,
+                           const ReplaceWriter& writer) {
+    // Other names of the file would take the new content too, where a
+    // replacement leaves them the old file.
+    if (replaced.st_nlink > 1)
+        return refusal(causeError, cause + "; the file has other hard links, which writing it in place would change");
+    if (!readable)
+        return refusal(causeError,
+                       cause + "; it cannot be written in place either, since its content cannot be read to be kept");
+
+    reachStep(ReplaceStep::open);
+    if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
+    Descriptor target(::openat(folder.fd, name.c_str(), O_WRONLY | kOpenFlags));
+    struct stat now;
+    if (target.fd < 0 || ::fstat(target.fd, &now) != 0) {
+        const int error = errno;
+        return refusal(error, cause + "; it cannot be opened to be written in place (" + std::strerror(error) + ")");
+    }
+    if (now.st_dev != replaced.st_dev || now.st_ino != replaced.st_ino) return failure(ReplaceStep::open, EAGAIN);
+    OldCopy copy(folder);
+    if (!makeOldCopy(copy, from, name, replaced)) {
+        const int error = errno;
+        return refusal(error, cause + "; no copy of its old content can be made beside it to write it in place (" +
+                                  std::strerror(error) + ")");
+    }
+
+    TempStream stream;
+    stream.fd = target.fd;
+    std::FILE* file = nullptr;
+    // After a failure from here on, the old content goes back.
+    const auto restore = [&](ReplaceResult result) {
+        if (file) {
+            stream.closeRequested = true;
+            std::fclose(file);
+            file = nullptr;
+        }
+        if (restoreOldContent(target.fd, copy)) {
+            copy.remove();
+            syncFolderNow(folder);
+        } else {
+            copy.kept = true;
+            result.keptCopy = copy.path();
+            result.detail = L"its old content cannot be written back into it either, and is kept in \"" +
+                            result.keptCopy + L"\"";
+        }
+        return result;
+    };
+    file = openStream(stream);
+    if (!file) return restore(failure(ReplaceStep::open, errno ? errno : ENOMEM));
+    ReplaceResult result;
+    try {
+        result = writeAndSync(stream, file, writer, true);
+    } catch (...) {
+        restore(ReplaceResult());
+        throw;
+    }
+    if (!result.ok()) return restore(result);
+
+    // The new content is on disk: the copy goes.
+    reachStep(ReplaceStep::syncFolder);
+    if (!copy.remove()) {
+        const int error = errno;
+        copy.kept = true;
+        result = failure(ReplaceStep::syncFolder, error);
+        result.keptCopy = copy.path();
+        result.detail = L"the file holds the new content, but the copy of its old content \"" + result.keptCopy +
+                        L"\" cannot be removed";
+        return result;
+    }
+    if (stepFaultFires(ReplaceStep::syncFolder) || !syncFolderNow(folder)) return failure(ReplaceStep::syncFolder, errno);
+    return ReplaceResult();
 }
 
 // The temporary file while it exists: removes it unless it was renamed into
@@ -798,13 +1200,11 @@ public:
     bool unnamed = false;
 };
 
-// Makes sure a rename within `folder` is on disk.  File systems that cannot
-// sync a directory, and folders this user may not open for reading, count as
-// done.
+// Makes sure a rename within `folder` is on disk.
 bool syncFolder(const Folder& folder) {
+    reachStep(ReplaceStep::syncFolder);
     if (stepFaultFires(ReplaceStep::syncFolder)) return false;
-    if (!folder.readable) return true;
-    return ::fsync(folder.fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return syncFolderNow(folder);
 }
 
 }  // namespace
@@ -840,9 +1240,20 @@ void FileFaults::beforeLeftoverRemoval(std::function<void()> hook) {
     faults().beforeLeftoverRemoval = std::move(hook);
 }
 
+void FileFaults::failOwner(int error) { faults().ownerError = error != 0 ? error : EPERM; }
+
+void FileFaults::failAccessRead(const std::string& attribute, int error) {
+    FaultState& f = faults();
+    f.accessArmed = true;
+    f.accessAttribute = attribute;
+    f.accessError = error != 0 ? error : EIO;
+}
+
+void FileFaults::atStep(std::function<void(ReplaceStep::_eEnum)> hook) { faults().atStep = std::move(hook); }
+
 bool FileFaults::armed() {
     const FaultState& f = faults();
-    if (f.writeCountdown > 0) return true;
+    if (f.writeCountdown > 0 || f.ownerError != 0 || f.accessArmed) return true;
     for (bool a : f.stepArmed)
         if (a) return true;
     return false;
@@ -855,10 +1266,15 @@ ReplaceResult replaceFile(Environment&, const _eSeq<wchar_t>& path, const Replac
 ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& writer) {
     std::string target;
     if (widePath.empty() || !native::usablePath(widePath)) return failure(ReplaceStep::open, ENOENT);
-    if (!native::toMultibyte(widePath, target)) return failure(ReplaceStep::open, EILSEQ);
+    // ASCII is itself in every locale's encoding.
+    if (std::all_of(widePath.begin(), widePath.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
+        target.assign(widePath.begin(), widePath.end());
+    else if (!native::toMultibyte(widePath, target))
+        return failure(ReplaceStep::open, EILSEQ);
 
     // 1. The file to replace, its folder, and whether this process may
-    // replace it.
+    // replace it.  The old file itself is kept open: the new one takes over
+    // its access.
     Folder folder;
     std::string name;
     struct stat st;
@@ -870,9 +1286,8 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (folder.fd < 0) return failure(ReplaceStep::refused, EISDIR);  // a path ending in "/", "." or ".."
         if (::faccessat(folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
     }
-
-    // The old file itself, whose access the new one takes over.
-    const Descriptor replaced(exists ? openReplaced(folder.fd, name) : -1);
+    bool readable = false;
+    Descriptor replaced(exists ? openReplaced(folder.fd, name, readable) : -1);
     if (exists) {
         if (replaced.fd < 0 || ::fstat(replaced.fd, &st) != 0) return failure(ReplaceStep::open, errno);
         if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
@@ -881,61 +1296,66 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     // 2. Leftovers of writers of this target that are gone.
     removeLeftoverTemporaries(folder, name);
 
+    // The access the new file must get, read in full, else the file is
+    // written in place.
+    std::vector<KeptAttribute> access;
+    if (exists && !readAccess(replaced.fd, access)) {
+        const int error = errno != 0 ? errno : EIO;
+        return writeInPlace(folder, name, replaced.fd, readable, st, accessCause(error), error, writer);
+    }
+
     // 3. The temporary file, locked before it can have a name.  A new file
     // gets 0666 less the umask from open(2) (or the folder's default access
-    // control list); a replacement gets exactly the old file's access and
-    // attributes, and its owner and group where this process may set them
-    // (so that a save as root leaves a user's file theirs).
+    // control list); a replacement gets exactly the old file's owner, group,
+    // access and attributes, else the file is written in place.  An unnamed
+    // temporary is made with the old permission bits, which mostly spares
+    // the chmod: nobody else can open it before it has them all.  A named
+    // one allows its owner alone until it has them.
     Temporary temp(folder.fd);
+    reachStep(ReplaceStep::open);
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
-    const unsigned mode = exists ? 0600u : 0666u;
-    temp.stream.fd = createUnnamedTemporary(folder.fd, mode);
+    const unsigned named = exists ? 0600u : 0666u;
+    const unsigned unnamed = exists ? (st.st_mode & 0777u) : 0666u;
+    temp.stream.fd = createUnnamedTemporary(folder.fd, unnamed);
     if (temp.stream.fd >= 0) {
         temp.unnamed = true;
         lockFile(temp.stream.fd, true);
     } else {
-        temp.stream.fd = createNamedTemporary(folder.fd, name, mode, temp.name);
+        temp.stream.fd = createNamedTemporary(folder.fd, name, named, temp.name);
         if (temp.stream.fd < 0) return failure(ReplaceStep::open, errno);
     }
-    // Owner and group first: a change of either may clear the set-id bits.
-    if (exists && !keepOwnerAndGroup(temp.stream.fd, st)) return failure(ReplaceStep::open, errno);
-    if (exists && !keepAccess(replaced.fd, temp.stream.fd, st, target)) return failure(ReplaceStep::open, errno);
-    cookie_io_functions_t functions{};
-    functions.write = streamWrite;
-    functions.seek = streamSeek;
-    functions.close = streamClose;
-    temp.file = ::fopencookie(&temp.stream, "w", functions);
+    if (exists) {
+        // Owner and group first: a change of either may clear the set-id bits.
+        struct stat made;
+        const Ownership owner = keepOwnerAndGroup(temp.stream.fd, st, made);
+        if (owner == Ownership::failed) return failure(ReplaceStep::open, errno);
+        if (owner == Ownership::refused) {
+            const int error = errno;
+            temp.discard();
+            return writeInPlace(folder, name, replaced.fd, readable, st, ownerCause(st), error, writer);
+        }
+        if (!giveAccess(temp.stream.fd, made, owner == Ownership::changed, st, access)) {
+            const int error = errno != 0 ? errno : EIO;
+            temp.discard();
+            return writeInPlace(folder, name, replaced.fd, readable, st,
+                                std::string("the file's access control list and attributes cannot be given to a "
+                                            "new file (") +
+                                    std::strerror(error) + ")",
+                                error, writer);
+        }
+    }
+    temp.file = openStream(temp.stream);
     if (!temp.file) return failure(ReplaceStep::open, errno ? errno : ENOMEM);
-    if (faults().writeCountdown > 0) std::setvbuf(temp.file, nullptr, _IONBF, 0);
 
-    // 4. The content.
-    FileError::_eEnum written;
+    // 4. The content, and 5. onto the disk.  The stream goes before the
+    // rename; its descriptor, and with it the lock, only once the rename is
+    // done.
     {
-        _eHndl<FileRef> ref(new FileRef(temp.file, true));
-        written = writer(ref);
+        const ReplaceResult written = writeAndSync(temp.stream, temp.file, writer);
+        if (!written.ok()) return written;
     }
-    if (temp.stream.closedEarly) {
-        temp.file = nullptr;  // freed by the writer's close
-        return failure(ReplaceStep::close, EBADF);
-    }
-    if (temp.stream.writeErrno != 0) return failure(ReplaceStep::write, temp.stream.writeErrno);
-    if (written != FileError::success) return failure(ReplaceStep::write, 0);
-
-    // 5. Onto the disk and into place.  The stream goes before the rename;
-    // its descriptor, and with it the lock, only once the rename is done.
-    if (stepFaultFires(ReplaceStep::flush) || std::fflush(temp.file) != 0)
-        return failure(ReplaceStep::flush, temp.stream.writeErrno ? temp.stream.writeErrno : errno);
-    if (std::ferror(temp.file)) return failure(ReplaceStep::write, EIO);
-    if (stepFaultFires(ReplaceStep::sync) || ::fsync(temp.stream.fd) != 0) return failure(ReplaceStep::sync, errno);
-    {
-        temp.stream.closeRequested = true;
-        const bool faulted = stepFaultFires(ReplaceStep::close);
-        const int faultErrno = errno;
-        const int closed = std::fclose(temp.file);
-        temp.file = nullptr;
-        if (faulted) return failure(ReplaceStep::close, faultErrno);
-        if (closed != 0) return failure(ReplaceStep::close, errno);
-    }
+    // 6. Into place.
+    reachStep(ReplaceStep::rename);
     if (temp.unnamed && !nameUnnamedTemporary(temp.stream.fd, folder.fd, name, temp.name))
         return failure(ReplaceStep::rename, errno);
     if (stepFaultFires(ReplaceStep::rename) ||

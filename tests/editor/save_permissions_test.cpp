@@ -1,9 +1,11 @@
 // Every kind of save keeps who may do what with the file it replaces: a
 // project save, a settings write, an editor save and a generated file leave
 // the file's access control list (mask included), mode and extended
-// attributes as they were, for each of the file states of file_access.hpp.
+// attributes as they were, for each of the file states of file_access.hpp,
+// and its owner and group where a new file could not keep them.
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +152,70 @@ TEST_F(SavePermissions, EveryKindOfSaveKeepsAccessAndAttributes) {
             ASSERT_TRUE(kind.save());
             EXPECT_NE(readAll(file), oldContent) << "the save wrote nothing";
             EXPECT_EQ(qztest::accessOf(file), before);
+            ::unlink(file.c_str());
+        }
+    }
+}
+
+// A save that a new file could not take over keeps the file's owner, group,
+// mode, access control list and attributes, through every kind of save: the
+// owner refused (as on a file system that squashes root), the access
+// unreadable (as where a file system misreports), and a save by another user
+// (1235) whom the file's list lets write it; a user's settings are their
+// own, and are not saved by another.
+TEST_F(SavePermissions, EveryKindOfSaveKeepsTheOwner) {
+    const std::string missing = qztest::accessSupportMissing(m_dir);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    enum class Way { ownerRefused, accessUnreadable, anotherUser };
+    const struct {
+        const char* label;
+        Way way;
+    } cases[] = {
+        {"owner refused", Way::ownerRefused},
+        {"access unreadable", Way::accessUnreadable},
+        {"another user", Way::anotherUser},
+    };
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(m_root.fn_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
+    for (const auto& c : cases) {
+        if (c.way != Way::accessUnreadable && !root) continue;  // no other user to own the file
+        for (const Kind& kind : kinds()) {
+            if (c.way == Way::anotherUser && std::string(kind.label) == "settings") continue;
+            SCOPED_TRACE(std::string(kind.label) + ", " + c.label);
+            const std::string file = kind.create();
+            if (root) {
+                ASSERT_EQ(::chown(file.c_str(), 1234, 2345), 0);
+            }
+            ASSERT_TRUE(qztest::applyAccessState(
+                file, {"", 0644, "u::rw-,u:1235:rw-,g::r--,m::rw-,o::r--", {{"user.origin", "alice"}}}))
+                << file << ": " << std::strerror(errno);
+            const qztest::FileAccess before = qztest::accessOf(file);
+            struct stat old, now;
+            ASSERT_EQ(::stat(file.c_str(), &old), 0);
+            const std::string oldContent = readAll(file);
+            if (c.way == Way::ownerRefused) qzrt::FileFaults::failOwner(EPERM);
+            if (c.way == Way::accessUnreadable) qzrt::FileFaults::failAccessRead("", EOPNOTSUPP);
+            bool saved = false;
+            if (c.way == Way::anotherUser) {
+                // This thread's file accesses become the other user's.
+                ::setfsgid(1235);
+                ::setfsuid(1235);
+                saved = kind.save();
+                ::setfsuid(0);
+                ::setfsgid(0);
+            } else {
+                saved = kind.save();
+            }
+            EXPECT_TRUE(saved);
+            EXPECT_FALSE(qzrt::FileFaults::armed());
+            qzrt::FileFaults::clear();
+            EXPECT_NE(readAll(file), oldContent) << "the save wrote nothing";
+            EXPECT_EQ(qztest::accessOf(file), before);
+            ASSERT_EQ(::stat(file.c_str(), &now), 0);
+            EXPECT_EQ(now.st_uid, old.st_uid);
+            EXPECT_EQ(now.st_gid, old.st_gid);
+            EXPECT_EQ(now.st_ino, old.st_ino) << "written in place";
             ::unlink(file.c_str());
         }
     }

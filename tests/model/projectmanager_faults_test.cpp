@@ -11,11 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_access.hpp"
 #include "projectmanager_fixture.hpp"
 
 using namespace qztest;
@@ -193,6 +195,55 @@ TEST_F(ManagerFaults, ASymbolicLinkIsSavedAtItsTarget) {
     other.openProject(R(path("p.qzp")), env, r);
     EXPECT_EQ(r, PmResult::Success);
     EXPECT_EQ(other.getProjectFileNames().size(), 2);
+}
+
+// Alice (1234, group 2345) owns the project file and a source, which Bob
+// (1235) may write through their access control lists.  Bob's saves of both
+// leave them Alice's, in her group, with their mode, lists and attributes,
+// and Alice saves the project after him.
+TEST_F(ManagerFaults, SavesByAnotherUserLeaveTheFilesTheirOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "saves as other users need the test to run as root";
+    const std::string missing = qztest::accessSupportMissing(dir);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    qztest::writeAll(path("new.qz"), "Alice's text\n");
+    const std::vector<std::string> files = {"p.qzp", "new.qz"};
+    for (const std::string& name : files) {
+        ASSERT_EQ(::chown(path(name).c_str(), 1234, 2345), 0);
+        ASSERT_TRUE(qztest::applyAccessState(
+            path(name), {"", 0644, "u::rw-,u:1235:rw-,g::r--,m::rw-,o::r--", {{"user.origin", "alice"}}}));
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const auto ownerOf = [this](const std::string& name) {
+        struct stat st;
+        return ::stat(path(name).c_str(), &st) == 0 ? std::make_pair(st.st_uid, st.st_gid)
+                                                    : std::make_pair(uid_t(~0u), gid_t(~0u));
+    };
+    std::vector<qztest::FileAccess> before;
+    for (const std::string& name : files) before.push_back(qztest::accessOf(path(name)));
+    const auto saveAs = [&](uid_t uid, gid_t gid, bool source) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+            PmResult::_eEnum r = PmResult::FileWriteError;
+            pm.saveProject(env, r);
+            if (r != PmResult::Success) ::_exit(10 + static_cast<int>(r));
+            bool ok = !source;
+            if (source) pm.createSourceFile(R(path("new.qz")), S(L"Bob"), true, false, env, ok);
+            ::_exit(ok ? 0 : 3);
+        }
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(saveAs(1235, 1235, true), 0);
+    EXPECT_NE(qztest::readAll(path("p.qzp")), old);
+    EXPECT_NE(qztest::readText(path("new.qz")), "Alice's text\n");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(ownerOf(files[i]), std::make_pair(uid_t(1234), gid_t(2345))) << files[i];
+        EXPECT_EQ(qztest::accessOf(path(files[i])), before[i]) << files[i];
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"p.qzp", "new.qz"}));
+    EXPECT_EQ(saveAs(1234, 2345, false), 0) << "the owner saves after the other user";
 }
 
 // A child saves a changing project over and over and is killed at a random

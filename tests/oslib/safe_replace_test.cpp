@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <limits.h>
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include "file_access.hpp"
+#include "os/Native.hpp"
 #include "os/OsLib.hpp"
 #include "os_fixture.hpp"
 
@@ -346,7 +349,8 @@ TEST_F(SafeReplaceTest, FolderThatCannotBeListedStillSaves) {
 
 // A save as root leaves another user's file theirs (nobody:nogroup here),
 // set-id bits included, whether the temporary is unnamed or named from the
-// start; a normal user whom the system refuses the old owner still saves.
+// start; a normal user whom the system refuses the old owner still saves,
+// and the file stays root's.
 TEST_F(SafeReplaceTest, ReplacementKeepsOwnerAndGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file that belongs to another user";
     constexpr uid_t nobody = 65534;
@@ -376,8 +380,9 @@ TEST_F(SafeReplaceTest, ReplacementKeepsOwnerAndGroup) {
     const std::wstring target = wpath("shared.txt");
     EXPECT_UNPRIVILEGED(([&] { return replaceFile(target, partsWriter(env, {L"mine"})).ok() ? 0 : 1; }), 0);
     EXPECT_EQ(qztest::readText(path("shared.txt")), "mine");
-    EXPECT_EQ(owner("shared.txt").first, nobody) << "the writer's own: root's ownership may not be kept";
+    EXPECT_EQ(owner("shared.txt"), std::make_pair(uid_t(0), gid_t(0))) << "a save never gives a file away";
     EXPECT_EQ(modeOf("shared.txt"), 0666u);
+    EXPECT_EQ(listing(), (std::set<std::string>{"shared.txt", "theirs.txt"}));
 }
 
 // After a save the file allows exactly whom it allowed before: its access
@@ -419,32 +424,41 @@ TEST_F(SafeReplaceTest, ReplacementKeepsAccessListsAndAttributes) {
     }
 }
 
-// An attribute the saving user may not read cannot go over to the new file:
-// the save fails at the temporary, the old file stays as it was, and a save
-// without that attribute goes through.
+// An attribute the saving user may not read cannot go over to a new file,
+// and a file whose content the user may not read cannot be written in place
+// with its old content kept: the save fails, the old file stays as it was,
+// and a save without that attribute goes through.  A file that another user
+// owns and that the saver may not read can be saved neither way.
 TEST_F(SafeReplaceTest, AccessThatCannotBeKeptFailsTheSave) {
     const std::string missing = qztest::accessSupportMissing(dir);
     if (!missing.empty()) GTEST_SKIP() << missing;
     struct Case {
         qztest::AccessState state;
-        int error;  // 0: the save succeeds
+        bool saversOwn;  // the file belongs to the saving user, else to root
+        int error;       // 0: the save succeeds
     };
     const Case cases[] = {
-        {{"user attribute, file not readable", 0622, nullptr, {{"user.note", "keep"}}}, EACCES},
-        {{"list, file not readable", 0622, "u::rw-,u:1234:r--,g::r--,m::r--,o::-w-", {}}, 0},
-        {{"none, file not readable", 0622, nullptr, {}}, 0},
+        {{"user attribute, file not readable", 0222, nullptr, {{"user.note", "keep"}}}, true, EACCES},
+        {{"list, file not readable", 0222, "u::-w-,u:1234:r--,g::r--,m::r--,o::-w-", {}}, true, 0},
+        {{"none, file not readable", 0222, nullptr, {}}, true, 0},
+        {{"another user's, not readable", 0622, nullptr, {}}, false, EPERM},
     };
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     const std::wstring target = wpath("t.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state.label);
+        if (!c.saversOwn && ::geteuid() != 0) continue;  // no other user to own it
         ::unlink(path("t.txt").c_str());
         qztest::writeAll(path("t.txt"), kOld);
+        if (c.saversOwn && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(path("t.txt").c_str(), 65534, 65534), 0);
+        }
         ASSERT_TRUE(qztest::applyAccessState(path("t.txt"), c.state)) << std::strerror(errno);
         const qztest::FileAccess before = qztest::accessOf(path("t.txt"));
         EXPECT_UNPRIVILEGED(([&] {
                                 const ReplaceResult r = replaceFile(target, partsWriter(env, {L"new"}));
                                 if (c.error == 0) return r.ok() ? 0 : 10 + r.step;
+                                if (!c.saversOwn && r.detail.find(L"user root (0)") == std::wstring::npos) return 2;
                                 return r.step == ReplaceStep::open && r.error == c.error ? 0 : 1;
                             }),
                             0);
@@ -1052,6 +1066,416 @@ TEST_F(SafeReplaceTest, LeftoversGoWhateverTheirMode) {
             std::set<std::string> expected{"t.txt"};
             if (!(locksNeedWriting ? c.removedWhereLocksNeedWriting : c.removed)) expected.insert(leftover);
             EXPECT_EQ(listing(), expected);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Saves that a new file cannot take over: the file is written in place and
+// keeps its owner, group, mode, access control list and attributes.
+
+namespace {
+
+const std::string kNew = "new content, longer than the old one\nand a second line of it\n";
+
+// Runs `save` in a child process as user `uid` with group `gid` and no other
+// groups; its result, kCannotDropPrivileges when the child could not become
+// that user, -1 when it did not end by itself.
+int runAs(uid_t uid, gid_t gid, const std::function<int()>& save) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(qztest::kCannotDropPrivileges);
+        ::_exit(save());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Who owns a file and which file it is, beside its access.
+struct Identity {
+    uid_t uid = ~0u;
+    gid_t gid = ~0u;
+    ino_t inode = 0;
+    bool operator==(const Identity& o) const { return uid == o.uid && gid == o.gid && inode == o.inode; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Identity& i) {
+    return out << i.uid << ":" << i.gid << " inode " << i.inode;
+}
+
+Identity identityOf(const std::string& path) {
+    Identity identity;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) identity = {st.st_uid, st.st_gid, st.st_ino};
+    return identity;
+}
+
+bool validUtf8(const std::string& text) {
+    std::mbstate_t state{};
+    const char* at = text.c_str();
+    std::size_t left = text.size();
+    while (left > 0) {
+        std::size_t n = std::mbrtowc(nullptr, at, left, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return false;
+        if (n == 0) n = 1;
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Whether `entry` is the copy of the old content of the file named `name`.
+bool isOldCopy(const std::string& entry, const std::string& name) {
+    return entry.size() == name.size() + 17 && entry.compare(0, name.size() + 1, name + ".") == 0 &&
+           entry.compare(entry.size() - 4, 4, ".old") == 0;
+}
+
+}  // namespace
+
+// Alice (1234, group 2345) owns the file; Bob (1235) may write it through its
+// access control list.  Bob's save, a save by its owner outside its group,
+// and a save as root where the system refuses the owner (a file system that
+// squashes root) all leave the file Alice's, in her group, with its mode,
+// list and attributes, whether the temporary would have been unnamed or
+// named.
+TEST_F(SafeReplaceTest, SaveThatCannotKeepTheOwnerWritesInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "saves as other users need the test to run as root";
+    const bool lists = qztest::accessSupportMissing(dir).empty();
+    constexpr uid_t alice = 1234, bob = 1235;
+    constexpr gid_t alicesGroup = 2345;
+    struct Case {
+        const char* label;
+        uid_t owner;
+        gid_t group;
+        uid_t saver;
+        bool ownerRefused;
+    };
+    const Case cases[] = {
+        {"saved by another user", alice, alicesGroup, bob, false},
+        {"saved by the owner outside the file's group", bob, alicesGroup, bob, false},
+        {"saved by root, the owner refused", alice, alicesGroup, 0, true},
+    };
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::wstring target = wpath("t.txt");
+    for (const bool named : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (named ? ", named temporary" : ", unnamed temporary"));
+            ::unlink(path("t.txt").c_str());
+            qztest::writeAll(path("t.txt"), kOld);
+            ASSERT_EQ(::chown(path("t.txt").c_str(), c.owner, c.group), 0);
+            if (lists) {
+                ASSERT_TRUE(qztest::applyAccessState(
+                    path("t.txt"), {"", 0644, "u::rw-,u:1235:rw-,g::r--,m::rw-,o::r--", {{"user.origin", "tool"}}}));
+            } else {
+                ASSERT_EQ(::chmod(path("t.txt").c_str(), 0666), 0);
+            }
+            const qztest::FileAccess before = qztest::accessOf(path("t.txt"));
+            const Identity owner = identityOf(path("t.txt"));
+            const int saved = runAs(c.saver, c.saver, [&] {
+                FileFaults::withoutUnnamedTemporaries(named);
+                if (c.ownerRefused) FileFaults::failOwner(EPERM);
+                const ReplaceResult r = replaceFile(target, partsWriter(env, {qztest::widen(kNew)}));
+                return r.ok() ? 0 : 10 + r.step;
+            });
+            ASSERT_NE(saved, qztest::kCannotDropPrivileges);
+            EXPECT_EQ(saved, 0);
+            EXPECT_EQ(qztest::readText(path("t.txt")), kNew);
+            EXPECT_EQ(identityOf(path("t.txt")), owner);
+            EXPECT_EQ(qztest::accessOf(path("t.txt")), before);
+            EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+        }
+    }
+}
+
+// Where the old file's access control list or attribute list cannot be read
+// (a file system that misreports, a failing disk, a list longer than the
+// system reads at once), the save writes the file in place: it never grants
+// more than before, nor drops anything.
+TEST_F(SafeReplaceTest, AccessThatCannotBeReadIsKeptByWritingInPlace) {
+    const std::string missing = qztest::accessSupportMissing(dir);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    struct Case {
+        const char* label;
+        const char* attribute;  // "": the list
+        int error;
+    };
+    const Case cases[] = {
+        {"list not supported", "", EOPNOTSUPP},
+        {"list unreadable", "", EIO},
+        {"list too long", "", E2BIG},
+        {"access list not supported", "system.posix_acl_access", EOPNOTSUPP},
+        {"access list unreadable", "system.posix_acl_access", EIO},
+        {"attribute unreadable", "user.origin", EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::unlink(path("t.txt").c_str());
+        qztest::writeAll(path("t.txt"), kOld);
+        ASSERT_TRUE(qztest::applyAccessState(path("t.txt"), {"", 0640, "u::rw-,u:1234:rw-,g::r--,m::rw-,o::---",
+                                                             {{"user.origin", "tool"}}}));
+        const qztest::FileAccess before = qztest::accessOf(path("t.txt"));
+        const Identity identity = identityOf(path("t.txt"));
+        FileFaults::failAccessRead(c.attribute, c.error);
+        const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {qztest::widen(kNew)}));
+        ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << std::strerror(r.error);
+        EXPECT_FALSE(FileFaults::armed());
+        EXPECT_EQ(qztest::readText(path("t.txt")), kNew);
+        EXPECT_EQ(qztest::accessOf(path("t.txt")), before);
+        EXPECT_EQ(identityOf(path("t.txt")), identity) << "written in place";
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+
+    // Through a symbolic link, with an old content of several reads.
+    const std::string old(300000, 'o');
+    qztest::writeAll(path("t.txt"), old);
+    ASSERT_EQ(::symlink("t.txt", path("link").c_str()), 0);
+    const Identity identity = identityOf(path("t.txt"));
+    FileFaults::failAccessRead("", EIO);
+    const ReplaceResult r = replaceFile(wpath("link"), partsWriter(env, {qztest::widen(kNew)}));
+    ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << std::strerror(r.error);
+    EXPECT_EQ(qztest::readText(path("t.txt")), kNew);
+    EXPECT_EQ(identityOf(path("t.txt")), identity);
+    struct stat st;
+    ASSERT_EQ(::lstat(path("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(listing(), (std::set<std::string>{"link", "t.txt"}));
+}
+
+// A real attribute list longer than the system lists at once (4,000 user
+// attributes), on tmpfs, which holds that many: the save goes through and
+// every attribute stays.
+TEST_F(SafeReplaceTest, FileWithAVeryLongAttributeListSaves) {
+    char pattern[] = "/dev/shm/qzos_attr_XXXXXX";
+    if (::access("/dev/shm", W_OK | X_OK) != 0 || !::mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
+    const std::string folder = pattern;
+    const std::string file = folder + "/many.txt";
+    qztest::writeAll(file, kOld);
+    const auto attribute = [](int i) { return "user.attribute_number_" + std::to_string(10000 + i); };
+    constexpr int kAttributes = 4000;
+    int set = 0;
+    while (set < kAttributes && qztest::setAttribute(file, attribute(set), std::to_string(set))) ++set;
+    const bool tooLong = set == kAttributes && ::listxattr(file.c_str(), nullptr, 0) > 65536;
+    if (tooLong) {
+        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(kNew)}));
+        EXPECT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << std::strerror(r.error);
+        EXPECT_EQ(qztest::readText(file), kNew);
+        for (const int i : {0, kAttributes / 2, kAttributes - 1}) {
+            char value[16] = {};
+            const ssize_t got = ::getxattr(file.c_str(), attribute(i).c_str(), value, sizeof value);
+            EXPECT_EQ(std::string(value, got > 0 ? static_cast<std::size_t>(got) : 0), std::to_string(i));
+        }
+        std::size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.is_regular_file();
+        EXPECT_EQ(entries, 1u);
+    }
+    std::filesystem::remove_all(folder);
+    if (!tooLong) GTEST_SKIP() << "tmpfs here holds " << set << " user attributes on a file";
+}
+
+// A save in place that fails on the way writes the old content back and
+// leaves nothing beside the file; one that cannot be written in place (other
+// hard links would take the new content too) changes nothing and says why.
+TEST_F(SafeReplaceTest, FailedSaveInPlaceGivesBackTheOldContent) {
+    struct Case {
+        const char* label;
+        int failWrite;
+        ReplaceStep::_eEnum failStep;
+        ReplaceStep::_eEnum expected;
+    };
+    const Case cases[] = {
+        {"first write", 1, ReplaceStep::none, ReplaceStep::write},
+        {"second write", 2, ReplaceStep::none, ReplaceStep::write},
+        {"flush", 0, ReplaceStep::flush, ReplaceStep::flush},
+        {"sync", 0, ReplaceStep::sync, ReplaceStep::sync},
+        {"close", 0, ReplaceStep::close, ReplaceStep::close},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        qztest::writeAll(path("t.txt"), kOld);
+        const Identity identity = identityOf(path("t.txt"));
+        FileFaults::failAccessRead("", EOPNOTSUPP);
+        if (c.failWrite) FileFaults::failWrite(c.failWrite, ENOSPC);
+        if (c.failStep != ReplaceStep::none) FileFaults::failStep(c.failStep, ENOSPC);
+        const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"one ", L"two ", L"three"}));
+        EXPECT_EQ(r.step, c.expected) << ReplaceStep::name(r.step);
+        EXPECT_EQ(r.error, ENOSPC);
+        EXPECT_TRUE(r.keptCopy.empty());
+        EXPECT_FALSE(FileFaults::armed());
+        EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
+        EXPECT_EQ(identityOf(path("t.txt")), identity);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+
+    // A writer that throws.
+    FileFaults::failAccessRead("", EOPNOTSUPP);
+    EXPECT_THROW(replaceFile(wpath("t.txt"),
+                             [&](const _eHndl<FileRef>& file) -> FileError::_eEnum {
+                                 FileError::_eEnum err;
+                                 FileRef::writeString(env, *file, runtimeString(L"partial"), err);
+                                 throw std::runtime_error("writer gave up");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+
+    // The old content cannot be written back either (a file-size limit that
+    // came up while the writer wrote): the copy stays, and the result names
+    // it.
+    const std::string big(200000, 'o');
+    qztest::writeAll(path("t.txt"), big);
+    const std::string target = path("t.txt");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FileFaults::failAccessRead("", EOPNOTSUPP);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const ReplaceResult r = replaceFile(qztest::widen(target), [&](const _eHndl<FileRef>& file) {
+            struct rlimit limit = {4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+            FileError::_eEnum err = FileError::success;
+            FileRef::writeString(env, *file, runtimeString(std::wstring(8000, L'n')), err);
+            return err;
+        });
+        if (r.ok() || r.keptCopy.empty() || r.detail.find(r.keptCopy) == std::wstring::npos) ::_exit(11);
+        if (r.error != EFBIG) ::_exit(12);
+        std::string kept;
+        if (!native::toMultibyte(r.keptCopy, kept) || qztest::readText(kept) != big) ::_exit(13);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::set<std::string> left = listing();
+    left.erase("t.txt");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(isOldCopy(*left.begin(), "t.txt")) << *left.begin();
+    EXPECT_EQ(qztest::readText(path(*left.begin())), big);
+    ::unlink(path(*left.begin()).c_str());
+    qztest::writeAll(path("t.txt"), kOld);
+
+    ASSERT_EQ(::link(path("t.txt").c_str(), path("other name").c_str()), 0);
+    FileFaults::failAccessRead("", EOPNOTSUPP);
+    const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {L"new"}));
+    EXPECT_EQ(r.step, ReplaceStep::open);
+    EXPECT_EQ(r.error, EOPNOTSUPP);
+    EXPECT_NE(r.detail.find(L"hard links"), std::wstring::npos);
+    EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
+    EXPECT_EQ(qztest::readText(path("other name")), kOld);
+    EXPECT_EQ(listing(), (std::set<std::string>{"other name", "t.txt"}));
+}
+
+// A save in place cut off at each of its steps (the process killed there, as
+// by a power cut after what it wrote reached the disk): the file holds its
+// old content, its new content, or part of the new content with the whole
+// old content in the copy beside it, which later saves leave alone.
+TEST_F(SafeReplaceTest, SaveInPlaceCutOffAtEachStep) {
+    enum class After { old, oldWithCopy, partWithCopy, newWithCopy };
+    struct Case {
+        const char* label;
+        ReplaceStep::_eEnum step;  // none: inside the writer
+        After state;
+    };
+    const Case cases[] = {
+        {"before the copy", ReplaceStep::open, After::old},
+        {"copy made", ReplaceStep::write, After::oldWithCopy},
+        {"inside the writer", ReplaceStep::none, After::partWithCopy},
+        {"before the flush", ReplaceStep::flush, After::partWithCopy},
+        {"before the sync", ReplaceStep::sync, After::newWithCopy},
+        {"before the close", ReplaceStep::close, After::newWithCopy},
+        {"before the copy goes", ReplaceStep::syncFolder, After::newWithCopy},
+    };
+    const std::string file = path("t.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& name : listing()) ::unlink(path(name).c_str());
+        qztest::writeAll(file, kOld);
+        PausingChild saver([&](const std::function<void()>& pause) {
+            FileFaults::failAccessRead("", EOPNOTSUPP);
+            if (c.step != ReplaceStep::none)
+                FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                    if (step == c.step) pause();
+                });
+            Environment childEnv(L"/opt/t/bin/child");
+            const ReplaceResult r = replaceFile(qztest::widen(file), [&](const _eHndl<FileRef>& ref) {
+                FileError::_eEnum err = FileError::success;
+                FileRef::writeString(childEnv, *ref, runtimeString(L"new content, "), err);
+                if (c.step == ReplaceStep::none) {
+                    std::fflush(nullptr);
+                    pause();
+                }
+                FileRef::writeString(childEnv, *ref, runtimeString(qztest::widen(kNew.substr(13))), err);
+                return err;
+            });
+            return r.ok() ? 0 : 10 + r.step;
+        });
+        ASSERT_TRUE(saver.paused);
+        EXPECT_EQ(saver.kill(), -1);
+
+        const std::string content = qztest::readText(file);
+        std::set<std::string> left = listing();
+        left.erase("t.txt");
+        switch (c.state) {
+        case After::old:
+            EXPECT_EQ(content, kOld);
+            break;
+        case After::oldWithCopy:
+            EXPECT_EQ(content, kOld);
+            break;
+        case After::partWithCopy:
+            EXPECT_EQ(kNew.compare(0, content.size(), content), 0) << content;
+            break;
+        case After::newWithCopy:
+            EXPECT_EQ(content, kNew);
+            break;
+        }
+        if (c.state == After::old) {
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        const std::string copy = *left.begin();
+        EXPECT_TRUE(isOldCopy(copy, "t.txt")) << copy;
+        EXPECT_EQ(qztest::readText(path(copy)), kOld);
+        ASSERT_TRUE(replaceFile(wpath("t.txt"), partsWriter(env, {L"later"})).ok());
+        EXPECT_EQ(qztest::readText(file), "later");
+        EXPECT_EQ(listing(), (std::set<std::string>{"t.txt", copy}));
+    }
+}
+
+// Names as long as the system allows, of characters of two and three bytes:
+// the temporary's name and the copy's are cut between characters.
+TEST_F(SafeReplaceTest, LongMultibyteNamesAreCutBetweenCharacters) {
+    std::string twoBytes, threeBytes;
+    for (int i = 0; i < 127; ++i) twoBytes += "\xc3\xa9";  // é, 254 bytes
+    threeBytes = "a";
+    for (int i = 0; i < 84; ++i) threeBytes += "\xe2\x82\xac";  // €, 253 bytes in all
+    for (const std::string& name : {twoBytes, threeBytes, "b" + twoBytes.substr(0, 252)}) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(std::to_string(name.size()) + " bytes" + (inPlace ? ", in place" : ""));
+            for (const std::string& entry : listing()) ::unlink(path(entry).c_str());
+            qztest::writeAll(path(name), kOld);
+            FileFaults::withoutUnnamedTemporaries(true);
+            if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+            std::set<std::string> whileWriting;
+            const ReplaceResult r = replaceFile(native::toWide(path(name)), [&](const _eHndl<FileRef>& file) {
+                whileWriting = listing();
+                FileError::_eEnum err = FileError::success;
+                FileRef::writeString(env, *file, runtimeString(L"new"), err);
+                return err;
+            });
+            ASSERT_TRUE(r.ok()) << ReplaceStep::name(r.step) << " " << std::strerror(r.error);
+            whileWriting.erase(name);
+            ASSERT_EQ(whileWriting.size(), 1u);
+            const std::string& other = *whileWriting.begin();
+            EXPECT_LE(other.size(), std::size_t(NAME_MAX));
+            EXPECT_GE(other.size(), std::size_t(NAME_MAX) - 2);
+            EXPECT_TRUE(validUtf8(other)) << other;
+            EXPECT_EQ(qztest::readText(path(name)), "new");
+            EXPECT_EQ(listing(), std::set<std::string>{name});
         }
     }
 }

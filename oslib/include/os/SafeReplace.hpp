@@ -1,7 +1,9 @@
 // Crash-safe replacement of a file: the new content goes to a temporary file
 // in the target's folder, which takes the target's place in one rename once
 // it is completely on disk.  Whatever fails, the target keeps its old content
-// (or stays absent) and no temporary file is left behind.
+// (or stays absent) and no temporary file is left behind.  A save never
+// changes who owns a file, its group or who may use it: where a new file
+// could not keep them, the file is written in place (see below).
 //
 // Steps, each checked:
 //   1. A symbolic link is followed to the file it names: that file is
@@ -15,26 +17,45 @@
 //   3. The temporary file is made in the target's folder, with the owner,
 //      group, permission bits, access control list and extended attributes
 //      of the file it replaces, else 0666 less the umask (or what the
-//      folder's default access control list gives a new file).  An owner or
-//      group the system does not let this process set (a normal user giving
-//      a file away) stays the process's own.  An access control list or an
-//      attribute that cannot be kept (the file system refuses it, or this
-//      process may not read it) fails the replacement at this step, so that
-//      a save never grants access the file did not grant, nor drops an
-//      attribute; a file system without access control lists or attributes,
-//      and a file without them, is no failure.  Security labels that this
-//      process may not set are the system's own, and file capabilities and
-//      integrity records, which vouch for the old content, are never copied.
-//      A hard link to the target keeps the old file: the target's name takes
-//      the new one.
+//      folder's default access control list gives a new file).  The old
+//      file's attributes are listed once and each value read once.  Security
+//      labels that this process may not set are the system's own, and file
+//      capabilities and integrity records, which vouch for the old content,
+//      are never copied.  A hard link to the target keeps the old file: the
+//      target's name takes the new one.
 //      Where the file system offers unnamed files (O_TMPFILE) it has no name
 //      while it is written; elsewhere it is created exclusively (O_EXCL)
 //      under a name of its own.
+//      Where the temporary cannot get the old file's owner or group (a saver
+//      who is not the owner, or not in the file's group; root on a file
+//      system that squashes root), where the old file's access control list
+//      and attributes cannot be read in full (the file system does not
+//      answer, the list is longer than the system reads at once, a value
+//      this process may not read), or where the temporary cannot be given
+//      them, the file is written in place instead, and so keeps its owner,
+//      group, mode, access control list and attributes:
+//        - its old content goes into a copy beside it,
+//          "<name>.<12 characters of [0-9a-z]>.old", the saver's and
+//          readable by the saver alone (by the file's owner where the system
+//          lets the saver give it away), synced, and its name synced too;
+//        - the file is cut and the writer fills it; flush, fsync;
+//        - the copy is removed, and the folder synced.
+//      A cut at any moment leaves the old content, the new content, or the
+//      new content being written with the whole old content in the copy.  A
+//      failure on the way writes the old content back and removes the copy;
+//      where even that fails, the copy stays and the result names it.  The
+//      kernel clears the set-id bits of a file that another user writes.
+//      Where the file cannot be written in place either (it has other hard
+//      links, which would take the new content too; its content cannot be
+//      read to be kept; no copy can be made beside it), nothing is changed
+//      and the result says why, naming the owner where that is the cause.
 //   4. The writer fills it through a FileRef.
 //   5. Flush, fsync, close; an unnamed temporary then gets a name of its own
 //      (linkat); rename over the target, fsync of the folder.
 //
-// A named temporary is ".<target name>.<12 characters of [0-9a-z]>.tmp".  Its
+// A named temporary is ".<target name>.<12 characters of [0-9a-z]>.tmp", the
+// target's name cut short, between two of its characters, where the whole
+// would pass the system's limit of a name (so does the copy's).  Its
 // writer holds an exclusive lock on it (an open file description lock,
 // fcntl F_OFD_SETLK) from before the name can be used until the rename is
 // done; the lock goes with the process, so a temporary that nobody holds
@@ -52,7 +73,7 @@
 // Every name is looked up, made and renamed relative to the target's folder,
 // opened once per replacement.
 //
-// The 12 characters are one of four fixed strings that follow from the
+// The 12 characters are one of two fixed strings that follow from the
 // target's name (its slots): a writer takes the first slot that no live
 // writer holds, and step 2 looks the slots up by name, so that a replacement
 // costs the same however many files the folder holds.  A writer that finds
@@ -83,8 +104,9 @@ struct ReplaceStep {
     enum _eEnum : int {
         none,        // no failure: the target holds the new content, synced
         refused,     // the existing target is not a regular file or may not be written
-        open,        // the path is unusable, or the temporary file could not be made with
-                     // the target's owner, access and attributes
+        open,        // the path is unusable, or neither a temporary file with the target's
+                     // owner, access and attributes nor the copy of a save in place
+                     // could be made
         write,       // a write failed, or the writer reported a failure
         flush,
         sync,        // fsync of the temporary file
@@ -106,13 +128,24 @@ struct ReplaceResult {
     // The errno of the failed call; 0 when the writer reported a failure
     // without a failed system call (a character the locale cannot encode).
     int error = 0;
+    // What a message should say beside `error`, empty where it says
+    // nothing more: why the file could be neither replaced nor written in
+    // place (its owner and group, the access that cannot be read), or where
+    // its old content is kept.
+    std::wstring detail;
+    // The path of the copy of the old content that a save written in place
+    // left beside the file, when that content could not be written back
+    // after a failure (the file then holds neither content whole), or the
+    // copy could not be removed after success; empty otherwise.
+    std::wstring keptCopy;
 
     // The only success, for every caller: a failed folder sync is a failed
     // replacement too, since the rename may not survive a crash.
     bool ok() const { return step == ReplaceStep::none; }
     // The target holds the new content: always after success, and after a
     // failed folder sync (the rename is done, but may not survive a crash).
-    // After any other failure the target is exactly as it was.
+    // After any other failure the target holds its old content, unless
+    // keptCopy names where that content is.
     bool targetReplaced() const { return step == ReplaceStep::none || step == ReplaceStep::syncFolder; }
 };
 
@@ -148,7 +181,7 @@ public:
     // created), flush, sync, close (the file is closed nevertheless), rename
     // or syncFolder.  Other steps are ignored.
     static void failStep(ReplaceStep::_eEnum step, int error = EIO);
-    // Disarms every fault and turns withoutUnnamedTemporaries and
+    // Disarms every fault, drops the hooks and turns withoutUnnamedTemporaries and
     // locksNeedWriteAccess off.
     static void clear();
     // Whether some fault is still armed (has not fired yet).
@@ -161,6 +194,18 @@ public:
     // exclusive flock(2) fails (EBADF) on a file not open for writing.
     // Stays until turned off or cleared; not counted by armed().
     static void locksNeedWriteAccess(bool on);
+    // The next change of a temporary's owner and group to the replaced
+    // file's fails with `error` (as where the system refuses it).
+    static void failOwner(int error = EPERM);
+    // The next reading of the replaced file's attribute list (`attribute`
+    // empty) or of the value of `attribute` fails with `error`.
+    static void failAccessRead(const std::string& attribute, int error);
+    // Runs `hook` as each step of a save begins (open: the temporary, or
+    // the copy of the old content of a save in place; write: the writer;
+    // flush; sync; close; rename; syncFolder: the folder sync, or the
+    // removal of the copy), until cleared: a test can stop a save there.
+    // Not counted by armed().
+    static void atStep(std::function<void(ReplaceStep::_eEnum)> hook);
     // Runs `hook` once, in the next removal of a gone writer's temporary,
     // when the remover holds the file and has made sure it is a leftover,
     // just before its name is removed: a test can let other processes act in
