@@ -7,8 +7,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <wx/aui/auibar.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
@@ -16,6 +24,7 @@
 #include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "project_fixture.hpp"
 
 namespace {
 
@@ -230,3 +239,155 @@ TEST_F(CommandsTest, OptionsCommandsShowTheirDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+// The Edit commands where the user left the keyboard.
+class FocusedCommandsTest : public ProjectTest {};
+
+// The commands seen by the main window, from its menu or its tool bar.
+class CommandsSeen : public wxEventFilter {
+public:
+    CommandsSeen() { wxEvtHandler::AddFilter(this); }
+    ~CommandsSeen() override { wxEvtHandler::RemoveFilter(this); }
+    CommandsSeen(const CommandsSeen&) = delete;
+    CommandsSeen& operator=(const CommandsSeen&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU)
+            m_ids.push_back(event.GetId());
+        return Event_Skip;
+    }
+    bool Saw(int id) const { return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end(); }
+    void Clear() { m_ids.clear(); }
+
+private:
+    std::vector<int> m_ids;
+};
+
+wxString clipboardText()
+{
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+void setClipboardText(const wxString& text)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+}
+
+}  // namespace
+
+// Undo, Redo, Cut, Copy, Paste, Delete and Select all, chosen from the Edit
+// menu or clicked on the tool bar (with the mouse, on a display with a
+// window manager), act on the control with the keyboard where it takes the
+// command, and on nothing else: with the read-only Results window focused
+// only Copy and Select all act, on it; with the project tree focused none
+// does, and the editor keeps its text, selection and the clipboard.
+TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    QzGuiFrame* frame = openProjectWithSource("alpha\nbeta\n");
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
+    wxArrayString files;
+    files.push_back(m_source);
+    ASSERT_TRUE(frame->EditFiles(files));
+    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    const wxString results = "tool output\nsecond line";
+    frame->m_results->SetValue(results);
+    const wxString base = "xalpha\nbeta\n";
+    // The editor holds `base` with "alpha" selected, an edit to undo and one
+    // to redo; the Results window has "tool" selected.
+    const auto prepare = [&] {
+        edit->SetText("alpha\nbeta\n");
+        edit->EmptyUndoBuffer();
+        edit->InsertText(0, "x");
+        edit->InsertText(0, "y");
+        edit->Undo();
+        edit->SetSelection(1, 6);
+        frame->m_results->SetSelection(0, 4);
+        setClipboardText("old");
+    };
+    // What each command leaves with the editor focused.
+    struct Row {
+        int id;
+        const char* text;
+        const char* clipboard;
+    };
+    const Row rows[] = {
+        {IdUndo, "alpha\nbeta\n", "old"},   {IdRedo, "yxalpha\nbeta\n", "old"}, {IdCut, "x\nbeta\n", "alpha"},
+        {IdCopy, "xalpha\nbeta\n", "alpha"}, {IdPaste, "xold\nbeta\n", "old"},  {IdDelete, "x\nbeta\n", "old"},
+        {IdSelectAll, "xalpha\nbeta\n", "old"},
+    };
+    enum class Focus { Editor, Results, Tree };
+    const std::pair<Focus, wxWindow*> focuses[] = {
+        {Focus::Editor, edit}, {Focus::Results, frame->m_results}, {Focus::Tree, frame->m_filesControl}};
+    CommandsSeen seen;
+    wxUIActionSimulator simulator;
+    int clicked = 0;
+    for (const auto& [focus, window] : focuses) {
+        for (const Row& row : rows) {
+            for (bool tool : {false, true}) {
+                wxAuiToolBarItem* item = frame->m_tbEdit->FindTool(row.id);
+                if (tool && item == nullptr)
+                    continue;
+                SCOPED_TRACE(wxString::Format("command %d %s with focus %d", row.id, tool ? "clicked" : "chosen",
+                                              int(focus))
+                                 .utf8_string());
+                prepare();
+                window->SetFocus();
+                ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+                qztest::Flush();
+                seen.Clear();
+                if (tool) {
+                    ASSERT_TRUE(frame->m_tbEdit->GetToolEnabled(row.id));
+                    const wxRect rect = frame->m_tbEdit->GetToolRect(row.id);
+                    ASSERT_FALSE(rect.IsEmpty());
+                    simulator.MouseMove(frame->m_tbEdit->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+                    simulator.MouseClick();
+                    ++clicked;
+                } else {
+                    command(frame, row.id);
+                }
+                ASSERT_TRUE(qztest::RunUntil([&] { return seen.Saw(row.id); }));
+                qztest::Flush();
+                const bool editor = focus == Focus::Editor;
+                const bool inResults = focus == Focus::Results;
+                EXPECT_EQ(edit->GetText().utf8_string(), editor ? row.text : base.utf8_string());
+                const char* clipboard = editor ? row.clipboard : inResults && row.id == IdCopy ? "tool" : "old";
+                EXPECT_EQ(clipboardText().utf8_string(), clipboard);
+                if (editor && row.id == IdSelectAll) {
+                    EXPECT_EQ(edit->GetSelectionStart(), 0);
+                    EXPECT_EQ(edit->GetSelectionEnd(), edit->GetLength());
+                } else if (!editor) {
+                    EXPECT_EQ(edit->GetSelectionStart(), 1);
+                    EXPECT_EQ(edit->GetSelectionEnd(), 6);
+                }
+                // (The editor's selection of all its text takes the
+                // display's primary selection, and with it the Results
+                // window's.)
+                if (!(editor && row.id == IdSelectAll)) {
+                    long from = 0, to = 0;
+                    frame->m_results->GetSelection(&from, &to);
+                    const bool all = inResults && row.id == IdSelectAll;
+                    EXPECT_EQ(from, 0);
+                    EXPECT_EQ(to, all ? long(results.length()) : 4);
+                }
+                EXPECT_EQ(frame->m_results->GetValue(), results);
+                EXPECT_EQ(wxWindow::FindFocus(), window);
+            }
+        }
+    }
+    EXPECT_GT(clicked, 10);
+}
