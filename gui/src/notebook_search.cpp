@@ -203,8 +203,11 @@ void EditorNotebook::ShowSearchDialog(int page) {
         if (!m_searchDialog->IsShown()) m_searchDialog->ShowWithoutActivating();
         wxCommandEvent again(wxEVT_BUTTON, m_lastSearchCommand);
         OnSearchDialogButton(again);
+        // Listing all matches and replacing all show no hit.
+        const bool showsHit = m_lastSearchCommand == ID_SEARCH_FIND_NEXT || m_lastSearchCommand == ID_SEARCH_REPLACE
+                              || m_lastSearchCommand == ID_SEARCH_FIND_NEXT_IN_FILES;
         Edit* shown = GetCurrentEdit();
-        if (shown != nullptr && shown->HasSearchHit()) {
+        if (showsHit && shown != nullptr && shown->HasSearchHit()) {
             focusEditor(*shown);
             if (keyboard != nullptr) keyboard->Arm(*shown);
         }

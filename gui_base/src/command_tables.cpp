@@ -252,7 +252,7 @@ public:
         if (n >= m_names.size())
             return;
         m_names[n] = name;
-        wxChoice::SetString(n, fitted(name));
+        wxChoice::SetString(n, qzgui::FitNameToRoom(*this, name, room()));
         fitToNames();
     }
     int FindString(const wxString& name, bool caseSensitive = false) const override
@@ -282,8 +282,9 @@ protected:
                       wxClientDataType type) override
     {
         wxArrayString shown;
+        const int width = room();
         for (unsigned int i = 0; i < items.GetCount(); ++i)
-            shown.push_back(fitted(items[i]));
+            shown.push_back(qzgui::FitNameToRoom(*this, items[i], width));
         const int last = wxChoice::DoInsertItems(wxArrayStringsAdapter(shown), pos, clientData, type);
         if (last != wxNOT_FOUND) {
             const std::size_t at = std::min<std::size_t>(pos, m_names.size());
@@ -317,10 +318,7 @@ private:
     static constexpr int kRoomCharacters = 30;
     static constexpr double kRoomShare = 0.2;
 
-    wxString fitted(const wxString& name)
-    {
-        return qzgui::FitNameToRoom(*this, name, qzgui::NameRoom(*this, kRoomCharacters, kRoomShare));
-    }
+    int room() { return qzgui::NameRoom(*this, kRoomCharacters, kRoomShare); }
 
     void showWholeName()
     {
@@ -340,8 +338,9 @@ private:
         Unbind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
         // The names are fitted again in the font and on the display the
         // choice has now.
+        const int width = room();
         for (std::size_t i = 0; i < m_names.size(); ++i)
-            wxChoice::SetString(unsigned(i), fitted(m_names[i]));
+            wxChoice::SetString(unsigned(i), qzgui::FitNameToRoom(*this, m_names[i], width));
         fitToNames();
     }
 
