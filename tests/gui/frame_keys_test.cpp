@@ -1050,7 +1050,8 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 // With a second layout group locked (Russian or Greek beside US), the menus'
 // keys are the keys of the first group, as the toolkit's accelerators are:
 // Ctrl with the key of "A" selects all, of "Y" redoes, of "Z" undoes and of
-// "S" saves, while the key alone types the group's letter.
+// "S" saves, while the key alone types the group's letter; with the Results
+// window or the tree focused they act there as with the first group.
 TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
 {
     if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
@@ -1098,6 +1099,29 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
             simulator.Char(key.letter, wxMOD_CONTROL);
             EXPECT_TRUE(qztest::RunUntil(key.done, std::chrono::seconds(5)));
         }
+        // Elsewhere in the window too: the Results window takes Select all
+        // and Copy; with the tree focused, Find still opens its dialog and
+        // Select all leaves the editor alone.
+        const auto focusOn = [&](wxWindow* window) {
+            window->SetFocus();
+            EXPECT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+        };
+        m_edit->GotoPos(0);
+        setClipboardText("old");
+        focusOn(m_frame->m_results);
+        simulator.Char('A', wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] {
+            long from = 0, to = 0;
+            m_frame->m_results->GetSelection(&from, &to);
+            return from == 0 && to == long(kResults.length());
+        }));
+        simulator.Char('C', wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] { return clipboardText() == kResults; }));
+        focusOn(m_frame->m_filesControl);
+        simulator.Char('A', wxMOD_CONTROL);
+        simulator.Char('F', wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] { return searchPageShown(0); }));
+        EXPECT_TRUE(m_edit->GetSelectionEmpty());
         EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
         EXPECT_TRUE(qztest::SeenDialogs().empty());
         ASSERT_TRUE(keyboard.lockGroup(0));
