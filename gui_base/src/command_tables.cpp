@@ -12,6 +12,7 @@
 #include <wx/aui/floatpane.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -252,8 +253,7 @@ public:
         if (n >= m_names.size())
             return;
         m_names[n] = name;
-        wxChoice::SetString(n, qzgui::FitNameToRoom(*this, name, room()));
-        fitToNames();
+        showNames();
     }
     int FindString(const wxString& name, bool caseSensitive = false) const override
     {
@@ -291,7 +291,7 @@ protected:
             for (unsigned int i = 0; i < items.GetCount(); ++i)
                 m_names.insert(m_names.begin() + long(at + i), items[i]);
         }
-        fitToNames();
+        showNames();
         return last;
     }
     void DoClear() override
@@ -307,7 +307,7 @@ protected:
         if (n < m_names.size())
             m_names.erase(m_names.begin() + long(n));
         showWholeName();
-        fitToNames();
+        showNames();
     }
 
 private:
@@ -317,8 +317,47 @@ private:
     // of the screen's width.
     static constexpr int kRoomCharacters = 30;
     static constexpr double kRoomShare = 0.2;
+    // Characters shown before the place where two alike names differ.
+    static constexpr std::size_t kLeadBeforeDifference = 6;
 
     int room() { return qzgui::NameRoom(*this, kRoomCharacters, kRoomShare); }
+
+    // Every name fitted to the room.  Names that would look alike, differing
+    // only where they are shortened, show their part from a little before
+    // the place where they differ, as far as it fits.
+    void showNames()
+    {
+        const int width = room();
+        const std::size_t count = std::min<std::size_t>(m_names.size(), GetCount());
+        std::vector<wxString> shown(count);
+        for (std::size_t i = 0; i < count; ++i)
+            shown[i] = qzgui::FitNameToRoom(*this, m_names[i], width);
+        std::vector<std::size_t> differs(count, wxString::npos);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = i + 1; j < count; ++j) {
+                if (shown[i] != shown[j] || m_names[i] == m_names[j])
+                    continue;
+                std::size_t at = 0;
+                while (at < m_names[i].length() && at < m_names[j].length() && m_names[i][at] == m_names[j][at])
+                    ++at;
+                differs[i] = std::min(differs[i], at);
+                differs[j] = std::min(differs[j], at);
+            }
+        }
+        const wxString cut = wxS("...");
+        for (std::size_t i = 0; i < count; ++i) {
+            if (differs[i] != wxString::npos && differs[i] > kLeadBeforeDifference) {
+                wxClientDC dc(this);
+                dc.SetFont(GetFont());
+                shown[i] = cut + wxControl::Ellipsize(m_names[i].Mid(differs[i] - kLeadBeforeDifference), dc,
+                                                      wxELLIPSIZE_END, std::max(1, width - dc.GetTextExtent(cut).x),
+                                                      wxELLIPSIZE_FLAGS_NONE);
+            }
+            if (wxChoice::GetString(unsigned(i)) != shown[i])
+                wxChoice::SetString(unsigned(i), shown[i]);
+        }
+        fitToNames();
+    }
 
     void showWholeName()
     {
@@ -338,10 +377,7 @@ private:
         Unbind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
         // The names are fitted again in the font and on the display the
         // choice has now.
-        const int width = room();
-        for (std::size_t i = 0; i < m_names.size(); ++i)
-            wxChoice::SetString(unsigned(i), qzgui::FitNameToRoom(*this, m_names[i], width));
-        fitToNames();
+        showNames();
     }
 
     void fitToNames()

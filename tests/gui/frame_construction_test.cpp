@@ -354,9 +354,9 @@ TEST_F(FrameTest, EveryToolStaysReachableInANarrowWindow)
 // With configuration names of 108 characters, the configuration choice
 // takes a bounded width: every tool stays reachable at 1024, 800 and 640
 // pixels (and at the larger text scales of the more runs).  The choice
-// shows each name shortened in its middle, names that differ only at their
-// ends still look different, and the chosen one is its tooltip, whole; the
-// window reads the whole names back.
+// shows each name shortened, names that differ only at their ends or in
+// their middles still look different, and the chosen one is its tooltip,
+// whole; the window reads the whole names back.
 TEST_F(FrameTest, EveryToolStaysReachableWithLongConfigurationNames)
 {
     QzGuiFrame* frame = makeFrame();
@@ -370,6 +370,11 @@ TEST_F(FrameTest, EveryToolStaysReachableWithLongConfigurationNames)
         names.push_back(name);
     }
     names.push_back(wxString('R', 100) + " release");
+    // Alike but for their middles.
+    for (const char* middle : {" board A ", " board B "}) {
+        const wxString name = wxString('M', 50) + middle + wxString('N', 49);
+        names.push_back(name);
+    }
     for (const wxString& name : names)
         ASSERT_EQ(name.length(), 108u);
     for (const wxString& name : names)
