@@ -1035,6 +1035,24 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
     EXPECT_EQ(notebook->GetSearchNotebook()->GetFindText(), "three");
     EXPECT_TRUE(qztest::SeenDialogs().empty());
 
+    // After a find next through the open files (the keyboard stays in the
+    // dialog), F3 from the editor goes on with that walk.
+    m_edit->GotoPos(0);
+    command(m_frame, IdFindInFiles);
+    ASSERT_TRUE(qztest::RunUntil([&] { return searchPageShown(2) && dialog->IsActive(); }));
+    EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+    ASSERT_EQ(book->GetSearchDomain(), 0);
+    book->SetFindText("three");
+    wxCommandEvent next(wxEVT_BUTTON, ID_SEARCH_FIND_NEXT_IN_FILES);
+    book->FindOnPage(2, ID_SEARCH_FIND_NEXT_IN_FILES)->ProcessWindowEvent(next);
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 1; }));
+    simulator.Char(WXK_ESCAPE);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
+    m_edit->SetFocus();
+    simulator.Char(WXK_F3);
+    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 3; })) << m_edit->GetCurrentLine();
+    EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == m_edit; }));
+
     // Save file's key before the window has enabled the command for the
     // change (it does so on a queued request, which a busy toolkit handles
     // only after the key).
