@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include <wx/aui/auibar.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
@@ -390,4 +393,125 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
         }
     }
     EXPECT_GT(clicked, 10);
+}
+
+namespace {
+
+wxString rectText(const wxRect& rect)
+{
+    return wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height);
+}
+
+// Sets `frame` to each of `sizes` in turn and checks, once laid out, that
+// every tool of its four bars is reachable: each bar lies inside the
+// window's client area, clear of the others, and each tool on it is shown
+// whole or, for a bar cut short, listed behind its overflow button, which
+// is shown; the configuration choice, which no overflow lists, is shown
+// whole.
+void checkEveryToolReachable(QzGuiFrame* frame, const std::vector<wxSize>& sizes)
+{
+    wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
+    for (const wxSize& size : sizes) {
+        SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
+        frame->SetSize(size);
+        // Laid out once the toolkit has given each bar the size it has, and
+        // the window has settled as the toolkit shows it.
+        qztest::ToolkitSettle settle;
+        ASSERT_TRUE(qztest::RunUntil([&] {
+            const bool laidOut = std::all_of(std::begin(bars), std::end(bars), [](wxAuiToolBar* bar) {
+                return bar->GetSize().x > 1 && qztest::ToolkitScreenRect(*bar).GetSize() == bar->GetSize();
+            });
+            const bool settled = settle.Settled(*frame);
+            if (!laidOut)
+                settle.Restart();
+            return laidOut && settled;
+        }));
+        if (size.x > 300) {
+            EXPECT_EQ(frame->GetSize(), size);
+        }
+        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        std::vector<wxRect> placed;
+        for (wxAuiToolBar* bar : bars) {
+            const wxRect rect = qztest::ToolkitScreenRect(*bar);
+            const wxString name = frame->m_auiManager.GetPane(bar).caption;
+            SCOPED_TRACE(name.utf8_string());
+            EXPECT_TRUE(bar->IsShownOnScreen());
+            EXPECT_TRUE(client.Contains(rect)) << rectText(rect) << " in the client area " << rectText(client);
+            for (const wxRect& other : placed)
+                EXPECT_FALSE(other.Intersects(rect)) << rectText(rect) << " over " << rectText(other);
+            placed.push_back(rect);
+            const wxRect inside(wxPoint(0, 0), bar->GetClientSize());
+            for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+                wxAuiToolBarItem* tool = bar->FindToolByIndex(int(i));
+                if (tool->GetKind() == wxITEM_SEPARATOR)
+                    continue;
+                const wxString what = tool->GetWindow() != nullptr ? wxString("the configuration choice")
+                                                                   : wxString::Format("tool %d", tool->GetId());
+                if (bar->GetToolFitsByIndex(int(i))) {
+                    EXPECT_TRUE(inside.Contains(bar->GetToolRect(tool->GetId())))
+                        << what << " at " << rectText(bar->GetToolRect(tool->GetId())) << " in a bar of "
+                        << rectText(inside);
+                } else {
+                    EXPECT_EQ(tool->GetWindow(), nullptr) << what << " is cut off";
+                    EXPECT_TRUE(bar->GetOverflowVisible()) << what << " is cut off without an overflow button";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// With configuration names of 108 characters, the configuration choice
+// takes a bounded width: every tool stays reachable at 1024, 800 and 640
+// pixels (and at the larger text scales of the more runs, see
+// frame_commands.cmake).  The choice shows each name shortened, names that
+// differ only at their ends or in their middles still look different, and
+// the chosen one is its tooltip, whole; the window reads the whole names
+// back.
+TEST_F(CommandsTest, EveryToolStaysReachableWithLongConfigurationNames)
+{
+    QzGuiFrame* frame = makeFrame();
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
+    auto* choice = dynamic_cast<wxChoice*>(frame->FindWindow(IdConfigurationChoice));
+    ASSERT_NE(choice, nullptr);
+    const wxString common = "Debug build of the controller board with full tracing and every optional check enabled";
+    std::vector<wxString> names;
+    for (const char* end : {" for revision 01", " for revision 02", " for revision 13"}) {
+        wxString name = common + wxString(' ', 108 - common.length() - strlen(end)) + end;
+        names.push_back(name);
+    }
+    names.push_back(wxString('R', 100) + " release");
+    // Alike but for their middles.
+    for (const char* middle : {" board A ", " board B "}) {
+        const wxString name = wxString('M', 50) + middle + wxString('N', 49);
+        names.push_back(name);
+    }
+    for (const wxString& name : names)
+        ASSERT_EQ(name.length(), 108u);
+    for (const wxString& name : names)
+        choice->Append(name);
+    choice->SetStringSelection(names[1]);
+    checkEveryToolReachable(frame, {wxSize(1024, 768), wxSize(800, 600), wxSize(640, 480)});
+    if (HasFatalFailure())
+        return;
+    EXPECT_LT(choice->GetSize().x, frame->GetClientSize().x / 2);
+    std::set<wxString> shown;
+    for (unsigned i = 0; i < choice->GetCount(); ++i) {
+        // The toolkit's text, and the name the window reads back.
+        const wxString text = choice->wxChoice::GetString(i);
+        EXPECT_EQ(choice->GetString(i), names[i]);
+        EXPECT_LT(text.length(), names[i].length()) << text;
+        EXPECT_TRUE(text.Contains("...") || text.Contains(wxString(wxUniChar(0x2026)))) << text;
+        shown.insert(text);
+    }
+    EXPECT_EQ(shown.size(), names.size());
+    EXPECT_EQ(choice->GetStringSelection(), names[1]);
+    EXPECT_EQ(choice->GetToolTipText(), names[1]);
+    EXPECT_EQ(choice->FindString(names[2]), 2);
+    choice->SetSelection(3);
+    EXPECT_EQ(choice->GetToolTipText(), names[3]);
+    choice->Clear();
+    EXPECT_TRUE(choice->GetToolTipText().empty());
+    EXPECT_EQ(choice->GetCount(), 0u);
 }

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <set>
-
 #include <wx/aui/auibar.h>
-#include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -277,12 +274,22 @@ wxString rectText(const wxRect& rect)
     return wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height);
 }
 
-// Sets `frame` to each of `sizes` in turn and checks, once laid out, that
-// every tool of its four bars is reachable (see the test below).
-void checkEveryToolReachable(QzGuiFrame* frame, const std::vector<wxSize>& sizes)
+// Every tool of the four tool bars stays reachable in a window as wide as
+// a maximised one on a screen of 1024x768 and of 800x600, and as narrow as
+// the window goes: each bar, grip included, lies inside the window's client
+// area, clear of the others, and each tool on it is shown whole or, for a
+// bar cut short, listed behind its overflow button, which is shown.  The
+// configuration choice, which no overflow lists, is shown whole.  More runs
+// have the toolkit's text half as large again and twice as large
+// (frame_construction.cmake).
+TEST_F(FrameTest, EveryToolStaysReachableInANarrowWindow)
 {
+    QzGuiFrame* frame = makeFrame();
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
     wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
-    for (const wxSize& size : sizes) {
+    // Also as narrow as the window goes (its menu bar's width), where the
+    // project tool bar alone is wider than the window.
+    for (const wxSize& size : {wxSize(1024, 768), wxSize(800, 600), wxSize(300, 600)}) {
         SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
         frame->SetSize(size);
         // Laid out once the toolkit has given each bar the size it has, and
@@ -329,79 +336,7 @@ void checkEveryToolReachable(QzGuiFrame* frame, const std::vector<wxSize>& sizes
             }
         }
     }
-}
-
-// Every tool of the four tool bars stays reachable in a window as wide as
-// a maximised one on a screen of 1024x768 and of 800x600, and as narrow as
-// the window goes: each bar, grip included, lies inside the window's client
-// area, clear of the others, and each tool on it is shown whole or, for a
-// bar cut short, listed behind its overflow button, which is shown.  The
-// configuration choice, which no overflow lists, is shown whole.  More runs
-// have the toolkit's text half as large again and twice as large
-// (frame_construction.cmake).
-TEST_F(FrameTest, EveryToolStaysReachableInANarrowWindow)
-{
-    QzGuiFrame* frame = makeFrame();
-    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
-    // Also as narrow as the window goes (its menu bar's width), where the
-    // project tool bar alone is wider than the window.
-    checkEveryToolReachable(frame, {wxSize(1024, 768), wxSize(800, 600), wxSize(300, 600)});
-    if (HasFatalFailure())
-        return;
     EXPECT_FALSE(qztest::SaveArtifactScreenshot(*frame, "main-window-narrow.png").empty());
-}
-
-// With configuration names of 108 characters, the configuration choice
-// takes a bounded width: every tool stays reachable at 1024, 800 and 640
-// pixels (and at the larger text scales of the more runs).  The choice
-// shows each name shortened, names that differ only at their ends or in
-// their middles still look different, and the chosen one is its tooltip,
-// whole; the window reads the whole names back.
-TEST_F(FrameTest, EveryToolStaysReachableWithLongConfigurationNames)
-{
-    QzGuiFrame* frame = makeFrame();
-    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
-    auto* choice = dynamic_cast<wxChoice*>(frame->FindWindow(IdConfigurationChoice));
-    ASSERT_NE(choice, nullptr);
-    const wxString common = "Debug build of the controller board with full tracing and every optional check enabled";
-    std::vector<wxString> names;
-    for (const char* end : {" for revision 01", " for revision 02", " for revision 13"}) {
-        wxString name = common + wxString(' ', 108 - common.length() - strlen(end)) + end;
-        names.push_back(name);
-    }
-    names.push_back(wxString('R', 100) + " release");
-    // Alike but for their middles.
-    for (const char* middle : {" board A ", " board B "}) {
-        const wxString name = wxString('M', 50) + middle + wxString('N', 49);
-        names.push_back(name);
-    }
-    for (const wxString& name : names)
-        ASSERT_EQ(name.length(), 108u);
-    for (const wxString& name : names)
-        choice->Append(name);
-    choice->SetStringSelection(names[1]);
-    checkEveryToolReachable(frame, {wxSize(1024, 768), wxSize(800, 600), wxSize(640, 480)});
-    if (HasFatalFailure())
-        return;
-    EXPECT_LT(choice->GetSize().x, frame->GetClientSize().x / 2);
-    std::set<wxString> shown;
-    for (unsigned i = 0; i < choice->GetCount(); ++i) {
-        // The toolkit's text, and the name the window reads back.
-        const wxString text = choice->wxChoice::GetString(i);
-        EXPECT_EQ(choice->GetString(i), names[i]);
-        EXPECT_LT(text.length(), names[i].length()) << text;
-        EXPECT_TRUE(text.Contains("...") || text.Contains(wxString(wxUniChar(0x2026)))) << text;
-        shown.insert(text);
-    }
-    EXPECT_EQ(shown.size(), names.size());
-    EXPECT_EQ(choice->GetStringSelection(), names[1]);
-    EXPECT_EQ(choice->GetToolTipText(), names[1]);
-    EXPECT_EQ(choice->FindString(names[2]), 2);
-    choice->SetSelection(3);
-    EXPECT_EQ(choice->GetToolTipText(), names[3]);
-    choice->Clear();
-    EXPECT_TRUE(choice->GetToolTipText().empty());
-    EXPECT_EQ(choice->GetCount(), 0u);
 }
 
 TEST_F(FrameTest, ScreenshotOfTheMainWindowShowsItWhateverCoversIt)

@@ -418,15 +418,14 @@ void KeysTest::checkEveryAccelerator(Focus focus)
                           : Effect{[] {}, {}}},
         {IdSelectAll,
          tree ? Effect{[] {}, {}, kBase, false, [&] { return m_edit->GetSelectionEmpty(); }}
-              : Effect{[] {},
-          [&, results] {
-              long from = 0, to = 0;
-              if (results)
-                  m_frame->m_results->GetSelection(&from, &to);
-              else
-                  m_edit->GetSelection(&from, &to);
-              return from == 0 && to == long((results ? kResults : kBase).size());
-          }}},
+              : Effect{[] {}, [&, results] {
+                           long from = 0, to = 0;
+                           if (results)
+                               m_frame->m_results->GetSelection(&from, &to);
+                           else
+                               m_edit->GetSelection(&from, &to);
+                           return from == 0 && to == long((results ? kResults : kBase).size());
+                       }}},
         {IdFind, search(0)},
         {IdReplace, search(1)},
         {IdFindInFiles, search(2)},
