@@ -11,9 +11,11 @@
 #include <wx/mimetype.h>
 #include <wx/msgdlg.h>
 #include <wx/stc/stc.h>
+#include <wx/textentry.h>
 
 #include "cpp/StdText.hpp"
 #include "dialogs/ConfigDialogs.hpp"
+#include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
@@ -58,7 +60,9 @@ void QzGuiFrame::OnMenuKey(wxKeyEvent& event)
     const auto editor = [](const wxWindow& focus) {
         return dynamic_cast<const wxStyledTextCtrl*>(&focus) != nullptr;
     };
-    if (!RunMenuAccelerator(*this, event, editor))
+    // A key pressed right after a change the window has not yet noticed
+    // (Save file's after the first edit) finds its command enabled.
+    if (!RunMenuAccelerator(*this, event, editor, [this] { UpdateMenusAndToolbars(); }))
         event.Skip();
 }
 
@@ -109,11 +113,6 @@ void QzGuiFrame::OnFileSaveAll(wxCommandEvent& event)
             m_editorNotebook->Call;                \
     }
 
-QZ_FORWARD(OnEditUndo, Undo())
-QZ_FORWARD(OnEditRedo, Redo())
-QZ_FORWARD(OnEditCut, Cut())
-QZ_FORWARD(OnEditPaste, Paste())
-QZ_FORWARD(OnEditDelete, Delete())
 QZ_FORWARD(OnEditGoToLine, GoToLine())
 QZ_FORWARD(OnToggleBookmark, ToggleBookmark())
 QZ_FORWARD(OnNextBookmark, NextBookmark())
@@ -125,30 +124,113 @@ QZ_FORWARD(OnSmallerFont, Zoom(&wxStyledTextCtrl::ZoomOut))
 
 #undef QZ_FORWARD
 
-void QzGuiFrame::OnEditCopy(wxCommandEvent&)
+// ---- The Edit menu's commands on the control that has the keyboard
+//
+// Undo, Redo, Cut, Copy, Paste, Delete and Select all, from the menu, the
+// tool bar or their keys, act on one control: the one with the keyboard,
+// where it takes the command.  That is the current editor, or a text
+// control of the main window (the Results window takes Copy and Select
+// all; its text cannot be changed).  With the keyboard anywhere else (the
+// project tree, the configuration choice) they do nothing: the editor is
+// never changed, nor its text copied, by a command meant for another
+// control.
+
+namespace {
+
+enum class EditCommand { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
+
+// Carries `command` out in the text control `text`.
+void runInTextControl(wxTextEntry& text, EditCommand command)
 {
-    // Copy, like Select all, applies to the Results window while it has the
-    // keyboard: its key reaches this command there too.
-    wxWindow* focus = wxWindow::FindFocus();
-    if (focus != nullptr && focus->GetId() == IdResultsWindow && m_results != nullptr) {
-        m_results->Copy();
-        return;
+    switch (command) {
+    case EditCommand::Undo:
+        if (text.CanUndo())
+            text.Undo();
+        break;
+    case EditCommand::Redo:
+        if (text.CanRedo())
+            text.Redo();
+        break;
+    case EditCommand::Cut:
+        if (text.CanCut())
+            text.Cut();
+        break;
+    case EditCommand::Copy:
+        if (text.CanCopy())
+            text.Copy();
+        break;
+    case EditCommand::Paste:
+        if (text.CanPaste())
+            text.Paste();
+        break;
+    case EditCommand::Delete: {
+        // The selection, or else the character after the caret, as the
+        // Delete key does.
+        if (!text.IsEditable())
+            break;
+        long from = 0, to = 0;
+        text.GetSelection(&from, &to);
+        if (from == to && to < text.GetLastPosition())
+            ++to;
+        if (from < to)
+            text.Remove(from, to);
+        break;
     }
-    if (m_editorNotebook != nullptr)
-        m_editorNotebook->Copy();
+    case EditCommand::SelectAll:
+        text.SelectAll();
+        break;
+    }
 }
 
-void QzGuiFrame::OnEditSelectAll(wxCommandEvent&)
+// Carries `command` out on the control with the keyboard, where that takes
+// it.
+void runEditCommand(EditorNotebook* notebook, EditCommand command)
 {
-    // Select all applies to the Results window while it has the keyboard.
     wxWindow* focus = wxWindow::FindFocus();
-    if (focus != nullptr && focus->GetId() == IdResultsWindow && m_results != nullptr) {
-        m_results->SetSelection(-1, -1);
+    if (focus == nullptr)
+        return;
+    qzgui::Edit* edit = notebook != nullptr ? notebook->GetCurrentEdit() : nullptr;
+    if (edit != nullptr && focus == edit) {
+        switch (command) {
+        case EditCommand::Undo:
+            notebook->Undo();
+            break;
+        case EditCommand::Redo:
+            notebook->Redo();
+            break;
+        case EditCommand::Cut:
+            notebook->Cut();
+            break;
+        case EditCommand::Copy:
+            notebook->Copy();
+            break;
+        case EditCommand::Paste:
+            notebook->Paste();
+            break;
+        case EditCommand::Delete:
+            notebook->Delete();
+            break;
+        case EditCommand::SelectAll:
+            notebook->SelectAll();
+            break;
+        }
         return;
     }
-    if (m_editorNotebook != nullptr)
-        m_editorNotebook->SelectAll();
+    if (dynamic_cast<wxStyledTextCtrl*>(focus) != nullptr)
+        return;  // an editor that is not the current one's (none is shown)
+    if (auto* text = dynamic_cast<wxTextEntry*>(focus))
+        runInTextControl(*text, command);
 }
+
+}  // namespace
+
+void QzGuiFrame::OnEditUndo(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::Undo); }
+void QzGuiFrame::OnEditRedo(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::Redo); }
+void QzGuiFrame::OnEditCut(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::Cut); }
+void QzGuiFrame::OnEditCopy(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::Copy); }
+void QzGuiFrame::OnEditPaste(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::Paste); }
+void QzGuiFrame::OnEditDelete(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::Delete); }
+void QzGuiFrame::OnEditSelectAll(wxCommandEvent&) { runEditCommand(m_editorNotebook, EditCommand::SelectAll); }
 
 // ---- Options
 

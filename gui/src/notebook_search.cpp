@@ -5,8 +5,12 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
+#include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/time.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -15,6 +19,8 @@
 #include "editor/Edit.hpp"
 #include "editor/EditSearch.hpp"
 #include "gui/EditorNotebook.hpp"
+#include "gui_base/CommandIds.hpp"
+#include "gui_base/CommandTables.hpp"
 #include "gui_base/FrameServices.hpp"
 
 using qzgui::Edit;
@@ -42,6 +48,73 @@ public:
 private:
     wxWeakRef<wxWindow> m_window;
 };
+
+// What Find/Replace again leaves for the dialog: a hit it showed keeps the
+// keyboard in its editor, also when the window manager activates the dialog
+// it has just shown a little later.  That holds until the user presses a
+// key or a mouse button (an activation that a click brings is the user's),
+// for a few seconds at most.
+class KeyboardInEditor : public wxClientData, private wxEventFilter {
+public:
+    KeyboardInEditor() = default;
+    ~KeyboardInEditor() override { Disarm(); }
+    KeyboardInEditor(const KeyboardInEditor&) = delete;
+    KeyboardInEditor& operator=(const KeyboardInEditor&) = delete;
+
+    void Arm(wxWindow& editor) {
+        m_editor = &editor;
+        m_until = wxGetLocalTimeMillis() + kWindowManagerDelay;
+        if (!m_filtering) wxEvtHandler::AddFilter(this);
+        m_filtering = true;
+    }
+    void Disarm() {
+        m_editor = nullptr;
+        if (m_filtering) wxEvtHandler::RemoveFilter(this);
+        m_filtering = false;
+    }
+    // The editor to give the keyboard back to, while that still holds.
+    wxWindow* Editor() const {
+        return m_editor && wxGetLocalTimeMillis() <= m_until ? m_editor.get() : nullptr;
+    }
+
+private:
+    // How long after Find/Replace again the window manager may still
+    // activate the dialog of its own accord.
+    static constexpr int kWindowManagerDelay = 3000;
+
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN
+            || type == wxEVT_MIDDLE_DOWN)
+            Disarm();
+        return Event_Skip;
+    }
+
+    wxWeakRef<wxWindow> m_editor;
+    wxLongLong m_until;
+    bool m_filtering = false;
+};
+
+KeyboardInEditor* keyboardInEditor(wxWindow* dialog) {
+    return dialog != nullptr ? static_cast<KeyboardInEditor*>(dialog->GetClientObject()) : nullptr;
+}
+
+// Gives the keyboard to `editor` in its window, bringing that window to
+// the front where another one (the dialog) is active.
+void focusEditor(wxWindow& editor) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&editor));
+    if (top != nullptr && !top->IsActive()) top->Raise();
+    editor.SetFocus();
+}
+
+// The key of `event`, pressed in the dialog, is the main window's key for
+// Find/Replace again.
+bool isFindAgainKey(wxWindow& notebook, const wxKeyEvent& event) {
+    auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(&notebook));
+    wxMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
+    wxMenuItem* item = bar != nullptr ? FindMenuAccelerator(*bar, event) : nullptr;
+    return item != nullptr && item->GetId() == IdFindAgain && item->IsEnabled();
+}
 
 }  // namespace
 
@@ -73,11 +146,32 @@ EditSearchRepNotebook* EditorNotebook::EnsureSearchDialog() {
         dialog->Move(std::max(screen.x, std::min(x, screen.GetRight() + 1 - size.GetWidth())),
                      std::max(screen.y, std::min(y, screen.GetBottom() + 1 - size.GetHeight())));
     }
-    dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
+    // Escape hides the dialog; Find/Replace again's key repeats the search
+    // here too, as in the main window.  Every other key is the dialog's.
+    dialog->Bind(wxEVT_CHAR_HOOK, [this, dialog](wxKeyEvent& event) {
+        // A key the user presses here makes the dialog theirs.
+        if (KeyboardInEditor* keyboard = keyboardInEditor(dialog)) keyboard->Disarm();
         if (event.GetKeyCode() == WXK_ESCAPE)
             dialog->Hide();
+        else if (isFindAgainKey(*this, event))
+            ShowSearchDialog(4);
         else
             event.Skip();
+    });
+    dialog->SetClientObject(new KeyboardInEditor);
+    dialog->Bind(wxEVT_ACTIVATE, [dialog](wxActivateEvent& event) {
+        event.Skip();
+        KeyboardInEditor* keyboard = keyboardInEditor(dialog);
+        if (!event.GetActive() || keyboard == nullptr || keyboard->Editor() == nullptr) return;
+        // Once the events that came with the activation are seen: a click
+        // that brought it makes the dialog the user's.
+        dialog->CallAfter([dialog] {
+            KeyboardInEditor* now = keyboardInEditor(dialog);
+            wxWindow* editor = now != nullptr ? now->Editor() : nullptr;
+            if (editor == nullptr) return;
+            now->Disarm();
+            focusEditor(*editor);
+        });
     });
     // Closing only hides it (its texts and options are kept).
     dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
@@ -97,10 +191,25 @@ void EditorNotebook::ShowSearchDialog(int page) {
     EditSearchRepNotebook* book = EnsureSearchDialog();
     if (book == nullptr) return;
     if (page == 4) {
-        ShowSearchDialogWindow();
-        if (m_lastSearchCommand != -1) {
-            wxCommandEvent again(wxEVT_BUTTON, m_lastSearchCommand);
-            OnSearchDialogButton(again);
+        // Nothing to repeat yet: the dialog, to search.
+        if (m_lastSearchCommand == -1) {
+            ShowSearchDialogWindow();
+            return;
+        }
+        // Shown, but the keyboard stays where it is until a hit is shown,
+        // which then has it.
+        KeyboardInEditor* keyboard = keyboardInEditor(m_searchDialog);
+        if (keyboard != nullptr) keyboard->Disarm();
+        if (!m_searchDialog->IsShown()) m_searchDialog->ShowWithoutActivating();
+        wxCommandEvent again(wxEVT_BUTTON, m_lastSearchCommand);
+        OnSearchDialogButton(again);
+        // Listing all matches and replacing all show no hit.
+        const bool showsHit = m_lastSearchCommand == ID_SEARCH_FIND_NEXT || m_lastSearchCommand == ID_SEARCH_REPLACE
+                              || m_lastSearchCommand == ID_SEARCH_FIND_NEXT_IN_FILES;
+        Edit* shown = GetCurrentEdit();
+        if (showsHit && shown != nullptr && shown->HasSearchHit()) {
+            focusEditor(*shown);
+            if (keyboard != nullptr) keyboard->Arm(*shown);
         }
         return;
     }
@@ -113,6 +222,7 @@ void EditorNotebook::ShowSearchDialog(int page) {
 void EditorNotebook::ShowSearchDialogWindow() {
     EditSearchRepNotebook* book = GetSearchNotebook();
     if (book == nullptr) return;
+    if (KeyboardInEditor* keyboard = keyboardInEditor(m_searchDialog)) keyboard->Disarm();
     m_searchDialog->Show();
     m_searchDialog->Raise();
     book->FocusFindText();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
@@ -11,12 +12,14 @@
 #include <wx/aui/floatpane.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/HeldKeys.hpp"
+#include "gui_base/NameFitting.hpp"
 #include "gui_base/Pictures.hpp"
 
 namespace {
@@ -219,9 +222,13 @@ const ToolRow kDocsTools[] = {
     {IdHelpJqxReference, L"Tolvan C Verifier manual", L"Open the Tolvan C Verifier manual", 10315, false},
 };
 
-// The configuration choice of the project tool bar: at least 180 pixels
-// wide, as wide and high as its longest name in the toolkit's font, and the
-// tool bar with it, each time its names change.
+// The configuration choice of the project tool bar.  It holds the whole
+// names (which the frame reads back and selects by), but shows each fitted
+// to a bounded room, shortened in its middle where it is longer, so that a
+// long name never pushes the bar's tools off the window; the chosen name is
+// its tooltip, whole.  It is at least 180 pixels wide, as wide and high as
+// its longest shown name in the toolkit's font, and the tool bar with it,
+// each time its names change.
 class ConfigurationChoice : public wxChoice {
 public:
     explicit ConfigurationChoice(wxAuiToolBar* bar)
@@ -231,29 +238,136 @@ public:
         // GTK measures the text of the names only once the choice is on
         // screen: it is measured again then.
         Bind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
+        Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+            showWholeName();
+            event.Skip();
+        });
+    }
+
+    wxString GetString(unsigned int n) const override
+    {
+        return n < m_names.size() ? m_names[n] : wxString();
+    }
+    void SetString(unsigned int n, const wxString& name) override
+    {
+        if (n >= m_names.size())
+            return;
+        m_names[n] = name;
+        showNames();
+    }
+    int FindString(const wxString& name, bool caseSensitive = false) const override
+    {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i].IsSameAs(name, caseSensitive))
+                return int(i);
+        return wxNOT_FOUND;
+    }
+    void SetSelection(int n) override
+    {
+        wxChoice::SetSelection(n);
+        showWholeName();
     }
 
 protected:
+    // As wide as the widest name shown (the base class would measure the
+    // whole names).
+    wxSize DoGetBestSize() const override
+    {
+        int widest = 0;
+        for (unsigned int i = 0; i < GetCount(); ++i)
+            widest = std::max(widest, GetTextExtent(wxChoice::GetString(i)).x);
+        return GetSizeFromTextSize(std::max(widest, kEmptyTextWidth));
+    }
     int DoInsertItems(const wxArrayStringsAdapter& items, unsigned int pos, void** clientData,
                       wxClientDataType type) override
     {
-        const int last = wxChoice::DoInsertItems(items, pos, clientData, type);
-        fitToNames();
+        wxArrayString shown;
+        const int width = room();
+        for (unsigned int i = 0; i < items.GetCount(); ++i)
+            shown.push_back(qzgui::FitNameToRoom(*this, items[i], width));
+        const int last = wxChoice::DoInsertItems(wxArrayStringsAdapter(shown), pos, clientData, type);
+        if (last != wxNOT_FOUND) {
+            const std::size_t at = std::min<std::size_t>(pos, m_names.size());
+            for (unsigned int i = 0; i < items.GetCount(); ++i)
+                m_names.insert(m_names.begin() + long(at + i), items[i]);
+        }
+        showNames();
         return last;
     }
     void DoClear() override
     {
         wxChoice::DoClear();
+        m_names.clear();
+        showWholeName();
         fitToNames();
     }
     void DoDeleteOneItem(unsigned int n) override
     {
         wxChoice::DoDeleteOneItem(n);
-        fitToNames();
+        if (n < m_names.size())
+            m_names.erase(m_names.begin() + long(n));
+        showWholeName();
+        showNames();
     }
 
 private:
     static constexpr int kLeastWidth = 180;
+    static constexpr int kEmptyTextWidth = 80;
+    // The room for a shown name: some thirty characters, at most a fifth
+    // of the screen's width.
+    static constexpr int kRoomCharacters = 30;
+    static constexpr double kRoomShare = 0.2;
+    // Characters shown before the place where two alike names differ.
+    static constexpr std::size_t kLeadBeforeDifference = 6;
+
+    int room() { return qzgui::NameRoom(*this, kRoomCharacters, kRoomShare); }
+
+    // Every name fitted to the room.  Names that would look alike, differing
+    // only where they are shortened, show their part from a little before
+    // the place where they differ, as far as it fits.
+    void showNames()
+    {
+        const int width = room();
+        const std::size_t count = std::min<std::size_t>(m_names.size(), GetCount());
+        std::vector<wxString> shown(count);
+        for (std::size_t i = 0; i < count; ++i)
+            shown[i] = qzgui::FitNameToRoom(*this, m_names[i], width);
+        std::vector<std::size_t> differs(count, wxString::npos);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = i + 1; j < count; ++j) {
+                if (shown[i] != shown[j] || m_names[i] == m_names[j])
+                    continue;
+                std::size_t at = 0;
+                while (at < m_names[i].length() && at < m_names[j].length() && m_names[i][at] == m_names[j][at])
+                    ++at;
+                differs[i] = std::min(differs[i], at);
+                differs[j] = std::min(differs[j], at);
+            }
+        }
+        const wxString cut = wxS("...");
+        for (std::size_t i = 0; i < count; ++i) {
+            if (differs[i] != wxString::npos && differs[i] > kLeadBeforeDifference) {
+                wxClientDC dc(this);
+                dc.SetFont(GetFont());
+                shown[i] = cut + wxControl::Ellipsize(m_names[i].Mid(differs[i] - kLeadBeforeDifference), dc,
+                                                      wxELLIPSIZE_END, std::max(1, width - dc.GetTextExtent(cut).x),
+                                                      wxELLIPSIZE_FLAGS_NONE);
+            }
+            if (wxChoice::GetString(unsigned(i)) != shown[i])
+                wxChoice::SetString(unsigned(i), shown[i]);
+        }
+        fitToNames();
+    }
+
+    void showWholeName()
+    {
+        const int chosen = GetSelection();
+        const wxString name = chosen >= 0 ? GetString(unsigned(chosen)) : wxString();
+        if (name.empty())
+            UnsetToolTip();
+        else if (GetToolTipText() != name)
+            SetToolTip(name);
+    }
 
     void onIdleUntilShown(wxIdleEvent& event)
     {
@@ -261,7 +375,9 @@ private:
         if (!IsShownOnScreen())
             return;
         Unbind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
-        fitToNames();
+        // The names are fitted again in the font and on the display the
+        // choice has now.
+        showNames();
     }
 
     void fitToNames()
@@ -292,6 +408,8 @@ private:
         if (wxWindow* top = wxGetTopLevelParent(bar))
             top->PostSizeEvent();
     }
+
+    std::vector<wxString> m_names;
 };
 
 wxMenu* buildMenu(const MenuTable& table)
@@ -373,14 +491,18 @@ bool acceleratorMatches(const wxAcceleratorEntry& accelerator, const wxKeyEvent&
     // The keys really held: the toolkit reports AltGr as Ctrl and Alt.
     const int modifiers = held.modifiers;
     const int key = accelerator.GetKeyCode();
-    const int code = event.GetKeyCode();
+    // In a layout group that makes other letters (Cyrillic, Greek), the key
+    // is the one it is in the first group, as for the toolkit's own
+    // accelerators.
+    const int first = held.firstGroupCharacter;
+    const int code = first != 0 ? int(wxToupper(wxChar(first))) : event.GetKeyCode();
     // The key code of a letter is the letter on the key whatever it typed:
     // a letter's accelerator is that key on one of its first two levels
     // (AltGr+S makes "ß" on many layouts, never Ctrl+Alt+S).
     if (key >= 'A' && key <= 'Z')
         return code == key && !held.altGrLevel && modifiers == flags;
     if (key > ' ' && key < 0x7f)
-        return characterMade(event) == key && (modifiers & ~wxMOD_SHIFT) == flags;
+        return (first != 0 ? first : characterMade(event)) == key && (modifiers & ~wxMOD_SHIFT) == flags;
     return (code == key || (code != 0 && code == keypadTwin(key))) && modifiers == flags;
 }
 
@@ -416,9 +538,12 @@ bool editsTextItself(const wxWindow& window)
 
 wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
 {
-    // A modifier key on its own starts no command.
+    const qzgui::HeldKeys held = qzgui::ReadHeldKeys(event);
+    // A modifier key on its own starts no command, nor does a key without
+    // a code, but for a letter of another layout group.
+    if (event.GetKeyCode() == WXK_NONE && held.firstGroupCharacter == 0)
+        return nullptr;
     switch (event.GetKeyCode()) {
-    case WXK_NONE:
     case WXK_SHIFT:
     case WXK_CONTROL:
     case WXK_ALT:
@@ -429,7 +554,6 @@ wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
     default:
         break;
     }
-    const qzgui::HeldKeys held = qzgui::ReadHeldKeys(event);
     for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
         if (wxMenuItem* found = findAccelerator(*bar.GetMenu(i), event, held))
             return found;
@@ -442,7 +566,8 @@ bool ChangesFocusedText(int id)
 }
 
 bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
-                        const std::function<bool(const wxWindow& focus)>& editsThroughMenus)
+                        const std::function<bool(const wxWindow& focus)>& editsThroughMenus,
+                        const std::function<void()>& refreshStates)
 {
     // The key of a window outside the main window (a dialog, modal or not,
     // whose keys rise to the frame) is that window's; a pane floating from
@@ -475,6 +600,11 @@ bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
     update.SetEventObject(&frame);
     if (frame.ProcessWindowEvent(update) && update.GetSetEnabled())
         item->Enable(update.GetEnabled());
+    // A command that the window has not yet enabled for a change it has not
+    // noticed yet (the first edit of a file, while the toolkit is still busy
+    // drawing it) is looked at as things are now.
+    if (!item->IsEnabled() && refreshStates)
+        refreshStates();
     if (!item->IsEnabled())
         return false;
     frame.ProcessCommand(item);

@@ -48,6 +48,12 @@ HeldKeys ReadHeldKeys(const wxKeyEvent& event)
         && gdk_keymap_translate_keyboard_state(keymap, key.hardware_keycode, GdkModifierType(key.state), key.group,
                                                nullptr, nullptr, &level, nullptr))
         held.altGrLevel = level >= 2;
+    guint first = 0;
+    if (keymap != nullptr && key.group != 0 && (key.keyval < 0x20 || key.keyval >= 0x100)
+        && gdk_keymap_translate_keyboard_state(keymap, key.hardware_keycode, GdkModifierType(key.state), 0, &first,
+                                               nullptr, nullptr, nullptr)
+        && first > ' ' && first < 0x100)
+        held.firstGroupCharacter = int(first);
     gdk_event_free(toolkit);
 #endif
     return held;

@@ -7,8 +7,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <wx/aui/auibar.h>
+#include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
@@ -16,6 +27,7 @@
 #include "frame_fixture.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "project_fixture.hpp"
 
 namespace {
 
@@ -230,3 +242,276 @@ TEST_F(CommandsTest, OptionsCommandsShowTheirDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+// The Edit commands where the user left the keyboard.
+class FocusedCommandsTest : public ProjectTest {};
+
+// The commands seen by the main window, from its menu or its tool bar.
+class CommandsSeen : public wxEventFilter {
+public:
+    CommandsSeen() { wxEvtHandler::AddFilter(this); }
+    ~CommandsSeen() override { wxEvtHandler::RemoveFilter(this); }
+    CommandsSeen(const CommandsSeen&) = delete;
+    CommandsSeen& operator=(const CommandsSeen&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU)
+            m_ids.push_back(event.GetId());
+        return Event_Skip;
+    }
+    bool Saw(int id) const { return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end(); }
+    void Clear() { m_ids.clear(); }
+
+private:
+    std::vector<int> m_ids;
+};
+
+wxString clipboardText()
+{
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+            text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+void setClipboardText(const wxString& text)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+    }
+}
+
+}  // namespace
+
+// Undo, Redo, Cut, Copy, Paste, Delete and Select all, chosen from the Edit
+// menu or clicked on the tool bar (with the mouse, on a display with a
+// window manager), act on the control with the keyboard where it takes the
+// command, and on nothing else: with the read-only Results window focused
+// only Copy and Select all act, on it; with the project tree focused none
+// does, and the editor keeps its text, selection and the clipboard.
+TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    QzGuiFrame* frame = openProjectWithSource("alpha\nbeta\n");
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
+    wxArrayString files;
+    files.push_back(m_source);
+    ASSERT_TRUE(frame->EditFiles(files));
+    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    const wxString results = "tool output\nsecond line";
+    frame->m_results->SetValue(results);
+    const wxString base = "xalpha\nbeta\n";
+    // The editor holds `base` with "alpha" selected, an edit to undo and one
+    // to redo; the Results window has "tool" selected.
+    const auto prepare = [&] {
+        edit->SetText("alpha\nbeta\n");
+        edit->EmptyUndoBuffer();
+        edit->InsertText(0, "x");
+        edit->InsertText(0, "y");
+        edit->Undo();
+        edit->SetSelection(1, 6);
+        frame->m_results->SetSelection(0, 4);
+        setClipboardText("old");
+    };
+    // What each command leaves with the editor focused.
+    struct Row {
+        int id;
+        const char* text;
+        const char* clipboard;
+    };
+    const Row rows[] = {
+        {IdUndo, "alpha\nbeta\n", "old"},   {IdRedo, "yxalpha\nbeta\n", "old"}, {IdCut, "x\nbeta\n", "alpha"},
+        {IdCopy, "xalpha\nbeta\n", "alpha"}, {IdPaste, "xold\nbeta\n", "old"},  {IdDelete, "x\nbeta\n", "old"},
+        {IdSelectAll, "xalpha\nbeta\n", "old"},
+    };
+    enum class Focus { Editor, Results, Tree };
+    const std::pair<Focus, wxWindow*> focuses[] = {
+        {Focus::Editor, edit}, {Focus::Results, frame->m_results}, {Focus::Tree, frame->m_filesControl}};
+    CommandsSeen seen;
+    wxUIActionSimulator simulator;
+    int clicked = 0;
+    for (const auto& [focus, window] : focuses) {
+        for (const Row& row : rows) {
+            for (bool tool : {false, true}) {
+                wxAuiToolBarItem* item = frame->m_tbEdit->FindTool(row.id);
+                if (tool && item == nullptr)
+                    continue;
+                SCOPED_TRACE(wxString::Format("command %d %s with focus %d", row.id, tool ? "clicked" : "chosen",
+                                              int(focus))
+                                 .utf8_string());
+                prepare();
+                window->SetFocus();
+                ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+                qztest::Flush();
+                seen.Clear();
+                if (tool) {
+                    ASSERT_TRUE(frame->m_tbEdit->GetToolEnabled(row.id));
+                    const wxRect rect = frame->m_tbEdit->GetToolRect(row.id);
+                    ASSERT_FALSE(rect.IsEmpty());
+                    simulator.MouseMove(frame->m_tbEdit->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+                    simulator.MouseClick();
+                    ++clicked;
+                } else {
+                    command(frame, row.id);
+                }
+                ASSERT_TRUE(qztest::RunUntil([&] { return seen.Saw(row.id); }));
+                qztest::Flush();
+                const bool editor = focus == Focus::Editor;
+                const bool inResults = focus == Focus::Results;
+                EXPECT_EQ(edit->GetText().utf8_string(), editor ? row.text : base.utf8_string());
+                const char* clipboard = editor ? row.clipboard : inResults && row.id == IdCopy ? "tool" : "old";
+                EXPECT_EQ(clipboardText().utf8_string(), clipboard);
+                if (editor && row.id == IdSelectAll) {
+                    EXPECT_EQ(edit->GetSelectionStart(), 0);
+                    EXPECT_EQ(edit->GetSelectionEnd(), edit->GetLength());
+                } else if (!editor) {
+                    EXPECT_EQ(edit->GetSelectionStart(), 1);
+                    EXPECT_EQ(edit->GetSelectionEnd(), 6);
+                }
+                // (The editor's selection of all its text takes the
+                // display's primary selection, and with it the Results
+                // window's.)
+                if (!(editor && row.id == IdSelectAll)) {
+                    long from = 0, to = 0;
+                    frame->m_results->GetSelection(&from, &to);
+                    const bool all = inResults && row.id == IdSelectAll;
+                    EXPECT_EQ(from, 0);
+                    EXPECT_EQ(to, all ? long(results.length()) : 4);
+                }
+                EXPECT_EQ(frame->m_results->GetValue(), results);
+                EXPECT_EQ(wxWindow::FindFocus(), window);
+            }
+        }
+    }
+    EXPECT_GT(clicked, 10);
+}
+
+namespace {
+
+wxString rectText(const wxRect& rect)
+{
+    return wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height);
+}
+
+// Sets `frame` to each of `sizes` in turn and checks, once laid out, that
+// every tool of its four bars is reachable: each bar lies inside the
+// window's client area, clear of the others, and each tool on it is shown
+// whole or, for a bar cut short, listed behind its overflow button, which
+// is shown; the configuration choice, which no overflow lists, is shown
+// whole.
+void checkEveryToolReachable(QzGuiFrame* frame, const std::vector<wxSize>& sizes)
+{
+    wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
+    for (const wxSize& size : sizes) {
+        SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
+        frame->SetSize(size);
+        // Laid out once the toolkit has given each bar the size it has, and
+        // the window has settled as the toolkit shows it.
+        qztest::ToolkitSettle settle;
+        ASSERT_TRUE(qztest::RunUntil([&] {
+            const bool laidOut = std::all_of(std::begin(bars), std::end(bars), [](wxAuiToolBar* bar) {
+                return bar->GetSize().x > 1 && qztest::ToolkitScreenRect(*bar).GetSize() == bar->GetSize();
+            });
+            const bool settled = settle.Settled(*frame);
+            if (!laidOut)
+                settle.Restart();
+            return laidOut && settled;
+        }));
+        if (size.x > 300) {
+            EXPECT_EQ(frame->GetSize(), size);
+        }
+        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        std::vector<wxRect> placed;
+        for (wxAuiToolBar* bar : bars) {
+            const wxRect rect = qztest::ToolkitScreenRect(*bar);
+            const wxString name = frame->m_auiManager.GetPane(bar).caption;
+            SCOPED_TRACE(name.utf8_string());
+            EXPECT_TRUE(bar->IsShownOnScreen());
+            EXPECT_TRUE(client.Contains(rect)) << rectText(rect) << " in the client area " << rectText(client);
+            for (const wxRect& other : placed)
+                EXPECT_FALSE(other.Intersects(rect)) << rectText(rect) << " over " << rectText(other);
+            placed.push_back(rect);
+            const wxRect inside(wxPoint(0, 0), bar->GetClientSize());
+            for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+                wxAuiToolBarItem* tool = bar->FindToolByIndex(int(i));
+                if (tool->GetKind() == wxITEM_SEPARATOR)
+                    continue;
+                const wxString what = tool->GetWindow() != nullptr ? wxString("the configuration choice")
+                                                                   : wxString::Format("tool %d", tool->GetId());
+                if (bar->GetToolFitsByIndex(int(i))) {
+                    EXPECT_TRUE(inside.Contains(bar->GetToolRect(tool->GetId())))
+                        << what << " at " << rectText(bar->GetToolRect(tool->GetId())) << " in a bar of "
+                        << rectText(inside);
+                } else {
+                    EXPECT_EQ(tool->GetWindow(), nullptr) << what << " is cut off";
+                    EXPECT_TRUE(bar->GetOverflowVisible()) << what << " is cut off without an overflow button";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// With configuration names of 108 characters, the configuration choice
+// takes a bounded width: every tool stays reachable at 1024, 800 and 640
+// pixels (and at the larger text scales of the more runs, see
+// frame_commands.cmake).  The choice shows each name shortened, names that
+// differ only at their ends or in their middles still look different, and
+// the chosen one is its tooltip, whole; the window reads the whole names
+// back.
+TEST_F(CommandsTest, EveryToolStaysReachableWithLongConfigurationNames)
+{
+    QzGuiFrame* frame = makeFrame();
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
+    auto* choice = dynamic_cast<wxChoice*>(frame->FindWindow(IdConfigurationChoice));
+    ASSERT_NE(choice, nullptr);
+    const wxString common = "Debug build of the controller board with full tracing and every optional check enabled";
+    std::vector<wxString> names;
+    for (const char* end : {" for revision 01", " for revision 02", " for revision 13"}) {
+        wxString name = common + wxString(' ', 108 - common.length() - strlen(end)) + end;
+        names.push_back(name);
+    }
+    names.push_back(wxString('R', 100) + " release");
+    // Alike but for their middles.
+    for (const char* middle : {" board A ", " board B "}) {
+        const wxString name = wxString('M', 50) + middle + wxString('N', 49);
+        names.push_back(name);
+    }
+    for (const wxString& name : names)
+        ASSERT_EQ(name.length(), 108u);
+    for (const wxString& name : names)
+        choice->Append(name);
+    choice->SetStringSelection(names[1]);
+    checkEveryToolReachable(frame, {wxSize(1024, 768), wxSize(800, 600), wxSize(640, 480)});
+    if (HasFatalFailure())
+        return;
+    EXPECT_LT(choice->GetSize().x, frame->GetClientSize().x / 2);
+    std::set<wxString> shown;
+    for (unsigned i = 0; i < choice->GetCount(); ++i) {
+        // The toolkit's text, and the name the window reads back.
+        const wxString text = choice->wxChoice::GetString(i);
+        EXPECT_EQ(choice->GetString(i), names[i]);
+        EXPECT_LT(text.length(), names[i].length()) << text;
+        EXPECT_TRUE(text.Contains("...") || text.Contains(wxString(wxUniChar(0x2026)))) << text;
+        shown.insert(text);
+    }
+    EXPECT_EQ(shown.size(), names.size());
+    EXPECT_EQ(choice->GetStringSelection(), names[1]);
+    EXPECT_EQ(choice->GetToolTipText(), names[1]);
+    EXPECT_EQ(choice->FindString(names[2]), 2);
+    choice->SetSelection(3);
+    EXPECT_EQ(choice->GetToolTipText(), names[3]);
+    choice->Clear();
+    EXPECT_TRUE(choice->GetToolTipText().empty());
+    EXPECT_EQ(choice->GetCount(), 0u);
+}

@@ -70,6 +70,7 @@ public:
             dlsym(m_x11, "XkbKeycodeToKeysym"));
         m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
         m_fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
+        m_lock = reinterpret_cast<int (*)(void*, unsigned, unsigned)>(dlsym(m_x11, "XkbLockGroup"));
         if (m_open && m_close && m_toCode && m_toSym && m_flush && m_fake)
             m_display = m_open(nullptr);
     }
@@ -127,7 +128,18 @@ public:
         return true;
     }
 
+    // Locks the keyboard's layout group `group` (0 the first), as a user's
+    // group switch does.
+    bool lockGroup(unsigned group) const
+    {
+        if (m_lock == nullptr || !m_lock(m_display, kUseCoreKeyboard, group))
+            return false;
+        m_flush(m_display);
+        return true;
+    }
+
 private:
+    static constexpr unsigned kUseCoreKeyboard = 0x100;  // XkbUseCoreKbd
     static constexpr unsigned long kLevel3Shift = 0xfe03;  // ISO_Level3_Shift
     static constexpr unsigned long kShiftLeft = 0xffe1;    // Shift_L
     void* m_x11 = nullptr;
@@ -139,6 +151,7 @@ private:
     unsigned long (*m_toSym)(void*, unsigned char, int, int) = nullptr;
     int (*m_flush)(void*) = nullptr;
     int (*m_fake)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*m_lock)(void*, unsigned, unsigned) = nullptr;
 };
 
 // One way to press an accelerator: the key code and modifiers for
@@ -309,6 +322,8 @@ struct Effect {
     std::function<bool()> done;
     wxString text = kBase;
     bool saves = false;
+    // What must hold afterwards besides (none: nothing more).
+    std::function<bool()> holds = {};
 };
 
 void KeysTest::checkEveryAccelerator(Focus focus)
@@ -320,6 +335,7 @@ void KeysTest::checkEveryAccelerator(Focus focus)
         return;
     const bool results = focus == Focus::Results;
     const bool editor = focus == Focus::Editor;
+    const bool tree = focus == Focus::Tree;
     const wxString other = m_root + "/b.qz";
     writeBytes(other.utf8_string(), "other\n");
     const wxString savedAs = m_root + "/saved-as.qz";
@@ -378,13 +394,20 @@ void KeysTest::checkEveryAccelerator(Focus focus)
                              m_frame->m_results->SetSelection(0, 4);
                          },
                          {}}},
+        // Copy and Select all act on the editor or the Results window with
+        // the keyboard, and on nothing else: the tree takes neither.
         {IdCopy,
-         {[&] {
-              setClipboardText("old");
-              m_edit->SetSelection(6, 10);
-              m_frame->m_results->SetSelection(0, 4);
-          },
-          [&, results] { return clipboardText() == (results ? "tool" : "beta"); }}},
+         tree ? Effect{[&] {
+                           setClipboardText("old");
+                           m_edit->SetSelection(6, 10);
+                       },
+                       {}, kBase, false, [] { return clipboardText() == "old"; }}
+              : Effect{[&] {
+                           setClipboardText("old");
+                           m_edit->SetSelection(6, 10);
+                           m_frame->m_results->SetSelection(0, 4);
+                       },
+                       [&, results] { return clipboardText() == (results ? "tool" : "beta"); }}},
         {IdPaste,
          editor ? Effect{[&] { setClipboardText("pasted "); },
                          [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}
@@ -394,15 +417,15 @@ void KeysTest::checkEveryAccelerator(Focus focus)
         {IdDelete, editor ? Effect{[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}
                           : Effect{[] {}, {}}},
         {IdSelectAll,
-         {[] {},
-          [&, results] {
-              long from = 0, to = 0;
-              if (results)
-                  m_frame->m_results->GetSelection(&from, &to);
-              else
-                  m_edit->GetSelection(&from, &to);
-              return from == 0 && to == long((results ? kResults : kBase).size());
-          }}},
+         tree ? Effect{[] {}, {}, kBase, false, [&] { return m_edit->GetSelectionEmpty(); }}
+              : Effect{[] {}, [&, results] {
+                           long from = 0, to = 0;
+                           if (results)
+                               m_frame->m_results->GetSelection(&from, &to);
+                           else
+                               m_edit->GetSelection(&from, &to);
+                           return from == 0 && to == long((results ? kResults : kBase).size());
+                       }}},
         {IdFind, search(0)},
         {IdReplace, search(1)},
         {IdFindInFiles, search(2)},
@@ -465,6 +488,9 @@ void KeysTest::checkEveryAccelerator(Focus focus)
                 EXPECT_EQ(m_edit->GetText(), effect->second.text);
                 EXPECT_EQ(contents(m_source), (effect->second.saves ? effect->second.text : kBase).utf8_string());
                 EXPECT_EQ(m_frame->m_results->GetValue(), kResults);
+                if (effect->second.holds) {
+                    EXPECT_TRUE(effect->second.holds());
+                }
                 qztest::ExpectScriptUsed();
             }
             pressed.insert(item->GetId());
@@ -673,7 +699,12 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
     waitEnabled(IdSaveFile);
     simulator.Char('S', wxMOD_CONTROL);
     EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == ("x" + kBase).utf8_string(); }));
-    // Chosen from the menu, Cut is the editor's wherever the focus is.
+    // Chosen from the menu, Cut is the editor's only while the editor has
+    // the keyboard: the choice takes no Cut.
+    command(m_frame, IdCut);
+    EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase).utf8_string());
+    m_edit->SetFocus();
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_edit; }));
     command(m_frame, IdCut);
     EXPECT_EQ(m_edit->GetText().utf8_string(), ("x" + kBase.Mid(5)).utf8_string());
 
@@ -908,6 +939,209 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
             simulator.Char('+', wxMOD_CONTROL | (plus == 2 ? wxMOD_SHIFT : 0));
             EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetZoom() == zoom + 1; }));
         }
+    }
+}
+
+// ---- Find again and keys right after a change ---------------------------------
+
+// F3 repeats the last search: each press shows the next hit with the
+// keyboard in the editor on it, pressed in the editor or in the Search and
+// Replace dialog, also when the dialog is activated (as a window manager
+// does) right after it is shown; what the user types next goes into the
+// file.  Ctrl+S right after a change, before the window has enabled Save
+// file for it, saves the editor's text.
+TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const wxString text = "line one\nline three\nline two\nline three\nline three\nline four\n";
+    m_edit->SetText(text);
+    m_edit->EmptyUndoBuffer();
+    m_edit->SetSavePoint();
+    m_edit->GotoPos(0);
+    qztest::Flush();
+    wxUIActionSimulator simulator;
+    EditorNotebook* notebook = m_frame->m_editorNotebook;
+    // The search, as a user makes it: Ctrl+F, the text, Return (the first
+    // hit, the keyboard still in the dialog), Escape.
+    simulator.Char('F', wxMOD_CONTROL);
+    ASSERT_TRUE(qztest::RunUntil([&] { return searchPageShown(0); }));
+    auto* dialog = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(notebook->GetSearchNotebook()));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive(); }));
+    simulator.Text("three");
+    simulator.Char(WXK_RETURN);
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetSelectedText() == "three"; }));
+    EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+    simulator.Char(WXK_ESCAPE);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
+
+    // Where each F3 leaves the caret, and how the dialog has the keyboard
+    // before it.
+    enum class Before { Editor, EditorThenDialogActivated, Dialog };
+    struct Step {
+        const char* name;
+        Before before;
+        int line;  // of the hit shown
+    };
+    const Step steps[] = {
+        {"F3 from the editor, the dialog hidden", Before::Editor, 1},
+        {"F3 from the editor, the dialog then activated", Before::EditorThenDialogActivated, 3},
+        {"F3 in the dialog", Before::Dialog, 4},
+    };
+    m_edit->GotoPos(0);
+    m_edit->SetFocus();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before == Before::Dialog) {
+            dialog->Raise();
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive(); }));
+            notebook->GetSearchNotebook()->FocusFindText();
+            ASSERT_TRUE(qztest::RunUntil([&] {
+                wxWindow* focus = wxWindow::FindFocus();
+                return focus != nullptr && wxGetTopLevelParent(focus) == dialog;
+            }));
+        }
+        simulator.Char(WXK_F3);
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == step.line; }))
+            << "on line " << m_edit->GetCurrentLine();
+        EXPECT_EQ(m_edit->GetSelectedText(), "three");
+        EXPECT_TRUE(dialog->IsShown());
+        if (step.before == Before::EditorThenDialogActivated) {
+            // Seen however briefly it is active.
+            const auto activated = std::make_shared<bool>(false);
+            dialog->Bind(wxEVT_ACTIVATE, [activated](wxActivateEvent& event) {
+                *activated = *activated || event.GetActive();
+                event.Skip();
+            });
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen(); }));
+            dialog->Raise();
+            ASSERT_TRUE(qztest::RunUntil([&] { return *activated; }));
+        }
+        EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == m_edit; }));
+        // Settled there: a window manager's late activation is over.
+        qztest::Flush();
+        EXPECT_EQ(wxWindow::FindFocus(), m_edit);
+    }
+    // The next key types into the file, over the hit.
+    simulator.Char('q');
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText().Contains("q"); }));
+    EXPECT_EQ(m_edit->GetLine(4), "line q\n");
+    EXPECT_EQ(m_edit->GetText().Freq('q'), 1);
+    EXPECT_EQ(notebook->GetSearchNotebook()->GetFindText(), "three");
+    EXPECT_TRUE(qztest::SeenDialogs().empty());
+
+    // After a find next through the open files (the keyboard stays in the
+    // dialog), F3 from the editor goes on with that walk.
+    m_edit->GotoPos(0);
+    command(m_frame, IdFindInFiles);
+    ASSERT_TRUE(qztest::RunUntil([&] { return searchPageShown(2) && dialog->IsActive(); }));
+    EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+    ASSERT_EQ(book->GetSearchDomain(), 0);
+    book->SetFindText("three");
+    wxCommandEvent next(wxEVT_BUTTON, ID_SEARCH_FIND_NEXT_IN_FILES);
+    book->FindOnPage(2, ID_SEARCH_FIND_NEXT_IN_FILES)->ProcessWindowEvent(next);
+    ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 1; }));
+    simulator.Char(WXK_ESCAPE);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
+    m_edit->SetFocus();
+    simulator.Char(WXK_F3);
+    EXPECT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 3; })) << m_edit->GetCurrentLine();
+    EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == m_edit; }));
+
+    // Save file's key before the window has enabled the command for the
+    // change (it does so on a queued request, which a busy toolkit handles
+    // only after the key).
+    ASSERT_TRUE(m_frame->GetMenuBar()->IsEnabled(IdSaveFile) || qztest::RunUntil([&] {
+        return m_frame->GetMenuBar()->IsEnabled(IdSaveFile);
+    }));
+    m_frame->EnableCommand(IdSaveFile, false);
+    simulator.Char('S', wxMOD_CONTROL);
+    EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == m_edit->GetText().utf8_string(); }));
+    EXPECT_FALSE(m_edit->IsModified());
+}
+
+// With a second layout group locked (Russian or Greek beside US), the menus'
+// keys are the keys of the first group, as the toolkit's accelerators are:
+// Ctrl with the key of "A" selects all, of "Y" redoes, of "Z" undoes and of
+// "S" saves, while the key alone types the group's letter; with the Results
+// window or the tree focused they act there as with the first group.
+TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
+{
+    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    struct Group {
+        const char* layouts;
+        const char* letterOfW;  // the second group's letter on the key of "w"
+    };
+    const Group groups[] = {{"us,ru", "\xd1\x86"}, {"us,gr", "\xcf\x82"}};
+    wxUIActionSimulator simulator;
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.layouts);
+        ASSERT_EQ(std::system((std::string("setxkbmap -layout ") + group.layouts).c_str()), 0);
+        XKeyboard keyboard;
+        ASSERT_TRUE(keyboard.ok());
+        ASSERT_TRUE(keyboard.lockGroup(1));
+        reset(Focus::Editor);
+        if (HasFatalFailure())
+            return;
+        // The group is the second one: the key of "w" types its letter.
+        simulator.Char('w');
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText() != kBase; }));
+        const wxString typed = m_edit->GetText().Left(m_edit->GetText().length() - kBase.length());
+        EXPECT_EQ(typed.utf8_string(), group.letterOfW);
+        // The letter typed is undone, redone, all selected, saved.
+        struct KeyCase {
+            const char* name;
+            int letter;
+            std::function<bool()> done;
+        };
+        const KeyCase cases[] = {
+            {"Ctrl+Z", 'Z', [&] { return m_edit->GetText() == kBase; }},
+            {"Ctrl+Y", 'Y', [&] { return m_edit->GetText() == typed + kBase; }},
+            {"Ctrl+A", 'A',
+             [&] { return m_edit->GetSelectionStart() == 0 && m_edit->GetSelectionEnd() == m_edit->GetLength(); }},
+            {"Ctrl+S", 'S', [&] { return contents(m_source) == (typed + kBase).utf8_string(); }},
+        };
+        for (const KeyCase& key : cases) {
+            SCOPED_TRACE(key.name);
+            simulator.Char(key.letter, wxMOD_CONTROL);
+            EXPECT_TRUE(qztest::RunUntil(key.done, std::chrono::seconds(5)));
+        }
+        // Elsewhere in the window too: the Results window takes Select all
+        // and Copy; with the tree focused, Find still opens its dialog and
+        // Select all leaves the editor alone.
+        const auto focusOn = [&](wxWindow* window) {
+            window->SetFocus();
+            EXPECT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
+        };
+        m_edit->GotoPos(0);
+        setClipboardText("old");
+        focusOn(m_frame->m_results);
+        simulator.Char('A', wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] {
+            long from = 0, to = 0;
+            m_frame->m_results->GetSelection(&from, &to);
+            return from == 0 && to == long(kResults.length());
+        }));
+        simulator.Char('C', wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] { return clipboardText() == kResults; }));
+        focusOn(m_frame->m_filesControl);
+        simulator.Char('A', wxMOD_CONTROL);
+        simulator.Char('F', wxMOD_CONTROL);
+        EXPECT_TRUE(qztest::RunUntil([&] { return searchPageShown(0); }));
+        EXPECT_TRUE(m_edit->GetSelectionEmpty());
+        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+        ASSERT_TRUE(keyboard.lockGroup(0));
     }
 }
 

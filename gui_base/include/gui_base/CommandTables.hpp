@@ -86,6 +86,9 @@ bool ChangesFocusedText(int id);
 // Cut, Paste and Delete run the command only where `editsThroughMenus`
 // answers true for the focused window (the editor); elsewhere they reach a
 // control that edits text itself and are taken, doing nothing, in any
-// other window.
+// other window.  Where the item is disabled, `refreshStates` (when given)
+// brings every command's state up to date first, so that a key pressed
+// right after a change runs the command the change enables.
 bool RunMenuAccelerator(wxFrame& frame, const wxKeyEvent& event,
-                        const std::function<bool(const wxWindow& focus)>& editsThroughMenus);
+                        const std::function<bool(const wxWindow& focus)>& editsThroughMenus,
+                        const std::function<void()>& refreshStates = {});

@@ -20,6 +20,12 @@ struct HeldKeys {
     // The key made its character on a level that AltGr selects (the third
     // or a higher one): the letter on the key is not what was typed.
     bool altGrLevel = false;
+    // Where the keyboard's group (its layout) is not the first one and the
+    // key made no Latin-1 character there (a Cyrillic or Greek letter), the
+    // Latin-1 character the key makes in the first group with the same
+    // modifiers ("a" for the key of "a" on a US layout), else 0: the
+    // toolkit's accelerators match on that key, and so do the menus' keys.
+    int firstGroupCharacter = 0;
 };
 
 // The keys held for the key-down, char-hook or char event `event`.
