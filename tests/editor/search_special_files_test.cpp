@@ -1,6 +1,7 @@
 // Searches over a project's files and what they import, where the project
 // lists a FIFO, a folder and a device: each is named in a message, the
-// search goes on over the other files, and nothing waits on the FIFO.
+// search goes on over the other files, and nothing waits on the FIFO.  A
+// project and an import's input of those kinds are refused as well.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,7 +26,11 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/SearchResults.hpp"
 #include "gui_base/FrameServices.hpp"
+#include "cpp/StdText.hpp"
 #include "model/ProjectManager.hpp"
+#include "model/ProjectUtilities.hpp"
+#include "xml/XMLError.hpp"
+#include "xml/XMLLex.hpp"
 
 namespace {
 
@@ -137,6 +142,36 @@ TEST(SearchOverSpecialFiles, EachIsNamedAndNothingWaits) {
     }
     qztest::Flush();
     SetFrameServices(old);
+    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(ReadingOtherKindsOfFile, ProjectsAndImportInputsAreRefusedAtOnce) {
+    char pattern[] = "/tmp/qz_special_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    const qzrt::_eHndl<qzrt::Environment> environment(new qzrt::Environment(L"/opt/t/bin/prog"));
+    auto seq = [](const std::string& path) { return qzrt::runtimeString(std::wstring(path.begin(), path.end())); };
+    for (const std::string& path : {fifo, dir + "/folder", std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        qzrt::ProjectManager projects;
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+        EXPECT_TRUE(qztest::returnsWithoutBlocking(fifo, [&] { projects.openProject(seq(path), *environment, result); }));
+        EXPECT_TRUE(qzrt::isErrorResult(result));
+        EXPECT_FALSE(projects.isProjectOpen());
+
+        qzrt::XMLLex lex(environment, 4);
+        bool opened = true;
+        EXPECT_TRUE(qztest::returnsWithoutBlocking(
+            fifo, [&] { lex.openSource(qzrt::FileName::fromPath(seq(path), *environment), opened); }));
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(lex.getErrors().size(), 1);
+        EXPECT_EQ(lex.getErrors().at(0)->kind, qzrt::XMLErrorType::fileOpen);
+        EXPECT_NE(qzrt::stdWide(lex.getErrors().at(0)->text(false)).find(std::wstring(path.begin(), path.end())),
+                  std::wstring::npos);
+    }
     wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
 
