@@ -1,6 +1,7 @@
 // Open files: open modes, the direction rule, block, line and number I/O.
 #include <cstring>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include "fifo_watchdog.hpp"
@@ -155,6 +156,24 @@ TEST_F(FileTest, ReadingTakesRegularFilesOnly) {
         if (opening.fd >= 0) ::close(opening.fd);
     }
     EXPECT_EQ(openRegularForReading(path("missing").c_str()).error, ENOENT);
+
+    // What is not a regular file is not even opened (a device may act when
+    // it is): the system sees no open of the FIFO, as it does of our own.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path("fifo").c_str(), IN_OPEN), 0);
+    EXPECT_TRUE(qztest::returnsWithoutBlocking(path("fifo"), [&] {
+        FileHandle f;
+        EXPECT_EQ(openFile(wpath("fifo").c_str(), R, f), FileError::otherError);
+        EXPECT_LT(openRegularForReading(path("to-fifo").c_str()).fd, 0);
+    }));
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0);
+    const int own = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    ::close(own);
+    EXPECT_GT(::read(watch, events, sizeof events), 0);
+    ::close(watch);
     EXPECT_STREQ(notRegularText(S_IFSOCK), "a socket, not a regular file");
     EXPECT_STREQ(notRegularText(S_IFBLK), "a block device, not a regular file");
 }
