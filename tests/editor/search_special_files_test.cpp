@@ -58,10 +58,22 @@ private:
     qzrt::_eHndl<qzrt::Environment> m_environment;
 };
 
+// A new folder, removed with what it holds at the end of the test.
+struct TempFolder {
+    TempFolder() {
+        char pattern[] = "/tmp/qz_special_XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path = pattern;
+    }
+    ~TempFolder() {
+        if (!path.empty()) wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE);
+    }
+    std::string path;
+};
+
 TEST(SearchOverSpecialFiles, EachIsNamedAndNothingWaits) {
-    char pattern[] = "/tmp/qz_special_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string dir = folder.path;
     const std::string fifo = dir + "/fifo.qz";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkdir((dir + "/folder.qz").c_str(), 0700), 0);
@@ -142,13 +154,12 @@ TEST(SearchOverSpecialFiles, EachIsNamedAndNothingWaits) {
     }
     qztest::Flush();
     SetFrameServices(old);
-    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST(ReadingOtherKindsOfFile, ProjectsAndImportInputsAreRefusedAtOnce) {
-    char pattern[] = "/tmp/qz_special_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string dir = folder.path;
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
@@ -172,7 +183,6 @@ TEST(ReadingOtherKindsOfFile, ProjectsAndImportInputsAreRefusedAtOnce) {
         EXPECT_NE(qzrt::stdWide(lex.getErrors().at(0)->text(false)).find(std::wstring(path.begin(), path.end())),
                   std::wstring::npos);
     }
-    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
 
 }  // namespace
