@@ -30,6 +30,7 @@
 #include "gui_base/Pictures.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "os/OsLib.hpp"
+#include "os/ReadOpen.hpp"
 #include "os/SafeReplace.hpp"
 
 namespace qzgui {
@@ -52,22 +53,29 @@ bool IsTypedControlCharacter(const wxKeyEvent& event) {
     return !layout || event.RawControlDown();
 }
 
-// Reads a regular file whole; false with errno's reason otherwise.  `seen`,
+// Reads a regular file whole; false with the reason otherwise (a file of
+// another kind is refused without being opened or waited for).  `seen`,
 // when given, gets the file's status as it was read.
 bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason, struct stat* seen = nullptr) {
     const wxScopedCharBuffer name = path.fn_str();
-    const int fd = ::open(name.data(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = wxString::FromUTF8(std::strerror(errno));
+    if (name.data() == nullptr) {
+        reason = wxString::FromUTF8(std::strerror(EILSEQ));
         return false;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && seen != nullptr) *seen = st;
-    if (ok && !S_ISREG(st.st_mode)) {
-        reason = _("not a regular file");
-        ok = false;
-    } else if (ok && std::uint64_t(st.st_size) > Edit::kMaxFileSize) {
+    const qzrt::native::ReadOpening opening = qzrt::native::openRegularForReading(name.data());
+    if (opening.notRegular) {
+        reason = wxString::FromUTF8(qzrt::native::notRegularText(opening.status.st_mode));
+        return false;
+    }
+    if (opening.fd < 0) {
+        reason = wxString::FromUTF8(std::strerror(opening.error));
+        return false;
+    }
+    const int fd = opening.fd;
+    const struct stat& st = opening.status;
+    if (seen != nullptr) *seen = st;
+    bool ok = true;
+    if (std::uint64_t(st.st_size) > Edit::kMaxFileSize) {
         reason = _("the file is larger than 256 MiB");
         ok = false;
     }
@@ -520,7 +528,9 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
     if (encoding == TextEncoding::Latin1 && !FitsLatin1(text, length)) {
         const int answer = wxMessageBox(
             wxString::Format(_("The file \"%s\" was read as ISO-8859-1 and now holds characters "
-                               "that encoding cannot store. Save it as UTF-8?"),
+                               "that encoding cannot store. Save it as UTF-8?\n\n"
+                               "Every other non-ASCII character in it will then be written in "
+                               "UTF-8 too, also on lines that were not changed."),
                              target.GetFullName()),
             _("File save error"), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES) return false;
@@ -871,12 +881,17 @@ void Edit::AppendToBox(int line, const BoxMessage* messages, std::size_t count, 
         if (styles.empty()) styles.assign(bytes.length(), oldStyle);
         styles.resize(keep, styles.empty() ? oldStyle : styles.back());
     }
-    // The messages in order while they fit: a box of many rows is costly to
-    // draw (each row measures them all) and to read; the rest are counted.
+    // The messages the box shows already: its rows, as no message takes
+    // less than one (exact for messages of one row each).
+    int shown = rows;
+    // The first messages in order, the rest counted in a last row.  Each
+    // shown message is one row or more; a box of very many rows is costly to
+    // draw (each row measures them all) and to read, so messages of many
+    // rows end it early.
     for (std::size_t i = 0; i < count; ++i) {
         const BoxMessage& message = messages[i];
         const int messageRows = 1 + int(std::count(message.text, message.text + message.length, '\n'));
-        if (hidden > 0 || rows + messageRows > kMaxBoxRows - 1) {
+        if (hidden > 0 || shown >= kMaxBoxMessages || rows + messageRows > kMaxBoxRows - 1) {
             ++hidden;
             continue;
         }
@@ -887,6 +902,7 @@ void Edit::AppendToBox(int line, const BoxMessage* messages, std::size_t count, 
         text.append(message.text, message.length);
         styles.append(message.length, message.style);
         rows += messageRows;
+        ++shown;
     }
     if (hidden > 0) {
         const wxString rowText = hiddenMessagesRow(hidden);

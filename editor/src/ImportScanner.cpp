@@ -3,11 +3,7 @@
 // line-oriented recogniser.  No toolkit types here.
 #include "editor/ImportScanner.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <string>
 
 namespace qzgui {
 
@@ -232,35 +228,6 @@ const std::vector<std::string>& ImportScanner::ScanBytes(const char* data, std::
         }
         t = lex.Next();
     }
-}
-
-const std::vector<std::string>& ImportScanner::ScanFileBytes(const std::string& path) {
-    m_result.clear();
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return m_result;
-    struct stat st;
-    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxFileSize)
-        return m_result;
-
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char block[8192];
-    for (;;) {
-        const std::size_t n = std::fread(block, 1, sizeof block, file.get());
-        bytes.append(block, n);
-        if (bytes.size() > kMaxFileSize) return m_result;  // grew while read
-        if (n < sizeof block) break;
-    }
-    if (std::ferror(file.get())) {
-        // Only the complete lines read before the error count.
-        const std::size_t lastLine = bytes.rfind('\n');
-        bytes.resize(lastLine == std::string::npos ? 0 : lastLine + 1);
-    }
-    return ScanBytes(bytes.data(), bytes.size());
 }
 
 }  // namespace qzgui

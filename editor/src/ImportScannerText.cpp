@@ -1,10 +1,14 @@
-// The toolkit-facing forms of the import and include scanner.
+// The file- and toolkit-facing forms of the import and include scanner.
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "editor/ImportScanner.hpp"
+#include "os/ReadOpen.hpp"
 
 namespace qzgui {
 
@@ -22,6 +26,44 @@ wxArrayString DecodeNames(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& ImportScanner::ScanFileBytes(const std::string& path) {
+    m_result.clear();
+    // A FIFO or a device listed in a project is passed over unopened: the
+    // search that asks reports it when it reads the file itself.
+    const qzrt::native::ReadOpening opening = qzrt::native::openRegularForReading(path.c_str());
+    if (opening.fd < 0) return m_result;
+    const int fd = opening.fd;
+    if (static_cast<unsigned long long>(opening.status.st_size) > kMaxFileSize) {
+        ::close(fd);
+        return m_result;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(opening.status.st_size));
+    char block[8192];
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxFileSize) {  // grew while read
+            ::close(fd);
+            return m_result;
+        }
+    }
+    ::close(fd);
+    if (failed) {
+        // Only the complete lines read before the error count.
+        const std::size_t lastLine = bytes.rfind('\n');
+        bytes.resize(lastLine == std::string::npos ? 0 : lastLine + 1);
+    }
+    return ScanBytes(bytes.data(), bytes.size());
+}
 
 wxArrayString ImportScanner::ScanText(const wxString& text) {
     const wxScopedCharBuffer bytes = text.utf8_str();

@@ -1,14 +1,18 @@
 // Open files: fopen modes, the direction rule, block, text-line and number
 // reads and writes.
 #include "os/Native.hpp"
+#include "os/ReadOpen.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <memory>
+#include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "cpp/Alloc.hpp"
@@ -85,6 +89,25 @@ const char* openModeText(ModeBits mode, bool exists) {
 Err openFile(const wchar_t* path, ModeBits mode, FileHandle& out) {
     const bool append = mode & modeBit(FileModeType::append);
     const bool writes = append || (mode & modeBit(FileModeType::create));
+    if (!writes) {
+        // Reading takes regular files only, checked without blocking: a FIFO
+        // or a device listed somewhere would hang the program or act.
+        std::string bytes;
+        if (!toMultibyte(path, std::wcslen(path), bytes)) return errorOf(SystemCall::open, EILSEQ);
+        const ReadOpening opening = openRegularForReading(bytes.c_str());
+        if (opening.notRegular) return FileError::otherError;
+        if (opening.fd < 0) return errorOf(SystemCall::open, opening.error);
+        std::FILE* file = ::fdopen(opening.fd, "r");
+        if (!file) {
+            const int error = errno;
+            ::close(opening.fd);
+            return errorOf(SystemCall::open, error);
+        }
+        out.file = file;
+        out.writable = false;
+        out.lastOpWasWrite = false;
+        return FileError::success;
+    }
     const bool exists = append && wideAccess(path, F_OK) == 0;
     std::FILE* file = wideFopen(path, openModeText(mode, exists));
     if (!file) return errorOf(SystemCall::open, errno);

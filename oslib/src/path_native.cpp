@@ -1,5 +1,6 @@
 // Path calls, directory creation, path texts and renaming.
 #include "os/Native.hpp"
+#include "os/ReadOpen.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -307,6 +308,56 @@ Err renamePath(const std::wstring& from, const std::wstring& to, bool replace) {
     if (!replace && pathExists(target.c_str())) return FileError::attribError;
     if (wideRename(source.c_str(), target.c_str()) == 0) return FileError::success;
     return errorOf(SystemCall::rename, errno);
+}
+
+ReadOpening openRegularForReading(const char* path) {
+    ReadOpening result;
+    // The path's status first: a device or a FIFO is refused unopened.
+    if (::stat(path, &result.status) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(result.status.st_mode)) {
+        result.notRegular = true;
+        return result;
+    }
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    // What was opened may have been put there since the status was read.
+    if (::fstat(fd, &result.status) != 0) {
+        result.error = errno;
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(result.status.st_mode)) {
+        result.notRegular = true;
+        ::close(fd);
+        return result;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        result.error = errno;
+        ::close(fd);
+        return result;
+    }
+    result.fd = fd;
+    return result;
+}
+
+const char* notRegularText(unsigned mode) {
+    const mode_t kind = static_cast<mode_t>(mode) & S_IFMT;
+    if (kind == S_IFDIR) return "a folder, not a regular file";
+    if (kind == S_IFIFO) return "a FIFO (named pipe), not a regular file";
+    if (kind == S_IFCHR) return "a character device, not a regular file";
+    if (kind == S_IFBLK) return "a block device, not a regular file";
+    if (kind == S_IFSOCK) return "a socket, not a regular file";
+    return "not a regular file";
 }
 
 }  // namespace native

@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
+#include "../oslib/fifo_watchdog.hpp"
 #include "GuiHarness.hpp"
 #include "editor/EditSearch.hpp"
 #include "editor/ImportScanner.hpp"
@@ -97,8 +98,14 @@ TEST(ImportScanner, TextAndFiles) {
     EXPECT_EQ(names[1], "x.h");
     EXPECT_TRUE(scanner.ScanFile(dir + "/empty.c").empty());
     EXPECT_TRUE(scanner.ScanFile(dir + "/missing.c").empty());
-    EXPECT_TRUE(scanner.ScanFile(dir).empty());  // a folder
-    EXPECT_TRUE(scanner.ScanFileBytes("/dev/zero").empty());
+    // A folder, a FIFO with no writer and devices give no names, at once.
+    ASSERT_EQ(mkfifo((dir + "/fifo.c").c_str(), 0600), 0);
+    for (const std::string& special : {dir, dir + "/fifo.c", std::string("/dev/zero"), std::string("/dev/null")}) {
+        EXPECT_TRUE(qztest::returnsWithoutBlocking(dir + "/fifo.c", [&] { names = scanner.ScanFile(special); }))
+            << special;
+        EXPECT_TRUE(names.empty()) << special;
+    }
+    unlink((dir + "/fifo.c").c_str());
     unlink((dir + "/a.c").c_str());
     unlink((dir + "/empty.c").c_str());
     rmdir(dir.c_str());

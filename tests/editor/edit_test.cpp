@@ -14,9 +14,11 @@
 
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 
+#include "../oslib/fifo_watchdog.hpp"
 #include "GuiHarness.hpp"
 #include "editor/Edit.hpp"
 #include "editor/EditHost.hpp"
@@ -148,6 +150,22 @@ TEST_F(EditTest, Latin1FileWithANewCharacterAsks) {
     EXPECT_TRUE(m_edit->Save());
     EXPECT_EQ(readAll(path("l.qz")), "caf\xC3\xA9\n\xE2\x82\xAC");
     EXPECT_FALSE(m_edit->NeedsSave());
+    // The question says how the file was read and that the characters on
+    // the lines not touched change their bytes too.
+    ASSERT_FALSE(qztest::SeenDialogs().empty());
+    const wxString question = qztest::SeenDialogs().back().message;
+    EXPECT_NE(question.Find("\"l.qz\" was read as ISO-8859-1"), wxNOT_FOUND) << question;
+    EXPECT_NE(question.Find("Every other non-ASCII character in it will then be written in UTF-8 too"), wxNOT_FOUND)
+        << question;
+
+    // A UTF-8 file with one stray byte is read as ISO-8859-1 whole: Yes
+    // writes its other characters anew, as the question said.
+    writeAll(path("s.qz"), "caf\xC3\xA9\nstray \xFF\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("s.qz")));
+    m_edit->AppendText(wxString::FromUTF8("\xE2\x82\xAC"));
+    qztest::ExpectDialog("Every other non-ASCII character", wxID_YES);
+    EXPECT_TRUE(m_edit->Save());
+    EXPECT_EQ(readAll(path("s.qz")), "caf\xC3\x83\xC2\xA9\nstray \xC3\xBF\n\xE2\x82\xAC");
 }
 
 TEST_F(EditTest, FailedSavesSayWhyAndKeepTheFile) {
@@ -181,11 +199,27 @@ TEST_F(EditTest, FailedSavesSayWhyAndKeepTheFile) {
     EXPECT_EQ(readAll(path("r.qz")), "old\nnew");
 }
 
+// A FIFO with no writer, a folder and devices: the open says what the file
+// is and never waits; the editor keeps the file it had.
 TEST_F(EditTest, SpecialFilesAreRefusedWithoutBlocking) {
     ASSERT_EQ(mkfifo(path("pipe.qz").c_str(), 0600), 0);
-    EXPECT_FALSE(m_edit->LoadFile(path("pipe.qz")));
-    EXPECT_TRUE(qztest::WasLogged("not a regular file"));
-    EXPECT_FALSE(m_edit->LoadFile("/dev/zero"));
+    ASSERT_EQ(mkdir(path("folder.qz").c_str(), 0700), 0);
+    writeAll(path("kept.qz"), "kept\n");
+    ASSERT_TRUE(m_edit->LoadFile(path("kept.qz")));
+    const std::pair<std::string, const char*> cases[] = {
+        {path("pipe.qz"), "a FIFO (named pipe), not a regular file"},
+        {path("folder.qz"), "a folder, not a regular file"},
+        {"/dev/zero", "a character device, not a regular file"},
+        {"/dev/null", "a character device, not a regular file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        qztest::ClearLog();
+        bool loaded = true;
+        EXPECT_TRUE(qztest::returnsWithoutBlocking(path("pipe.qz"), [&] { loaded = m_edit->LoadFile(name); })) << name;
+        EXPECT_FALSE(loaded) << name;
+        EXPECT_TRUE(qztest::WasLogged("Unable to open \"" + wxString(name) + "\": " + reason, wxLOG_Error)) << name;
+        EXPECT_EQ(m_edit->GetText(), "kept\n") << name;
+    }
 }
 
 TEST_F(EditTest, DiskStateAndUnmodifiedSave) {
@@ -300,16 +334,17 @@ TEST_F(EditTest, AnnotationsStackPerLineWithByteStyles) {
 }
 
 // Many messages on one line: a queued batch sets each line's box once, in
-// message order, and a box shows at most kMaxBoxRows rows, its last row
-// counting the messages it does not show; more messages later add to that
-// count.
-TEST_F(EditTest, ABoxShowsItsFirstRowsAndCountsTheRest) {
+// message order, and a box shows its first kMaxBoxMessages messages, its
+// last row counting the messages it does not show; more messages later add
+// to that count.  Messages of several rows each end a box at kMaxBoxRows.
+TEST_F(EditTest, ABoxShowsItsFirstMessagesAndCountsTheRest) {
     m_edit->SetText("one\ntwo\nthree\n");
-    const int rows = qzgui::Edit::kMaxBoxRows;
+    const int shown = qzgui::Edit::kMaxBoxMessages;
+    ASSERT_EQ(shown, 100);
     auto queue = [&](int line, const std::string& text, int kind) {
         m_edit->QueueAnnotation(line, -1, -1, text.data(), text.size(), kind);
     };
-    for (int i = 0; i < rows + 50; ++i) {
+    for (int i = 0; i < shown + 50; ++i) {
         queue(1, "message " + std::to_string(i), i % 2);
         if (i < 3) queue(3, "other " + std::to_string(i), 2);
     }
@@ -317,30 +352,52 @@ TEST_F(EditTest, ABoxShowsItsFirstRowsAndCountsTheRest) {
     EXPECT_TRUE(m_edit->ApplyQueuedAnnotations(std::chrono::steady_clock::time_point::max()));
     EXPECT_EQ(m_edit->AnnotationGetText(2), "other 0\nother 1\nother 2\ntwo\nrows");
     EXPECT_EQ(m_edit->AnnotationGetStyle(2), 42);
-    ASSERT_EQ(m_edit->AnnotationGetLines(0), rows);
+    ASSERT_EQ(m_edit->AnnotationGetLines(0), shown + 1);
     const wxArrayString box = wxSplit(m_edit->AnnotationGetText(0), '\n', 0);
     EXPECT_EQ(box[0], "message 0");
-    EXPECT_EQ(box[rows - 2], wxString::Format("message %d", rows - 2));
-    EXPECT_EQ(box[rows - 1], "(51 more messages for this line: see the Results window)");
+    EXPECT_EQ(box[shown - 1], wxString::Format("message %d", shown - 1));
+    EXPECT_EQ(box[shown], "(50 more messages for this line: see the Results window)");
     const wxString styles = m_edit->AnnotationGetStyles(0);
     EXPECT_EQ(int(styles[0].GetValue()), 40);
     EXPECT_EQ(int(styles[styles.length() - 1].GetValue()), 42);
 
     m_edit->SetAnnotation({1, "later\nwith two rows", 0});
-    ASSERT_EQ(m_edit->AnnotationGetLines(0), rows);
-    EXPECT_EQ(wxSplit(m_edit->AnnotationGetText(0), '\n', 0)[rows - 1],
-              "(52 more messages for this line: see the Results window)");
-    // A message goes in while the box has a row left for the count below
-    // it.
+    ASSERT_EQ(m_edit->AnnotationGetLines(0), shown + 1);
+    EXPECT_EQ(wxSplit(m_edit->AnnotationGetText(0), '\n', 0)[shown],
+              "(51 more messages for this line: see the Results window)");
+
+    // Messages added one at a time: the hundredth still goes in, the next
+    // is counted.
     m_edit->ClearAnnotations();
-    for (int i = 0; i < rows - 3; ++i) m_edit->SetAnnotation({1, "m", 0});
-    m_edit->SetAnnotation({1, "two\nrows", 1});
+    for (int i = 0; i < shown - 1; ++i) m_edit->SetAnnotation({1, "m", 0});
     m_edit->SetAnnotation({1, "last", 1});
+    EXPECT_EQ(m_edit->AnnotationGetLines(0), shown);
+    m_edit->SetAnnotation({1, "over", 1});
     const wxArrayString full = wxSplit(m_edit->AnnotationGetText(0), '\n', 0);
-    ASSERT_EQ(int(full.size()), rows);
-    EXPECT_EQ(full[rows - 2], "rows");
-    EXPECT_EQ(full[rows - 1],
-              "(1 more message for this line: see the Results window)");
+    ASSERT_EQ(int(full.size()), shown + 1);
+    EXPECT_EQ(full[shown - 1], "last");
+    EXPECT_EQ(full[shown], "(1 more message for this line: see the Results window)");
+
+    // Messages of two rows (a message and its continuation line) fit a
+    // hundred to a box; of three rows, as many as the row bound leaves room
+    // for beside the counting row.
+    const struct {
+        const char* message;
+        int rows, counted;
+    } tall[] = {
+        {"two\nrows", 2 * shown + 1, 20},
+        {"three\nrows\neach", 3 * ((qzgui::Edit::kMaxBoxRows - 1) / 3) + 1,
+         shown + 20 - (qzgui::Edit::kMaxBoxRows - 1) / 3},
+    };
+    for (const auto& c : tall) {
+        m_edit->ClearAnnotations();
+        for (int i = 0; i < shown + 20; ++i) queue(1, c.message, 0);
+        EXPECT_TRUE(m_edit->ApplyQueuedAnnotations(std::chrono::steady_clock::time_point::max()));
+        EXPECT_EQ(m_edit->AnnotationGetLines(0), c.rows) << c.message;
+        EXPECT_TRUE(m_edit->AnnotationGetText(0).EndsWith(
+            wxString::Format("(%d more messages for this line: see the Results window)", c.counted)))
+            << c.message;
+    }
 }
 
 // The scroll range grows to the widest annotation as measured at the zoom

@@ -1,7 +1,12 @@
 // Open files: open modes, the direction rule, block, line and number I/O.
 #include <cstring>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include "fifo_watchdog.hpp"
 #include "os/Native.hpp"
+#include "os/ReadOpen.hpp"
 #include "os_fixture.hpp"
 
 using namespace qzrt;
@@ -102,6 +107,75 @@ TEST_F(FileTest, OpenFailures) {
         return openFile(inReadOnly.c_str(), C, g);
     };
     EXPECT_UNPRIVILEGED(openInReadOnly, FileError::attribError);
+}
+
+// Reading takes regular files only, and finds out without waiting: a FIFO
+// with no writer, a folder and a device are refused, and named.
+TEST_F(FileTest, ReadingTakesRegularFilesOnly) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0700), 0);
+    writeAll(path("plain"), "text");
+    ASSERT_EQ(::symlink(path("fifo").c_str(), path("to-fifo").c_str()), 0);
+    const struct {
+        std::string name;
+        FileError::_eEnum opened;
+        const char* reason;
+    } cases[] = {
+        {path("fifo"), FileError::otherError, "a FIFO (named pipe), not a regular file"},
+        {path("to-fifo"), FileError::otherError, "a FIFO (named pipe), not a regular file"},
+        {path("folder"), FileError::otherError, "a folder, not a regular file"},
+        {"/dev/null", FileError::otherError, "a character device, not a regular file"},
+        {path("plain"), FileError::success, nullptr},
+        {path("missing"), FileError::fileNotFound, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (ModeBits mode : {R, R | T, ModeBits{0}}) {
+            FileHandle f;
+            Err err = FileError::success;
+            EXPECT_TRUE(qztest::returnsWithoutBlocking(path("fifo"), [&] {
+                err = openFile(std::wstring(c.name.begin(), c.name.end()).c_str(), mode, f);
+            }));
+            EXPECT_EQ(err, c.opened) << mode;
+            if (err == FileError::success) {
+                // Blocking again for reading, and read whole.
+                EXPECT_EQ(::fcntl(::fileno(f.file), F_GETFL) & O_NONBLOCK, 0);
+                Bytes bytes;
+                EXPECT_EQ(readBytes(f, 10, bytes), FileError::endOfFile);
+                EXPECT_EQ(bytes, (Bytes{'t', 'e', 'x', 't'}));
+                closeFile(f);
+            }
+        }
+        ReadOpening opening;
+        EXPECT_TRUE(qztest::returnsWithoutBlocking(path("fifo"), [&] { opening = openRegularForReading(c.name.c_str()); }));
+        EXPECT_EQ(opening.fd >= 0, c.opened == FileError::success);
+        EXPECT_EQ(opening.notRegular, c.reason != nullptr);
+        if (c.reason != nullptr) {
+            EXPECT_STREQ(notRegularText(opening.status.st_mode), c.reason);
+        }
+        if (opening.fd >= 0) ::close(opening.fd);
+    }
+    EXPECT_EQ(openRegularForReading(path("missing").c_str()).error, ENOENT);
+
+    // What is not a regular file is not even opened (a device may act when
+    // it is): the system sees no open of the FIFO, as it does of our own.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path("fifo").c_str(), IN_OPEN), 0);
+    EXPECT_TRUE(qztest::returnsWithoutBlocking(path("fifo"), [&] {
+        FileHandle f;
+        EXPECT_EQ(openFile(wpath("fifo").c_str(), R, f), FileError::otherError);
+        EXPECT_LT(openRegularForReading(path("to-fifo").c_str()).fd, 0);
+    }));
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0);
+    const int own = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    ::close(own);
+    EXPECT_GT(::read(watch, events, sizeof events), 0);
+    ::close(watch);
+    EXPECT_STREQ(notRegularText(S_IFSOCK), "a socket, not a regular file");
+    EXPECT_STREQ(notRegularText(S_IFBLK), "a block device, not a regular file");
 }
 
 TEST_F(FileTest, ReadAfterWriteAndWriteAfterReadReposition) {

@@ -50,9 +50,13 @@ class Edit : public wxStyledTextCtrl {
 public:
     // Files above this size are refused.
     static constexpr std::uint64_t kMaxFileSize = 256u * 1024u * 1024u;
-    // The rows a line's box shows at most: further messages of the line are
-    // counted in its last row (the Results window lists them all).
-    static constexpr int kMaxBoxRows = 100;
+    // The messages a line's box shows at most, its first ones: further
+    // messages of the line are counted in its last row (the Results window
+    // lists them all).
+    static constexpr int kMaxBoxMessages = 100;
+    // The rows a box takes at most, its counting row included: messages of
+    // many rows each end it before kMaxBoxMessages.
+    static constexpr int kMaxBoxRows = 2 * kMaxBoxMessages + 1;
 
     explicit Edit(wxWindow* parent);
     ~Edit() override;
@@ -213,8 +217,8 @@ private:
     // The width of the widest line of a UTF-8 message text.
     int WidestAnnotationPiece(const char* text, std::size_t length);
     // Adds messages, in order, to the box of 0-based line `line`, the widest
-    // of their lines being `widest`; those beyond kMaxBoxRows rows are
-    // counted in the box's last row.
+    // of their lines being `widest`; those beyond kMaxBoxMessages messages
+    // (or kMaxBoxRows rows) are counted in the box's last row.
     struct BoxMessage {
         const char* text;  // UTF-8
         std::size_t length;

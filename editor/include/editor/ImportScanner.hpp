@@ -5,8 +5,9 @@
 // preprocessed and the names are not interpreted.
 //
 // The byte-level scan uses no toolkit type (the fuzz build compiles it on its
-// own); ScanText and ScanFile are the toolkit-facing forms.  One object may
-// scan any number of texts in turn; objects are independent of each other.
+// own); ScanFileBytes reads a file through the OS library, ScanText and
+// ScanFile are the toolkit-facing forms.  One object may scan any number of
+// texts in turn; objects are independent of each other.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,8 @@ public:
     // The names in `size` bytes, as bytes.
     const std::vector<std::string>& ScanBytes(const char* data, std::size_t size);
     // The names in a file; empty when it cannot be opened, is not a regular
-    // file or is too large.  A read error ends the scan with the names of the
-    // lines read before it.
+    // file (which is never opened or waited for) or is too large.  A read
+    // error ends the scan with the names of the lines read before it.
     const std::vector<std::string>& ScanFileBytes(const std::string& path);
 
     // The names in an editor's text (its UTF-8 form, up to a zero character).
