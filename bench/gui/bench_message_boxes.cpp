@@ -146,7 +146,7 @@ public:
             rows += edit.AnnotationGetLines(line);
         for (long line = 0; line < std::min(count, lines); ++line) {
             const long here = count / lines + (line < count % lines ? 1 : 0);
-            expected += here < qzgui::Edit::kMaxBoxRows ? here : qzgui::Edit::kMaxBoxRows;
+            expected += here <= qzgui::Edit::kMaxBoxMessages ? here : qzgui::Edit::kMaxBoxMessages + 1;
         }
         return static_cast<long>(frame->m_messages.size()) == count && rows == expected;
     }

@@ -551,14 +551,19 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
             return qzrt::FileError::success;
         });
     bool ok = result.ok();
-    if (!ok && result.step == qzrt::ReplaceStep::open && wxFileExists(full) && wxIsWritable(full)) {
+    if (!ok && result.step == qzrt::ReplaceStep::open && result.detail.empty() && wxFileExists(full)
+        && wxIsWritable(full)) {
         // No temporary file can be made in the folder: write the file itself.
+        // (A refusal with a reason of its own, such as other links to the
+        // file, is not one to write around.)
         wxString reason;
         ok = writeInPlace(full, bytes, reason);
         if (!ok) ShowSaveError(full, reason);
     } else if (!ok) {
-        ShowSaveError(full, result.error != 0 ? SystemErrorText(result.error)
-                                              : wxString(_("the file could not be written")));
+        wxString reason = result.error != 0 ? SystemErrorText(result.error)
+                                            : wxString(_("the file could not be written"));
+        if (!result.detail.empty()) reason += "; " + wxString(result.detail);
+        ShowSaveError(full, reason);
     }
     if (ok && recordState) {
         m_tracker.Saved();
