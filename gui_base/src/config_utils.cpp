@@ -392,8 +392,10 @@ std::string withOldLineEnds(const std::string& written, const std::vector<TextLi
 
 // What a settings file holds that the toolkit's reader skips or overrides,
 // each with its line: a group header without "]", text after a header, a
-// line without "=", and a key given twice in one group (the last value
-// counts).  Errors and warnings as the toolkit's reader gives them.
+// line without "=", a key given twice in one group (the last value counts)
+// and, in the local file, a key that the system-wide file fixes (named
+// there with a leading "!").  Errors and warnings as the toolkit's reader
+// gives them.
 struct ReadProblem {
     bool error;
     wxString text;
@@ -415,13 +417,16 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
 
-std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<TextLine>& lines)
+using GroupKey = std::pair<std::string, std::string>;
+
+std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<TextLine>& lines,
+                                      std::set<GroupKey>& fixed, bool local)
 {
     std::vector<ReadProblem> problems;
     auto add = [&](bool error, size_t line, const wxString& what) {
         problems.push_back({error, wxString::Format("The settings file \"%s\", line %zu: %s.", file, line, what)});
     };
-    std::map<std::pair<std::string, std::string>, size_t> firstLine;
+    std::map<GroupKey, size_t> firstLine;
     std::string group;
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string& t = lines[n].text;
@@ -467,7 +472,16 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
         size_t keyEnd = q;
         while (keyEnd > p && isBlank(t[keyEnd - 1]))
             --keyEnd;
-        const std::string key = unescapedName(t.substr(p, keyEnd - p));
+        std::string key = unescapedName(t.substr(p, keyEnd - p));
+        if (!local && !key.empty() && key[0] == '!') {
+            key.erase(0, 1);
+            fixed.insert({group, key});
+        } else if (local && fixed.count({group, key}) != 0) {
+            add(false, n + 1,
+                wxString::Format("the key \"%s\" is fixed by the system-wide settings file; the line is ignored",
+                                 displayText(key)));
+            continue;
+        }
         const auto inserted = firstLine.insert({{group, key}, n + 1});
         if (!inserted.second)
             add(false, n + 1,
@@ -802,10 +816,12 @@ private:
         m_localError = local.error;
         m_localForm = formOf(local.bytes.data(), local.bytes.size());
         m_localLines = splitLines(local.bytes, m_localForm == TextForm::Utf8Bom ? 3 : 0);
-        if (global.state == SettingsSource::Read && formOf(global.bytes.data(), global.bytes.size()) != TextForm::Wide)
-            reportLines(m_globalFile, splitLines(global.bytes));
+        std::set<GroupKey> fixed;
+        const TextForm globalForm = formOf(global.bytes.data(), global.bytes.size());
+        if (global.state == SettingsSource::Read && globalForm != TextForm::Wide)
+            reportLines(m_globalFile, splitLines(global.bytes, globalForm == TextForm::Utf8Bom ? 3 : 0), fixed, false);
         if (m_localForm != TextForm::Wide)
-            reportLines(m_localFile, m_localLines);
+            reportLines(m_localFile, m_localLines, fixed, true);
 
         const ReadCopy localCopy(local, m_localFile);
         const ReadCopy globalCopy(global, m_globalFile);
@@ -858,9 +874,9 @@ private:
             wxLogWarning("%s", text);
     }
 
-    void reportLines(const wxString& path, const std::vector<TextLine>& lines)
+    void reportLines(const wxString& path, const std::vector<TextLine>& lines, std::set<GroupKey>& fixed, bool local)
     {
-        for (const ReadProblem& problem : readProblems(path, lines))
+        for (const ReadProblem& problem : readProblems(path, lines, fixed, local))
             reportOnce(problem.error ? wxLOG_Error : wxLOG_Warning, problem.text);
     }
 

@@ -331,6 +331,7 @@ TEST_F(SettingsStore, AFailedWriteNamesItsCause)
         c.cause(folder);
         EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiHeight, 500));
         EXPECT_TRUE(qztest::WasLogged(c.logged, wxLOG_Error)) << c.logged;
+        EXPECT_EQ(qztest::Logged().size(), 1u) << "logged once";
         EXPECT_EQ(readFile(localPath()), c.fileReplaced ? "[Settings]\nGuiWidth=700\nGuiHeight=500\n"
                                                         : "[Settings]\nGuiWidth=700\n");
         EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "the change is not dropped";
@@ -514,6 +515,7 @@ TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
         wxString value;         // ... giving this
         const char* logged;     // a problem reported on reading, or null
         std::string after;      // after GuiWidth=701 and GuiHeight=500
+        std::string global = "";
     };
     const Case cases[] = {
         {"a byte that is not UTF-8 beside UTF-8 text",
@@ -543,6 +545,10 @@ TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
         {"a byte-order mark, a lone CR, mixed line ends",
          "\xEF\xBB\xBF[Settings]\nGuiWidth=700\r\nA=1\rB=2\n; note\r\n", "A", "1", nullptr,
          "\xEF\xBB\xBF[Settings]\nGuiWidth=701\nA=1\rB=2\nGuiHeight=500\n; note\r\n"},
+        {"a key that the system-wide file fixes", "[Settings]\nCompiler=/mine\nGuiWidth=700\n", "Compiler",
+         "/system", "line 2: the key \"Compiler\" is fixed by the system-wide settings file",
+         "[Settings]\nCompiler=/mine\nGuiWidth=701\nGuiHeight=500\n",
+         "\xEF\xBB\xBF[Settings]\r\n!Compiler=/system\r\n"},
     };
     const wxString local = localPath();
     for (const Case& c : cases) {
@@ -550,6 +556,7 @@ TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
         delete wxConfigBase::Set(nullptr);
         qztest::ClearLog();
         writeLocal(c.before);
+        writeGlobal(c.global);
         open();
         EXPECT_EQ(GetConfig()->Read(wxString("/Settings/") + c.key, "?"), c.value);
         EXPECT_TRUE(WriteConfigLong(SettingsKey::GuiWidth, 701));
