@@ -16,6 +16,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -239,6 +241,15 @@ public:
         size_t n = 0;
         for (size_t i = 0; i < srcLen; ++i) {
             const auto c = static_cast<std::uint32_t>(src[i]);
+            if (c - 1 < 0x7F) {
+                if (dst != nullptr) {
+                    if (n >= dstLen)
+                        return wxCONV_FAILED;
+                    dst[n] = static_cast<char>(c);
+                }
+                ++n;
+                continue;
+            }
             unsigned char out[4];
             size_t length = 0;
             if (c == 0 && i + 1 == srcLen) {
@@ -288,7 +299,7 @@ bool isStorable(const wxString& text)
 
 // Bytes of a file, or of the writer's form, for a message: what is not
 // valid UTF-8 shows as U+FFFD.
-wxString displayText(const std::string& bytes)
+wxString displayText(std::string_view bytes)
 {
     std::string shown;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -313,38 +324,51 @@ bool fileBytes(const std::string& written, std::string& bytes, size_t& badLine)
 {
     bytes.clear();
     bytes.reserve(written.size());
-    size_t line = 1;
-    for (size_t i = 0; i < written.size(); ++i) {
-        const auto b = static_cast<unsigned char>(written[i]);
-        if (b == '\n')
-            ++line;
-        if (b == 0xED && i + 2 < written.size() && static_cast<unsigned char>(written[i + 1]) >= 0xA0) {
-            const auto second = static_cast<unsigned char>(written[i + 1]);
-            const auto third = static_cast<unsigned char>(written[i + 2]);
-            if (second > 0xB3 || second < 0xB0) {
-                badLine = line;
-                return false;
-            }
-            bytes += static_cast<char>(((second & 0x03) << 6) | (third & 0x3F));
-            i += 2;
+    size_t done = 0;
+    for (;;) {
+        const void* at = std::memchr(written.data() + done, 0xED, written.size() - done);
+        const size_t i = at == nullptr ? written.size() : static_cast<size_t>(static_cast<const char*>(at) - written.data());
+        bytes.append(written, done, i - done);
+        if (i == written.size())
+            return true;
+        const auto second = i + 2 < written.size() ? static_cast<unsigned char>(written[i + 1]) : 0;
+        if (second < 0xA0) {
+            bytes += written[i];
+            done = i + 1;
             continue;
         }
-        bytes += static_cast<char>(b);
+        if (second > 0xB3 || second < 0xB0) {
+            badLine = 1 + static_cast<size_t>(std::count(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
+            return false;
+        }
+        bytes += static_cast<char>(((second & 0x03) << 6) | (written[i + 2] & 0x3F));
+        done = i + 3;
     }
-    return true;
 }
 
 // One line of a file and the line end after it ("\n", "\r\n", "\r", or
-// nothing for a last line without one), split as the toolkit splits.
+// nothing for a last line without one), split as the toolkit splits; views
+// into the file's bytes.
 struct TextLine {
-    std::string text;
-    std::string end;
+    std::string_view text;
+    std::string_view end;
 };
 
-std::vector<TextLine> splitLines(const std::string& bytes, size_t from = 0)
+std::vector<TextLine> splitLines(std::string_view bytes, size_t from = 0)
 {
     std::vector<TextLine> lines;
+    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     size_t start = from;
+    if (bytes.find('\r', from) == std::string_view::npos) {
+        // Only "\n" ends lines.
+        for (size_t i = bytes.find('\n', from); i != std::string_view::npos; i = bytes.find('\n', start)) {
+            lines.push_back({bytes.substr(start, i - start), bytes.substr(i, 1)});
+            start = i + 1;
+        }
+        if (start < bytes.size())
+            lines.push_back({bytes.substr(start), std::string_view()});
+        return lines;
+    }
     for (size_t i = from; i < bytes.size(); ++i) {
         if (bytes[i] != '\n' && bytes[i] != '\r')
             continue;
@@ -354,33 +378,43 @@ std::vector<TextLine> splitLines(const std::string& bytes, size_t from = 0)
         start = i + 1;
     }
     if (start < bytes.size())
-        lines.push_back({bytes.substr(start), std::string()});
+        lines.push_back({bytes.substr(start), std::string_view()});
     return lines;
 }
 
 // The writer's output (each line ended by "\n") with the line ends of the
 // file as read: a line found among the old ones, in order, takes its end;
-// a new line the end of the old file's first line ("\n" or "\r\n").
+// a new line the end of the old file's first line ("\n" or "\r\n").  Lines
+// mostly come in their old order, so the next few old lines are looked at
+// first and an index of all of them is made only when those do not match.
 std::string withOldLineEnds(const std::string& written, const std::vector<TextLine>& old)
 {
     const std::vector<TextLine> lines = splitLines(written);
-    const std::string usual = (!old.empty() && old.front().end == "\r\n") ? "\r\n" : "\n";
-    std::map<std::string, std::vector<size_t>> places;
-    for (size_t j = 0; j < old.size(); ++j)
-        places[old[j].text].push_back(j);
+    const std::string_view usual = (!old.empty() && old.front().end == "\r\n") ? "\r\n" : "\n";
+    std::unordered_map<std::string_view, std::vector<size_t>> places;
+    auto find = [&](std::string_view text, size_t next) -> size_t {
+        constexpr size_t kNear = 4;
+        for (size_t j = next; j < old.size() && j < next + kNear; ++j)
+            if (old[j].text == text)
+                return j;
+        if (places.empty())
+            for (size_t j = 0; j < old.size(); ++j)
+                places[old[j].text].push_back(j);
+        const auto found = places.find(text);
+        if (found == places.end())
+            return old.size();
+        const auto j = std::lower_bound(found->second.begin(), found->second.end(), next);
+        return j == found->second.end() ? old.size() : *j;
+    };
     std::string out;
     out.reserve(written.size() + written.size() / 8);
     size_t next = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
-        std::string end = usual;
-        const auto found = places.find(lines[k].text);
-        if (found != places.end()) {
-            const std::vector<size_t>& at = found->second;
-            const auto j = std::lower_bound(at.begin(), at.end(), next);
-            if (j != at.end()) {
-                end = old[*j].end;
-                next = *j + 1;
-            }
+        std::string_view end = usual;
+        const size_t j = find(lines[k].text, next);
+        if (j < old.size()) {
+            end = old[j].end;
+            next = j + 1;
         }
         if (end.empty() && k + 1 < lines.size())
             end = usual;
@@ -401,7 +435,7 @@ struct ReadProblem {
     wxString text;
 };
 
-std::string unescapedName(const std::string& text)
+std::string unescapedName(std::string_view text)
 {
     std::string name;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -429,7 +463,7 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
     std::map<GroupKey, size_t> firstLine;
     std::string group;
     for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string& t = lines[n].text;
+        const std::string_view t = lines[n].text;
         size_t p = 0;
         while (p < t.size() && isBlank(t[p]))
             ++p;
@@ -815,7 +849,8 @@ private:
         m_localKind = local.kind;
         m_localError = local.error;
         m_localForm = formOf(local.bytes.data(), local.bytes.size());
-        m_localLines = splitLines(local.bytes, m_localForm == TextForm::Utf8Bom ? 3 : 0);
+        m_localText = local.bytes;
+        m_localLines = splitLines(m_localText, m_localForm == TextForm::Utf8Bom ? 3 : 0);
         std::set<GroupKey> fixed;
         const TextForm globalForm = formOf(global.bytes.data(), global.bytes.size());
         if (global.state == SettingsSource::Read && globalForm != TextForm::Wide)
@@ -1077,7 +1112,8 @@ private:
         m_localState = SettingsSource::Read;
         m_sourceReported.erase(m_localFile);
         m_localForm = formOf(bytes.data(), bytes.size());
-        m_localLines = splitLines(bytes, m_localForm == TextForm::Utf8Bom ? 3 : 0);
+        m_localText = bytes;
+        m_localLines = splitLines(m_localText, m_localForm == TextForm::Utf8Bom ? 3 : 0);
     }
 
     // Takes the lock for a write unit; on failure the unit writes nothing
@@ -1142,7 +1178,8 @@ private:
     wxString m_localKind;  // not a regular file: what it is
     int m_localError = 0;  // not readable: why
     TextForm m_localForm = TextForm::Utf8;
-    std::vector<TextLine> m_localLines;
+    std::string m_localText;
+    std::vector<TextLine> m_localLines;  // views into m_localText
     std::set<wxString> m_reported;  // problems of lines met on reading, reported once
     std::map<wxString, wxString> m_sourceReported;  // per file: the failure to read it last reported
 };
