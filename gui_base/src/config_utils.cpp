@@ -125,17 +125,26 @@ protected:
 // ---- The text of a settings file -------------------------------------------
 //
 // A settings file is read as UTF-8 byte for byte: a byte that is not part of
-// a valid UTF-8 sequence, and a NUL, becomes the lone low surrogate U+DC00 +
-// byte, which no valid UTF-8 can give, and becomes that same byte again when
-// the file is written.  A value that holds such a byte therefore keeps it,
-// and no other value or key changes.  Lines that the program did not change
+// a valid UTF-8 sequence, and a NUL, becomes the private-use character
+// U+100000 + byte (as the toolkit's own UTF-8 conversion maps bad bytes when
+// asked to), and becomes that same byte again when the file is written.  The
+// bytes of a character of that range found in the file are mapped one by
+// one too, so that the mapping stays unambiguous.  Such a text converts,
+// shows (as a placeholder) and passes through text fields like any other,
+// and a value that holds such a byte keeps it wherever the program writes
+// it; no other value or key changes.  Lines that the program did not change
 // are written with the line ends they had (the toolkit's writer ends every
 // line with "\n"), a leading UTF-8 byte-order mark is kept, and a file whose
 // last line had no line end keeps it so unless lines follow it.  A file that
 // starts with a UTF-16 or UTF-32 byte-order mark is decoded in that form and
 // written as UTF-8.
 
-constexpr wchar_t kByteEscape = 0xDC00;
+constexpr std::uint32_t kByteEscape = 0x100000;
+
+bool isByteEscape(std::uint32_t c)
+{
+    return c >= kByteEscape && c <= kByteEscape + 0xFF;
+}
 constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
 
 // Length of the valid UTF-8 sequence at p (n bytes available) and its code
@@ -196,11 +205,11 @@ TextForm formOf(const char* bytes, size_t size)
 
 // The conversion of the settings files.  Reading: as above.  Writing gives
 // the form that the toolkit's writer is handed: it measures each line with
-// strlen, so no NUL may reach it; an escaped byte becomes the three-byte
-// form of its surrogate (ED B0..B3 xx) and a character that stands for no
-// byte (a NUL or another surrogate that the program put into a text)
+// strlen, so no NUL may reach it; an escaped byte b becomes the three-byte
+// form of the surrogate U+DC00 + b (ED B0..B3 xx) and a character that the
+// file cannot hold (a NUL or a surrogate that the program put into a text)
 // becomes ED A0 80.  No valid UTF-8 holds ED A0..BF; fileBytes() turns the
-// first back into the bytes and refuses the second.
+// first back into the byte and refuses the second.
 class SettingsTextConv final : public wxMBConv {
 public:
     size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src, size_t srcLen = wxNO_LEN) const override
@@ -218,7 +227,7 @@ public:
             size_t length = 1;
             if (!(terminated && i + 1 == srcLen)) {
                 length = utf8Sequence(p + i, srcLen - i, c);
-                if (length == 0 || c == 0) {
+                if (length == 0 || c == 0 || isByteEscape(static_cast<std::uint32_t>(c))) {
                     c = static_cast<wchar_t>(kByteEscape + p[i]);
                     length = 1;
                 }
@@ -259,7 +268,12 @@ public:
             } else if (c != 0 && c < 0x800) {
                 out[length++] = static_cast<unsigned char>(0xC0 | (c >> 6));
                 out[length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            } else if ((c >= 0x800 && c < 0xD800) || (c >= 0xDC00 && c <= 0xDCFF) || (c >= 0xE000 && c < 0x10000)) {
+            } else if (isByteEscape(c)) {
+                const std::uint32_t s = 0xDC00 + (c - kByteEscape);
+                out[length++] = 0xED;
+                out[length++] = static_cast<unsigned char>(0x80 | ((s >> 6) & 0x3F));
+                out[length++] = static_cast<unsigned char>(0x80 | (s & 0x3F));
+            } else if ((c >= 0x800 && c < 0xD800) || (c >= 0xE000 && c < 0x10000)) {
                 out[length++] = static_cast<unsigned char>(0xE0 | (c >> 12));
                 out[length++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
                 out[length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
@@ -291,7 +305,7 @@ bool isStorable(const wxString& text)
 {
     for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
         const auto c = static_cast<std::uint32_t>(static_cast<wchar_t>(*it));
-        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF && (c < 0xDC00 || c > 0xDCFF)))
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             return false;
     }
     return true;
@@ -930,7 +944,7 @@ private:
 
     static void discard(wxFileConfig* file) { delete file; }
 
-    // Changes whose key or text the file cannot hold (a NUL or a lone
+    // Changes whose key or text the file cannot hold (a NUL or a
     // surrogate that the program put there) are dropped, and the tree is
     // built again without them.
     void dropUnstorableChanges()

@@ -25,7 +25,9 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
@@ -537,9 +539,15 @@ TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
          "[Caf\xE9]\nK\xE9y=v\xFF\nno equals\n[Settings]\nGuiWidth=700\n", "GuiWidth", "700",
          "line 3: \"=\" is missing",
          "[Caf\xE9]\nK\xE9y=v\xFF\nno equals\n[Settings]\nGuiWidth=701\nGuiHeight=500\n"},
-        {"bytes of encoded surrogates", "[Settings]\nS=\xED\xA0\x80\xED\xB0\x80\xED\xBF\xBF\nGuiWidth=700\n",
+        {"bytes of encoded surrogates, private-use characters",
+         "[Settings]\nS=\xED\xA0\x80\xED\xB0\x80\xED\xBF\xBF\nP=\xF4\x80\x80\x80\xF4\x80\x83\xBF\xF4\x8F\xBF\xBD\n"
+         "GuiWidth=700\n",
          "GuiWidth", "700", nullptr,
-         "[Settings]\nS=\xED\xA0\x80\xED\xB0\x80\xED\xBF\xBF\nGuiWidth=701\nGuiHeight=500\n"},
+         "[Settings]\nS=\xED\xA0\x80\xED\xB0\x80\xED\xBF\xBF\nP=\xF4\x80\x80\x80\xF4\x80\x83\xBF\xF4\x8F\xBF\xBD\n"
+         "GuiWidth=701\nGuiHeight=500\n"},
+        {"UTF-16 with its byte-order mark (written as UTF-8)",
+         "\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0G\0u\0i\0W\0i\0d\0t\0h\0=\0\x37\0\x30\0\x30\0\n\0"s,
+         "GuiWidth", "700", nullptr, "[Settings]\nGuiWidth=701\nGuiHeight=500\n"},
         {"CRLF line ends, none after the last line", "[Settings]\r\nGuiWidth=700\r\nBeepsOn=1", "BeepsOn", "1",
          nullptr, "[Settings]\r\nGuiWidth=701\r\nBeepsOn=1\r\nGuiHeight=500\r\n"},
         {"a byte-order mark, a lone CR, mixed line ends",
@@ -580,7 +588,12 @@ TEST_F(SettingsStore, TextsGoBackByteForByteAndWhatTheFileCannotHoldFails)
     using namespace std::string_literals;
     writeLocal("[Settings]\nLangRefPath=/opt/r\xEF" "f\0.html\nGuiWidth=700\n"s);
     open();
-    const wxString value = GetConfig()->Read("/Settings/LangRefPath", "");
+    // Through a text field, as a settings dialog shows and saves it.
+    wxFrame frame(nullptr, wxID_ANY, "settings");
+    auto* field = new wxTextCtrl(&frame, wxID_ANY);
+    field->ChangeValue(GetConfig()->Read("/Settings/LangRefPath", ""));
+    const wxString value = field->GetValue();
+    EXPECT_FALSE(value.utf8_string().empty());
     EXPECT_TRUE(GetConfig()->Write("/Settings/JqxRefPath", value) && GetConfig()->Flush());
     EXPECT_TRUE(GetConfig()->Write("/Recent File List/File1", value) && GetConfig()->Flush());
     const std::string kept = "[Settings]\nLangRefPath=/opt/r\xEF" "f\0.html\nGuiWidth=700\nJqxRefPath=/opt/r\xEF"
