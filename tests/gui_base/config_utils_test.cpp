@@ -580,6 +580,59 @@ TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
     }
 }
 
+// Every kind of change keeps the bytes and line ends of the lines it does
+// not touch, around groups and entries that go, come or are renamed.
+TEST_F(SettingsStore, EveryKindOfChangeKeepsTheLinesItDoesNotTouch)
+{
+    using namespace std::string_literals;
+    const std::string before = "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nC=3\r\n"
+                               "D=4\r\nE=5\r\nF=6\r\n[Compilers/2]\rX=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s;
+    struct Case {
+        const char* label;
+        std::function<bool(wxConfigBase&)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"an entry deleted", [](wxConfigBase& c) { return c.DeleteEntry("/Compilers/1/C", false) && c.Flush(); },
+         "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nD=4\r\nE=5\r\nF=6\r\n"
+         "[Compilers/2]\rX=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s},
+        {"a group deleted", [](wxConfigBase& c) { return c.DeleteGroup("/Compilers/1") && c.Flush(); },
+         "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/2]\rX=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s},
+        {"an entry renamed",
+         [](wxConfigBase& c) {
+             c.SetPath("/Compilers/2");
+             const bool ok = c.RenameEntry("X", "Y") && c.Flush();
+             c.SetPath("/");
+             return ok;
+         },
+         "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nC=3\r\n"
+         "D=4\r\nE=5\r\nF=6\r\n[Compilers/2]\rY=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s},
+        {"a batch over several groups",
+         [](wxConfigBase& c) {
+             SettingsWriteBatch batch(&c);
+             c.Write("/Recent File List/File2", c.Read("/Recent File List/File1", ""));
+             c.Write("/Recent File List/File1", "/new.qzp");
+             c.Write("/Compilers/3/A", 1L);
+             c.Write("/Settings/GuiWidth", 640L);
+             return batch.Commit();
+         },
+         "[Settings]\r\nGuiWidth=640\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nC=3\r\n"
+         "D=4\r\nE=5\r\nF=6\r\n[Compilers/2]\rX=\xE9\r\n[Compilers/3]\r\nA=1\r\n[Recent File List]\n"
+         "File1=/new.qzp\r\nFile2=/a\xE9.qzp\r\n"s},
+        {"everything deleted", [](wxConfigBase& c) { return c.DeleteAll() && c.Flush(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(before);
+        open();
+        EXPECT_TRUE(c.change(*GetConfig()));
+        EXPECT_EQ(readFile(localPath()), c.after);
+        EXPECT_TRUE(qztest::Logged().empty());
+    }
+}
+
 // A value read from the file is written back byte for byte wherever the
 // program puts it; a text that the file cannot hold fails, names its line
 // and keeps the file, and later writes work.
