@@ -362,10 +362,12 @@ bool fileBytes(const std::string& written, std::string& bytes, size_t& badLine)
 
 // One line of a file and the line end after it ("\n", "\r\n", "\r", or
 // nothing for a last line without one), split as the toolkit splits; views
-// into the file's bytes.
+// into the file's bytes.  `original` is the line as in the file, `text` as
+// handed to the toolkit's reader (see SettingsText).
 struct TextLine {
     std::string_view text;
     std::string_view end;
+    std::string_view original;
 };
 
 std::vector<TextLine> splitLines(std::string_view bytes, size_t from = 0)
@@ -376,32 +378,33 @@ std::vector<TextLine> splitLines(std::string_view bytes, size_t from = 0)
     if (bytes.find('\r', from) == std::string_view::npos) {
         // Only "\n" ends lines.
         for (size_t i = bytes.find('\n', from); i != std::string_view::npos; i = bytes.find('\n', start)) {
-            lines.push_back({bytes.substr(start, i - start), bytes.substr(i, 1)});
+            lines.push_back({bytes.substr(start, i - start), bytes.substr(i, 1), bytes.substr(start, i - start)});
             start = i + 1;
         }
         if (start < bytes.size())
-            lines.push_back({bytes.substr(start), std::string_view()});
+            lines.push_back({bytes.substr(start), std::string_view(), bytes.substr(start)});
         return lines;
     }
     for (size_t i = from; i < bytes.size(); ++i) {
         if (bytes[i] != '\n' && bytes[i] != '\r')
             continue;
         const size_t endLength = (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-        lines.push_back({bytes.substr(start, i - start), bytes.substr(i, endLength)});
+        lines.push_back({bytes.substr(start, i - start), bytes.substr(i, endLength), bytes.substr(start, i - start)});
         i += endLength - 1;
         start = i + 1;
     }
     if (start < bytes.size())
-        lines.push_back({bytes.substr(start), std::string_view()});
+        lines.push_back({bytes.substr(start), std::string_view(), bytes.substr(start)});
     return lines;
 }
 
-// The writer's output (each line ended by "\n") with the line ends of the
-// file as read: a line found among the old ones, in order, takes its end;
-// a new line the end of the old file's first line ("\n" or "\r\n").  Lines
+// The writer's output (each line ended by "\n") made the file's bytes
+// again: a line found among the old ones, in order, is written as it was in
+// the file, with its line end; a new line takes the end of the old file's
+// first line ("\n" or "\r\n").  Lines
 // mostly come in their old order, so the next few old lines are looked at
 // first and an index of all of them is made only when those do not match.
-std::string withOldLineEnds(const std::string& written, const std::vector<TextLine>& old)
+std::string withOldLines(const std::string& written, const std::vector<TextLine>& old)
 {
     const std::vector<TextLine> lines = splitLines(written);
     const std::string_view usual = (!old.empty() && old.front().end == "\r\n") ? "\r\n" : "\n";
@@ -424,15 +427,17 @@ std::string withOldLineEnds(const std::string& written, const std::vector<TextLi
     out.reserve(written.size() + written.size() / 8);
     size_t next = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
+        std::string_view text = lines[k].text;
         std::string_view end = usual;
-        const size_t j = find(lines[k].text, next);
+        const size_t j = find(text, next);
         if (j < old.size()) {
+            text = old[j].original;
             end = old[j].end;
             next = j + 1;
         }
         if (end.empty() && k + 1 < lines.size())
             end = usual;
-        out += lines[k].text;
+        out += text;
         out += end;
     }
     return out;
@@ -441,9 +446,10 @@ std::string withOldLineEnds(const std::string& written, const std::vector<TextLi
 // What a settings file holds that the toolkit's reader skips or overrides,
 // each with its line: a group header without "]", text after a header, a
 // line without "=", a key given twice in one group (the last value counts)
-// and, in the local file, a key that the system-wide file fixes (named
-// there with a leading "!").  Errors and warnings as the toolkit's reader
-// gives them.
+// a line whose key name is empty (which the toolkit's reader takes with a
+// failed assertion: the line is hidden from it, see SettingsText) and, in
+// the local file, a key that the system-wide file fixes (named there with a
+// leading "!").  Errors and warnings as the toolkit's reader gives them.
 struct ReadProblem {
     bool error;
     wxString text;
@@ -468,7 +474,7 @@ bool isBlank(char c)
 using GroupKey = std::pair<std::string, std::string>;
 
 std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<TextLine>& lines,
-                                      std::set<GroupKey>& fixed, bool local)
+                                      std::set<GroupKey>& fixed, bool local, std::vector<size_t>* hidden = nullptr)
 {
     std::vector<ReadProblem> problems;
     auto add = [&](bool error, size_t line, const wxString& what) {
@@ -479,8 +485,15 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string_view t = lines[n].text;
         size_t p = 0;
-        while (p < t.size() && isBlank(t[p]))
-            ++p;
+        while (p < t.size()) {
+            // Leading white space as the toolkit's reader skips it: every
+            // character that the C library counts as space.
+            wchar_t c = 0;
+            const size_t length = utf8Sequence(reinterpret_cast<const unsigned char*>(t.data()) + p, t.size() - p, c);
+            if (length == 0 || !(isBlank(t[p]) || (c >= 0x80 && std::iswspace(static_cast<wint_t>(c)))))
+                break;
+            p += length;
+        }
         if (p == t.size() || t[p] == ';' || t[p] == '#')
             continue;
         if (t[p] == '[') {
@@ -521,6 +534,12 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
         while (keyEnd > p && isBlank(t[keyEnd - 1]))
             --keyEnd;
         std::string key = unescapedName(t.substr(p, keyEnd - p));
+        if (key.empty()) {
+            add(true, n + 1, "the key name is empty; the line is ignored");
+            if (hidden != nullptr)
+                hidden->push_back(n);
+            continue;
+        }
         if (!local && !key.empty() && key[0] == '!') {
             key.erase(0, 1);
             fixed.insert({group, key});
@@ -538,6 +557,65 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
     }
     return problems;
 }
+
+// A settings file's text: its bytes, the bytes handed to the toolkit's
+// reader and the lines of both.  The reader gets the file as it is, except
+// that a line it cannot take (an empty key name) is hidden behind a leading
+// "#", as a comment; written back, that line is the file's own again.
+class SettingsText {
+public:
+    SettingsText() = default;
+    SettingsText(const SettingsText&) = delete;
+    SettingsText& operator=(const SettingsText&) = delete;
+
+    // Takes `bytes` as the file's text; returns what its lines hold that the
+    // reader skips or overrides.
+    std::vector<ReadProblem> assign(std::string bytes, const wxString& name, std::set<GroupKey>& fixed, bool local)
+    {
+        m_bytes = std::move(bytes);
+        m_fed.clear();
+        m_lines.clear();
+        m_form = formOf(m_bytes.data(), m_bytes.size());
+        if (m_form == TextForm::Wide)
+            return {};
+        const size_t start = m_form == TextForm::Utf8Bom ? 3 : 0;
+        std::vector<TextLine> lines = splitLines(m_bytes, start);
+        std::vector<size_t> hidden;
+        std::vector<ReadProblem> problems = readProblems(name, lines, fixed, local, &hidden);
+        if (!hidden.empty()) {
+            std::vector<size_t> at;
+            at.reserve(lines.size());
+            m_fed.assign(m_bytes, 0, start);
+            auto next = hidden.begin();
+            for (size_t n = 0; n < lines.size(); ++n) {
+                at.push_back(m_fed.size());
+                if (next != hidden.end() && *next == n) {
+                    m_fed += '#';
+                    ++next;
+                }
+                m_fed += lines[n].original;
+                m_fed += lines[n].end;
+            }
+            const std::string_view fed(m_fed);
+            for (size_t n = 0; n < lines.size(); ++n)
+                lines[n].text = fed.substr(at[n], (n + 1 < lines.size() ? at[n + 1] : m_fed.size()) - at[n]
+                                                      - lines[n].end.size());
+        }
+        m_lines = std::move(lines);
+        return problems;
+    }
+
+    TextForm form() const { return m_form; }
+    const std::vector<TextLine>& lines() const { return m_lines; }
+    // What the toolkit's reader is given.
+    const std::string& fed() const { return m_fed.empty() ? m_bytes : m_fed; }
+
+private:
+    std::string m_bytes;
+    std::string m_fed;  // empty when the reader gets m_bytes
+    TextForm m_form = TextForm::Utf8;
+    std::vector<TextLine> m_lines;  // views into m_bytes and m_fed
+};
 
 // ---- Reading a settings file without blocking -------------------------------
 
@@ -630,16 +708,14 @@ SettingsSource readSource(const wxString& path)
 // moment ago).
 class ReadCopy {
 public:
-    ReadCopy(const SettingsSource& source, const wxString& path) : m_name(path)
+    ReadCopy(const std::string& bytes, const wxString& path) : m_name(path)
     {
-        if (source.state != SettingsSource::Read)
-            return;
         m_fd = ::memfd_create("settings", MFD_CLOEXEC);
         if (m_fd < 0)
             return;
         size_t done = 0;
-        while (done < source.bytes.size()) {
-            const ssize_t put = ::write(m_fd, source.bytes.data() + done, source.bytes.size() - done);
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(m_fd, bytes.data() + done, bytes.size() - done);
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0)
@@ -855,34 +931,32 @@ private:
     std::unique_ptr<wxFileConfig> readFiles()
     {
         m_status = statusOf(m_localFile);
-        const SettingsSource local = readSource(m_localFile);
-        const SettingsSource global = readSource(m_globalFile);
+        SettingsSource local = readSource(m_localFile);
+        SettingsSource global = readSource(m_globalFile);
         reportSource(local.state, local.kind, local.error, m_localFile, true);
         reportSource(global.state, global.kind, global.error, m_globalFile, false);
         m_localState = local.state;
         m_localKind = local.kind;
         m_localError = local.error;
-        m_localForm = formOf(local.bytes.data(), local.bytes.size());
-        m_localText = local.bytes;
-        m_localLines = splitLines(m_localText, m_localForm == TextForm::Utf8Bom ? 3 : 0);
         std::set<GroupKey> fixed;
-        const TextForm globalForm = formOf(global.bytes.data(), global.bytes.size());
-        if (global.state == SettingsSource::Read && globalForm != TextForm::Wide)
-            reportLines(m_globalFile, splitLines(global.bytes, globalForm == TextForm::Utf8Bom ? 3 : 0), fixed, false);
-        if (m_localForm != TextForm::Wide)
-            reportLines(m_localFile, m_localLines, fixed, true);
+        SettingsText globalText;
+        reportLines(globalText.assign(std::move(global.bytes), m_globalFile, fixed, false));
+        reportLines(m_local.assign(std::move(local.bytes), m_localFile, fixed, true));
 
-        const ReadCopy localCopy(local, m_localFile);
-        const ReadCopy globalCopy(global, m_globalFile);
+        std::unique_ptr<ReadCopy> localCopy, globalCopy;
+        if (local.state == SettingsSource::Read)
+            localCopy = std::make_unique<ReadCopy>(m_local.fed(), m_localFile);
+        if (global.state == SettingsSource::Read)
+            globalCopy = std::make_unique<ReadCopy>(globalText.fed(), m_globalFile);
         long style = 0;
         wxString localName, globalName;
         if (local.state == SettingsSource::Read) {
             style |= wxCONFIG_USE_LOCAL_FILE;
-            localName = localCopy.name();
+            localName = localCopy->name();
         }
         if (global.state == SettingsSource::Read) {
             style |= wxCONFIG_USE_GLOBAL_FILE;
-            globalName = globalCopy.name();
+            globalName = globalCopy->name();
         }
         std::unique_ptr<wxFileConfig> file;
         {
@@ -923,9 +997,9 @@ private:
             wxLogWarning("%s", text);
     }
 
-    void reportLines(const wxString& path, const std::vector<TextLine>& lines, std::set<GroupKey>& fixed, bool local)
+    void reportLines(const std::vector<ReadProblem>& problems)
     {
-        for (const ReadProblem& problem : readProblems(path, lines, fixed, local))
+        for (const ReadProblem& problem : problems)
             reportOnce(problem.error ? wxLOG_Error : wxLOG_Warning, problem.text);
     }
 
@@ -1089,9 +1163,9 @@ private:
             dropUnstorableChanges();
             return false;
         }
-        if (m_localForm != TextForm::Wide)
-            bytes = withOldLineEnds(bytes, m_localLines);
-        if (m_localForm == TextForm::Utf8Bom)
+        if (m_local.form() != TextForm::Wide)
+            bytes = withOldLines(bytes, m_local.lines());
+        if (m_local.form() == TextForm::Utf8Bom)
             bytes.insert(0, kUtf8Bom);
         const qzrt::ReplaceResult result =
             qzrt::replaceFile(m_localFile.ToStdWstring(), [&](const qzrt::_eHndl<qzrt::FileRef>& target) {
@@ -1125,9 +1199,8 @@ private:
         m_status = statusOf(m_localFile);
         m_localState = SettingsSource::Read;
         m_sourceReported.erase(m_localFile);
-        m_localForm = formOf(bytes.data(), bytes.size());
-        m_localText = bytes;
-        m_localLines = splitLines(m_localText, m_localForm == TextForm::Utf8Bom ? 3 : 0);
+        std::set<GroupKey> fixed;
+        m_local.assign(bytes, m_localFile, fixed, true);
     }
 
     // Takes the lock for a write unit; on failure the unit writes nothing
@@ -1186,14 +1259,12 @@ private:
     int m_snapshotDepth = 0;       // nesting of read units
     int m_lockFd = -1;
     wxString m_lockFailure;        // why the unit's lock could not be taken; empty when held
-    // The local file as last read or written: whether it was read, its
-    // text form and its lines with their line ends.
+    // The local file as last read or written: whether it was read, and its
+    // text.
     SettingsSource::State m_localState = SettingsSource::Missing;
     wxString m_localKind;  // not a regular file: what it is
     int m_localError = 0;  // not readable: why
-    TextForm m_localForm = TextForm::Utf8;
-    std::string m_localText;
-    std::vector<TextLine> m_localLines;  // views into m_localText
+    SettingsText m_local;
     std::set<wxString> m_reported;  // problems of lines met on reading, reported once
     std::map<wxString, wxString> m_sourceReported;  // per file: the failure to read it last reported
 };

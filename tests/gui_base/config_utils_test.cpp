@@ -535,6 +535,8 @@ TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
         {"a key given twice", "[Settings]\nBeepsOn=0\nGuiWidth=700\nBeepsOn=1\n", "BeepsOn", "1",
          "line 4: the key \"BeepsOn\" was first found at line 2",
          "[Settings]\nBeepsOn=0\nGuiWidth=701\nBeepsOn=1\nGuiHeight=500\n"},
+        {"an empty key name", "[Settings]\n =orphan\nGuiWidth=700\n", "GuiWidth", "700",
+         "line 2: the key name is empty", "[Settings]\n =orphan\nGuiWidth=701\nGuiHeight=500\n"},
         {"names that are not UTF-8, a line without =",
          "[Caf\xE9]\nK\xE9y=v\xFF\nno equals\n[Settings]\nGuiWidth=700\n", "GuiWidth", "700",
          "line 3: \"=\" is missing",
@@ -630,6 +632,48 @@ TEST_F(SettingsStore, EveryKindOfChangeKeepsTheLinesItDoesNotTouch)
         EXPECT_TRUE(c.change(*GetConfig()));
         EXPECT_EQ(readFile(localPath()), c.after);
         EXPECT_TRUE(qztest::Logged().empty());
+    }
+}
+
+// Files of random lines made of the bytes that matter (NUL, line ends,
+// UTF-8 lead and follow bytes, the surrogate and private-use leads, the
+// syntax characters): a key written in a group of its own adds two lines,
+// and every other byte stays.
+TEST_F(SettingsStore, RandomFilesKeepEveryByteThroughAWrite)
+{
+    static const char* const pieces[] = {"\0", "\r", "\n", "\r\n", "\xC3\xA9", "\xC3", "\xA9", "\xED\xA0\x80",
+                                         "\xED\xB0\x80", "\xF4\x80\x80\x80", "\xF4\x80\x83\xBF", "\xEF\xBB\xBF",
+                                         "\xFF", "[", "]", "=", "\\", " ", "\t", ";", "#", "a", "b", "/", "\"",
+                                         "\xE2\x82\xAC"};
+    std::mt19937 random(20261219);
+    const wxString local = localPath();
+    for (int round = 0; round < 150; ++round) {
+        std::string before;
+        const int length = static_cast<int>(random() % 120);
+        for (int i = 0; i < length; ++i) {
+            const size_t pick = random() % (sizeof pieces / sizeof pieces[0]);
+            before += pick == 0 ? std::string(1, '\0') : std::string(pieces[pick]);
+        }
+        SCOPED_TRACE(testing::PrintToString(before));
+        delete wxConfigBase::Set(nullptr);
+        writeLocal(before);
+        open();
+        ASSERT_TRUE(GetConfig()->Write("/Zq9/Key", 1L) && GetConfig()->Flush());
+        EXPECT_EQ(GetConfig()->Read("/Zq9/Key", 0L), 1);
+        // Without the new group's two lines (where the toolkit put them),
+        // the file is as it was; a last line without a line end gets one
+        // when they follow it.
+        std::string rest = readFile(local);
+        const size_t at = rest.find("[Zq9]");
+        ASSERT_NE(at, std::string::npos);
+        const std::string end = rest.compare(at + 5, 2, "\r\n") == 0 ? "\r\n" : "\n";
+        const std::string added = "[Zq9]" + end + "Key=1" + end;
+        ASSERT_EQ(rest.compare(at, added.size(), added), 0);
+        const bool atTheEnd = at + added.size() == rest.size();
+        rest.erase(at, added.size());
+        if (atTheEnd && !before.empty() && before.back() != '\n' && before.back() != '\r' && rest.size() > before.size())
+            rest.erase(before.size());
+        EXPECT_EQ(rest, before);
     }
 }
 
