@@ -445,8 +445,9 @@ std::string withOldLines(const std::string& written, const std::vector<TextLine>
 
 // What a settings file holds that the toolkit's reader skips or overrides,
 // each with its line: a group header without "]", text after a header, a
-// line without "=", a key given twice in one group (the last value counts)
-// a line whose key name is empty (which the toolkit's reader takes with a
+// line without "=", a key given twice in one group (the last value counts),
+// a value ending in a backslash or with a quote inside its quotes, a line
+// whose key name is empty (which the toolkit's reader takes with a
 // failed assertion: the line is hidden from it, see SettingsText) and, in
 // the local file, a key that the system-wide file fixes (named there with a
 // leading "!").  Errors and warnings as the toolkit's reader gives them.
@@ -554,6 +555,20 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
             add(false, n + 1,
                 wxString::Format("the key \"%s\" was first found at line %zu; the value of this line is used",
                                  displayText(key), inserted.first->second));
+        // The value: a backslash at its end, and a quote inside a quoted
+        // value, are dropped.
+        size_t v = q + 1;
+        while (v < t.size() && isBlank(t[v]))
+            ++v;
+        const bool quoted = v < t.size() && t[v] == '"';
+        for (size_t i = quoted ? v + 1 : v; i < t.size(); ++i) {
+            if (t[i] == '\\') {
+                if (++i == t.size())
+                    add(false, n + 1, "the backslash at the end of the value is ignored");
+            } else if (quoted && t[i] == '"' && i + 1 != t.size()) {
+                add(false, n + 1, wxString::Format("the quote at position %zu of the value is ignored", i - v));
+            }
+        }
     }
     return problems;
 }
