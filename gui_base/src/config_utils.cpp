@@ -475,7 +475,8 @@ bool isBlank(char c)
 using GroupKey = std::pair<std::string, std::string>;
 
 std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<TextLine>& lines,
-                                      std::set<GroupKey>& fixed, bool local, std::vector<size_t>* hidden = nullptr)
+                                      std::set<GroupKey>& fixed, bool local, std::vector<size_t>* hidden = nullptr,
+                                      bool onlyHidden = false)
 {
     std::vector<ReadProblem> problems;
     auto add = [&](bool error, size_t line, const wxString& what) {
@@ -512,6 +513,8 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
                 add(true, n + 1, "the group header has no closing \"]\"; the line is ignored");
                 continue;
             }
+            if (onlyHidden)
+                continue;
             group = unescapedName(t.substr(p + 1, q - p - 1));
             size_t r = q + 1;
             while (r < t.size() && (t[r] == ' ' || t[r] == '\t'))
@@ -534,13 +537,15 @@ std::vector<ReadProblem> readProblems(const wxString& file, const std::vector<Te
         size_t keyEnd = q;
         while (keyEnd > p && isBlank(t[keyEnd - 1]))
             --keyEnd;
-        std::string key = unescapedName(t.substr(p, keyEnd - p));
-        if (key.empty()) {
+        if (keyEnd == p || (keyEnd == p + 1 && t[p] == '\\')) {
             add(true, n + 1, "the key name is empty; the line is ignored");
             if (hidden != nullptr)
                 hidden->push_back(n);
             continue;
         }
+        if (onlyHidden)
+            continue;
+        std::string key = unescapedName(t.substr(p, keyEnd - p));
         if (!local && !key.empty() && key[0] == '!') {
             key.erase(0, 1);
             fixed.insert({group, key});
@@ -585,7 +590,10 @@ public:
 
     // Takes `bytes` as the file's text; returns what its lines hold that the
     // reader skips or overrides.
-    std::vector<ReadProblem> assign(std::string bytes, const wxString& name, std::set<GroupKey>& fixed, bool local)
+    // With `onlyHidden`, the lines are looked at only for what to hide
+    // (for a text this program wrote), and no problem is returned.
+    std::vector<ReadProblem> assign(std::string bytes, const wxString& name, std::set<GroupKey>& fixed, bool local,
+                                    bool onlyHidden = false)
     {
         m_bytes = std::move(bytes);
         m_fed.clear();
@@ -596,7 +604,7 @@ public:
         const size_t start = m_form == TextForm::Utf8Bom ? 3 : 0;
         std::vector<TextLine> lines = splitLines(m_bytes, start);
         std::vector<size_t> hidden;
-        std::vector<ReadProblem> problems = readProblems(name, lines, fixed, local, &hidden);
+        std::vector<ReadProblem> problems = readProblems(name, lines, fixed, local, &hidden, onlyHidden);
         if (!hidden.empty()) {
             std::vector<size_t> at;
             at.reserve(lines.size());
@@ -1215,7 +1223,7 @@ private:
         m_localState = SettingsSource::Read;
         m_sourceReported.erase(m_localFile);
         std::set<GroupKey> fixed;
-        m_local.assign(bytes, m_localFile, fixed, true);
+        m_local.assign(bytes, m_localFile, fixed, true, true);
     }
 
     // Takes the lock for a write unit; on failure the unit writes nothing
