@@ -644,7 +644,7 @@ TEST_F(SettingsStore, EveryKindOfChangeKeepsTheLinesItDoesNotTouch)
 // and every other byte stays.
 TEST_F(SettingsStore, RandomFilesKeepEveryByteThroughAWrite)
 {
-    static const char* const pieces[] = {"\0", "\r", "\n", "\r\n", "\xC3\xA9", "\xC3", "\xA9", "\xED\xA0\x80",
+    static const char* const fragments[] = {"\0", "\r", "\n", "\r\n", "\xC3\xA9", "\xC3", "\xA9", "\xED\xA0\x80",
                                          "\xED\xB0\x80", "\xF4\x80\x80\x80", "\xF4\x80\x83\xBF", "\xEF\xBB\xBF",
                                          "\xFF", "[", "]", "=", "\\", " ", "\t", ";", "#", "a", "b", "/", "\"",
                                          "\xE2\x82\xAC"};
@@ -654,8 +654,8 @@ TEST_F(SettingsStore, RandomFilesKeepEveryByteThroughAWrite)
         std::string before;
         const int length = static_cast<int>(random() % 120);
         for (int i = 0; i < length; ++i) {
-            const size_t pick = random() % (sizeof pieces / sizeof pieces[0]);
-            before += pick == 0 ? std::string(1, '\0') : std::string(pieces[pick]);
+            const size_t pick = random() % (sizeof fragments / sizeof fragments[0]);
+            before += pick == 0 ? std::string(1, '\0') : std::string(fragments[pick]);
         }
         SCOPED_TRACE(testing::PrintToString(before));
         delete wxConfigBase::Set(nullptr);
