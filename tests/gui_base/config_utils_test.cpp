@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "GuiHarness.hpp"
@@ -330,6 +333,7 @@ TEST_F(SettingsStore, AFailedWriteNamesItsCause)
         c.cause(folder);
         EXPECT_FALSE(WriteConfigLong(SettingsKey::GuiHeight, 500));
         EXPECT_TRUE(qztest::WasLogged(c.logged, wxLOG_Error)) << c.logged;
+        EXPECT_EQ(qztest::Logged().size(), 1u) << "logged once";
         EXPECT_EQ(readFile(localPath()), c.fileReplaced ? "[Settings]\nGuiWidth=700\nGuiHeight=500\n"
                                                         : "[Settings]\nGuiWidth=700\n");
         EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500) << "the change is not dropped";
@@ -480,6 +484,300 @@ TEST_F(SettingsStore, KilledWritersLeaveNoTemporaryOnceTheFileIsWrittenAgain)
     close(fromWriter[0]);
     EXPECT_EQ(temporaries(), 0);
     EXPECT_EQ(ReadConfigLong("AfterTheKills", 0), 1);
+}
+
+// How many messages logged so far in this test contain `part`.
+int loggedCount(const wxString& part)
+{
+    int count = 0;
+    for (const qztest::LogEntry& entry : qztest::Logged())
+        if (entry.text.Contains(part))
+            ++count;
+    return count;
+}
+
+// Moves the local file's modification time, so that the store reads it again.
+void touch(const wxString& path, long seconds)
+{
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.utf8_string().c_str(), times, 0), 0);
+}
+
+// Whatever a settings file holds, a write by the program changes only the
+// line of the key written (or adds one): every other byte, line end and
+// byte-order mark stays.  A problem on reading is reported once, with its
+// line, also when the file is read again.
+TEST_F(SettingsStore, AWriteKeepsEveryOtherByteOfTheFile)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* label;
+        std::string before;
+        const char* key;        // read before the writes ...
+        wxString value;         // ... giving this
+        const char* logged;     // a problem reported on reading, or null
+        std::string after;      // after GuiWidth=701 and GuiHeight=500
+        std::string global = "";
+    };
+    const Case cases[] = {
+        {"a byte that is not UTF-8 beside UTF-8 text",
+         "[Settings]\nUserGuidePath=/opt/doc/gu\xC3\xAF" "de.html\nLangRefPath=/opt/r\xEF.html\nGuiWidth=700\n",
+         "UserGuidePath", wxString::FromUTF8("/opt/doc/gu\xC3\xAF" "de.html"), nullptr,
+         "[Settings]\nUserGuidePath=/opt/doc/gu\xC3\xAF" "de.html\nLangRefPath=/opt/r\xEF.html\nGuiWidth=701\n"
+         "GuiHeight=500\n"},
+        {"a NUL in a value", "[Settings]\nNul=ab\0cd\nAfterNul=here\nGuiWidth=700\n"s, "AfterNul", "here", nullptr,
+         "[Settings]\nNul=ab\0cd\nAfterNul=here\nGuiWidth=701\nGuiHeight=500\n"s},
+        {"a NUL and a stray byte ending the file", "[Settings]\nGuiWidth=700\nLast=x\0\xC3"s, "GuiWidth", "700",
+         nullptr, "[Settings]\nGuiWidth=701\nLast=x\0\xC3\nGuiHeight=500\n"s},
+        {"a cut group header", "[Settings]\nGuiWidth=700\n[Recent File List\nFile1=/p.qzp\n", "File1", "/p.qzp",
+         "line 3: the group header has no closing \"]\"",
+         "[Settings]\nGuiWidth=701\n[Recent File List\nFile1=/p.qzp\nGuiHeight=500\n"},
+        {"a key given twice", "[Settings]\nBeepsOn=0\nGuiWidth=700\nBeepsOn=1\n", "BeepsOn", "1",
+         "line 4: the key \"BeepsOn\" was first found at line 2",
+         "[Settings]\nBeepsOn=0\nGuiWidth=701\nBeepsOn=1\nGuiHeight=500\n"},
+        {"an empty key name", "[Settings]\n =orphan\nGuiWidth=700\n", "GuiWidth", "700",
+         "line 2: the key name is empty", "[Settings]\n =orphan\nGuiWidth=701\nGuiHeight=500\n"},
+        {"a quote inside a quoted value", "[Settings]\nQ=\"a\"b\"\nGuiWidth=700\n", "Q", "ab",
+         "line 2: the quote at position 2 of the value is ignored",
+         "[Settings]\nQ=\"a\"b\"\nGuiWidth=701\nGuiHeight=500\n"},
+        {"names that are not UTF-8, a line without =",
+         "[Caf\xE9]\nK\xE9y=v\xFF\nno equals\n[Settings]\nGuiWidth=700\n", "GuiWidth", "700",
+         "line 3: \"=\" is missing",
+         "[Caf\xE9]\nK\xE9y=v\xFF\nno equals\n[Settings]\nGuiWidth=701\nGuiHeight=500\n"},
+        {"bytes of encoded surrogates, private-use characters",
+         "[Settings]\nS=\xED\xA0\x80\xED\xB0\x80\xED\xBF\xBF\nP=\xF4\x80\x80\x80\xF4\x80\x83\xBF\xF4\x8F\xBF\xBD\n"
+         "GuiWidth=700\n",
+         "GuiWidth", "700", nullptr,
+         "[Settings]\nS=\xED\xA0\x80\xED\xB0\x80\xED\xBF\xBF\nP=\xF4\x80\x80\x80\xF4\x80\x83\xBF\xF4\x8F\xBF\xBD\n"
+         "GuiWidth=701\nGuiHeight=500\n"},
+        {"UTF-16 with its byte-order mark (written as UTF-8)",
+         "\xFF\xFE[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0G\0u\0i\0W\0i\0d\0t\0h\0=\0\x37\0\x30\0\x30\0\n\0"s,
+         "GuiWidth", "700", nullptr, "[Settings]\nGuiWidth=701\nGuiHeight=500\n"},
+        {"CRLF line ends, none after the last line", "[Settings]\r\nGuiWidth=700\r\nBeepsOn=1", "BeepsOn", "1",
+         nullptr, "[Settings]\r\nGuiWidth=701\r\nBeepsOn=1\r\nGuiHeight=500\r\n"},
+        {"a byte-order mark, a lone CR, mixed line ends",
+         "\xEF\xBB\xBF[Settings]\nGuiWidth=700\r\nA=1\rB=2\n; note\r\n", "A", "1", nullptr,
+         "\xEF\xBB\xBF[Settings]\nGuiWidth=701\nA=1\rB=2\nGuiHeight=500\n; note\r\n"},
+        {"a key that the system-wide file fixes", "[Settings]\nCompiler=/mine\nGuiWidth=700\n", "Compiler",
+         "/system", "line 2: the key \"Compiler\" is fixed by the system-wide settings file",
+         "[Settings]\nCompiler=/mine\nGuiWidth=701\nGuiHeight=500\n",
+         "\xEF\xBB\xBF[Settings]\r\n!Compiler=/system\r\n"},
+    };
+    const wxString local = localPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(c.before);
+        writeGlobal(c.global);
+        open();
+        EXPECT_EQ(GetConfig()->Read(wxString("/Settings/") + c.key, "?"), c.value);
+        EXPECT_TRUE(WriteConfigLong(SettingsKey::GuiWidth, 701));
+        touch(local, 1000000);  // read again
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 701);
+        EXPECT_TRUE(WriteConfigLong(SettingsKey::GuiHeight, 500));
+        EXPECT_EQ(readFile(local), c.after);
+        if (c.logged != nullptr) {
+            EXPECT_EQ(loggedCount(c.logged), 1) << c.logged;
+            EXPECT_TRUE(qztest::WasLogged(local, wxLOG_Warning)) << "names the file";
+        }
+        EXPECT_EQ(c.logged == nullptr ? 0u : 1u, qztest::Logged().size());
+    }
+}
+
+// Every kind of change keeps the bytes and line ends of the lines it does
+// not touch, around groups and entries that go, come or are renamed.
+TEST_F(SettingsStore, EveryKindOfChangeKeepsTheLinesItDoesNotTouch)
+{
+    using namespace std::string_literals;
+    const std::string before = "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nC=3\r\n"
+                               "D=4\r\nE=5\r\nF=6\r\n[Compilers/2]\rX=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s;
+    struct Case {
+        const char* label;
+        std::function<bool(wxConfigBase&)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"an entry deleted", [](wxConfigBase& c) { return c.DeleteEntry("/Compilers/1/C", false) && c.Flush(); },
+         "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nD=4\r\nE=5\r\nF=6\r\n"
+         "[Compilers/2]\rX=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s},
+        {"a group deleted", [](wxConfigBase& c) { return c.DeleteGroup("/Compilers/1") && c.Flush(); },
+         "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/2]\rX=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s},
+        {"an entry renamed",
+         [](wxConfigBase& c) {
+             c.SetPath("/Compilers/2");
+             const bool ok = c.RenameEntry("X", "Y") && c.Flush();
+             c.SetPath("/");
+             return ok;
+         },
+         "[Settings]\r\nGuiWidth=700\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nC=3\r\n"
+         "D=4\r\nE=5\r\nF=6\r\n[Compilers/2]\rY=\xE9\r\n[Recent File List]\nFile1=/a\xE9.qzp"s},
+        {"a batch over several groups",
+         [](wxConfigBase& c) {
+             SettingsWriteBatch batch(&c);
+             c.Write("/Recent File List/File2", c.Read("/Recent File List/File1", ""));
+             c.Write("/Recent File List/File1", "/new.qzp");
+             c.Write("/Compilers/3/A", 1L);
+             c.Write("/Settings/GuiWidth", 640L);
+             return batch.Commit();
+         },
+         "[Settings]\r\nGuiWidth=640\r\nOdd=\xFF\0x\r\n[Compilers/1]\r\nA=1\r\nB=2\r\nC=3\r\n"
+         "D=4\r\nE=5\r\nF=6\r\n[Compilers/2]\rX=\xE9\r\n[Compilers/3]\r\nA=1\r\n[Recent File List]\n"
+         "File1=/new.qzp\r\nFile2=/a\xE9.qzp\r\n"s},
+        {"everything deleted", [](wxConfigBase& c) { return c.DeleteAll() && c.Flush(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(before);
+        open();
+        EXPECT_TRUE(c.change(*GetConfig()));
+        EXPECT_EQ(readFile(localPath()), c.after);
+        EXPECT_TRUE(qztest::Logged().empty());
+    }
+}
+
+// Files of random lines made of the bytes that matter (NUL, line ends,
+// UTF-8 lead and follow bytes, the surrogate and private-use leads, the
+// syntax characters): a key written in a group of its own adds two lines,
+// and every other byte stays.
+TEST_F(SettingsStore, RandomFilesKeepEveryByteThroughAWrite)
+{
+    static const char* const fragments[] = {"\0", "\r", "\n", "\r\n", "\xC3\xA9", "\xC3", "\xA9", "\xED\xA0\x80",
+                                         "\xED\xB0\x80", "\xF4\x80\x80\x80", "\xF4\x80\x83\xBF", "\xEF\xBB\xBF",
+                                         "\xFF", "[", "]", "=", "\\", " ", "\t", ";", "#", "a", "b", "/", "\"",
+                                         "\xE2\x82\xAC"};
+    std::mt19937 random(20261219);
+    const wxString local = localPath();
+    for (int round = 0; round < 150; ++round) {
+        std::string before;
+        const int length = static_cast<int>(random() % 120);
+        for (int i = 0; i < length; ++i) {
+            const size_t pick = random() % (sizeof fragments / sizeof fragments[0]);
+            before += pick == 0 ? std::string(1, '\0') : std::string(fragments[pick]);
+        }
+        SCOPED_TRACE(testing::PrintToString(before));
+        delete wxConfigBase::Set(nullptr);
+        writeLocal(before);
+        open();
+        ASSERT_TRUE(GetConfig()->Write("/Zq9/Key", 1L) && GetConfig()->Flush());
+        EXPECT_EQ(GetConfig()->Read("/Zq9/Key", 0L), 1);
+        // Without the new group's two lines (where the toolkit put them),
+        // the file is as it was; a last line without a line end gets one
+        // when they follow it.
+        std::string rest = readFile(local);
+        const size_t at = rest.find("[Zq9]");
+        ASSERT_NE(at, std::string::npos);
+        const std::string end = rest.compare(at + 5, 2, "\r\n") == 0 ? "\r\n" : "\n";
+        const std::string added = "[Zq9]" + end + "Key=1" + end;
+        ASSERT_EQ(rest.compare(at, added.size(), added), 0);
+        const bool atTheEnd = at + added.size() == rest.size();
+        rest.erase(at, added.size());
+        if (atTheEnd && !before.empty() && before.back() != '\n' && before.back() != '\r' && rest.size() > before.size())
+            rest.erase(before.size());
+        EXPECT_EQ(rest, before);
+    }
+}
+
+// A value read from the file is written back byte for byte wherever the
+// program puts it; a text that the file cannot hold fails, names its line
+// and keeps the file, and later writes work.
+TEST_F(SettingsStore, TextsGoBackByteForByteAndWhatTheFileCannotHoldFails)
+{
+    using namespace std::string_literals;
+    writeLocal("[Settings]\nLangRefPath=/opt/r\xEF" "f\0.html\nGuiWidth=700\n"s);
+    open();
+    // Through a text field, as a settings dialog shows and saves it.
+    wxFrame frame(nullptr, wxID_ANY, "settings");
+    auto* field = new wxTextCtrl(&frame, wxID_ANY);
+    field->ChangeValue(GetConfig()->Read("/Settings/LangRefPath", ""));
+    const wxString value = field->GetValue();
+    EXPECT_FALSE(value.utf8_string().empty());
+    EXPECT_TRUE(GetConfig()->Write("/Settings/JqxRefPath", value) && GetConfig()->Flush());
+    EXPECT_TRUE(GetConfig()->Write("/Recent File List/File1", value) && GetConfig()->Flush());
+    const std::string kept = "[Settings]\nLangRefPath=/opt/r\xEF" "f\0.html\nGuiWidth=700\nJqxRefPath=/opt/r\xEF"
+                             "f\0.html\n[Recent\\ File\\ List]\nFile1=/opt/r\xEF" "f\0.html\n"s;
+    EXPECT_EQ(readFile(localPath()), kept);
+
+    struct Case {
+        const char* label;
+        wxString text;
+    };
+    const wchar_t highSurrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
+    const Case cases[] = {
+        {"a NUL", wxString(L"a\0b", 3)},
+        {"a lone surrogate", wxString(highSurrogate)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        qztest::ClearLog();
+        EXPECT_FALSE(WriteConfigString(SettingsKey::UserGuidePath, c.text));
+        EXPECT_EQ(loggedCount("line 5 (\"UserGuidePath=a\xEF\xBF\xBD" "b\") would hold a character"), 1);
+        EXPECT_EQ(qztest::Logged().size(), 1u);
+        EXPECT_EQ(readFile(localPath()), kept);
+        EXPECT_EQ(ReadConfigString(SettingsKey::UserGuidePath, L"none"), "none") << "the change is dropped";
+    }
+    EXPECT_TRUE(WriteConfigLong(SettingsKey::GuiHeight, 500));
+    EXPECT_EQ(readFile(localPath()), "[Settings]\nLangRefPath=/opt/r\xEF" "f\0.html\nGuiWidth=700\nJqxRefPath=/opt/r\xEF"
+                                     "f\0.html\nGuiHeight=500\n[Recent\\ File\\ List]\nFile1=/opt/r\xEF" "f\0.html\n"s);
+    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiHeight, 0), 500);
+}
+
+// Only regular files are read: a FIFO, a folder or a device in the place
+// of either file is never opened (a FIFO would block the open), is named
+// once, and the local one is not written over.
+TEST_F(SettingsStore, ASettingsFileThatIsNoRegularFileIsNamedAndNotOpened)
+{
+    struct Case {
+        const char* label;
+        std::function<void(const wxString& path)> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const wxString& path) { ASSERT_EQ(mkfifo(path.utf8_string().c_str(), 0600), 0); }, "a FIFO"},
+        {"a folder", [](const wxString& path) { ASSERT_TRUE(wxMkdir(path, 0700)); }, "a folder"},
+        {"a device", [](const wxString& path) { ASSERT_EQ(symlink("/dev/null", path.utf8_string().c_str()), 0); },
+         "a character device"},
+    };
+    const wxString local = localPath();
+    for (const Case& c : cases) {
+        for (const bool isLocal : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (isLocal ? " as the local file" : " as the global file"));
+            delete wxConfigBase::Set(nullptr);
+            wxFileName::Rmdir(m_home + "/.tolvan", wxPATH_RMDIR_RECURSIVE);
+            wxRemoveFile(m_global);
+            ::rmdir(m_global.utf8_string().c_str());
+            qztest::ClearLog();
+            if (isLocal) {
+                wxMkdir(m_home + "/.tolvan", 0700);
+                c.make(local);
+                writeGlobal("[Settings]\nGuiWidth=640\n");
+            } else {
+                writeLocal("[Settings]\nGuiWidth=700\n");
+                c.make(m_global);
+            }
+            alarm(30);  // a blocked open ends the test
+            open();
+            EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), isLocal ? 640 : 700);
+            EXPECT_EQ(WriteConfigLong(SettingsKey::GuiHeight, 500), !isLocal);
+            EXPECT_EQ(WriteConfigLong(SettingsKey::BeepsOn, 1), !isLocal);
+            alarm(0);
+            const wxString named = wxString::Format("\"%s\" is %s, not a regular file", isLocal ? local : m_global,
+                                                    c.kind);
+            EXPECT_EQ(loggedCount(named), 1) << named;
+            EXPECT_EQ(qztest::Logged().size(), 1u);
+            if (isLocal) {
+                struct stat info {};
+                ASSERT_EQ(lstat(local.utf8_string().c_str(), &info), 0);
+                EXPECT_FALSE(S_ISREG(info.st_mode)) << "not written over";
+            } else {
+                EXPECT_EQ(readFile(local), "[Settings]\nGuiWidth=700\nGuiHeight=500\nBeepsOn=1\n");
+            }
+        }
+    }
+    wxRemoveFile(m_global);
+    ::rmdir(m_global.utf8_string().c_str());
 }
 
 }  // namespace

@@ -20,6 +20,21 @@
 // every reload until a write succeeds.  Callers take the object with
 // GetConfig each time and keep no pointer into it.
 //
+// The files keep every byte the program does not change.  They are read as
+// UTF-8; a byte that is not part of valid UTF-8, and a NUL, reaches the
+// program as the private-use character U+100000 + byte and is written back
+// as that byte, wherever the program puts the text (the bytes of a character
+// of that range in the file reach it one by one, mapped the same way).  A write changes only the lines of the keys written: every
+// other line keeps its bytes and its line end, and a UTF-8 byte-order mark
+// stays.  A text that the file cannot hold (a NUL or a surrogate put there
+// by the program) fails the write with a message naming the line;
+// that change is dropped and the file is kept.  Only regular files are read
+// (a FIFO or a device is never opened), without blocking; a local file that
+// is not a regular file, or cannot be read, is named and never written over.
+// Every line that the reader skips or overrides (a group header without
+// "]", a line without "=", a key given twice) is reported with its line, and
+// each such problem, and each file that cannot be read, is reported once.
+//
 // Environment-variable references ("$NAME", "${NAME}") in texts read through
 // ReadConfigString are expanded, as the settings library does by default,
 // except for the keys that name commands or command templates (see
