@@ -60,6 +60,16 @@ wxString causeOf(int error)
     return error == 0 ? wxString() : " (" + SystemErrorText(error) + ")";
 }
 
+// The cause of a failed replacement, with what the replacement says beside
+// it (the owner it could not keep, where the old content is kept).
+wxString causeOf(const qzrt::ReplaceResult& result)
+{
+    wxString cause = causeOf(result.error);
+    if (!result.detail.empty())
+        cause += "; " + wxString(result.detail);
+    return cause;
+}
+
 // What identifies one version of the local file.
 struct FileStatus {
     bool exists = false;
@@ -1208,10 +1218,10 @@ private:
             // crash: the changes stay pending and go out with the next write.
             wxLogError("The settings file \"%s\" is written, but its folder cannot be synced to disk%s; the "
                        "settings are saved again with the next change.",
-                       m_localFile, causeOf(result.error));
+                       m_localFile, causeOf(result));
         } else {
             wxLogError("The settings file \"%s\" cannot be written%s; settings are not saved.", m_localFile,
-                       causeOf(result.error));
+                       causeOf(result));
         }
         return false;
     }
