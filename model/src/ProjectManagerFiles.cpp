@@ -2,11 +2,17 @@
 // they share.  A project file is one storage stream (user version 0) whose
 // root object is the ProjectData; its paths are project-relative, those in
 // memory absolute.
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <typeinfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "model/ProjectManager.hpp"
+#include "model/ProjectManagerFaults.hpp"
 #include "model/ProjectUtilities.hpp"
 #include "os/Native.hpp"
 #include "os/SafeReplace.hpp"
@@ -23,7 +29,87 @@ PmResult::_eEnum worse(PmResult::_eEnum a, PmResult::_eEnum b) { return a > b ? 
 // live anywhere, so they get a copy of their own.
 _eHndl<Environment> counted(Environment& environment) { return _eHndl<Environment>(new Environment(environment)); }
 
+int g_statFailure = 0;
+
+// The error number of reading the status of the file at `path`; 0 when it
+// can be read.
+int statError(const _eSeq<wchar_t>& path) {
+    if (const int error = g_statFailure) {
+        g_statFailure = 0;
+        return error;
+    }
+    std::string name;
+    if (!native::toMultibyte(stdWide(path), name)) return EILSEQ;
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 ? 0 : errno;
+}
+
+enum class DiskRead { read, missing, unreadable };
+
+// The whole content of the regular file at `path`.  Opened so that a FIFO
+// or a device put in its place cannot block, and not read unless it is a
+// regular file.
+DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes) {
+    bytes.clear();
+    std::string name;
+    if (!native::toMultibyte(stdWide(path), name)) return DiskRead::unreadable;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? DiskRead::missing : DiskRead::unreadable;
+    DiskRead result = DiskRead::unreadable;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0) {
+                result = DiskRead::read;
+                break;
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// The bytes of the stream that stores `root`; false when it cannot be
+// stored.
+bool storedBytes(const _eAnyBase& root, const _eHndl<Environment>& env, std::string& bytes) {
+    struct Cell {
+        _eByteCell* cell = _eByteCell::make();
+        ~Cell() { _eByteCell::release(cell); }
+    } memory;
+    _eHndl<SerialError> error;
+    storeStorableToFile(root, env, _eHndl<_eOutputStream>(new _eMemOutputStream({memory.cell, 0})), 0, error);
+    if (error) return false;
+    const _eBytes data = memory.cell->value->data();
+    bytes.resize(static_cast<std::size_t>(data.size()));
+    for (int i = 0; i < data.size(); ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(data.at(i));
+    return true;
+}
+
+// The open file's whole content, read from its start.
+bool openFileBytes(Environment& environment, FileRef& file, std::string& bytes) {
+    FileError::_eEnum err = FileError::success;
+    int size = 0;
+    FileRef::rewind(environment, file, err);
+    if (err != FileError::success) return false;
+    FileRef::size(environment, file, size, err);
+    if (err != FileError::success || size < 0) return false;
+    _eBytes data;
+    if (size > 0) FileRef::readBytes(environment, file, data, size, err);
+    if (err != FileError::success || data.size() != size) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(data.at(i));
+    return true;
+}
+
 }  // namespace
+
+void projectFaults::failStatAfterSave(int error) { g_statFailure = error; }
 
 _eSeq<wchar_t> ProjectManager::nameRefusal(const _eSeq<wchar_t>& name) {
     for (int i = 0; i < name.size(); ++i) {
@@ -138,8 +224,10 @@ void ProjectManager::readProjectFile(const _eHndl<FileRef>& file, Environment& e
 }
 
 void ProjectManager::writeProjectFile(const FilePath& path, Environment& environment,
-                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError) {
+                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError,
+                                      std::string* written, bool* writtenKnown) {
     if (systemError) *systemError = 0;
+    if (writtenKnown) *writtenKnown = false;
     if (!data || path.directory.size() == 0 || path.name.size() == 0) {
         result = PmResult::FileGeneralError;
         return;
@@ -159,6 +247,11 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
     switch (replaced.step) {
     case ReplaceStep::none:
         result = PmResult::Success;
+        // The same record stores the same bytes: what the file now holds.
+        if (written) {
+            const bool known = storedBytes(*copy, env, *written);
+            if (writtenKnown) *writtenKnown = known;
+        }
         break;
     case ReplaceStep::refused:
     case ReplaceStep::open:
@@ -191,6 +284,8 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
 
     // The file whose status was read, which saves will replace.
     _eHndl<ProjectData> loaded;
+    std::string bytes;
+    bool bytesKnown = false;
     FileError::_eEnum err = FileError::success;
     const _eHndl<FileRef> file = FileRef::open(environment, fullPath, FileRef::modeRead(), err);
     if (!file) {
@@ -199,6 +294,9 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
         PmResult::_eEnum read = PmResult::Success;
         readProjectFile(file, environment, loaded, read);
         result = worse(result, read);
+        // The bytes of the file just read, from the same open file: a file
+        // renamed over it meanwhile is not taken for the one read.
+        if (!isErrorResult(result)) bytesKnown = openFileBytes(environment, *file, bytes);
         FileError::_eEnum closed = FileError::success;
         FileRef::close(environment, *file, closed);
         if (closed != FileError::success) result = worse(result, PmResult::FileWarning);
@@ -215,6 +313,7 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     sessionPersistantData.makeUnique();
     sessionPersistantData->resetForProject(location->directory);
     projFileStats = stats;
+    recordFileBytes(bytes, bytesKnown);
     projectData.makeUnique();
     projectData->clearProjectChanged();
     projectData->convertPaths(location->directory, true, environment);
@@ -233,7 +332,9 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*location, environment, data, result, &writeError);
+    std::string bytes;
+    bool bytesKnown = false;
+    writeProjectFile(*location, environment, data, result, &writeError, &bytes, &bytesKnown);
     if (isErrorResult(result)) return;
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FileStats> stats = statProjectFile(location->toString(), environment, statted);
@@ -244,6 +345,7 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
     projectFile = location;
     projectData = data;
     projFileStats = stats;
+    recordFileBytes(bytes, bytesKnown);
     jqxProject = jqx;
     sessionPersistantData.makeUnique();
     sessionPersistantData->resetForProject(location->directory);
@@ -257,17 +359,30 @@ void ProjectManager::saveProject(Environment& environment, PmResult::_eEnum& res
 void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnum& result, bool& written) {
     written = false;
     writeError = 0;
+    writtenUnchecked = false;
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*projectFile, environment, projectData, result, &writeError);
+    std::string bytes;
+    bool bytesKnown = false;
+    writeProjectFile(*projectFile, environment, projectData, result, &writeError, &bytes, &bytesKnown);
     if (result != PmResult::Success) return;
     written = true;
+    // The file holds this project now, whatever its status says.
+    recordFileBytes(bytes, bytesKnown);
     PmResult::_eEnum statted = PmResult::Success;
-    const _eHndl<FileStats> stats = statProjectFile(getProjectFilePath(), environment, statted);
+    const int statFailure = statError(getProjectFilePath());
+    const _eHndl<FileStats> stats =
+        statFailure == 0 ? statProjectFile(getProjectFilePath(), environment, statted) : _eHndl<FileStats>();
+    if (!stats) {
+        // Written, but not confirmed: the caller says why.
+        result = PmResult::FileGeneralError;
+        writtenUnchecked = true;
+        writeError = statFailure != 0 ? statFailure : EIO;
+        return;
+    }
     result = statted;
-    if (statted != PmResult::Success) return;
     projFileStats = stats;
     projectData.makeUnique();
     projectData->clearProjectChanged();
@@ -305,6 +420,47 @@ void ProjectManager::reopenProject(Environment& environment, PmResult::_eEnum& r
     const _eSeq<wchar_t> path = getProjectFilePath();
     closeProject();
     openProject(path, environment, result);
+}
+
+void ProjectManager::recordFileBytes(const std::string& bytes, bool known) {
+    projFileBytes = known ? bytes : std::string();
+    projFileBytesKnown = known;
+    keptDiskBytes.clear();
+    keptDiskBytesKnown = false;
+    projFileGone = false;
+}
+
+ProjectFileState::_eEnum ProjectManager::checkProjectFile(Environment& environment) {
+    if (!projOpen || !projectFile) return ProjectFileState::unchanged;
+    std::string bytes;
+    switch (readDiskBytes(getProjectFilePath(), bytes)) {
+    case DiskRead::missing:
+        if (projFileGone) return ProjectFileState::unchanged;
+        projFileGone = true;
+        return ProjectFileState::deleted;
+    case DiskRead::unreadable:
+        return ProjectFileState::changed;
+    case DiskRead::read:
+        break;
+    }
+    const bool same = projFileBytesKnown ? bytes == projFileBytes : !projFileGone && !projectFileChangedOnDisk(environment);
+    if (same) {
+        // Touched, or back as it was: taken as read again.
+        PmResult::_eEnum statted = PmResult::Success;
+        const _eHndl<FileStats> stats = statProjectFile(getProjectFilePath(), environment, statted);
+        if (stats) projFileStats = stats;
+        recordFileBytes(bytes, true);
+        return ProjectFileState::unchanged;
+    }
+    if (keptDiskBytesKnown && bytes == keptDiskBytes) return ProjectFileState::changedKept;
+    return ProjectFileState::changed;
+}
+
+void ProjectManager::keepProjectOverDisk(Environment&) {
+    std::string bytes;
+    if (!projOpen || !projectFile || readDiskBytes(getProjectFilePath(), bytes) != DiskRead::read) return;
+    keptDiskBytes = bytes;
+    keptDiskBytesKnown = true;
 }
 
 void ProjectManager::normaliseOptions() {
