@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/fileconf.h>
 #include <wx/stc/stc.h>
 #include <wx/filedlg.h>
@@ -132,7 +133,7 @@ wxString projectWriteFailure(const qzrt::ProjectManager& manager, const wxString
 const qzgui::UserChoiceRequest& changedProjectQuestion()
 {
     static const qzgui::UserChoiceRequest request{
-        L"Project file changed on disk",
+        L"Modified project also changed on disk",
         L"The project file \"$filename\" was changed outside of the program. Reload the project from disk, "
         L"or overwrite the file with this window's project?",
         L"If you reload the project, this window's unsaved changes to it will be lost! If you overwrite the "
@@ -179,6 +180,14 @@ public:
 private:
     bool m_outer;
 };
+
+bool modalDialogOpen()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            return true;
+    return false;
+}
 
 // Reads the project again from its file into the window.  A file that cannot
 // be read keeps the window's project as it was, with a message.
@@ -256,8 +265,10 @@ ProjectWriteDecision ConfirmProjectFileWrite(QzGuiFrame& frame, bool reloadIntoW
 void CheckProjectFileOnDisk(QzGuiFrame& frame, bool reloadUnchangedSilently)
 {
     qzrt::ProjectManager& manager = frame.m_projectManager;
+    // A dialog open over the window may work on the project (the settings
+    // dialog holds it): the check waits for the next activation.
     if (g_projectCheckRunning || !manager.isProjectOpen() || frame.m_jobActive
-        || (frame.m_processRunner != nullptr && frame.m_processRunner->IsRunning()))
+        || (frame.m_processRunner != nullptr && frame.m_processRunner->IsRunning()) || modalDialogOpen())
         return;
     ProjectCheckGuard guard;
     qzrt::Environment& environment = frame.UniqueEnvironment();
