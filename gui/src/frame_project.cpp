@@ -23,6 +23,7 @@
 #include "gui/ProjectDiskCheck.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/Events.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
@@ -211,6 +212,12 @@ bool reloadProject(QzGuiFrame& frame)
     if (frame.m_filesControl != nullptr)
         frame.m_filesControl->Clear();
     frame.ReadProjectFile();
+    // The project's sources may be others now (find next in files walks
+    // them).
+    if (wxTheApp != nullptr) {
+        wxCommandEvent changed(QZ_EVT_PROJECT_FILES_CHANGED, 0);
+        wxTheApp->ProcessEvent(changed);
+    }
     frame.ValidateProjectSettings();
     frame.SetStatusMessage("Project reloaded from disk.");
     frame.UpdateMenusAndToolbars();
@@ -265,10 +272,12 @@ ProjectWriteDecision ConfirmProjectFileWrite(QzGuiFrame& frame, bool reloadIntoW
 void CheckProjectFileOnDisk(QzGuiFrame& frame, bool reloadUnchangedSilently)
 {
     qzrt::ProjectManager& manager = frame.m_projectManager;
-    // A dialog open over the window may work on the project (the settings
-    // dialog holds it): the check waits for the next activation.
-    if (g_projectCheckRunning || !manager.isProjectOpen() || frame.m_jobActive
-        || (frame.m_processRunner != nullptr && frame.m_processRunner->IsRunning()) || modalDialogOpen())
+    // A job (or a batch between its configurations) works on the project,
+    // and a dialog open over the window may (the settings dialog holds it):
+    // the check waits for the job's end or the next activation.
+    if (g_projectCheckRunning || !manager.isProjectOpen() || frame.m_jobActive || frame.m_invocationSet
+        || manager.isBatchActive() || (frame.m_processRunner != nullptr && frame.m_processRunner->IsRunning())
+        || modalDialogOpen())
         return;
     ProjectCheckGuard guard;
     qzrt::Environment& environment = frame.UniqueEnvironment();
