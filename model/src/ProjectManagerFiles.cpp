@@ -31,16 +31,10 @@ _eHndl<Environment> counted(Environment& environment) { return _eHndl<Environmen
 
 int g_statFailure = 0;
 
-// The error number of reading the status of the file at `path`; 0 when it
-// can be read.
-int statError(const _eSeq<wchar_t>& path) {
-    if (const int error = g_statFailure) {
-        g_statFailure = 0;
-        return error;
-    }
+// The status of the file at `path`: 0, or the error number of reading it.
+int statFile(const _eSeq<wchar_t>& path, struct stat& st) {
     std::string name;
     if (!native::toMultibyte(stdWide(path), name)) return EILSEQ;
-    struct stat st;
     return ::stat(name.c_str(), &st) == 0 ? 0 : errno;
 }
 
@@ -49,7 +43,7 @@ enum class DiskRead { read, missing, unreadable };
 // The whole content of the regular file at `path`.  Opened so that a FIFO
 // or a device put in its place cannot block, and not read unless it is a
 // regular file.
-DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes) {
+DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes, struct stat* seen = nullptr) {
     bytes.clear();
     std::string name;
     if (!native::toMultibyte(stdWide(path), name)) return DiskRead::unreadable;
@@ -58,7 +52,9 @@ DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes) {
     DiskRead result = DiskRead::unreadable;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[16384];
+        if (seen) *seen = st;
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
@@ -75,15 +71,24 @@ DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes) {
     return result;
 }
 
+// The record as its file holds it: a copy with project-relative paths (the
+// record in memory keeps its absolute ones).
+_eHndl<ProjectData> fileForm(const ProjectData& data, const FilePath& path, Environment& environment) {
+    _eHndl<ProjectData> copy(static_cast<ProjectData*>(data.clone()));
+    copy->convertPaths(path.directory, false, environment);
+    return copy;
+}
+
 // The bytes of the stream that stores `root`; false when it cannot be
-// stored.
-bool storedBytes(const _eAnyBase& root, const _eHndl<Environment>& env, std::string& bytes) {
+// stored.  The same record always stores the same bytes.
+bool storedBytes(const _eAnyBase& root, Environment& environment, std::string& bytes) {
     struct Cell {
         _eByteCell* cell = _eByteCell::make();
         ~Cell() { _eByteCell::release(cell); }
     } memory;
     _eHndl<SerialError> error;
-    storeStorableToFile(root, env, _eHndl<_eOutputStream>(new _eMemOutputStream({memory.cell, 0})), 0, error);
+    storeStorableToFile(root, counted(environment), _eHndl<_eOutputStream>(new _eMemOutputStream({memory.cell, 0})),
+                        0, error);
     if (error) return false;
     const _eBytes data = memory.cell->value->data();
     bytes.resize(static_cast<std::size_t>(data.size()));
@@ -91,20 +96,19 @@ bool storedBytes(const _eAnyBase& root, const _eHndl<Environment>& env, std::str
     return true;
 }
 
-// The open file's whole content, read from its start.
-bool openFileBytes(Environment& environment, FileRef& file, std::string& bytes) {
-    FileError::_eEnum err = FileError::success;
-    int size = 0;
-    FileRef::rewind(environment, file, err);
-    if (err != FileError::success) return false;
-    FileRef::size(environment, file, size, err);
-    if (err != FileError::success || size < 0) return false;
-    _eBytes data;
-    if (size > 0) FileRef::readBytes(environment, file, data, size, err);
-    if (err != FileError::success || data.size() != size) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    for (int i = 0; i < size; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(data.at(i));
-    return true;
+// Whether two status records are of one file in one state: a change of
+// its content changes its change time too.
+bool sameState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The content of the file at `path` when it is still the file in the state
+// `expected` (read or written just now).
+bool readBack(const _eSeq<wchar_t>& path, const struct stat& expected, std::string& bytes) {
+    struct stat seen;
+    return readDiskBytes(path, bytes, &seen) == DiskRead::read && sameState(expected, seen);
 }
 
 }  // namespace
@@ -224,18 +228,13 @@ void ProjectManager::readProjectFile(const _eHndl<FileRef>& file, Environment& e
 }
 
 void ProjectManager::writeProjectFile(const FilePath& path, Environment& environment,
-                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError,
-                                      std::string* written, bool* writtenKnown) {
+                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError) {
     if (systemError) *systemError = 0;
-    if (writtenKnown) *writtenKnown = false;
     if (!data || path.directory.size() == 0 || path.name.size() == 0) {
         result = PmResult::FileGeneralError;
         return;
     }
-    // The file holds project-relative paths; the record in memory keeps its
-    // absolute ones.
-    _eHndl<ProjectData> copy(static_cast<ProjectData*>(data->clone()));
-    copy->convertPaths(path.directory, false, environment);
+    const _eHndl<ProjectData> copy = fileForm(*data, path, environment);
     const _eHndl<Environment> env = counted(environment);
     const ReplaceResult replaced =
         replaceFile(environment, path.toString(), [&](const _eHndl<FileRef>& file) {
@@ -247,11 +246,6 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
     switch (replaced.step) {
     case ReplaceStep::none:
         result = PmResult::Success;
-        // The same record stores the same bytes: what the file now holds.
-        if (written) {
-            const bool known = storedBytes(*copy, env, *written);
-            if (writtenKnown) *writtenKnown = known;
-        }
         break;
     case ReplaceStep::refused:
     case ReplaceStep::open:
@@ -281,6 +275,8 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     const _eHndl<FileStats> stats = statProjectFile(fullPath, environment, statted);
     result = worse(resolved, statted);
     if (isErrorResult(result)) return;
+    struct stat before;
+    const bool haveBefore = statFile(fullPath, before) == 0;
 
     // The file whose status was read, which saves will replace.
     _eHndl<ProjectData> loaded;
@@ -294,9 +290,9 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
         PmResult::_eEnum read = PmResult::Success;
         readProjectFile(file, environment, loaded, read);
         result = worse(result, read);
-        // The bytes of the file just read, from the same open file: a file
-        // renamed over it meanwhile is not taken for the one read.
-        if (!isErrorResult(result)) bytesKnown = openFileBytes(environment, *file, bytes);
+        // The bytes of the file just read: a file changed or renamed over it
+        // meanwhile is not taken for the one read.
+        if (!isErrorResult(result) && haveBefore) bytesKnown = readBack(fullPath, before, bytes);
         FileError::_eEnum closed = FileError::success;
         FileRef::close(environment, *file, closed);
         if (closed != FileError::success) result = worse(result, PmResult::FileWarning);
@@ -332,10 +328,12 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
         result = PmResult::FileGeneralError;
         return;
     }
-    std::string bytes;
-    bool bytesKnown = false;
-    writeProjectFile(*location, environment, data, result, &writeError, &bytes, &bytesKnown);
+    writeProjectFile(*location, environment, data, result, &writeError);
     if (isErrorResult(result)) return;
+    std::string bytes;
+    struct stat written;
+    const bool bytesKnown =
+        statFile(location->toString(), written) == 0 && readBack(location->toString(), written, bytes);
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FileStats> stats = statProjectFile(location->toString(), environment, statted);
     result = worse(result, statted);
@@ -364,17 +362,22 @@ void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnu
         result = PmResult::FileGeneralError;
         return;
     }
-    std::string bytes;
-    bool bytesKnown = false;
-    writeProjectFile(*projectFile, environment, projectData, result, &writeError, &bytes, &bytesKnown);
+    writeProjectFile(*projectFile, environment, projectData, result, &writeError);
     if (result != PmResult::Success) return;
     written = true;
-    // The file holds this project now, whatever its status says.
-    recordFileBytes(bytes, bytesKnown);
+    // What the file holds now, read back while it is the file just written.
+    const _eSeq<wchar_t> path = getProjectFilePath();
+    struct stat after;
+    int statFailure = g_statFailure;
+    g_statFailure = 0;
+    if (statFailure == 0) statFailure = statFile(path, after);
+    std::string bytes;
+    // Where the file cannot be read back, what was written is stored once
+    // more in memory.
+    recordFileBytes(bytes, (statFailure == 0 && readBack(path, after, bytes)) ||
+                               storedBytes(*fileForm(*projectData, *projectFile, environment), environment, bytes));
     PmResult::_eEnum statted = PmResult::Success;
-    const int statFailure = statError(getProjectFilePath());
-    const _eHndl<FileStats> stats =
-        statFailure == 0 ? statProjectFile(getProjectFilePath(), environment, statted) : _eHndl<FileStats>();
+    const _eHndl<FileStats> stats = statFailure == 0 ? statProjectFile(path, environment, statted) : _eHndl<FileStats>();
     if (!stats) {
         // Written, but not confirmed: the caller says why.
         result = PmResult::FileGeneralError;

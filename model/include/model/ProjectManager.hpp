@@ -184,12 +184,9 @@ public:
     // made (or the existing one may not be written), FileWriteError when a
     // write, flush, sync, close or rename fails.  On failure the old file is
     // untouched.  `*systemError` (when given) is set to the failed call's
-    // error number, 0 when none failed.  After success `*written` (when
-    // given) holds the bytes written and `*writtenKnown` whether they could
-    // be had.
+    // error number, 0 when none failed.
     static void writeProjectFile(const FilePath& path, Environment& environment, const _eHndl<ProjectData>& data,
-                                 PmResult::_eEnum& result, int* systemError = nullptr,
-                                 std::string* written = nullptr, bool* writtenKnown = nullptr);
+                                 PmResult::_eEnum& result, int* systemError = nullptr);
 
     // ---- configurations ----
 
