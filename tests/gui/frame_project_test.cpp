@@ -529,6 +529,27 @@ TEST_F(ProjectTest, ExitAsksAboutAProjectFileChangedOutside)
     EXPECT_EQ(sourceNames(onDisk), (std::vector<wxString>{"a.qz", "b.qz"}));
 }
 
+// Reload of a file that is no project (another program is still writing
+// it, say): the window keeps its project and writes nothing over the file.
+TEST_F(ProjectTest, AReloadThatCannotReadTheFileKeepsTheWindowsProject)
+{
+    QzGuiFrame* frame = openProjectWithSource("a");
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+    writeBytes(project.utf8_string(), "cut sho");
+    ExpectDialog(kChangedQuestion, wxID_YES);
+    ExpectDialog("cannot be reloaded", wxID_OK);
+    command(frame, IdSaveProject);
+    qztest::ExpectScriptUsed();
+    EXPECT_EQ(contents(project), "cut sho");
+    EXPECT_TRUE(frame->m_projectManager.isProjectOpen());
+    EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+    EXPECT_EQ(sourceNames(frame->m_projectManager), (std::vector<wxString>{"a.qz", "b.qz"}));
+    const std::vector<wxString> tree = {"Project directory", "  a.qz", "  b.qz"};
+    EXPECT_EQ(treeLabels(*frame->m_filesControl), tree);
+    frame->m_projectManager.closeProject();
+}
+
 // When the application is activated: a window without unsaved project
 // changes shows the file's new project (asked, or silently with the editor's
 // setting), one with changes gets the three-way question, and a deleted file
