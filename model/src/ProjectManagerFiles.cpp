@@ -377,7 +377,8 @@ void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnu
     recordFileBytes(bytes, (statFailure == 0 && readBack(path, after, bytes)) ||
                                storedBytes(*fileForm(*projectData, *projectFile, environment), environment, bytes));
     PmResult::_eEnum statted = PmResult::Success;
-    const _eHndl<FileStats> stats = statFailure == 0 ? statProjectFile(path, environment, statted) : _eHndl<FileStats>();
+    const _eHndl<FileStats> stats =
+        statFailure == 0 ? statProjectFile(path, environment, statted) : _eHndl<FileStats>();
     if (!stats) {
         // Written, but not confirmed: the caller says why.
         result = PmResult::FileGeneralError;
@@ -446,7 +447,10 @@ ProjectFileState::_eEnum ProjectManager::checkProjectFile(Environment& environme
     case DiskRead::read:
         break;
     }
-    const bool same = projFileBytesKnown ? bytes == projFileBytes : !projFileGone && !projectFileChangedOnDisk(environment);
+    // Bytes not known (the file changed while it was read): its status
+    // decides.
+    const bool same =
+        projFileBytesKnown ? bytes == projFileBytes : !projFileGone && !projectFileChangedOnDisk(environment);
     if (same) {
         // Touched, or back as it was: taken as read again.
         PmResult::_eEnum statted = PmResult::Success;
