@@ -4,6 +4,7 @@
 #include <wx/treectrl.h>
 
 #include "gui/EditorNotebook.hpp"
+#include "gui/ProjectDiskCheck.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/ConfigUtils.hpp"
@@ -122,10 +123,12 @@ void QzGuiFrame::OnIdle(wxIdleEvent& event)
     event.Skip();
 }
 
-void QzGuiFrame::OnActivateApp(wxActivateEvent&)
+void QzGuiFrame::OnActivateApp(wxActivateEvent& event)
 {
     if (m_editorNotebook != nullptr)
         m_editorNotebook->CheckFilesChangedOnDisk(GetReloadModifiedFilesOnShowApp());
+    if (event.GetActive())
+        CheckProjectFileOnDisk(*this, GetReloadModifiedFilesOnShowApp());
 }
 
 void QzGuiFrame::OnRightDown(wxMouseEvent&) {}

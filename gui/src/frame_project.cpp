@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/fileconf.h>
 #include <wx/stc/stc.h>
 #include <wx/filedlg.h>
@@ -13,13 +14,16 @@
 #include <wx/utils.h>
 
 #include "cpp/StdText.hpp"
+#include "editor/UserChoice.hpp"
 #include "gui/DialogSeams.hpp"
 #include "gui/EditorNotebook.hpp"
 #include "gui/FileHistory.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/ProcessRunner.hpp"
+#include "gui/ProjectDiskCheck.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/CommandIds.hpp"
+#include "gui_base/Events.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
@@ -112,7 +116,207 @@ wxString projectWildcard()
     return wxString(GetAppTitle()) + " project files (*.qzp)|*.qzp";
 }
 
+// The message for a failed save of the project file: `message`, or, when the
+// file was written but could not be looked at afterwards, a message that
+// says so; each with the system's reason.
+wxString projectWriteFailure(const qzrt::ProjectManager& manager, const wxString& message)
+{
+    if (manager.lastSaveWrittenUnchecked())
+        return WithSystemCause(wxString::Format("The project file '%s' was written, but its state on disk could "
+                                                "not be read afterwards; the project still counts as unsaved.",
+                                                ShownFileName(fromSeq(manager.getProjectFilePath()))),
+                               manager.lastWriteError());
+    return WithSystemCause(message, manager.lastWriteError());
+}
+
+// The questions about a project file another program changed (the answers
+// are those of the editor's questions: 2 do, 8 leave, 16 cancel).
+const qzgui::UserChoiceRequest& changedProjectQuestion()
+{
+    static const qzgui::UserChoiceRequest request{
+        L"Modified project also changed on disk",
+        L"The project file \"$filename\" was changed outside of the program. Reload the project from disk, "
+        L"or overwrite the file with this window's project?",
+        L"If you reload the project, this window's unsaved changes to it will be lost! If you overwrite the "
+        L"file, the changes made to it outside of the program will be lost.",
+        {{L"Reload", qzgui::ChoiceDo, 0, 0},
+         {L"Overwrite", qzgui::ChoiceSkip, 0, 0},
+         {L"Cancel", qzgui::ChoiceCancel, 0, 1},
+         {},
+         {}}};
+    return request;
+}
+
+const qzgui::UserChoiceRequest& reloadCleanProjectQuestion()
+{
+    static const qzgui::UserChoiceRequest request{
+        L"Project file changed on disk",
+        L"Reload the project \"$filename\" which was modified outside of the program?",
+        L"This window has no unsaved changes to the project. You may keep the project as it is shown here or "
+        L"reload its new version.",
+        {{L"Reload", qzgui::ChoiceDo, 0, 1}, {L"Don't reload", qzgui::ChoiceSkip, 0, 0}, {}, {}, {}}};
+    return request;
+}
+
+wxFileName projectFileName(const qzrt::ProjectManager& manager)
+{
+    return wxFileName(fromSeq(manager.getProjectFilePath()));
+}
+
+// A check of the project file is asking: an activation meanwhile (by the
+// question itself) starts no second one.
+bool g_projectCheckRunning = false;
+
+class ProjectCheckGuard {
+public:
+    ProjectCheckGuard() : m_outer(!g_projectCheckRunning) { g_projectCheckRunning = true; }
+    ~ProjectCheckGuard()
+    {
+        if (m_outer)
+            g_projectCheckRunning = false;
+    }
+    ProjectCheckGuard(const ProjectCheckGuard&) = delete;
+    ProjectCheckGuard& operator=(const ProjectCheckGuard&) = delete;
+
+private:
+    bool m_outer;
+};
+
+bool modalDialogOpen()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            return true;
+    return false;
+}
+
+// Reads the project again from its file into the window.  A file that cannot
+// be read keeps the window's project as it was, with a message.
+bool reloadProject(QzGuiFrame& frame)
+{
+    qzrt::Environment& environment = frame.UniqueEnvironment();
+    qzrt::ProjectManager fresh = frame.m_projectManager;
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    fresh.reopenProject(environment, result);
+    const wxString path = fromSeq(frame.m_projectManager.getProjectFilePath());
+    if (qzrt::isErrorResult(result) || !fresh.isProjectOpen()) {
+        wxString message = result == qzrt::PmResult::FileNotDeserializable
+                               ? "Project file '%s' was created with a newer, incompatible version of this "
+                                 "product, and cannot be reloaded! The project stays as it is in this window."
+                               : "Project file '%s' cannot be reloaded: it is either corrupted or is not a valid "
+                                 "project file! The project stays as it is in this window.";
+        ShowMessageBox(wxString::Format(message, ShownFileName(path)), GetAppTitle(), wxICON_EXCLAMATION, &frame);
+        return false;
+    }
+    frame.m_projectManager = fresh;
+    if (frame.m_filesControl != nullptr)
+        frame.m_filesControl->Clear();
+    frame.ReadProjectFile();
+    // The project's sources may be others now (find next in files walks
+    // them).
+    if (wxTheApp != nullptr) {
+        wxCommandEvent changed(QZ_EVT_PROJECT_FILES_CHANGED, 0);
+        wxTheApp->ProcessEvent(changed);
+    }
+    frame.ValidateProjectSettings();
+    frame.SetStatusMessage("Project reloaded from disk.");
+    frame.UpdateMenusAndToolbars();
+    return true;
+}
+
+// Writes the window's project over a file the user chose to overwrite.
+void writeProjectNow(QzGuiFrame& frame)
+{
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    frame.m_projectManager.saveProject(frame.UniqueEnvironment(), result);
+    if (qzrt::isErrorResult(result)) {
+        frame.SetStatusMessage("Failed to save project!");
+        wxMessageBox(projectWriteFailure(frame.m_projectManager, "Unable to write the project file"),
+                     GetAppTitle(), wxICON_EXCLAMATION, &frame);
+    } else {
+        frame.SetStatusMessage("Project saved OK!");
+    }
+    frame.UpdateMenusAndToolbars();
+}
+
 }  // namespace
+
+ProjectWriteDecision ConfirmProjectFileWrite(QzGuiFrame& frame, bool reloadIntoWindow)
+{
+    qzrt::ProjectManager& manager = frame.m_projectManager;
+    if (!manager.isProjectOpen())
+        return ProjectWriteDecision::write;
+    ProjectCheckGuard guard;
+    switch (manager.checkProjectFile(frame.UniqueEnvironment())) {
+    case qzrt::ProjectFileState::unchanged:
+    case qzrt::ProjectFileState::deleted:
+        return ProjectWriteDecision::write;
+    case qzrt::ProjectFileState::changed:
+    case qzrt::ProjectFileState::changedKept:
+        break;
+    }
+    switch (qzgui::RequestUserChoice(nullptr, &frame, changedProjectQuestion(), projectFileName(manager))) {
+    case qzgui::ChoiceSkip:
+        return ProjectWriteDecision::write;
+    case qzgui::ChoiceDo:
+        if (!reloadIntoWindow || reloadProject(frame))
+            return ProjectWriteDecision::reloaded;
+        // The file could not be read: nothing is written over it.
+        return ProjectWriteDecision::cancelled;
+    default:
+        manager.keepProjectOverDisk(frame.UniqueEnvironment());
+        return ProjectWriteDecision::cancelled;
+    }
+}
+
+void CheckProjectFileOnDisk(QzGuiFrame& frame, bool reloadUnchangedSilently)
+{
+    qzrt::ProjectManager& manager = frame.m_projectManager;
+    // A job (or a batch between its configurations) works on the project,
+    // and a dialog open over the window may (the settings dialog holds it):
+    // the check waits for the job's end or the next activation.
+    if (g_projectCheckRunning || !manager.isProjectOpen() || frame.m_jobActive || frame.m_invocationSet
+        || manager.isBatchActive() || (frame.m_processRunner != nullptr && frame.m_processRunner->IsRunning())
+        || modalDialogOpen())
+        return;
+    ProjectCheckGuard guard;
+    qzrt::Environment& environment = frame.UniqueEnvironment();
+    switch (manager.checkProjectFile(environment)) {
+    case qzrt::ProjectFileState::unchanged:
+    case qzrt::ProjectFileState::changedKept:
+        return;
+    case qzrt::ProjectFileState::deleted:
+        frame.UpdateMenusAndToolbars();
+        ShowMessageBox(wxString::Format("The project file '%s' was deleted outside of the program. The project "
+                                        "stays open in this window, and its next save writes the file again.",
+                                        ShownFileName(fromSeq(manager.getProjectFilePath()))),
+                       GetAppTitle(), wxICON_EXCLAMATION, &frame);
+        return;
+    case qzrt::ProjectFileState::changed:
+        break;
+    }
+    if (!manager.isProjectChanged()) {
+        if (reloadUnchangedSilently
+            || qzgui::RequestUserChoice(nullptr, &frame, reloadCleanProjectQuestion(), projectFileName(manager))
+                   == qzgui::ChoiceDo) {
+            reloadProject(frame);
+        } else {
+            manager.keepProjectOverDisk(environment);
+        }
+        return;
+    }
+    switch (qzgui::RequestUserChoice(nullptr, &frame, changedProjectQuestion(), projectFileName(manager))) {
+    case qzgui::ChoiceDo:
+        reloadProject(frame);
+        break;
+    case qzgui::ChoiceSkip:
+        writeProjectNow(frame);
+        break;
+    default:
+        manager.keepProjectOverDisk(environment);
+        break;
+    }
+}
 
 qzrt::Environment& QzGuiFrame::UniqueEnvironment()
 {
@@ -236,11 +440,19 @@ int QzGuiFrame::CloseProject()
                 "before closing the project?",
                 GetAppTitle(), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
             if (answer == wxYES) {
+                // Reload gives up this window's changes: there is nothing
+                // left to save before closing.
+                const ProjectWriteDecision decision = ConfirmProjectFileWrite(*this, false);
+                if (decision == ProjectWriteDecision::cancelled) {
+                    SetJobRunning(false);
+                    return 2;
+                }
                 qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-                m_projectManager.saveProject(UniqueEnvironment(), result);
+                if (decision == ProjectWriteDecision::write)
+                    m_projectManager.saveProject(UniqueEnvironment(), result);
                 if (qzrt::isErrorResult(result)) {
                     SetStatusMessage("Failed to save project!");
-                    wxMessageBox(WithSystemCause("Unable to write the project!", m_projectManager.lastWriteError()),
+                    wxMessageBox(projectWriteFailure(m_projectManager, "Unable to write the project!"),
                                  GetAppTitle(), wxICON_EXCLAMATION, this);
                     SetStatusMessage("Failed to close project!");
                     return 1;
@@ -271,14 +483,15 @@ void QzGuiFrame::OnFileSaveProject(wxCommandEvent&)
 {
     SetJobRunning(true);
     SetStatusMessage("Saving project file...");
-    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
-    m_projectManager.saveProject(UniqueEnvironment(), result);
-    if (qzrt::isErrorResult(result)) {
-        SetStatusMessage("Failed to save project!");
-        wxMessageBox(WithSystemCause("Unable to write the project file", m_projectManager.lastWriteError()),
-                     GetAppTitle(), wxICON_EXCLAMATION, this);
-    } else {
-        SetStatusMessage("Project saved OK!");
+    switch (ConfirmProjectFileWrite(*this)) {
+    case ProjectWriteDecision::write:
+        writeProjectNow(*this);
+        break;
+    case ProjectWriteDecision::reloaded:
+        break;
+    case ProjectWriteDecision::cancelled:
+        SetStatusMessage("Project not saved.");
+        break;
     }
     SetJobRunning(false);
 }
@@ -317,10 +530,10 @@ bool QzGuiFrame::SaveProjectAs()
             SetStatusMessage("Failed to save project!");
             ShowMessageBox(refusal.size() > 0
                                ? wxString(stdWide(refusal))
-                               : WithSystemCause(
+                               : projectWriteFailure(
+                                     m_projectManager,
                                      wxString::Format("Unable to write the project file as '%s'!",
-                                                      ShownFileName(path)),
-                                     m_projectManager.lastWriteError()),
+                                                      ShownFileName(path))),
                            GetAppTitle(), wxICON_EXCLAMATION, this);
         } else {
             SetStatusMessage("Project saved OK!");

@@ -92,7 +92,9 @@ ProjectManager::~ProjectManager() {
     projectData = nullptr;
 }
 
-bool ProjectManager::isProjectChanged() const { return projectData && projectData->bProjectChanged; }
+bool ProjectManager::isProjectChanged() const {
+    return (projectData && projectData->bProjectChanged) || (projOpen && projFileGone);
+}
 
 _eSeq<wchar_t> ProjectManager::getProjectFilePath() const {
     return projectFile ? projectFile->toString() : _eSeq<wchar_t>();

@@ -2,11 +2,17 @@
 // they share.  A project file is one storage stream (user version 0) whose
 // root object is the ProjectData; its paths are project-relative, those in
 // memory absolute.
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <typeinfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "model/ProjectManager.hpp"
+#include "model/ProjectManagerFaults.hpp"
 #include "model/ProjectUtilities.hpp"
 #include "os/Native.hpp"
 #include "os/SafeReplace.hpp"
@@ -23,7 +29,91 @@ PmResult::_eEnum worse(PmResult::_eEnum a, PmResult::_eEnum b) { return a > b ? 
 // live anywhere, so they get a copy of their own.
 _eHndl<Environment> counted(Environment& environment) { return _eHndl<Environment>(new Environment(environment)); }
 
+int g_statFailure = 0;
+
+// The status of the file at `path`: 0, or the error number of reading it.
+int statFile(const _eSeq<wchar_t>& path, struct stat& st) {
+    std::string name;
+    if (!native::toMultibyte(stdWide(path), name)) return EILSEQ;
+    return ::stat(name.c_str(), &st) == 0 ? 0 : errno;
+}
+
+enum class DiskRead { read, missing, unreadable };
+
+// The whole content of the regular file at `path`.  Opened so that a FIFO
+// or a device put in its place cannot block, and not read unless it is a
+// regular file.
+DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes, struct stat* seen = nullptr) {
+    bytes.clear();
+    std::string name;
+    if (!native::toMultibyte(stdWide(path), name)) return DiskRead::unreadable;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? DiskRead::missing : DiskRead::unreadable;
+    DiskRead result = DiskRead::unreadable;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (seen) *seen = st;
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0) {
+                result = DiskRead::read;
+                break;
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// The record as its file holds it: a copy with project-relative paths (the
+// record in memory keeps its absolute ones).
+_eHndl<ProjectData> fileForm(const ProjectData& data, const FilePath& path, Environment& environment) {
+    _eHndl<ProjectData> copy(static_cast<ProjectData*>(data.clone()));
+    copy->convertPaths(path.directory, false, environment);
+    return copy;
+}
+
+// The bytes of the stream that stores `root`; false when it cannot be
+// stored.  The same record always stores the same bytes.
+bool storedBytes(const _eAnyBase& root, Environment& environment, std::string& bytes) {
+    struct Cell {
+        _eByteCell* cell = _eByteCell::make();
+        ~Cell() { _eByteCell::release(cell); }
+    } memory;
+    _eHndl<SerialError> error;
+    storeStorableToFile(root, counted(environment), _eHndl<_eOutputStream>(new _eMemOutputStream({memory.cell, 0})),
+                        0, error);
+    if (error) return false;
+    const _eBytes data = memory.cell->value->data();
+    bytes.resize(static_cast<std::size_t>(data.size()));
+    for (int i = 0; i < data.size(); ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(data.at(i));
+    return true;
+}
+
+// Whether two status records are of one file in one state: a change of
+// its content changes its change time too.
+bool sameState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The content of the file at `path` when it is still the file in the state
+// `expected` (read or written just now).
+bool readBack(const _eSeq<wchar_t>& path, const struct stat& expected, std::string& bytes) {
+    struct stat seen;
+    return readDiskBytes(path, bytes, &seen) == DiskRead::read && sameState(expected, seen);
+}
+
 }  // namespace
+
+void projectFaults::failStatAfterSave(int error) { g_statFailure = error; }
 
 _eSeq<wchar_t> ProjectManager::nameRefusal(const _eSeq<wchar_t>& name) {
     for (int i = 0; i < name.size(); ++i) {
@@ -144,10 +234,7 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
         result = PmResult::FileGeneralError;
         return;
     }
-    // The file holds project-relative paths; the record in memory keeps its
-    // absolute ones.
-    _eHndl<ProjectData> copy(static_cast<ProjectData*>(data->clone()));
-    copy->convertPaths(path.directory, false, environment);
+    const _eHndl<ProjectData> copy = fileForm(*data, path, environment);
     const _eHndl<Environment> env = counted(environment);
     const ReplaceResult replaced =
         replaceFile(environment, path.toString(), [&](const _eHndl<FileRef>& file) {
@@ -188,9 +275,13 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     const _eHndl<FileStats> stats = statProjectFile(fullPath, environment, statted);
     result = worse(resolved, statted);
     if (isErrorResult(result)) return;
+    struct stat before;
+    const bool haveBefore = statFile(fullPath, before) == 0;
 
     // The file whose status was read, which saves will replace.
     _eHndl<ProjectData> loaded;
+    std::string bytes;
+    bool bytesKnown = false;
     FileError::_eEnum err = FileError::success;
     const _eHndl<FileRef> file = FileRef::open(environment, fullPath, FileRef::modeRead(), err);
     if (!file) {
@@ -199,6 +290,9 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
         PmResult::_eEnum read = PmResult::Success;
         readProjectFile(file, environment, loaded, read);
         result = worse(result, read);
+        // The bytes of the file just read: a file changed or renamed over it
+        // meanwhile is not taken for the one read.
+        if (!isErrorResult(result) && haveBefore) bytesKnown = readBack(fullPath, before, bytes);
         FileError::_eEnum closed = FileError::success;
         FileRef::close(environment, *file, closed);
         if (closed != FileError::success) result = worse(result, PmResult::FileWarning);
@@ -215,6 +309,7 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     sessionPersistantData.makeUnique();
     sessionPersistantData->resetForProject(location->directory);
     projFileStats = stats;
+    recordFileBytes(bytes, bytesKnown);
     projectData.makeUnique();
     projectData->clearProjectChanged();
     projectData->convertPaths(location->directory, true, environment);
@@ -235,6 +330,10 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
     }
     writeProjectFile(*location, environment, data, result, &writeError);
     if (isErrorResult(result)) return;
+    std::string bytes;
+    struct stat written;
+    const bool bytesKnown =
+        statFile(location->toString(), written) == 0 && readBack(location->toString(), written, bytes);
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FileStats> stats = statProjectFile(location->toString(), environment, statted);
     result = worse(result, statted);
@@ -244,6 +343,7 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
     projectFile = location;
     projectData = data;
     projFileStats = stats;
+    recordFileBytes(bytes, bytesKnown);
     jqxProject = jqx;
     sessionPersistantData.makeUnique();
     sessionPersistantData->resetForProject(location->directory);
@@ -257,6 +357,7 @@ void ProjectManager::saveProject(Environment& environment, PmResult::_eEnum& res
 void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnum& result, bool& written) {
     written = false;
     writeError = 0;
+    writtenUnchecked = false;
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;
@@ -264,10 +365,28 @@ void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnu
     writeProjectFile(*projectFile, environment, projectData, result, &writeError);
     if (result != PmResult::Success) return;
     written = true;
+    // What the file holds now, read back while it is the file just written.
+    const _eSeq<wchar_t> path = getProjectFilePath();
+    struct stat after;
+    int statFailure = g_statFailure;
+    g_statFailure = 0;
+    if (statFailure == 0) statFailure = statFile(path, after);
+    std::string bytes;
+    // Where the file cannot be read back, what was written is stored once
+    // more in memory.
+    recordFileBytes(bytes, (statFailure == 0 && readBack(path, after, bytes)) ||
+                               storedBytes(*fileForm(*projectData, *projectFile, environment), environment, bytes));
     PmResult::_eEnum statted = PmResult::Success;
-    const _eHndl<FileStats> stats = statProjectFile(getProjectFilePath(), environment, statted);
+    const _eHndl<FileStats> stats =
+        statFailure == 0 ? statProjectFile(path, environment, statted) : _eHndl<FileStats>();
+    if (!stats) {
+        // Written, but not confirmed: the caller says why.
+        result = PmResult::FileGeneralError;
+        writtenUnchecked = true;
+        writeError = statFailure != 0 ? statFailure : EIO;
+        return;
+    }
     result = statted;
-    if (statted != PmResult::Success) return;
     projFileStats = stats;
     projectData.makeUnique();
     projectData->clearProjectChanged();
@@ -305,6 +424,50 @@ void ProjectManager::reopenProject(Environment& environment, PmResult::_eEnum& r
     const _eSeq<wchar_t> path = getProjectFilePath();
     closeProject();
     openProject(path, environment, result);
+}
+
+void ProjectManager::recordFileBytes(const std::string& bytes, bool known) {
+    projFileBytes = known ? bytes : std::string();
+    projFileBytesKnown = known;
+    keptDiskBytes.clear();
+    keptDiskBytesKnown = false;
+    projFileGone = false;
+}
+
+ProjectFileState::_eEnum ProjectManager::checkProjectFile(Environment& environment) {
+    if (!projOpen || !projectFile) return ProjectFileState::unchanged;
+    std::string bytes;
+    switch (readDiskBytes(getProjectFilePath(), bytes)) {
+    case DiskRead::missing:
+        if (projFileGone) return ProjectFileState::unchanged;
+        projFileGone = true;
+        return ProjectFileState::deleted;
+    case DiskRead::unreadable:
+        return ProjectFileState::changed;
+    case DiskRead::read:
+        break;
+    }
+    // Bytes not known (the file changed while it was read): its status
+    // decides.
+    const bool same =
+        projFileBytesKnown ? bytes == projFileBytes : !projFileGone && !projectFileChangedOnDisk(environment);
+    if (same) {
+        // Touched, or back as it was: taken as read again.
+        PmResult::_eEnum statted = PmResult::Success;
+        const _eHndl<FileStats> stats = statProjectFile(getProjectFilePath(), environment, statted);
+        if (stats) projFileStats = stats;
+        recordFileBytes(bytes, true);
+        return ProjectFileState::unchanged;
+    }
+    if (keptDiskBytesKnown && bytes == keptDiskBytes) return ProjectFileState::changedKept;
+    return ProjectFileState::changed;
+}
+
+void ProjectManager::keepProjectOverDisk(Environment&) {
+    std::string bytes;
+    if (!projOpen || !projectFile || readDiskBytes(getProjectFilePath(), bytes) != DiskRead::read) return;
+    keptDiskBytes = bytes;
+    keptDiskBytesKnown = true;
 }
 
 void ProjectManager::normaliseOptions() {

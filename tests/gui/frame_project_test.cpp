@@ -22,6 +22,7 @@
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "model/GuiServices.hpp"
+#include "model/ProjectManagerFaults.hpp"
 #include "os/Native.hpp"
 #include "os/SafeReplace.hpp"
 #include "project_fixture.hpp"
@@ -379,6 +380,272 @@ TEST_F(ProjectTest, AFailedProjectWriteNamesTheSystemsReason)
         frame->Destroy();
         qztest::Flush();
     }
+}
+
+// ---- The project file changed by another program ---------------------------------
+
+// Another window's project manager adds `name` to the project file.
+void addFromOutside(const wxString& project, const wxString& name, qzrt::Environment& environment)
+{
+    qzrt::ProjectManager other;
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    other.openProject(qzrt::runtimeString(project.ToStdWstring()), environment, result);
+    ASSERT_EQ(result, qzrt::PmResult::Success);
+    ASSERT_TRUE(other.addFileToProject(qzrt::runtimeString(name.ToStdWstring())));
+    other.saveProject(environment, result);
+    ASSERT_EQ(result, qzrt::PmResult::Success);
+}
+
+// The names (without folder) of the sources of a project.
+std::vector<wxString> sourceNames(const qzrt::ProjectManager& manager)
+{
+    std::vector<wxString> names;
+    const qzrt::_eSeq<qzrt::_eSeq<wchar_t>> files = manager.getProjectFileNames();
+    for (int i = 0; i < files.size(); ++i)
+        names.push_back(wxFileName(wxString(qzrt::stdWide(files.at(i)))).GetFullName());
+    return names;
+}
+
+const char* const kChangedQuestion = "Modified project also changed on disk";
+const char* const kCleanQuestion = "Project file changed on disk";
+
+// The next question titled `title` is answered `id`; its texts and button
+// labels go to `*seen`, one a line.
+void answerQuestion(const wxString& title, int id, wxString* seen)
+{
+    ExpectDialog(title, [id, seen](wxDialog& dialog) {
+        seen->clear();
+        for (wxWindow* child : dialog.GetChildren())
+            *seen += child->GetLabel() + "\n";
+        return id;
+    });
+}
+
+// Every road that writes the project file asks first when another program
+// changed it, and each answer does what it says: Reload takes the other
+// program's project (this window's change is lost), Overwrite writes this
+// window's, Cancel writes nothing.
+TEST_F(ProjectTest, AProjectFileChangedOutsideIsAskedAboutBeforeEveryWrite)
+{
+    enum Road { SaveAll, SaveProject, CloseQuestion };
+    const char* const roadNames[] = {"Save all", "Save project", "closing"};
+    struct Answer {
+        int id;
+        const char* name;
+    } const answers[] = {{wxID_YES, "Reload"}, {wxID_NO, "Overwrite"}, {wxID_CANCEL, "Cancel"}};
+    const std::vector<wxString> theirs = {"a.qz", "late.qz"};
+    const std::vector<wxString> ours = {"a.qz", "b.qz"};
+    QzGuiFrame* frame = nullptr;
+    for (Road road : {SaveAll, SaveProject, CloseQuestion}) {
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(std::string(roadNames[road]) + ", " + answer.name);
+            frame = freshProject(frame);
+            const wxString project = str(frame->m_projectManager.getProjectFilePath());
+            frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+            ASSERT_TRUE(frame->m_projectManager.isProjectChanged());
+            addFromOutside(project, m_root + "/late.qz", *m_env);
+            const std::string outside = contents(project);
+
+            if (road == CloseQuestion)
+                ExpectDialog("has not been saved since last change", wxID_YES);
+            wxString seen;
+            answerQuestion(kChangedQuestion, answer.id, &seen);
+            switch (road) {
+            case SaveAll:
+                command(frame, IdSaveAll);
+                break;
+            case SaveProject:
+                command(frame, IdSaveProject);
+                break;
+            case CloseQuestion:
+                EXPECT_EQ(frame->CloseProject(), answer.id == wxID_CANCEL ? 2 : 0);
+                break;
+            }
+            qztest::ExpectScriptUsed();
+            EXPECT_NE(seen.Find("\"p.qzp\""), wxNOT_FOUND) << seen;
+            EXPECT_NE(seen.Find("this window's unsaved changes to it will be lost"), wxNOT_FOUND) << seen;
+            EXPECT_NE(seen.Find("Reload\nOverwrite\nCancel\n"), wxNOT_FOUND) << seen;
+
+            qzrt::ProjectManager onDisk;
+            qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+            onDisk.openProject(seq(project), *m_env, result);
+            ASSERT_EQ(result, qzrt::PmResult::Success);
+            const bool closed = road == CloseQuestion && answer.id != wxID_CANCEL;
+            EXPECT_EQ(frame->m_projectManager.isProjectOpen(), !closed);
+            switch (answer.id) {
+            case wxID_YES:
+                EXPECT_EQ(contents(project), outside);
+                if (!closed) {
+                    EXPECT_EQ(sourceNames(frame->m_projectManager), theirs);
+                    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+                    const std::vector<wxString> tree = {"Project directory", "  a.qz", "  late.qz"};
+                    EXPECT_EQ(treeLabels(*frame->m_filesControl), tree);
+                }
+                break;
+            case wxID_NO:
+                EXPECT_EQ(sourceNames(onDisk), ours);
+                break;
+            default:
+                EXPECT_EQ(contents(project), outside);
+                EXPECT_EQ(sourceNames(frame->m_projectManager), ours);
+                EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+                break;
+            }
+            // Once answered, the next save asks no more unless the file
+            // changes again (after Cancel it still differs).
+            if (!closed && answer.id != wxID_CANCEL) {
+                frame->AddFiles(wxArrayString(1, m_root + "/c.qz"));
+                command(frame, IdSaveProject);
+                EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+            }
+        }
+    }
+    frame->m_projectManager.closeProject();
+}
+
+// Exit goes through the same question: Cancel keeps the program, its
+// project and the other program's file.
+TEST_F(ProjectTest, ExitAsksAboutAProjectFileChangedOutside)
+{
+    QzGuiFrame* frame = openProjectWithSource("a");
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+    addFromOutside(project, m_root + "/late.qz", *m_env);
+    const std::string outside = contents(project);
+    ExpectDialog("has not been saved since last change", wxID_YES);
+    ExpectDialog(kChangedQuestion, wxID_CANCEL);
+    command(frame, IdExit);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_TRUE(frame->m_projectManager.isProjectOpen());
+    EXPECT_EQ(contents(project), outside);
+
+    ExpectDialog("has not been saved since last change", wxID_YES);
+    ExpectDialog(kChangedQuestion, wxID_NO);
+    command(frame, IdExit);
+    EXPECT_FALSE(frame->m_projectManager.isProjectOpen());
+    qzrt::ProjectManager onDisk;
+    qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+    onDisk.openProject(seq(project), *m_env, result);
+    EXPECT_EQ(sourceNames(onDisk), (std::vector<wxString>{"a.qz", "b.qz"}));
+}
+
+// Reload of a file that is no project (another program is still writing
+// it, say): the window keeps its project and writes nothing over the file.
+TEST_F(ProjectTest, AReloadThatCannotReadTheFileKeepsTheWindowsProject)
+{
+    QzGuiFrame* frame = openProjectWithSource("a");
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+    writeBytes(project.utf8_string(), "cut sho");
+    ExpectDialog(kChangedQuestion, wxID_YES);
+    ExpectDialog("cannot be reloaded", wxID_OK);
+    command(frame, IdSaveProject);
+    qztest::ExpectScriptUsed();
+    EXPECT_EQ(contents(project), "cut sho");
+    EXPECT_TRUE(frame->m_projectManager.isProjectOpen());
+    EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+    EXPECT_EQ(sourceNames(frame->m_projectManager), (std::vector<wxString>{"a.qz", "b.qz"}));
+    const std::vector<wxString> tree = {"Project directory", "  a.qz", "  b.qz"};
+    EXPECT_EQ(treeLabels(*frame->m_filesControl), tree);
+    frame->m_projectManager.closeProject();
+}
+
+// When the application is activated: a window without unsaved project
+// changes shows the file's new project (asked, or silently with the editor's
+// setting), one with changes gets the three-way question, and a deleted file
+// is named once and written again by the next save.
+TEST_F(ProjectTest, ActivationNoticesTheProjectFileChangedOutside)
+{
+    const auto activate = [](QzGuiFrame* frame) {
+        wxActivateEvent event(wxEVT_ACTIVATE_APP, true);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    };
+    const std::vector<wxString> mine = {"Project directory", "  a.qz"};
+    const std::vector<wxString> newer = {"Project directory", "  a.qz", "  late.qz"};
+    struct Case {
+        const char* name;
+        bool silent;      // the editor's setting for silent reloads
+        bool modified;    // the window has unsaved project changes
+        wxString key;     // the question asked ("" none)
+        int answer;
+        std::vector<wxString> tree;  // the tree after
+        bool askedAgain;  // the next save asks
+    };
+    const Case cases[] = {
+        {"clean, silent", true, false, "", 0, newer, false},
+        {"clean, reload", false, false, kCleanQuestion, wxID_YES, newer, false},
+        {"clean, don't reload", false, false, kCleanQuestion, wxID_NO, mine, true},
+        {"modified, reload", true, true, kChangedQuestion, wxID_YES, newer, false},
+        {"modified, cancel", false, true, kChangedQuestion, wxID_CANCEL, {"Project directory", "  a.qz", "  b.qz"},
+         true},
+    };
+    QzGuiFrame* frame = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame = freshProject(frame);
+        WriteConfigBool(SettingsKey::ReloadModifiedFilesOnShowApp, c.silent);
+        const wxString project = str(frame->m_projectManager.getProjectFilePath());
+        if (c.modified)
+            frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+        activate(frame);  // nothing changed yet: nothing asked
+        addFromOutside(project, m_root + "/late.qz", *m_env);
+        if (!c.key.empty())
+            ExpectDialog(c.key, c.answer);
+        activate(frame);
+        qztest::ExpectScriptUsed();
+        EXPECT_EQ(treeLabels(*frame->m_filesControl), c.tree);
+        activate(frame);  // answered: not asked again
+        if (c.askedAgain) {
+            frame->AddFiles(wxArrayString(1, m_root + "/c.qz"));
+            ExpectDialog(kChangedQuestion, wxID_CANCEL);
+        }
+        const std::string before = contents(project);
+        command(frame, IdSaveProject);
+        qztest::ExpectScriptUsed();
+        if (c.askedAgain) {
+            EXPECT_EQ(contents(project), before);
+        }
+    }
+    WriteConfigBool(SettingsKey::ReloadModifiedFilesOnShowApp, false);
+
+    // Deleted: one message naming the file; Save project writes it again.
+    frame = freshProject(frame);
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    ASSERT_TRUE(wxRemoveFile(project));
+    ExpectDialog("was deleted outside of the program", wxID_OK);
+    activate(frame);
+    qztest::ExpectScriptUsed();
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_NE(SeenDialogs().back().message.Find(project), wxNOT_FOUND);
+    activate(frame);
+    EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+    EXPECT_TRUE(frame->ReadCommandInputs().saveable);
+    command(frame, IdSaveProject);
+    EXPECT_TRUE(wxFileExists(project));
+    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+    frame->m_projectManager.closeProject();
+}
+
+// A save that wrote the file but could not look at it afterwards says so,
+// with the system's reason.
+TEST_F(ProjectTest, AWrittenProjectWhoseStateCannotBeReadNamesTheCause)
+{
+    QzGuiFrame* frame = openProjectWithSource("a");
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+    ExpectDialog("was written, but its state on disk could not be read afterwards", wxID_OK);
+    qzrt::projectFaults::failStatAfterSave(EACCES);
+    command(frame, IdSaveProject);
+    qztest::ExpectScriptUsed();
+    ASSERT_FALSE(SeenDialogs().empty());
+    EXPECT_TRUE(SeenDialogs().back().message.EndsWith("\nPermission denied"));
+    EXPECT_NE(SeenDialogs().back().message.Find(project), wxNOT_FOUND);
+    EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+    // Its own write is no change by another program.
+    command(frame, IdSaveProject);
+    EXPECT_FALSE(frame->m_projectManager.isProjectChanged());
+    frame->m_projectManager.closeProject();
 }
 
 // ---- Recent projects, start-up and remembered folders ---------------------------

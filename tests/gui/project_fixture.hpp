@@ -131,6 +131,20 @@ protected:
         EXPECT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_source}, jqx)), 0);
         return frame;
     }
+    // `frame` (a new one when null) with a new "p.qzp" holding the source
+    // a.qz open; the project open before is closed without being saved.
+    QzGuiFrame* freshProject(QzGuiFrame* frame)
+    {
+        if (frame == nullptr)
+            return openProjectWithSource("a");
+        if (frame->m_projectManager.isProjectOpen()) {
+            if (frame->m_projectManager.isProjectChanged())
+                qztest::ExpectDialog("has not been saved since last change", wxID_NO);
+            EXPECT_EQ(frame->CloseProject(), 0);
+        }
+        EXPECT_EQ(frame->OpenProjectFile(makeProject("p.qzp", {m_source})), 0);
+        return frame;
+    }
     static std::string contents(const wxString& path)
     {
         std::ifstream in(path.utf8_string(), std::ios::binary);

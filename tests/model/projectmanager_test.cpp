@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "project_fixture.hpp"
 #include "projectmanager_fixture.hpp"
+#include "model/ProjectManagerFaults.hpp"
 
 using namespace qztest;
 using qztest::widen;
@@ -323,6 +325,142 @@ TEST_F(ProjectManagerFiles, ChangedOnDisk) {
     // Deleted.
     ASSERT_EQ(std::remove(path("p.qzp").c_str()), 0);
     EXPECT_TRUE(pm.projectFileChangedOnDisk(env));
+}
+
+// What another program does to the open project's file, and what the next
+// check makes of it: the bytes decide, not the time or the size.
+TEST_F(ProjectManagerFiles, TheFileOnDiskIsJudgedByItsBytes) {
+    using State = ProjectFileState;
+    const std::string file = path("p.qzp");
+    const auto setTimes = [&](const struct stat& st) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        State::_eEnum first, second;  // two checks in a row
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, State::unchanged, State::unchanged},
+        {"read by another manager",
+         [&] {
+             ProjectManager other;
+             PmResult::_eEnum r = PmResult::Success;
+             other.openProject(R(file), env, r);
+         },
+         State::unchanged, State::unchanged},
+        {"touched",
+         [&] {
+             struct stat st;
+             ASSERT_EQ(::stat(file.c_str(), &st), 0);
+             st.st_mtim.tv_sec -= 3600;
+             setTimes(st);
+         },
+         State::unchanged, State::unchanged},
+        {"saved by another manager",
+         [&] {
+             ProjectManager other;
+             PmResult::_eEnum r = PmResult::Success;
+             other.openProject(R(file), env, r);
+             ASSERT_EQ(r, PmResult::Success);
+             other.addFileToProject(R(path("late.qz")));
+             other.saveProject(env, r);
+             ASSERT_EQ(r, PmResult::Success);
+         },
+         State::changed, State::changed},
+        {"other bytes, same size and time",
+         [&] {
+             struct stat st;
+             ASSERT_EQ(::stat(file.c_str(), &st), 0);
+             std::string bytes = qztest::readText(file);
+             bytes.back() = static_cast<char>(bytes.back() ^ 1);
+             qztest::writeAll(file, bytes);
+             setTimes(st);
+             ASSERT_EQ(::stat(file.c_str(), &st), 0);
+             ASSERT_EQ(st.st_size, static_cast<off_t>(bytes.size()));
+         },
+         State::changed, State::changed},
+        {"deleted", [&] { ASSERT_EQ(std::remove(file.c_str()), 0); }, State::deleted, State::unchanged},
+        {"a FIFO in its place",
+         [&] {
+             ASSERT_EQ(std::remove(file.c_str()), 0);
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         State::changed, State::changed},
+    };
+    ProjectManager pm;
+    create(pm, "p.qzp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(pm.checkProjectFile(env), c.first);
+        EXPECT_EQ(pm.checkProjectFile(env), c.second);
+        // A file taken as unchanged counts as read again.
+        if (c.first == State::unchanged) {
+            EXPECT_FALSE(pm.projectFileChangedOnDisk(env));
+        }
+        // Until it is written again, a project whose file is gone counts as
+        // changed.
+        EXPECT_EQ(pm.isProjectChanged(), c.first == State::deleted);
+        std::remove(file.c_str());
+        PmResult::_eEnum r = PmResult::FileWriteError;
+        pm.saveProject(env, r);
+        ASSERT_EQ(r, PmResult::Success);
+        EXPECT_FALSE(pm.isProjectChanged());
+        EXPECT_EQ(pm.checkProjectFile(env), State::unchanged);
+    }
+}
+
+TEST_F(ProjectManagerFiles, AChangeKeptOverIsToldApartUntilTheNextWrite) {
+    using State = ProjectFileState;
+    ProjectManager pm;
+    create(pm, "p.qzp");
+    const auto change = [&](const char* name) {
+        ProjectManager other;
+        PmResult::_eEnum r = PmResult::Success;
+        other.openProject(R(path("p.qzp")), env, r);
+        other.addFileToProject(R(path(name)));
+        other.saveProject(env, r);
+        ASSERT_EQ(r, PmResult::Success);
+    };
+    change("one.qz");
+    ASSERT_EQ(pm.checkProjectFile(env), State::changed);
+    pm.keepProjectOverDisk(env);
+    EXPECT_EQ(pm.checkProjectFile(env), State::changedKept);
+    change("two.qz");
+    EXPECT_EQ(pm.checkProjectFile(env), State::changed);
+    // Reopening takes the file as it is now.
+    PmResult::_eEnum r = PmResult::FileWriteError;
+    pm.reopenProject(env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    EXPECT_EQ(pm.getProjectFileNames().size(), 2);
+    EXPECT_EQ(pm.checkProjectFile(env), State::unchanged);
+    // Save as records the new file.
+    pm.saveProjectAs(R(path("q.qzp")), env, r);
+    ASSERT_EQ(r, PmResult::Success);
+    EXPECT_EQ(pm.checkProjectFile(env), State::unchanged);
+}
+
+// A save that wrote the file but cannot read its status afterwards fails
+// with the cause, and knows the file holds its own bytes.
+TEST_F(ProjectManagerFiles, AFailedStatusAfterASaveNamesItsCause) {
+    ProjectManager pm;
+    create(pm, "p.qzp");
+    pm.addFileToProject(R(path("x.qz")));
+    projectFaults::failStatAfterSave(EACCES);
+    PmResult::_eEnum r = PmResult::Success;
+    pm.saveProject(env, r);
+    EXPECT_EQ(r, PmResult::FileGeneralError);
+    EXPECT_EQ(pm.lastWriteError(), EACCES);
+    EXPECT_TRUE(pm.lastSaveWrittenUnchecked());
+    EXPECT_TRUE(pm.isProjectChanged());
+    EXPECT_EQ(storedProject(path("p.qzp"))->projectFiles->names().size(), 1);
+    EXPECT_EQ(pm.checkProjectFile(env), ProjectFileState::unchanged);
+    pm.saveProject(env, r);
+    EXPECT_EQ(r, PmResult::Success);
+    EXPECT_EQ(pm.lastWriteError(), 0);
+    EXPECT_FALSE(pm.lastSaveWrittenUnchecked());
 }
 
 TEST_F(ProjectManagerFiles, AnEnvironmentOfTheCallersOwn) {

@@ -13,6 +13,8 @@
 // failed or interrupted save leaves the old file as it was.
 #pragma once
 
+#include <string>
+
 #include "cpp/Any.hpp"
 #include "cpp/Seq.hpp"
 #include "cpp/Wrappers"
@@ -23,6 +25,19 @@
 #include "os/OsLib.hpp"
 
 namespace qzrt {
+
+// What became of the open project's file since the manager last read or
+// wrote it, judged by its bytes.
+struct ProjectFileState {
+    enum _eEnum : int {
+        unchanged,    // the same bytes (a new time alone is no change)
+        changed,      // other bytes, or a file that cannot be read
+        changedKept,  // other bytes, which the user chose to keep this
+                      // project over (keepProjectOverDisk)
+        deleted,      // no file: reported once, then unchanged until a file
+                      // is there again
+    };
+};
 
 class ProjectManager {
 public:
@@ -42,7 +57,8 @@ public:
     // ---- state ----
 
     bool isProjectOpen() const { return projOpen; }
-    // The record's changed flag; false when there never was a project.
+    // The record's changed flag, or its file found deleted since it was last
+    // written; false when there never was a project.
     bool isProjectChanged() const;
     bool isJqxProject() const { return jqxProject; }
     // The project file's folder followed by its name; it survives
@@ -71,6 +87,18 @@ public:
     // last read or written (creation or modification time, attributes,
     // size), or it cannot be read.  True when there never was a project.
     bool projectFileChangedOnDisk(Environment& environment) const;
+    // The open project's file on disk compared byte for byte with what the
+    // manager last read from it or wrote to it (another program may change
+    // it keeping its time and size).  A file with the same bytes but a new
+    // status is taken as read again.  The first check that finds the file
+    // gone answers deleted; from then on the project counts as changed
+    // (isProjectChanged), so that the next save writes the file again.
+    // unchanged without an open project.
+    ProjectFileState::_eEnum checkProjectFile(Environment& environment);
+    // The user keeps this project over the file's present content without
+    // writing it now: checks answer changedKept instead of changed while the
+    // file holds that content.  A save still has to be confirmed.
+    void keepProjectOverDisk(Environment& environment);
 
     // ---- names ----
 
@@ -122,8 +150,13 @@ public:
     // The system's error number of the failed call when the last project
     // file write of new, save or save as failed in one (ENOSPC for a full
     // disk, say), so that the user can be told why; 0 after a write that
-    // succeeded or failed otherwise.
+    // succeeded or failed otherwise.  Also the error of reading the file's
+    // status after a save that wrote it (lastSaveWrittenUnchecked).
     int lastWriteError() const { return writeError; }
+    // The last save or save as replaced the file, but its status could not
+    // be read afterwards: the save failed (FileGeneralError) and the project
+    // still counts as changed, although the file holds it.
+    bool lastSaveWrittenUnchecked() const { return writtenUnchecked; }
     // Saves the open project at the path, which becomes its location; a
     // failed write keeps the old location.
     void saveProjectAs(const _eSeq<wchar_t>& path, Environment& environment, PmResult::_eEnum& result,
@@ -306,6 +339,17 @@ private:
     _eSeq<wchar_t> configBeforeBatch;
     _eHndl<SessionPersistantData> sessionPersistantData;
     int writeError = 0;
+    bool writtenUnchecked = false;
+    // The project file's bytes as last read or written, when known.
+    std::string projFileBytes;
+    bool projFileBytesKnown = false;
+    // The content on disk the user kept this project over.
+    std::string keptDiskBytes;
+    bool keptDiskBytesKnown = false;
+    // The file was found deleted (and reported) since it was last written.
+    bool projFileGone = false;
+    // Records `bytes` as the file's content, as read or written just now.
+    void recordFileBytes(const std::string& bytes, bool known);
 };
 
 }  // namespace qzrt
