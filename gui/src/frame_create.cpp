@@ -122,7 +122,10 @@ void QzGuiFrame::OnFileNewProject(wxCommandEvent&)
             refusal.size() > 0 ? text(refusal)
                                : WithSystemCause(
                                      wxString::Format("Unable to write project file '%s'!", ShownFileName(path)),
-                                     m_projectManager.lastWriteError());
+                                     m_projectManager.lastWriteError())
+                                     + (m_projectManager.lastWriteDetail().empty()
+                                            ? wxString()
+                                            : "\n" + wxString(m_projectManager.lastWriteDetail()));
         ShowMessageBox(message, GetAppTitle(), wxICON_EXCLAMATION, this);
     }
 }

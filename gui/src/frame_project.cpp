@@ -126,7 +126,10 @@ wxString projectWriteFailure(const qzrt::ProjectManager& manager, const wxString
                                                 "not be read afterwards; the project still counts as unsaved.",
                                                 ShownFileName(fromSeq(manager.getProjectFilePath()))),
                                manager.lastWriteError());
-    return WithSystemCause(message, manager.lastWriteError());
+    wxString text = WithSystemCause(message, manager.lastWriteError());
+    if (!manager.lastWriteDetail().empty())
+        text += "\n" + wxString(manager.lastWriteDetail());
+    return text;
 }
 
 // The questions about a project file another program changed (the answers

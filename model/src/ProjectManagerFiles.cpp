@@ -228,8 +228,10 @@ void ProjectManager::readProjectFile(const _eHndl<FileRef>& file, Environment& e
 }
 
 void ProjectManager::writeProjectFile(const FilePath& path, Environment& environment,
-                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError) {
+                                      const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError,
+                                      std::wstring* detail) {
     if (systemError) *systemError = 0;
+    if (detail) detail->clear();
     if (!data || path.directory.size() == 0 || path.name.size() == 0) {
         result = PmResult::FileGeneralError;
         return;
@@ -243,6 +245,7 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
             return error ? FileError::writeError : FileError::success;
         });
     if (systemError) *systemError = replaced.error;
+    if (detail) *detail = replaced.detail;
     switch (replaced.step) {
     case ReplaceStep::none:
         result = PmResult::Success;
@@ -322,13 +325,14 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
     const _eHndl<ProjectData> data(new ProjectData(jqx));
     projOpen = false;
     writeError = 0;
+    writeDetail.clear();
     // A path that cannot be made absolute is not written: a file that
     // happens to exist under the text as given is no place for the project.
     if (!acceptedPath(path, *location, refusal) || resolved != PmResult::Success) {
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*location, environment, data, result, &writeError);
+    writeProjectFile(*location, environment, data, result, &writeError, &writeDetail);
     if (isErrorResult(result)) return;
     std::string bytes;
     struct stat written;
@@ -357,12 +361,13 @@ void ProjectManager::saveProject(Environment& environment, PmResult::_eEnum& res
 void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnum& result, bool& written) {
     written = false;
     writeError = 0;
+    writeDetail.clear();
     writtenUnchecked = false;
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*projectFile, environment, projectData, result, &writeError);
+    writeProjectFile(*projectFile, environment, projectData, result, &writeError, &writeDetail);
     if (result != PmResult::Success) return;
     written = true;
     // What the file holds now, read back while it is the file just written.
@@ -396,6 +401,7 @@ void ProjectManager::saveProjectAs(const _eSeq<wchar_t>& path, Environment& envi
                                    _eSeq<wchar_t>* refusal) {
     if (refusal) *refusal = _eSeq<wchar_t>();
     writeError = 0;
+    writeDetail.clear();
     if (!projOpen || !projectData || !projectFile) {
         result = PmResult::FileGeneralError;
         return;

@@ -221,7 +221,7 @@ TEST_F(ProjectManagerFiles, FailedOpensKeepThePreviousProject) {
         {"fileset.qzp", PmResult::FileInvalidError},
         {"newer.qzp", PmResult::FileNotDeserializable},
         {"twice.qzp", PmResult::FileReadError},
-        {"folder.qzp", PmResult::FileReadError},  // a folder: opens, but cannot be read
+        {"folder.qzp", PmResult::FileGeneralError},  // a folder: refused when it is opened
         {".", PmResult::FileGeneralError},        // names a folder as one: refused before it is opened
     };
     ProjectManager pm;

@@ -153,6 +153,10 @@ public:
     // succeeded or failed otherwise.  Also the error of reading the file's
     // status after a save that wrote it (lastSaveWrittenUnchecked).
     int lastWriteError() const { return writeError; }
+    // What the file replacement said beside that error (the owner or group
+    // it could not keep, where the old content is kept), empty where it
+    // said nothing more.
+    const std::wstring& lastWriteDetail() const { return writeDetail; }
     // The last save or save as replaced the file, but its status could not
     // be read afterwards: the save failed (FileGeneralError) and the project
     // still counts as changed, although the file holds it.
@@ -184,9 +188,11 @@ public:
     // made (or the existing one may not be written), FileWriteError when a
     // write, flush, sync, close or rename fails.  On failure the old file is
     // untouched.  `*systemError` (when given) is set to the failed call's
-    // error number, 0 when none failed.
+    // error number, 0 when none failed, and `*detail` (when given) to what
+    // the replacement said beside it.
     static void writeProjectFile(const FilePath& path, Environment& environment, const _eHndl<ProjectData>& data,
-                                 PmResult::_eEnum& result, int* systemError = nullptr);
+                                 PmResult::_eEnum& result, int* systemError = nullptr,
+                                 std::wstring* detail = nullptr);
 
     // ---- configurations ----
 
@@ -339,6 +345,7 @@ private:
     _eSeq<wchar_t> configBeforeBatch;
     _eHndl<SessionPersistantData> sessionPersistantData;
     int writeError = 0;
+    std::wstring writeDetail;
     bool writtenUnchecked = false;
     // The project file's bytes as last read or written, when known.
     std::string projFileBytes;
