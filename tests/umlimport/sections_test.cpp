@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,9 +86,9 @@ TEST(ZorvaneSectionsTest, EqualityAndShared) {
 TEST(ReservedWordsTest, TheTable) {
     const _eSet<_eSeq<wchar_t>>& set = reservedWords();
     EXPECT_EQ(&set, &reservedWords());
-    ASSERT_EQ(set.size(), 106);
+    ASSERT_EQ(set.size(), 118);
     EXPECT_EQ(stdWide(set.at(0)), L"abstract");
-    EXPECT_EQ(stdWide(set.at(105)), L"within");
+    EXPECT_EQ(stdWide(set.at(117)), L"yield");
     for (int i = 0; i < reservedWordCount; ++i) {
         EXPECT_EQ(stdWide(set.at(i)), reservedWordTable[i]) << "the table is in the set's order";
         if (i > 0) {
@@ -95,6 +97,32 @@ TEST(ReservedWordsTest, TheTable) {
     }
     for (const wchar_t* w : {L"result", L"self", L"value", L"name", L"tag", L"fi", L"storable", L"nonmember"})
         EXPECT_NE(set.find(runtimeString(w)).first, set.find(runtimeString(w)).second) << w;
+}
+
+// One table serves the editor's lexer and the importer: every keyword and
+// type name the lexer knows is reserved, and the reserved words are those
+// and "external", "name" and "public".
+TEST(ReservedWordsTest, EveryWordTheLexerKnowsIsReserved) {
+    std::set<std::wstring> known;
+    for (const char* text : {zorvaneKeywordText, zorvaneTypeText}) {
+        std::istringstream words(text);
+        for (std::string w; words >> w;) known.insert(std::wstring(w.begin(), w.end()));
+    }
+    EXPECT_EQ(known.size(), static_cast<std::size_t>(zorvaneKeywordCount + zorvaneTypeCount));
+    for (const wchar_t* further : {L"external", L"name", L"public"}) known.insert(further);
+    std::set<std::wstring> reserved;
+    for (const wchar_t* w : reservedWordTable) reserved.insert(w);
+    EXPECT_EQ(reserved, known);
+    // The keywords the lexer knew before the importer did.
+    for (const wchar_t* w : {L"var", L"identity", L"trace", L"yield", L"implements", L"pragma", L"exempt",
+                             L"associative", L"commutative", L"idempotent", L"nat", L"string"})
+        EXPECT_EQ(stdWide(safeIdentifier(runtimeString(w))), std::wstring(w) + L"_") << w;
+    // Types: a keyword is mapped, a type name of the language stays.
+    EXPECT_TRUE(isZorvaneKeyword(runtimeString(L"const")));
+    EXPECT_TRUE(isZorvaneKeyword(runtimeString(L"yield")));
+    EXPECT_FALSE(isZorvaneKeyword(runtimeString(L"int")));
+    EXPECT_FALSE(isZorvaneKeyword(runtimeString(L"string")));
+    EXPECT_FALSE(isZorvaneKeyword(runtimeString(L"name")));
 }
 
 TEST(ReservedWordsTest, SafeIdentifier) {

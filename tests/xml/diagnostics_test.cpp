@@ -108,7 +108,7 @@ TEST(DiagnosticsTest, EveryKindHasItsRow) {
         {XMLErrorType::encodingNotSupported, L"encodingNotSupported", ErrorSeverity::fatal,
          L"encoding '$' is not supported"},
         {XMLErrorType::typeNameRefused, L"typeNameRefused", ErrorSeverity::warning,
-         L"Type name '$' would change the generated text and is written as '?'"},
+         L"$ would change the generated text and $"},
     };
     ASSERT_EQ(static_cast<int>(std::size(rows)), XMLErrorType::memberCount);
     ASSERT_EQ(XMLError::messageTable().size(), XMLErrorType::memberCount);

@@ -50,8 +50,7 @@ const MessageRow messageRows[] = {
     {XMLErrorType::duplicateAttribute, ErrorSeverity::warning, L"Element has multiple definitions of attribute '$'"},
     {XMLErrorType::nestingTooDeep, ErrorSeverity::fatal, L"Input nested too deeply: more than $ parse-stack entries"},
     {XMLErrorType::encodingNotSupported, ErrorSeverity::fatal, L"encoding '$' is not supported"},
-    {XMLErrorType::typeNameRefused, ErrorSeverity::warning,
-     L"Type name '$' would change the generated text and is written as '?'"},
+    {XMLErrorType::typeNameRefused, ErrorSeverity::warning, L"$ would change the generated text and $"},
 };
 static_assert(sizeof messageRows / sizeof messageRows[0] == XMLErrorType::memberCount,
               "one message row per kind of XML error");

@@ -47,7 +47,8 @@ bool holdsControlCharacter(const qzrt::_eSeq<wchar_t>& name);
 
 // The name as a one-line message, question, list item or comment shows it: a
 // line feed, a carriage return and a tab as \n, \r and \t, other control
-// characters as \xNN or, beyond U+00FF, \uNNNN, and a backslash doubled, so
+// characters and the characters that show as nothing (U+200B to U+200D,
+// U+2060) as \xNN or, beyond U+00FF, \uNNNN, and a backslash doubled, so
 // that no two names show alike.
 qzrt::_eSeq<wchar_t> escapedName(const qzrt::_eSeq<wchar_t>& name);
 
