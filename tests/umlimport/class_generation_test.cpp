@@ -394,7 +394,8 @@ TEST(GenerationSession, EachCallReportsItsOwnOutcome) {
     s.session.generateClassFile(rt(s.dir.file("missing/")), rt("A"), ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(narrow(s.session.worstErrorText()),
-              "<no file>: Fatal error! Unable to open file '" + s.dir.file("missing/A.qz") + "' for 'write' access.");
+              "<no file>: Fatal error! Unable to open file '" + s.dir.file("missing/A.qz") +
+                  "' for 'write' access: No such file or directory.");
     s.session.generateClassFile(rt(s.out), rt("A"), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bodyOf(readFile(s.out + "A.qz")), "class A ^=\ninterface\nend;\n");

@@ -441,6 +441,35 @@ TEST(StructureReadback, NamesOfTheUsualToolsAreWrittenAsModelsHoldThem) {
     }
 }
 
+// Every keyword and type name the editor's lexer knows takes the
+// reserved-word mapping wherever a name stands: a class, an attribute, an
+// operation, a parameter, an association end; and a type named like a
+// keyword too ("const_"), while one named like a type of the language
+// ("string") names that type.  Each file reads as the file of a plain name.
+TEST(StructureReadback, KeywordsTakeTheReservedWordMappingInEveryPlace) {
+    const std::vector<std::wstring> words = {L"var",    L"identity", L"trace",  L"yield", L"implements",
+                                             L"pragma", L"exempt",   L"const",  L"string"};
+    for (const std::wstring& w : words) {
+        const bool typeName = w == L"string";
+        for (const Place& p : places()) {
+            if (p.fileName) continue;
+            SCOPED_TRACE(std::string(p.place) + " " + utf8(w));
+            const Generated g = generate(p, w);
+            ASSERT_TRUE(g.imported);
+            const Generated& plain = plainGenerated(p, w);
+            ASSERT_EQ(g.files.size(), plain.files.size());
+            for (std::size_t i = 0; i < g.files.size(); ++i) {
+                ASSERT_FALSE(g.files[i].empty()) << joined(g.errors[i]);
+                EXPECT_EQ(read(g.files[i]), read(plain.files[i])) << g.files[i];
+                EXPECT_TRUE(g.errors[i].empty()) << joined(g.errors[i]);
+            }
+            const std::string written = utf8(w) + (p.type && typeName ? "" : "_");
+            const std::string line = p.type ? "var a: " + written + ";" : written;
+            EXPECT_NE(g.files.back().find(line), std::string::npos) << g.files.back();
+        }
+    }
+}
+
 // Names that would change the structure of the text they are written
 // into, in every place and both kinds of generation: each file written
 // reads as the file of the plain name does, or, for a member's name, as the

@@ -94,9 +94,32 @@ _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq
     return name;
 }
 
-_eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName) {
-    return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName,
-                                         _eSeq<_eSeq<wchar_t>>::single(escapedName(baseName).concat(text(L".qz")))));
+_eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName, const _eSeq<wchar_t>& cause) {
+    _eSeq<_eSeq<wchar_t>> arguments = _eSeq<_eSeq<wchar_t>>::single(escapedName(baseName).concat(text(L".qz")));
+    if (cause.size() != 0) arguments.append(cause);
+    return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName, arguments));
+}
+
+_eSeq<wchar_t> pathLimitCause(const _eSeq<wchar_t>& path) {
+    const native::PathFit fit = native::pathFit(stdWide(path));
+    std::wstring cause;
+    if (fit.kind == native::PathFit::pathTooLong)
+        cause = L": its path would be " + std::to_wstring(fit.bytes) + L" bytes long, more than the system's limit of " +
+                std::to_wstring(fit.limit) + L" bytes";
+    else if (fit.kind == native::PathFit::nameTooLong)
+        cause = L": the name '" + stdWide(escapedName(runtimeString(fit.part))) + L"' in its path is " +
+                std::to_wstring(fit.bytes) + L" bytes long, more than its folder's limit of " +
+                std::to_wstring(fit.limit) + L" bytes";
+    return runtimeString(cause);
+}
+
+_eHndl<XMLError> refusedOutputNameError(const _eSeq<wchar_t>& directory, const _eSeq<wchar_t>& baseName) {
+    // The limits are those of the path the file would have; a name that
+    // cannot name a file in the folder at all has no such cause.
+    _eSeq<wchar_t> path = directory;
+    if (path.size() != 0 && path.at(path.size() - 1) != L'/') path.append(L'/');
+    path = path.concat(baseName).concat(text(L".qz"));
+    return refusedNameError(baseName, staysInFolder(baseName) ? pathLimitCause(path) : _eSeq<wchar_t>());
 }
 
 namespace {
@@ -252,7 +275,7 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
     const _eFrom<XMLElement> element = listedClass(document, className);
     const _eHndl<FileName> outputName = safeOutputFileName(directory, className, environment);
     if (!outputName) {
-        const _eHndl<XMLError> error = refusedNameError(className);
+        const _eHndl<XMLError> error = refusedOutputNameError(directory, className);
         errors.insert(error);
         document.addError(error);
         return errors;

@@ -61,8 +61,19 @@ qzrt::_eHndl<qzrt::FileName> safeOutputFileName(const qzrt::_eSeq<wchar_t>& dire
                                                 qzrt::Environment& environment);
 
 // The fileName error of a refused name: the name followed by ".qz", its
-// control characters shown as escapedName shows them.
-qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName);
+// control characters shown as escapedName shows them, and the cause, when
+// one is given (": ..."), after it.
+qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName,
+                                              const qzrt::_eSeq<wchar_t>& cause = qzrt::_eSeq<wchar_t>());
+// The fileName error of a name safeOutputFileName refuses in the directory:
+// for a path beyond the system's limits the cause names the limit (": its
+// path would be 4097 bytes long, more than the system's limit of 4095
+// bytes", or the part too long for its folder).
+qzrt::_eHndl<qzrt::XMLError> refusedOutputNameError(const qzrt::_eSeq<wchar_t>& directory,
+                                                    const qzrt::_eSeq<wchar_t>& baseName);
+// ": " and the limit the path goes beyond, as refusedOutputNameError says
+// it; empty when the path is within the system's limits.
+qzrt::_eSeq<wchar_t> pathLimitCause(const qzrt::_eSeq<wchar_t>& path);
 
 // The document's generation operations.  Each needs an indexed document
 // (buildDictionary).  A root other than "XMI" is a notXMI error and nothing
