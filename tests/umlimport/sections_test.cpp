@@ -15,6 +15,7 @@
 #include "umlimport/Modules.hpp"
 #include "umlimport/ReservedWords.hpp"
 #include "umlimport/Startup.hpp"
+#include "umlimport/WrittenNames.hpp"
 
 using namespace qzrt;
 using namespace qzuml;
@@ -137,6 +138,74 @@ TEST(ReservedWordsTest, SafeIdentifier) {
     const _eSeq<wchar_t> plain = runtimeString(L"balance");
     EXPECT_TRUE(safeIdentifier(plain).sameRoot(plain)) << "a name that is not reserved is shared";
     EXPECT_EQ(stdWide(safeIdentifier(safeIdentifier(runtimeString(L"tag")))), L"tag_");
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a name may be written where a name or an operation's name stands,
+// as the editor's lexer reads it there.
+TEST(WrittenNamesTest, ANameIsOneNameWhereItStands) {
+    using qzuml::NameUse;
+    const struct {
+        const wchar_t* name;
+        bool asName;
+        bool asOperation;
+    } cases[] = {
+        // Qualified names, C++ type expressions, bracketed bounds.
+        {L"gml:CodeType", true, true},
+        {L"Icon_Utils::Icon_Type", true, true},
+        {L"Uml :: ID :: Type", true, true},
+        {L"::std::string", true, true},
+        {L"const Settings::OptionState&", true, true},
+        {L"QPainter*", true, true},
+        {L"Map<K,V>", true, true},
+        {L"QMap< A *, B * >", true, true},
+        {L"String[]", true, true},
+        {L"k[0,1]", true, true},
+        {L"~ Name", true, true},
+        // Operators name operations only.
+        {L"operator ==", false, true},
+        {L"operator +=", false, true},
+        {L"operator=", false, true},
+        {L"<=", false, true},
+        {L"=", false, true},
+        {L"operator !=", false, true},
+        {L"+", true, true},
+        {L"operator[]", true, true},
+        {L"operator ^=", false, false},
+        {L"operator ()", false, false},
+        {L"operator ,", false, false},
+        {L"operator ;", false, false},
+        {L"operator //", false, false},
+        {L":", false, false},
+        // A list, a type given, a declaration ended or joined.
+        {L"x, y", false, false},
+        {L"a > b, c", false, false},
+        {L"x: Evil", false, false},
+        {L"x:", false, false},
+        {L":x", false, false},
+        {L"x = y", false, false},
+        {L"x; y", false, false},
+        {L"x ^= y", false, false},
+        {L"x || y", false, false},
+        {L"!x", false, false},
+        {L"f(x)", false, false},
+        {L"[x", false, false},
+        {L"x]", false, false},
+        {L"<x]", false, false},
+        {L"x \"y", false, false},
+        {L"x`y", false, false},
+        {L"a//b", false, false},
+        {L"x end", false, false},
+        {L".", false, false},
+    };
+    for (const auto& c : cases) {
+        const qzrt::_eSeq<wchar_t> name = runtimeString(c.name);
+        EXPECT_EQ(qzuml::keepsStructure(name), c.asName) << c.name;
+        EXPECT_EQ(qzuml::keepsStructure(name, NameUse::operation), c.asOperation) << c.name;
+    }
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ bool isClosing(wchar_t c) { return c == L')' || c == L']' || c == L'}'; }
 // An operator's name as operations are named in C++ and the importer writes
 // them ("operator +"): the word "operator", if any, then operators and
 // spaces only, at least one operator, none of which ends the declaration,
-// opens or closes a parameter list or divides one, starts a comment or
-// defines.
+// opens or closes a parameter list or divides one, gives a type, starts a
+// comment or defines.
 bool isOperatorName(const Text& name) {
     static const Text word = Text::fromCString(L"operator");
     const int n = name.size();
@@ -56,7 +56,7 @@ bool isOperatorName(const Text& name) {
         if (isSpace(c)) continue;
         if (!isDelimiter(c)) return false;
         switch (c) {
-            case L';': case L'(': case L')': case L'{': case L'}': case L',':
+            case L';': case L'(': case L')': case L'{': case L'}': case L',': case L':':
                 return false;
             case L'/':
                 if (i + 1 < n && name.at(i + 1) == L'/') return false;
