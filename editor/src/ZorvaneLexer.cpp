@@ -4,29 +4,20 @@
 #include <cstring>
 
 #include "editor/KeywordLists.hpp"
+#include "umlimport/ZorvaneWords.hpp"
 
 namespace qzgui {
 
 namespace {
 
-bool isSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-bool isDelimiter(unsigned char c) {
-    if (isSpace(c)) return true;
-    switch (c) {
-        case '!': case '#': case '%': case '&': case '\'': case '(': case ')':
-        case '*': case '+': case ',': case '-': case '.': case '/': case ':':
-        case ';': case '<': case '=': case '>': case '[': case ']': case '^':
-        case '{': case '|': case '}': case '~':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isWordChar(unsigned char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+// The importer's reading of Zorvane characters, which keeps the names it
+// writes from changing what the editor reads.
+bool isSpace(unsigned char c) { return qzuml::isZorvaneSpace(c); }
+bool isDelimiter(unsigned char c) { return qzuml::isZorvaneDelimiter(c); }
+bool isQuote(unsigned char c) { return qzuml::isZorvaneQuote(c); }
+bool isLetter(unsigned char c) { return qzuml::isZorvaneLetter(c); }
+bool isDigit(unsigned char c) { return qzuml::isZorvaneDigit(c); }
+bool isWordChar(unsigned char c) { return qzuml::isZorvaneWordChar(c); }
 
 // A line ends at a line feed, or at a carriage return not followed by one.
 bool atLineEnd(const char* t, std::size_t n, std::size_t i) {
@@ -144,7 +135,7 @@ void StyleZorvane(const char* text, std::size_t n, const ZorvaneWords& words,
             j = throughLineEnd(j);
             fill(i, j, kZvCommentLine);
             i = j;
-        } else if (c == '"' || c == '`') {
+        } else if (isQuote(c)) {
             std::size_t j = i + 1;
             while (j < n && !atLineEnd(text, n, j) && static_cast<unsigned char>(text[j]) != c)
                 ++j;

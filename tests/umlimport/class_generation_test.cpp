@@ -394,7 +394,8 @@ TEST(GenerationSession, EachCallReportsItsOwnOutcome) {
     s.session.generateClassFile(rt(s.dir.file("missing/")), rt("A"), ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(narrow(s.session.worstErrorText()),
-              "<no file>: Fatal error! Unable to open file '" + s.dir.file("missing/A.qz") + "' for 'write' access.");
+              "<no file>: Fatal error! Unable to open file '" + s.dir.file("missing/A.qz") +
+                  "' for 'write' access: No such file or directory.");
     s.session.generateClassFile(rt(s.out), rt("A"), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bodyOf(readFile(s.out + "A.qz")), "class A ^=\ninterface\nend;\n");
@@ -562,10 +563,12 @@ std::set<std::string> errorTexts(const XMLImporter& session) {
 
 // Every name a class's text would hold passes the check class names pass:
 // one holding a control character (C0, DEL, C1) or a line or paragraph
-// separator refuses the class holding it in both generations, with an error
-// that shows the name escaped and names its place; a type of such a name
-// is written as "?".  No generated file or file name holds the name, and
-// the other classes come out as they would without it.
+// separator refuses the class it names in both generations, with an error
+// that shows the name escaped; within a member (its name, a parameter's, a
+// constant's value) it leaves the member out of its class, with a warning
+// that names the member and its place; a type of such a name is written as
+// "?".  No generated file or file name holds the name, and the other classes
+// come out as they would without it.
 TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
     struct Character {
         const char* reference;
@@ -581,14 +584,19 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
         // The owned elements for a bad name "B": the class C holds it.
         std::string (*owned)(const std::string& bad);
         bool refused;
+        // For a name within a member: the warning before and after the
+        // shown name.
+        const char* warned;
+        const char* leftOut;
     };
     const std::vector<Place> places = {
-        {"class", [](const std::string& b) { return "<UML:Class xmi.id=\"c\" name=\"" + b + "\"/>\n"; }, true},
+        {"class", [](const std::string& b) { return "<UML:Class xmi.id=\"c\" name=\"" + b + "\"/>\n"; }, true,
+         nullptr, nullptr},
         {"attribute",
          [](const std::string& b) {
              return featureClass("c", "C", attribute("name=\"" + b + "\" visibility=\"public\" type=\"int\""));
          },
-         true},
+         false, "The name of attribute '", "' of class 'C' would change the generated text and the attribute is left out."},
         {"initial value",
          [](const std::string& b) {
              return featureClass("c", "C",
@@ -596,30 +604,33 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
                                            "<UML:Attribute.initialValue><UML:Expression body=\"" + b +
                                                "\"/></UML:Attribute.initialValue>"));
          },
-         true},
+         false, "The initial value '",
+         "' of attribute 'k' of class 'C' would change the generated text and the attribute is left out."},
         {"operation",
          [](const std::string& b) { return featureClass("c", "C", operation("name=\"" + b + "\" visibility=\"public\"")); },
-         true},
+         false, "The name of operation '", "' of class 'C' would change the generated text and the operation is left out."},
         {"parameter",
          [](const std::string& b) {
              return featureClass("c", "C",
                                  operation("name=\"op\" visibility=\"public\"",
                                            parameter("p", "name=\"" + b + "\" kind=\"in\" type=\"int\"")));
          },
-         true},
+         false, "The name of parameter '",
+         "' of operation 'op' of class 'C' would change the generated text and the operation is left out."},
         {"association end",
          [](const std::string& b) {
              return "<UML:Class xmi.id=\"c\" name=\"C\"/>\n<UML:Class xmi.id=\"d\" name=\"D\"/>\n" +
                     association("as", end("isNavigable=\"true\"", "c") +
                                           end("name=\"" + b + "\" isNavigable=\"true\" visibility=\"public\"", "d"));
          },
-         true},
+         false, "The name of association end '",
+         "' of class 'C' would change the generated text and the association end is left out."},
         {"type",
          [](const std::string& b) {
              return "<UML:DataType xmi.id=\"t\" name=\"" + b + "\"/>\n" +
                     featureClass("c", "C", attribute("name=\"a\" visibility=\"public\" type=\"t\""));
          },
-         false},
+         false, "Type name '", "' would change the generated text and is written as '?'."},
     };
     const std::string other = featureClass("o", "Other", attribute("name=\"n\" visibility=\"public\" type=\"int\""));
     const std::string otherBody = "class Other ^=\nabstract\n\tvar n: int;\ninterface\n\tselector n;\nend;\n";
@@ -641,6 +652,9 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
                 EXPECT_TRUE(refusedNames.at(0) == c);
             }
             const XMLImporter::TextList refusals = s.session.classRefusalTexts(c, true);
+            const bool type = std::string(p.place) == "type";
+            const std::string cBody = type ? "class C ^=\nabstract\n\tvar a: ?;\ninterface\n\tselector a;\nend;\n"
+                                           : "class C ^=\ninterface\nend;\n";
 
             // A file of its own.
             std::set<std::string> before = errorTexts(s.session);
@@ -648,27 +662,26 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
             s.session.generateClassFile(rt(s.out), c, ok);
             EXPECT_EQ(ok, !p.refused);
             std::vector<_eSeq<wchar_t>> added = errorsSince(s.session, before);
-            // (A type written as "?" is warned of, naming it.)
+            // (A member left out and a type written as "?" are warned of.)
             ASSERT_EQ(added.size(), 1u);
+            const std::string text = narrow(added[0]);
+            EXPECT_FALSE(holdsChar(added[0], ch.c)) << text;
             if (p.refused) {
-                const std::string text = narrow(added[0]);
-                EXPECT_FALSE(holdsChar(added[0], ch.c)) << text;
-                const std::string expected =
-                    classPlace ? "Unable to create FileName instance for file '" + shownName + ".qz'."
-                               : "Unable to create FileName instance for file 'C.qz' for " + std::string(p.place) +
-                                     " '" + shownName + "' of class 'C'.";
-                EXPECT_NE(text.find(expected), std::string::npos) << text;
+                EXPECT_NE(text.find("Unable to create FileName instance for file '" + shownName + ".qz'."),
+                          std::string::npos)
+                    << text;
                 ASSERT_EQ(refusals.size(), 1);
                 EXPECT_EQ(narrow(refusals.at(0)), text);
             } else {
-                EXPECT_EQ(narrow(added[0]), "model.xmi (9,1): Warning! Type name '" + shownName +
-                                                "' would change the generated text and is written as '?'.");
+                EXPECT_NE(text.find(std::string(": Warning! ") + p.warned + shownName + p.leftOut), std::string::npos)
+                    << text;
                 EXPECT_EQ(refusals.size(), 0);
-                EXPECT_EQ(s.classBody("C"), "class C ^=\nabstract\n\tvar a: ?;\ninterface\n\tselector a;\nend;\n");
+                EXPECT_EQ(s.classBody("C"), cBody);
             }
             EXPECT_EQ(s.classBody("Other"), otherBody);
 
-            // One file for all: refused while C is among the chosen.
+            // One file for all: refused while a class refused for its name
+            // is among the chosen; else written, with the warning.
             std::vector<std::string> chosen = {narrow(c), "Other"};
             if (std::string(p.place) == "association end") chosen.push_back("D");
             TagSet all;
@@ -678,14 +691,9 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
             EXPECT_EQ(ok, !p.refused);
             added = errorsSince(s.session, before);
             EXPECT_EQ(listFolder(s.out).count("All.qz"), p.refused ? 0u : 1u);
-            // (A refused class name gives the error its own file gave.)
-            if (p.refused && !classPlace) {
-                ASSERT_EQ(added.size(), 1u);
-                EXPECT_FALSE(holdsChar(added[0], ch.c));
-                EXPECT_NE(narrow(added[0]).find("file 'All.qz' for " + std::string(p.place) + " '" + shownName +
-                                                "' of class 'C'."),
-                          std::string::npos)
-                    << narrow(added[0]);
+            if (!p.refused) {
+                EXPECT_NE(bodyOf(readFile(s.out + "All.qz")).find(cBody), std::string::npos);
+                for (const _eSeq<wchar_t>& e : added) EXPECT_FALSE(holdsChar(e, ch.c)) << narrow(e);
             }
             s.session.generateCombinedFile(rt(s.out), rt("Rest"), TagSet::add(TagSet(), rt("Other")), ok);
             EXPECT_TRUE(ok);
@@ -767,59 +775,90 @@ TEST(GenerationSession, NamesAreReadAsXmlReadsThem) {
 // A common file refused for a class name names the classes refused for
 // their members as well.
 TEST(GenerationSession, RefusedCommonFileNamesEveryRefusedClass) {
-    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n" +
+    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n<UML:Class xmi.id=\"y\" name=\"y;Evil\"/>\n" +
                     featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\""))));
     ASSERT_TRUE(s.imported);
-    TagSet all = TagSet::add(TagSet::add(TagSet(), rt("C")), rt("x\nEvil"));
+    TagSet all = TagSet::add(TagSet::add(TagSet::add(TagSet(), rt("C")), rt("x\nEvil")), rt("y;Evil"));
     bool ok = true;
     s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
     EXPECT_FALSE(ok);
+    // (C is not refused: its attribute is left out.)
     EXPECT_EQ(fileNameErrors(s.session),
               (std::set<std::string>{"<no file>: Fatal error! Unable to create FileName instance for file 'x\\nEvil.qz'.",
-                                     "model.xmi (12,1): Fatal error! Unable to create FileName instance for file "
-                                     "'All.qz' for attribute 'a\\u2029b' of class 'C'."}));
+                                     "<no file>: Fatal error! Unable to create FileName instance for file "
+                                     "'y;Evil.qz'."}));
     EXPECT_TRUE(listFolder(s.out).empty());
 }
 
-// A class name as messages show it names what refuses the class: its own
-// name escaped, and for a class refused for a member's name that member's
-// place and name too.
+// A class name as messages show it: its own name escaped, whatever its
+// members hold (a member whose name cannot be written is left out, and the
+// class written).
 TEST(GenerationSession, ShownClassNamesNameWhatRefusesThem) {
     Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n<UML:Class xmi.id=\"y\" name=\"y;Evil\"/>\n" +
                     featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\"") +
                                                attribute("name=\"x//y\" visibility=\"public\" type=\"int\"")) +
                     featureClass("d", "Back\\slash", operation("name=\"op;\" visibility=\"public\"")) +
-                    "<UML:Class xmi.id=\"p\" name=\"Plain\"/>"));
+                    "<UML:Class xmi.id=\"p\" name=\"Plain\"/>" + "<UML:Class xmi.id=\"z\" name=\"Zero&#x200B;Width\"/>"));
     ASSERT_TRUE(s.imported);
     const struct {
         std::string name, shown;
+        bool refused;
     } cases[] = {
-        {"x\nEvil", "x\\nEvil"},
-        {"y;Evil", "y;Evil"},
-        {"C", "C' for attribute 'a\\u2029b"},
-        {"Back\\slash", "Back\\\\slash' for operation 'op;"},
-        {"Plain", "Plain"},
-        {"Nobody\\", "Nobody\\\\"},
+        {"x\nEvil", "x\\nEvil", true},
+        {"y;Evil", "y;Evil", true},
+        {"C", "C", false},
+        {"Back\\slash", "Back\\\\slash", false},
+        {"Plain", "Plain", false},
+        {"Nobody\\", "Nobody\\\\", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(narrow(s.session.shownClassName(rt(c.name))), c.shown) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(narrow(s.session.shownClassName(rt(c.name))), c.shown) << c.name;
+        if (c.name != "Nobody\\") {
+            EXPECT_EQ(s.session.isClassRefused(rt(c.name)), c.refused) << c.name;
+        }
+    }
+    const std::wstring zeroWidth = L"Zero\u200bWidth";
+    _eSeq<wchar_t> zw;
+    for (wchar_t ch : zeroWidth) zw.append(ch);
+    EXPECT_EQ(stdWide(s.session.shownClassName(zw)), L"Zero\\u200bWidth");
     XMLImporter fresh(environment());
     EXPECT_EQ(narrow(fresh.shownClassName(rt("a\tb"))), "a\\tb");
 }
 
-// A name element's text is a list of names, each item checked and made
-// safe of reserved words on its own; a name attribute is one name, in which
-// a comma would declare another.
-TEST(GenerationSession, NameElementListsAreCheckedItemByItem) {
-    auto named = [](const std::string& id, const std::string& name) {
-        return "<UML:Attribute xmi.id=\"" + id + "\" visibility=\"private\" type=\"int\"><UML:ModelElement.name>" +
-               name + "</UML:ModelElement.name></UML:Attribute>";
+// A name is one name, whether a name element or a name attribute gives it:
+// a comma in it makes no list of names.  Where it would (outside the name's
+// own brackets), the member is left out with a warning; within them
+// ("Map<K,V>", "k[0,1]") the name is written as it is.
+TEST(GenerationSession, ACommaNeverMakesAList) {
+    auto named = [](const std::string& id, const std::string& name, const std::string& type = "int") {
+        return "<UML:Attribute xmi.id=\"" + id + "\" visibility=\"private\" type=\"" + type +
+               "\"><UML:ModelElement.name>" + name + "</UML:ModelElement.name></UML:Attribute>";
     };
-    Session s(model(featureClass("l", "L", named("a1", "x, y") + named("a2", " p ,end ")) +
-                    featureClass("r", "R", named("a3", "x, a;b")) +
-                    featureClass("c", "C", attribute("name=\"x, y\" visibility=\"private\" type=\"int\""))));
+    auto attr = [](const std::string& name, const std::string& type = "int") {
+        return attribute("name=\"" + name + "\" visibility=\"private\" type=\"" + type + "\"");
+    };
+    Session s(model("<UML:DataType xmi.id=\"map\" name=\"Map&lt;K,V&gt;\"/>\n"
+                    "<UML:DataType xmi.id=\"list\"><UML:ModelElement.name>QList&lt;A, B&gt;</UML:ModelElement.name>"
+                    "</UML:DataType>\n"
+                    "<UML:DataType xmi.id=\"pair\" name=\"a, b\"/>\n" +
+                    featureClass("l", "L",
+                                 named("a1", "x, y") + named("a2", " p ,end ") + named("a3", "m", "list") +
+                                     named("a4", "k[0,1]") + attr("x, y") + attr("v", "map") + attr("w", "pair") +
+                                     attr("kept"))));
     ASSERT_TRUE(s.imported);
-    EXPECT_EQ(s.classBody("L"), "class L ^=\nabstract\n\tvar x, y: int;\n\tvar p, end_: int;\nend;\n");
-    EXPECT_TRUE(s.session.isClassRefused(rt("R")));
-    EXPECT_EQ(narrow(s.session.shownClassName(rt("R"))), "R' for attribute 'x, a;b");
-    EXPECT_TRUE(s.session.isClassRefused(rt("C")));
+    const std::set<std::string> before = errorTexts(s.session);
+    EXPECT_EQ(s.classBody("L"),
+              "class L ^=\nabstract\n\tvar m: QList<A,_B>;\n\tvar k[0,1]: int;\n\tvar v: Map<K,V>;\n\tvar w: ?;\n"
+              "\tvar kept: int;\nend;\n");
+    std::string warnings;
+    for (const _eSeq<wchar_t>& e : errorsSince(s.session, before)) warnings += narrow(e) + "\n";
+    for (const char* left : {"attribute 'x,_y'", "attribute 'p_,end'", "attribute 'x, y'"})
+        EXPECT_NE(warnings.find(std::string("The name of ") + left + " of class 'L' would change the generated text "
+                                "and the attribute is left out."),
+                  std::string::npos)
+            << left << "\n" << warnings;
+    EXPECT_NE(warnings.find("Type name 'a, b' would change the generated text and is written as '?'."),
+              std::string::npos)
+        << warnings;
+    EXPECT_FALSE(s.session.isClassRefused(rt("L")));
 }

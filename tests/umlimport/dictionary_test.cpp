@@ -140,8 +140,11 @@ TEST(Names, FromAttributeOrNameChild) {
         {"<UML:Class xmi.id='c' name='class'/>", L"class", L"class_", true},
         {"<UML:Class xmi.id='c' name='Class'/>", L"Class", L"Class", true},
         {"<UML:Class xmi.id='c' name='   '/>", L"", L"", false},
+        // One name, its comma its own.
         {"<UML:Class xmi.id='c'><UML:ModelElement.name> x y ,result</UML:ModelElement.name></UML:Class>",
-         L"x_y, result", L"x_y, result_", true},
+         L"x_y_,result", L"x_y_,result", true},
+        {"<UML:Class xmi.id='c'><UML:ModelElement.name>result</UML:ModelElement.name></UML:Class>", L"result",
+         L"result_", true},
         {"<UML:Class xmi.id='c'><UML:ModelElement.name> </UML:ModelElement.name></UML:Class>", L"", L"", false},
         {"<UML:Class xmi.id='c'/>", L"?[[Missing_Element_'UML:ModelElement.name']]",
          L"?[[Missing_Element_'UML:ModelElement.name']]", false},

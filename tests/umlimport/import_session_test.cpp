@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ TEST(ImportSession, MalformedAndUnsupportedFilesFailWithTheirWorstError) {
         {"nul.xmi", "<XMI>\n<XMI.content><UML:Class xmi.id=\"c\" name=\"a&#0;b\"/></XMI.content></XMI>\n",
          "nul.xmi (2,43): Fatal error! Syntax error at '&#0;'."},
         {"esc.xmi", "<XMI>\n<XMI.content>x&#x1b;</XMI.content></XMI>\n",
-         "esc.xmi (2,15): Fatal error! Syntax error at '&#x1B;'."},
+         "esc.xmi (2,15): Fatal error! Syntax error at '&#x1b;'."},
     };
     for (const Case& c : cases) {
         const Imported got = importBytes(dir, c.name, c.bytes);
@@ -186,18 +187,20 @@ TEST(ImportSession, GeneratedFilesStayInTheOutputFolder) {
 // writing anything.  A name that fits is written where generatedFilePath says.
 TEST(ImportSession, NamesTheFileSystemCannotHoldAreRefusedBeforeWriting) {
     const auto repeated = [](wchar_t c, int n) { return std::wstring(static_cast<std::size_t>(n), c); };
+    // A refusal for the file system's limit names the limit.
     const struct {
         std::wstring name;
         const char* locale;
         bool written;
+        const wchar_t* limit;
     } cases[] = {
-        {repeated(L'\u00e9', 120), "C.UTF-8", true},   // 243 bytes with ".qz"
-        {repeated(L'\u00e9', 126), "C.UTF-8", true},   // 255
-        {repeated(L'\u00e9', 127), "C.UTF-8", false},  // 257
-        {repeated(L'a', 200), "C.UTF-8", true},
-        {repeated(L'a', 255), "C.UTF-8", false},
-        {repeated(L'a', 256), "C.UTF-8", false},
-        {repeated(L'\u00e9', 10), "C", false},  // no encoding of the name at all
+        {repeated(L'\u00e9', 120), "C.UTF-8", true, L""},  // 243 bytes with ".qz"
+        {repeated(L'\u00e9', 126), "C.UTF-8", true, L""},  // 255
+        {repeated(L'\u00e9', 127), "C.UTF-8", false, L"' in its path is 257 bytes long, more than its folder's limit of 255 bytes."},
+        {repeated(L'a', 200), "C.UTF-8", true, L""},
+        {repeated(L'a', 255), "C.UTF-8", false, L"' in its path is 258 bytes long, more than its folder's limit of 255 bytes."},
+        {repeated(L'a', 256), "C.UTF-8", false, L"' in its path is 259 bytes long, more than its folder's limit of 255 bytes."},
+        {repeated(L'\u00e9', 10), "C", false, L".qz'."},  // no encoding of the name at all
     };
     const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
     Environment& env = *environment();
@@ -238,13 +241,35 @@ TEST(ImportSession, NamesTheFileSystemCannotHoldAreRefusedBeforeWriting) {
         } else {
             EXPECT_EQ(listFolder(out), std::set<std::string>{});
             ASSERT_GT(errors.size(), 0);
-            for (int i = 0; i < errors.size(); ++i)
+            for (int i = 0; i < errors.size(); ++i) {
                 EXPECT_NE(stdWide(errors.at(i)).find(L"Unable to create FileName instance for file '" + c.name + L".qz'"),
                           std::wstring::npos)
                     << narrow(errors.at(i));
+                EXPECT_NE(stdWide(errors.at(i)).find(c.limit), std::wstring::npos) << narrow(errors.at(i));
+            }
         }
     }
     std::setlocale(LC_ALL, previousLocale.c_str());
+}
+
+// An output folder whose path leaves no room for the file's name: the
+// refusal names the system's limit, and nothing is written.
+TEST(ImportSession, AFolderPathAtTheSystemsLimitIsNamed) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    TempFolder dir;
+    XMLImporter session(environment());
+    bool ok = false;
+    session.importFile(rt(dir.write("model.xmi", minimalModel)), rt(""), ok);
+    ASSERT_TRUE(ok);
+    std::string folder = dir.path() + "/";
+    while (folder.size() < 4090) folder += std::string(std::min<std::size_t>(200, 4089 - folder.size()), 'f') + "/";
+    ASSERT_EQ(folder.size(), 4090u);
+    session.generateCombinedFile(rt(folder), rt("All"), TagSet::add(TagSet(), rt("Order")), ok);
+    EXPECT_FALSE(ok);
+    const _eSeq<_eSeq<wchar_t>> errors = session.errorTexts(true);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(narrow(errors.at(0)), "<no file>: Fatal error! Unable to create FileName instance for file 'All.qz': "
+                                    "its path would be 4096 bytes long, more than the system's limit of 4095 bytes.");
 }
 
 }  // namespace

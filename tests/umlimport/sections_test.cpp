@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "umlimport/Modules.hpp"
 #include "umlimport/ReservedWords.hpp"
 #include "umlimport/Startup.hpp"
+#include "umlimport/WrittenNames.hpp"
 
 using namespace qzrt;
 using namespace qzuml;
@@ -84,9 +87,9 @@ TEST(ZorvaneSectionsTest, EqualityAndShared) {
 TEST(ReservedWordsTest, TheTable) {
     const _eSet<_eSeq<wchar_t>>& set = reservedWords();
     EXPECT_EQ(&set, &reservedWords());
-    ASSERT_EQ(set.size(), 106);
+    ASSERT_EQ(set.size(), 118);
     EXPECT_EQ(stdWide(set.at(0)), L"abstract");
-    EXPECT_EQ(stdWide(set.at(105)), L"within");
+    EXPECT_EQ(stdWide(set.at(117)), L"yield");
     for (int i = 0; i < reservedWordCount; ++i) {
         EXPECT_EQ(stdWide(set.at(i)), reservedWordTable[i]) << "the table is in the set's order";
         if (i > 0) {
@@ -95,6 +98,32 @@ TEST(ReservedWordsTest, TheTable) {
     }
     for (const wchar_t* w : {L"result", L"self", L"value", L"name", L"tag", L"fi", L"storable", L"nonmember"})
         EXPECT_NE(set.find(runtimeString(w)).first, set.find(runtimeString(w)).second) << w;
+}
+
+// One table serves the editor's lexer and the importer: every keyword and
+// type name the lexer knows is reserved, and the reserved words are those
+// and "external", "name" and "public".
+TEST(ReservedWordsTest, EveryWordTheLexerKnowsIsReserved) {
+    std::set<std::wstring> known;
+    for (const char* text : {zorvaneKeywordText, zorvaneTypeText}) {
+        std::istringstream words(text);
+        for (std::string w; words >> w;) known.insert(std::wstring(w.begin(), w.end()));
+    }
+    EXPECT_EQ(known.size(), static_cast<std::size_t>(zorvaneKeywordCount + zorvaneTypeCount));
+    for (const wchar_t* further : {L"external", L"name", L"public"}) known.insert(further);
+    std::set<std::wstring> reserved;
+    for (const wchar_t* w : reservedWordTable) reserved.insert(w);
+    EXPECT_EQ(reserved, known);
+    // The keywords the lexer knew before the importer did.
+    for (const wchar_t* w : {L"var", L"identity", L"trace", L"yield", L"implements", L"pragma", L"exempt",
+                             L"associative", L"commutative", L"idempotent", L"nat", L"string"})
+        EXPECT_EQ(stdWide(safeIdentifier(runtimeString(w))), std::wstring(w) + L"_") << w;
+    // Types: a keyword is mapped, a type name of the language stays.
+    EXPECT_TRUE(isZorvaneKeyword(runtimeString(L"const")));
+    EXPECT_TRUE(isZorvaneKeyword(runtimeString(L"yield")));
+    EXPECT_FALSE(isZorvaneKeyword(runtimeString(L"int")));
+    EXPECT_FALSE(isZorvaneKeyword(runtimeString(L"string")));
+    EXPECT_FALSE(isZorvaneKeyword(runtimeString(L"name")));
 }
 
 TEST(ReservedWordsTest, SafeIdentifier) {
@@ -109,6 +138,74 @@ TEST(ReservedWordsTest, SafeIdentifier) {
     const _eSeq<wchar_t> plain = runtimeString(L"balance");
     EXPECT_TRUE(safeIdentifier(plain).sameRoot(plain)) << "a name that is not reserved is shared";
     EXPECT_EQ(stdWide(safeIdentifier(safeIdentifier(runtimeString(L"tag")))), L"tag_");
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a name may be written where a name or an operation's name stands,
+// as the editor's lexer reads it there.
+TEST(WrittenNamesTest, ANameIsOneNameWhereItStands) {
+    using qzuml::NameUse;
+    const struct {
+        const wchar_t* name;
+        bool asName;
+        bool asOperation;
+    } cases[] = {
+        // Qualified names, C++ type expressions, bracketed bounds.
+        {L"gml:CodeType", true, true},
+        {L"Icon_Utils::Icon_Type", true, true},
+        {L"Uml :: ID :: Type", true, true},
+        {L"::std::string", true, true},
+        {L"const Settings::OptionState&", true, true},
+        {L"QPainter*", true, true},
+        {L"Map<K,V>", true, true},
+        {L"QMap< A *, B * >", true, true},
+        {L"String[]", true, true},
+        {L"k[0,1]", true, true},
+        {L"~ Name", true, true},
+        // Operators name operations only.
+        {L"operator ==", false, true},
+        {L"operator +=", false, true},
+        {L"operator=", false, true},
+        {L"<=", false, true},
+        {L"=", false, true},
+        {L"operator !=", false, true},
+        {L"+", true, true},
+        {L"operator[]", true, true},
+        {L"operator ^=", false, false},
+        {L"operator ()", false, false},
+        {L"operator ,", false, false},
+        {L"operator ;", false, false},
+        {L"operator //", false, false},
+        {L":", false, false},
+        // A list, a type given, a declaration ended or joined.
+        {L"x, y", false, false},
+        {L"a > b, c", false, false},
+        {L"x: Evil", false, false},
+        {L"x:", false, false},
+        {L":x", false, false},
+        {L"x = y", false, false},
+        {L"x; y", false, false},
+        {L"x ^= y", false, false},
+        {L"x || y", false, false},
+        {L"!x", false, false},
+        {L"f(x)", false, false},
+        {L"[x", false, false},
+        {L"x]", false, false},
+        {L"<x]", false, false},
+        {L"x \"y", false, false},
+        {L"x`y", false, false},
+        {L"a//b", false, false},
+        {L"x end", false, false},
+        {L".", false, false},
+    };
+    for (const auto& c : cases) {
+        const qzrt::_eSeq<wchar_t> name = runtimeString(c.name);
+        EXPECT_EQ(qzuml::keepsStructure(name), c.asName) << c.name;
+        EXPECT_EQ(qzuml::keepsStructure(name, NameUse::operation), c.asOperation) << c.name;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // same lines, the same comments and strings on them, the same declarations
 // (the word a line starts with and the punctuation that divides and ends
 // declarations) and the same blocks.  A name that would change them is
-// refused with its class (an error naming the class, the place and the name
-// escaped), or, as a type, written as "?" with a warning naming it.
+// refused with its class (an error naming the class and the name escaped),
+// leaves its member out (a warning naming the member, its place and the
+// name escaped), or, as a type, is written as "?" with a warning naming it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,9 +182,16 @@ struct Place {
     std::string (*owned)(const std::string& name);
     // Whether the name is the XMI file's.
     bool fileName;
+    // For a member's name: the owned elements without the member (a name
+    // that cannot be written leaves it out), and what the warning says is
+    // left out.
+    std::string (*without)() = nullptr;
+    const char* leftOut = nullptr;
 };
 
 const std::string ret = parameterOf("r", "kind=\"return\" type=\"int\"");
+
+std::string emptyClass() { return featureClass("c", "C", ""); }
 
 const std::vector<Place>& places() {
     static const std::vector<Place> all = {
@@ -197,21 +205,22 @@ const std::vector<Place>& places() {
          },
          false},
         {"attribute", false, [](const std::string& n) { return featureClass("c", "C", attributeOf(n, "int")); },
-         false},
+         false, emptyClass, "attribute"},
         {"operation", false,
          [](const std::string& n) {
              return featureClass("c", "C",
                                  operationOf(n, parameterOf("p", "name=\"p\" kind=\"in\" type=\"int\"") + ret));
          },
-         false},
+         false, emptyClass, "operation"},
         {"operation", false,
-         [](const std::string& n) { return featureClass("c", "C", operationOf(n, "")); }, false},
+         [](const std::string& n) { return featureClass("c", "C", operationOf(n, "")); }, false, emptyClass,
+         "operation"},
         {"parameter", false,
          [](const std::string& n) {
              return featureClass("c", "C",
                                  operationOf("op", parameterOf("p", "name=\"" + n + "\" kind=\"in\" type=\"int\"")));
          },
-         false},
+         false, emptyClass, "operation"},
         {"association end", false,
          [](const std::string& n) {
              return "<UML:Class xmi.id=\"c\" name=\"C\"/>\n<UML:Class xmi.id=\"d\" name=\"D\"/>\n"
@@ -220,7 +229,16 @@ const std::vector<Place>& places() {
                     endOf("name=\"" + n + "\" isNavigable=\"true\" visibility=\"public\"", "d") +
                     "</UML:Association.connection></UML:Association>\n";
          },
-         false},
+         false,
+         [] {
+             // The end is not navigable from C: C gets nothing, D as before.
+             return std::string("<UML:Class xmi.id=\"c\" name=\"C\"/>\n<UML:Class xmi.id=\"d\" name=\"D\"/>\n"
+                                "<UML:Association xmi.id=\"as\"><UML:Association.connection>") +
+                    endOf("isNavigable=\"true\"", "c") +
+                    endOf("name=\"Plain\" isNavigable=\"false\" visibility=\"public\"", "d") +
+                    "</UML:Association.connection></UML:Association>\n";
+         },
+         "association end"},
         {"data type", true,
          [](const std::string& n) {
              return "<UML:DataType xmi.id=\"t\" name=\"" + n + "\"/>\n" +
@@ -254,12 +272,12 @@ struct Generated {
     bool imported = false;
 };
 
-Generated generate(const Place& p, const std::wstring& name) {
+Generated generate(const Place& p, const std::wstring& name, bool without = false) {
     std::setlocale(LC_ALL, "C.UTF-8");
     TempFolder dir;
     const std::string out = dir.make("out") + "/";
     const std::wstring file = p.fileName ? name + L".xmi" : L"model.xmi";
-    dir.write(utf8(file), model(p.owned(xmlValue(p.fileName ? L"N" : name))));
+    dir.write(utf8(file), model(without ? p.without() : p.owned(xmlValue(p.fileName ? L"N" : name))));
     XMLImporter session(environment());
     Generated g;
     session.importFile(rt(dir.path() + "/").concat(runtimeString(file)), rt(""), g.imported);
@@ -312,6 +330,14 @@ const Generated& plainGenerated(const Place& p, const std::wstring& name) {
     const auto key = std::make_pair(&p, plainFor(p, name));
     auto found = made.find(key);
     if (found == made.end()) found = made.emplace(key, generate(p, key.second)).first;
+    return found->second;
+}
+
+// generate() of the model without the member, made once for each place.
+const Generated& withoutGenerated(const Place& p) {
+    static std::map<const Place*, Generated> made;
+    auto found = made.find(&p);
+    if (found == made.end()) found = made.emplace(&p, generate(p, L"Plain", true)).first;
     return found->second;
 }
 
@@ -373,11 +399,84 @@ TEST(StructureReadback, NamesModelsHoldAreWrittenAsTheyAre) {
     }
 }
 
+// Names as the usual tools write them into models (C++ type expressions,
+// qualified names, operators, bracketed bounds), in every place they take
+// and both kinds of generation: written as the model holds them, with no
+// error or warning, and each file read back with the same lines,
+// declarations, comments, strings and blocks as the file of a plain name.
+TEST(StructureReadback, NamesOfTheUsualToolsAreWrittenAsModelsHoldThem) {
+    const std::vector<std::wstring> names = {
+        L"gml:CodeType",     L"xml:lang",        L"dsig:KeyInfoType", L"Icon_Utils::Icon_Type",
+        L"const Icon_Utils::Icon_Type",          L"const Settings::OptionState&",
+        L"const X&",         L"QPainter*",       L"Map<K,V>",
+        L"QMap< K *, Uml :: ID >",
+        L"String[]",         L"k[0,1]",          L"numDerivativeInterior[0..1]", L"::std::string",
+    };
+    const std::vector<std::wstring> operators = {L"operator ==", L"operator =", L"operator +=", L"<=",
+                                                 L"=",           L"operator[]", L"operator !=", L"operator<<"};
+    struct Case {
+        std::wstring name;
+        std::size_t place;
+    };
+    std::vector<Case> cases;
+    for (const std::wstring& n : names)
+        for (std::size_t p = 0; p < places().size(); ++p)
+            // (A class name with two dots in a row names no file.)
+            if (!places()[p].fileName && !(p == 0 && n.find(L"..") != std::wstring::npos)) cases.push_back({n, p});
+    for (const std::wstring& n : operators)
+        for (std::size_t p : {2u, 3u}) cases.push_back({n, p});
+    for (const Case& c : cases) {
+        const Place& p = places()[c.place];
+        SCOPED_TRACE(std::string(p.place) + " " + utf8(c.name));
+        const Generated g = generate(p, c.name);
+        ASSERT_TRUE(g.imported);
+        const Generated& plain = plainGenerated(p, c.name);
+        ASSERT_EQ(g.files.size(), plain.files.size());
+        for (std::size_t i = 0; i < g.files.size(); ++i) {
+            ASSERT_FALSE(g.files[i].empty()) << joined(g.errors[i]);
+            EXPECT_EQ(declarations(read(g.files[i])), declarations(read(plain.files[i]))) << g.files[i];
+            EXPECT_TRUE(g.errors[i].empty()) << joined(g.errors[i]);
+        }
+        EXPECT_NE(g.files.back().find(utf8(c.name) + (p.type ? ";" : "")), std::string::npos) << g.files.back();
+    }
+}
+
+// Every keyword and type name the editor's lexer knows takes the
+// reserved-word mapping wherever a name stands: a class, an attribute, an
+// operation, a parameter, an association end; and a type named like a
+// keyword too ("const_"), while one named like a type of the language
+// ("string") names that type.  Each file reads as the file of a plain name.
+TEST(StructureReadback, KeywordsTakeTheReservedWordMappingInEveryPlace) {
+    const std::vector<std::wstring> words = {L"var",    L"identity", L"trace",  L"yield", L"implements",
+                                             L"pragma", L"exempt",   L"const",  L"string"};
+    for (const std::wstring& w : words) {
+        const bool typeName = w == L"string";
+        for (const Place& p : places()) {
+            if (p.fileName) continue;
+            SCOPED_TRACE(std::string(p.place) + " " + utf8(w));
+            const Generated g = generate(p, w);
+            ASSERT_TRUE(g.imported);
+            const Generated& plain = plainGenerated(p, w);
+            ASSERT_EQ(g.files.size(), plain.files.size());
+            for (std::size_t i = 0; i < g.files.size(); ++i) {
+                ASSERT_FALSE(g.files[i].empty()) << joined(g.errors[i]);
+                EXPECT_EQ(read(g.files[i]), read(plain.files[i])) << g.files[i];
+                EXPECT_TRUE(g.errors[i].empty()) << joined(g.errors[i]);
+            }
+            const std::string written = utf8(w) + (p.type && typeName ? "" : "_");
+            const std::string line = p.type ? "var a: " + written + ";" : written;
+            EXPECT_NE(g.files.back().find(line), std::string::npos) << g.files.back();
+        }
+    }
+}
+
 // Names that would change the structure of the text they are written
 // into, in every place and both kinds of generation: each file written
-// reads as the file of the plain name does; a class holding such a name is
-// refused (an error shows its place and the name escaped), a type of such a
-// name is written as "?" with a warning naming it, and a name that is
+// reads as the file of the plain name does, or, for a member's name, as the
+// file of the class without that member; a class of such a name is refused
+// (an error shows the name escaped), a member holding such a name is left
+// out with a warning naming its place and the name escaped, a type of such
+// a name is written as "?" with a warning naming it, and a name that is
 // exactly a reserved word is written with "_" appended.  The XMI file's name
 // is only ever written escaped into the header comment.
 TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
@@ -411,26 +510,40 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
             SCOPED_TRACE(std::string(p.place) + " " + utf8(c.name));
             const Generated g = generate(p, c.name);
             EXPECT_TRUE(g.imported);
-            const Generated& plain = plainGenerated(p, c.name);
-            ASSERT_EQ(g.files.size(), plain.files.size());
+            const bool leftOut = p.without && !c.reserved;
+            const Generated& expected = leftOut ? withoutGenerated(p) : plainGenerated(p, c.name);
+            ASSERT_EQ(g.files.size(), expected.files.size());
             std::string errors;
             for (std::size_t i = 0; i < g.files.size(); ++i) {
                 errors += joined(g.errors[i]);
                 if (!g.files[i].empty()) {
-                    EXPECT_EQ(read(g.files[i]), read(plain.files[i])) << g.files[i];
+                    EXPECT_EQ(read(g.files[i]), read(expected.files[i])) << g.files[i];
                 }
             }
             const std::string shown = utf8(stdWide(escapedName(runtimeString(c.name))));
-            const bool written = p.fileName || p.type || c.reserved;
+            const bool written = p.fileName || p.type || c.reserved || p.without;
             EXPECT_EQ(!g.files.back().empty(), written) << errors;
-            if (p.type) {
+            if (p.type && c.reserved) {
+                // A type named like a keyword takes the mapping too.
+                EXPECT_NE(g.files.back().find("var a: " + utf8(c.name) + "_;"), std::string::npos) << g.files.back();
+                EXPECT_EQ(errors, "");
+            } else if (p.type) {
                 EXPECT_NE(errors.find("Warning! Type name '" + shown + "'"), std::string::npos) << errors;
                 EXPECT_NE(g.files.back().find("var a: ?;"), std::string::npos) << g.files.back();
+            } else if (leftOut) {
+                // The file of C says what is left out (the session holds
+                // each warning once: the common file's is the same).
+                const std::string warning = "Warning! The name of " + std::string(p.place) + " '" + shown + "' of ";
+                const std::string end = "would change the generated text and the " + std::string(p.leftOut) +
+                                        " is left out.";
+                int warned = 0;
+                for (const std::vector<std::string>& added : g.errors)
+                    for (const std::string& e : added)
+                        if (e.find(warning) != std::string::npos && e.find(end) != std::string::npos) ++warned;
+                EXPECT_EQ(warned, 1) << errors;
+                for (const std::string& f : g.files) EXPECT_EQ(f.find("Evil"), std::string::npos) << f;
             } else if (!written) {
-                const std::string refusal = std::string(p.place) == "class"
-                                                ? "for file '" + shown + ".qz'"
-                                                : " for " + std::string(p.place) + " '" + shown + "' of class";
-                EXPECT_NE(errors.find(refusal), std::string::npos) << errors;
+                EXPECT_NE(errors.find("for file '" + shown + ".qz'"), std::string::npos) << errors;
                 // The other classes are written, naming a refused class "?".
                 int made = 0;
                 for (const std::string& f : g.files) made += f.empty() ? 0 : 1;
@@ -445,8 +558,8 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
 
 // A constant's value is an expression of the model's: its literals and
 // brackets are its own, closed within it, and it ends no declaration,
-// starts no comment and holds no block word; a value that would is refused
-// with its class.  Each file written reads as the file of the value "0"
+// starts no comment and holds no block word; a value that would leaves
+// the constant out of its class, with a warning.  Each file written reads as the file of the value "0"
 // does, but for the literals the value holds.
 TEST(StructureReadback, ConstantValuesKeepToTheirDeclaration) {
     struct Case {
@@ -496,8 +609,14 @@ TEST(StructureReadback, ConstantValuesKeepToTheirDeclaration) {
         const std::string shown = utf8(stdWide(escapedName(runtimeString(c.value))));
         for (std::size_t i = 0; i < g.files.size(); ++i) {
             if (!c.written) {
-                EXPECT_EQ(g.files[i], "");
-                EXPECT_NE(joined(g.errors[i]).find("for initial value '" + shown + "' of class 'C'."), std::string::npos)
+                // The constant is left out; its class is written.  (The
+                // session holds each warning once.)
+                EXPECT_EQ(bodyOf(g.files[i]), "class C ^=\ninterface\nend;\n");
+                if (i > 0) continue;
+                EXPECT_NE(joined(g.errors[i]).find("Warning! The initial value '" + shown +
+                                                   "' of attribute 'k' of class 'C' would change the generated "
+                                                   "text and the attribute is left out."),
+                          std::string::npos)
                     << joined(g.errors[i]);
                 continue;
             }

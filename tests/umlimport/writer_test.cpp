@@ -280,9 +280,11 @@ TEST_F(WriterTest, NoBaseNameWritesNothing) {
 TEST_F(WriterTest, MissingFolder) {
     const FileName to(runtimeString(wide(path("missing/"))), runtimeString(L"Shop.qz"), {}, environment);
     const XMLErrorSet errors = write(*shop, to);
-    expectErrors(errors, {{XMLErrorType::fileOpen, {wide(path("missing/Shop.qz")), L"write"}}});
-    EXPECT_EQ(stdWide(errors.at(0)->text(false)),
-              L"<no file>: Fatal error! Unable to open file '" + wide(path("missing/Shop.qz")) + L"' for 'write' access.");
+    expectErrors(errors,
+                 {{XMLErrorType::fileOpen, {wide(path("missing/Shop.qz")), L"write", L": No such file or directory"}}});
+    EXPECT_EQ(stdWide(errors.at(0)->text(false)), L"<no file>: Fatal error! Unable to open file '" +
+                                                      wide(path("missing/Shop.qz")) +
+                                                      L"' for 'write' access: No such file or directory.");
     EXPECT_TRUE(listing().empty());
 }
 
@@ -295,21 +297,34 @@ TEST_F(WriterTest, ErrorsOfAnEarlierCallAreDropped) {
 }
 
 TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
+    // Each names its cause: the step, where it is not the write itself,
+    // and the system's error.
     struct Case {
         const char* name;
         std::function<void()> arm;
         XMLErrorType::_eEnum kind;
+        const wchar_t* cause;
     };
     const std::vector<Case> cases = {
-        {"temporary not created", [] { FileFaults::failStep(ReplaceStep::open, ENOSPC); }, XMLErrorType::fileOpen},
-        {"banner write", [] { FileFaults::failWrite(1, ENOSPC); }, XMLErrorType::fileWrite},
-        {"body write", [] { FileFaults::failWrite(2, ENOSPC); }, XMLErrorType::fileWrite},
-        {"final line feed of the body", [] { FileFaults::failWrite(7, EIO); }, XMLErrorType::fileWrite},
-        {"trailer write", [] { FileFaults::failWrite(8, ENOSPC); }, XMLErrorType::fileWrite},
-        {"flush", [] { FileFaults::failStep(ReplaceStep::flush, ENOSPC); }, XMLErrorType::fileWrite},
-        {"fsync", [] { FileFaults::failStep(ReplaceStep::sync, EIO); }, XMLErrorType::fileWrite},
-        {"close", [] { FileFaults::failStep(ReplaceStep::close, EIO); }, XMLErrorType::fileClose},
-        {"rename", [] { FileFaults::failStep(ReplaceStep::rename, EXDEV); }, XMLErrorType::fileWrite},
+        {"temporary not created", [] { FileFaults::failStep(ReplaceStep::open, ENOSPC); }, XMLErrorType::fileOpen,
+         L": No space left on device"},
+        {"banner write", [] { FileFaults::failWrite(1, ENOSPC); }, XMLErrorType::fileWrite,
+         L": No space left on device"},
+        {"body write", [] { FileFaults::failWrite(2, EDQUOT); }, XMLErrorType::fileWrite, L": Disk quota exceeded"},
+        {"final line feed of the body", [] { FileFaults::failWrite(7, EIO); }, XMLErrorType::fileWrite,
+         L": Input/output error"},
+        {"trailer write", [] { FileFaults::failWrite(8, ENOSPC); }, XMLErrorType::fileWrite,
+         L": No space left on device"},
+        {"flush", [] { FileFaults::failStep(ReplaceStep::flush, ENOSPC); }, XMLErrorType::fileWrite,
+         L": writing out its buffer: No space left on device"},
+        {"fsync", [] { FileFaults::failStep(ReplaceStep::sync, EIO); }, XMLErrorType::fileWrite,
+         L": syncing it to disk: Input/output error"},
+        {"close", [] { FileFaults::failStep(ReplaceStep::close, EIO); }, XMLErrorType::fileClose,
+         L": Input/output error"},
+        {"rename", [] { FileFaults::failStep(ReplaceStep::rename, EXDEV); }, XMLErrorType::fileWrite,
+         L": putting it in place of the old file: Invalid cross-device link"},
+        {"permission", [] { FileFaults::failStep(ReplaceStep::open, EACCES); }, XMLErrorType::fileOpen,
+         L": Permission denied"},
     };
     const ZorvaneOutput::Handle small = ZorvaneOutput::fromTokens(tokens({L"a", L";", L"b", L";", L"c"}));
     const std::string target = path("Shop.qz");
@@ -322,6 +337,7 @@ TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
         FileFaults::clear();
         std::vector<std::wstring> arguments = {wide(target)};
         if (c.kind == XMLErrorType::fileOpen) arguments.push_back(L"write");
+        arguments.push_back(c.cause);
         expectErrors(errors, {{c.kind, arguments}});
         EXPECT_EQ(readFile(target), kOld);
         EXPECT_EQ(listing(), (std::set<std::string>{"Shop.qz"}));
@@ -332,7 +348,7 @@ TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
     const XMLErrorSet errors = write(*small, this->target(L"Shop"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(stdWide(errors.at(0)->text(false)),
-              L"<no file>: Fatal error! Write to file '" + wide(target) + L"' failed (file may be read-only).");
+              L"<no file>: Fatal error! Write to file '" + wide(target) + L"' failed: No space left on device.");
 }
 
 // A folder that cannot be synced after the rename: the new file is in place,
@@ -340,7 +356,10 @@ TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
 TEST_F(WriterTest, FolderNotSyncedIsAFailedWrite) {
     writeBytes(path("Shop.qz"), kOld);
     FileFaults::failStep(ReplaceStep::syncFolder, EIO);
-    expectErrors(write(*shop, target(L"Shop")), {{XMLErrorType::fileWrite, {wide(path("Shop.qz"))}}});
+    expectErrors(write(*shop, target(L"Shop")),
+                 {{XMLErrorType::fileWrite,
+                   {wide(path("Shop.qz")), L": syncing its folder: Input/output error (the new file is in place, but "
+                                           L"may not survive a crash)"}}});
     EXPECT_FALSE(FileFaults::armed());
     const std::string text = readFile(path("Shop.qz"));
     EXPECT_EQ(text.substr(text.find("\n\n") + 2), shopBody + kTrailer);
@@ -349,7 +368,9 @@ TEST_F(WriterTest, FolderNotSyncedIsAFailedWrite) {
 TEST_F(WriterTest, CharacterTheLocaleCannotEncode) {
     writeBytes(path("Shop.qz"), kOld);
     const ZorvaneOutput::Handle odd = ZorvaneOutput::fromTokens(tokens({L"var", std::wstring(1, wchar_t(0xD800))}));
-    expectErrors(write(*odd, target(L"Shop")), {{XMLErrorType::fileWrite, {wide(path("Shop.qz"))}}});
+    expectErrors(write(*odd, target(L"Shop")),
+                 {{XMLErrorType::fileWrite,
+                   {wide(path("Shop.qz")), L": a character of it has no form in the locale's encoding"}}});
     EXPECT_EQ(readFile(path("Shop.qz")), kOld);
     EXPECT_EQ(listing(), (std::set<std::string>{"Shop.qz"}));
 }
@@ -360,7 +381,7 @@ TEST_F(WriterTest, FileSizeLimitLeavesTheOldFile) {
     for (int i = 0; i < 20000; ++i) many.append(runtimeString(L"member" + std::to_wstring(i) + L";"));
     const ZorvaneOutput::Handle big = ZorvaneOutput::fromTokens(many);
     const std::wstring expectedText =
-        L"<no file>: Fatal error! Write to file '" + wide(path("Shop.qz")) + L"' failed (file may be read-only).";
+        L"<no file>: Fatal error! Write to file '" + wide(path("Shop.qz")) + L"' failed: File too large.";
     const int result = runInChild(
         [&] {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -387,7 +408,8 @@ TEST_F(WriterTest, ReadOnlyFileIsRefused) {
             if (errors.size() != 1) return 11;
             if (errors.at(0)->kind != XMLErrorType::fileOpen) return 12;
             const _eSeq<_eSeq<wchar_t>>& args = errors.at(0)->arguments;
-            if (args.size() != 2 || stdWide(args.at(0)) != wide(expectedPath) || stdWide(args.at(1)) != L"write")
+            if (args.size() != 3 || stdWide(args.at(0)) != wide(expectedPath) || stdWide(args.at(1)) != L"write" ||
+                stdWide(args.at(2)) != L": Permission denied")
                 return 13;
             return 0;
         },

@@ -86,14 +86,14 @@ TEST(DiagnosticsTest, EveryKindHasItsRow) {
         const wchar_t* message;
     };
     const Row rows[] = {
-        {XMLErrorType::fileOpen, L"fileOpen", ErrorSeverity::fatal, L"Unable to open file '$' for '$' access"},
-        {XMLErrorType::fileClose, L"fileClose", ErrorSeverity::warning, L"Failed to close file '$'"},
+        {XMLErrorType::fileOpen, L"fileOpen", ErrorSeverity::fatal, L"Unable to open file '$' for '$' access$"},
+        {XMLErrorType::fileClose, L"fileClose", ErrorSeverity::warning, L"Failed to close file '$'$"},
         {XMLErrorType::fileRead, L"fileRead", ErrorSeverity::fatal, L"Read from file '$' failed"},
         {XMLErrorType::fileWrite, L"fileWrite", ErrorSeverity::fatal,
-         L"Write to file '$' failed (file may be read-only)"},
+         L"Write to file '$' failed$"},
         {XMLErrorType::fileTell, L"fileTell", ErrorSeverity::fatal, L"Unable to obtain size of file '$'"},
         {XMLErrorType::fileName, L"fileName", ErrorSeverity::fatal,
-         L"Unable to create FileName instance for file '$'"},
+         L"Unable to create FileName instance for file '$'$"},
         {XMLErrorType::tagMismatch, L"tagMismatch", ErrorSeverity::warning,
          L"End tag name '$' does not match start tag name '$' at $"},
         {XMLErrorType::illegalNonterminalAction, L"illegalNonterminalAction", ErrorSeverity::fatal,
@@ -108,7 +108,7 @@ TEST(DiagnosticsTest, EveryKindHasItsRow) {
         {XMLErrorType::encodingNotSupported, L"encodingNotSupported", ErrorSeverity::fatal,
          L"encoding '$' is not supported"},
         {XMLErrorType::typeNameRefused, L"typeNameRefused", ErrorSeverity::warning,
-         L"Type name '$' would change the generated text and is written as '?'"},
+         L"$ would change the generated text and $"},
     };
     ASSERT_EQ(static_cast<int>(std::size(rows)), XMLErrorType::memberCount);
     ASSERT_EQ(XMLError::messageTable().size(), XMLErrorType::memberCount);
@@ -138,8 +138,11 @@ TEST(DiagnosticsTest, ErrorTexts) {
          L"model.xmi (3,14): Warning! End tag name 'b' does not match start tag name 'a' at (3,1)."},
         {error(model, XMLErrorType::notXMI), true, L"model.xmi (3,14): Fatal error! Not an XMI document."},
         {error(model, XMLErrorType::notXMI), false, L"/data/model.xmi (3,14): Fatal error! Not an XMI document."},
-        {error(none, XMLErrorType::fileWrite, {L"P"}), true,
-         L"<no file>: Fatal error! Write to file 'P' failed (file may be read-only)."},
+        // The cause of a failed write or open follows the file, where
+        // the writer names one.
+        {error(none, XMLErrorType::fileWrite, {L"P", L": No space left on device"}), true,
+         L"<no file>: Fatal error! Write to file 'P' failed: No space left on device."},
+        {error(none, XMLErrorType::fileWrite, {L"P"}), true, L"<no file>: Fatal error! Write to file 'P' failed."},
         {error(model, XMLErrorType::fileOpen, {L"/data/model.xmi", L"read"}), true,
          L"model.xmi (3,14): Fatal error! Unable to open file '/data/model.xmi' for 'read' access."},
         {error(model, XMLErrorType::nestingTooDeep, {L"100000"}), true,

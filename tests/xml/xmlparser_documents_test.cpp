@@ -142,8 +142,13 @@ TEST_F(XMLDocuments, ReferencesToCharactersXmlDoesNotAllowAreErrors) {
     } cases[] = {
         {"<a>&#0;</a>", "!" + U + "(1,4):&#0;"},
         {"<a>x&#11;y&#27;</a>", "!" + U + "(1,5):&#11;!" + U + "(1,11):&#27;"},
-        {"<a b='&#x1b;'/>", "!" + U + "(1,7):&#x1B;"},
-        {"<a b='&#x0000;'/>", "!" + U + "(1,7):&#x0;"},
+        // Each as written: case, leading zeros, numbers past every code
+        // point; a run of digits longer than a message shows is cut.
+        {"<a b='&#x1b;'/>", "!" + U + "(1,7):&#x1b;"},
+        {"<a b='&#x0000;'/>", "!" + U + "(1,7):&#x0000;"},
+        {"<a>&#99999999999;</a>", "!" + U + "(1,4):&#99999999999;"},
+        {"<a>&#x0110000;</a>", "!" + U + "(1,4):&#x0110000;"},
+        {"<a>&#" + std::string(50, '9') + ";</a>", "!" + U + "(1,4):&#" + std::string(40, '9') + "...;"},
         {"<a>&#xD800;&#xDFFF;&#xFFFE;&#xFFFF;</a>",
          "!" + U + "(1,4):&#xD800;!" + U + "(1,12):&#xDFFF;!" + U + "(1,20):&#xFFFE;!" + U + "(1,28):&#xFFFF;"},
         {"<a>&#1114112;</a>", "!" + U + "(1,4):&#1114112;"},

@@ -180,6 +180,8 @@ ZorvaneSections::Handle endPairSections(const XMLElement& ownEnd, const XMLEleme
 }
 
 ZorvaneSections::Handle endAttributeSections(const XMLElement& farEnd, bool ref, const Context& ctx) {
+    const int refusedBefore = ctx.refusedNames;
+    const std::size_t notedBefore = ctx.refusals ? ctx.refusals->size() : 0;
     // An end without a name is named after its type, as written.
     const _eHndl<XMLElement> farType = farEnd.hasName() ? nullptr : childReferencedType(farEnd, endTypeTag(), ctx);
     const Text name = farEnd.hasName() ? ctx.writtenName(elementName(farEnd, true), L"association end", farEnd)
@@ -188,7 +190,9 @@ ZorvaneSections::Handle endAttributeSections(const XMLElement& farEnd, bool ref,
         typeWithMultiplicity(farEnd, lit(L"UML:AssociationEnd.multiplicity"), endTypeTag(), ref, ctx);
     const ZorvaneOutput::Handle declaration = ZorvaneOutput::concat(
         *out({lit(L"var"), name, lit(L":")}), *ZorvaneOutput::appendTokens(*type, tokens({lit(L";")})));
-    return visibilitySections(visibility(farEnd, ctx), declaration, out({lit(L"selector"), name, lit(L";")}));
+    return memberUnlessRefused(
+        visibilitySections(visibility(farEnd, ctx), declaration, out({lit(L"selector"), name, lit(L";")})),
+        refusedBefore, notedBefore, L"association end", elementName(farEnd, false), ctx);
 }
 
 ZorvaneSections::Handle FCAssociationElement::endSections(const Text& classId, const Context& ctx) const {

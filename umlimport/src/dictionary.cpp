@@ -146,39 +146,35 @@ _eHndl<Context> Context::withClassName(_eHndl<Context> context, const Text& clas
 namespace {
 
 // The name of the element may be written: it is the importer's own text,
-// or each of its items passes both checks.
-bool mayWrite(const Text& name, const XMLElement& element) {
+// or it passes both checks.  A name is one name, whether an attribute or a
+// name element gives it.
+bool mayWrite(const Text& name, const XMLElement& element, NameUse use) {
     if (!element.hasName()) return true;
-    if (holdsControlCharacter(name)) return false;
-    if (element.hasAttribute(nameAttribute())) return keepsStructure(name);
-    // A name element's list: its items joined by ", ".
-    int start = 0;
-    for (int i = 0; i + 1 < name.size(); ++i) {
-        if (name.at(i) != L',' || name.at(i + 1) != L' ') continue;
-        if (!keepsStructure(name.slice(start, i - start))) return false;
-        start = i + 2;
-    }
-    return keepsStructure(name.slice(start, name.size() - start));
+    return !holdsControlCharacter(name) && keepsStructure(name, use);
 }
 
 }  // namespace
 
-Text Context::writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const {
-    if (mayWrite(name, at)) return name;
-    if (refusals) refusals->push_back(NameRefusal{Text::fromCString(place), name, className, at.location});
+Text Context::writtenName(const Text& name, const wchar_t* place, const XMLElement& at, NameUse use) const {
+    if (mayWrite(name, at, use)) return name;
+    ++refusedNames;
+    if (refusals) refusals->push_back(NameRefusal{Text::fromCString(place), name, className, at.location, Text(), Text()});
     return unknownClass();
 }
 
 Text Context::writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const {
     if (!holdsControlCharacter(value) && valueKeepsStructure(value)) return value;
+    ++refusedNames;
     if (refusals)
-        refusals->push_back(NameRefusal{Text::fromCString(L"initial value"), modelValue, className, at.location});
+        refusals->push_back(
+            NameRefusal{Text::fromCString(L"initial value"), modelValue, className, at.location, Text(), Text()});
     return unknownClass();
 }
 
 bool Context::typeNameWritten(const Text& name, const XMLElement& type) const {
-    if (mayWrite(name, type)) return true;
-    if (typeWarnings) typeWarnings->push_back(NameRefusal{Text::fromCString(L"type"), name, className, type.location});
+    if (mayWrite(name, type, NameUse::name)) return true;
+    if (typeWarnings)
+        typeWarnings->push_back(NameRefusal{Text::fromCString(L"type"), name, className, type.location, Text(), Text()});
     return false;
 }
 

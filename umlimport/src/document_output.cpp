@@ -27,6 +27,9 @@ bool isControlCharacter(wchar_t c) {
            c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Characters that show as nothing: a name holding one shows as another.
+bool isZeroWidth(wchar_t c) { return (c >= 0x200b && c <= 0x200d) || c == 0x2060; }
+
 // A name that, joined to a folder, names an entry of that folder, and that
 // a generated text can hold.
 bool staysInFolder(const _eSeq<wchar_t>& name) {
@@ -44,7 +47,7 @@ _eSeq<wchar_t> escapedName(const _eSeq<wchar_t>& name) {
     _eSeq<wchar_t> shown;
     for (int i = 0; i < name.size(); ++i) {
         const wchar_t c = name.at(i);
-        if (!isControlCharacter(c) && c != L'\\') {
+        if (!isControlCharacter(c) && !isZeroWidth(c) && c != L'\\') {
             shown.append(c);
             continue;
         }
@@ -91,9 +94,32 @@ _eHndl<FileName> safeOutputFileName(const _eSeq<wchar_t>& directory, const _eSeq
     return name;
 }
 
-_eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName) {
-    return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName,
-                                         _eSeq<_eSeq<wchar_t>>::single(escapedName(baseName).concat(text(L".qz")))));
+_eHndl<XMLError> refusedNameError(const _eSeq<wchar_t>& baseName, const _eSeq<wchar_t>& cause) {
+    _eSeq<_eSeq<wchar_t>> arguments = _eSeq<_eSeq<wchar_t>>::single(escapedName(baseName).concat(text(L".qz")));
+    if (cause.size() != 0) arguments.append(cause);
+    return _eHndl<XMLError>(new XMLError(noLocation(), XMLErrorType::fileName, arguments));
+}
+
+_eSeq<wchar_t> pathLimitCause(const _eSeq<wchar_t>& path) {
+    const native::PathFit fit = native::pathFit(stdWide(path));
+    std::wstring cause;
+    if (fit.kind == native::PathFit::pathTooLong)
+        cause = L": its path would be " + std::to_wstring(fit.bytes) + L" bytes long, more than the system's limit of " +
+                std::to_wstring(fit.limit) + L" bytes";
+    else if (fit.kind == native::PathFit::nameTooLong)
+        cause = L": the name '" + stdWide(escapedName(runtimeString(fit.part))) + L"' in its path is " +
+                std::to_wstring(fit.bytes) + L" bytes long, more than its folder's limit of " +
+                std::to_wstring(fit.limit) + L" bytes";
+    return runtimeString(cause);
+}
+
+_eHndl<XMLError> refusedOutputNameError(const _eSeq<wchar_t>& directory, const _eSeq<wchar_t>& baseName) {
+    // The limits are those of the path the file would have; a name that
+    // cannot name a file in the folder at all has no such cause.
+    _eSeq<wchar_t> path = directory;
+    if (path.size() != 0 && path.at(path.size() - 1) != L'/') path.append(L'/');
+    path = path.concat(baseName).concat(text(L".qz"));
+    return refusedNameError(baseName, staysInFolder(baseName) ? pathLimitCause(path) : _eSeq<wchar_t>());
 }
 
 namespace {
@@ -108,25 +134,47 @@ bool checkRoot(XMLDocument& document, XMLErrorSet& errors) {
     return false;
 }
 
-// The fileName error of a class whose text would hold a refused name, at
-// the element holding the name: "Unable to create FileName instance for
-// file 'C.qz' for attribute 'a\nb' of class 'C'", the names escaped.
-_eHndl<XMLError> refusalError(const NameRefusal& refusal, const _eSeq<wchar_t>& fileShown) {
-    if (refusal.place == text(L"class")) return refusedNameError(refusal.name);
-    // The message quotes its argument: the file's name is closed here, and
-    // the quote that closes the message's closes the class name.
-    _eSeq<wchar_t> argument = escapedName(fileShown).concat(text(L".qz' for ")).concat(refusal.place);
-    argument = argument.concat(text(L" '")).concat(escapedName(refusal.name)).concat(text(L"' of class '"));
-    argument = argument.concat(escapedName(refusal.className));
-    return _eHndl<XMLError>(new XMLError(refusal.at ? refusal.at : noLocation(), XMLErrorType::fileName,
-                                         _eSeq<_eSeq<wchar_t>>::single(argument)));
+// Whether the refusal refuses its class: a class's own name (a name within
+// a member leaves out the member only).
+bool refusesClass(const NameRefusal& refusal) { return refusal.memberKind.size() == 0; }
+
+// The fileName error of a class refused for its own name: "Unable to
+// create FileName instance for file 'x\nEvil.qz'", the name escaped.
+_eHndl<XMLError> refusalError(const NameRefusal& refusal) { return refusedNameError(refusal.name); }
+
+// The text between apostrophes, escaped.
+_eSeq<wchar_t> quoted(const _eSeq<wchar_t>& name) {
+    return text(L"'").concat(escapedName(name)).concat(text(L"'"));
 }
 
 // The warning of a type written as "?", at the type: "Type name 'a;b'
-// would change the generated text ...", the name escaped.
+// would change the generated text and is written as '?'", the name
+// escaped.
 _eHndl<XMLError> typeWarning(const NameRefusal& warning) {
-    return _eHndl<XMLError>(new XMLError(warning.at ? warning.at : noLocation(), XMLErrorType::typeNameRefused,
-                                         _eSeq<_eSeq<wchar_t>>::single(escapedName(warning.name))));
+    _eSeq<_eSeq<wchar_t>> arguments;
+    arguments.append(text(L"Type name ").concat(quoted(warning.name)));
+    arguments.append(text(L"is written as '?'"));
+    return _eHndl<XMLError>(
+        new XMLError(warning.at ? warning.at : noLocation(), XMLErrorType::typeNameRefused, arguments));
+}
+
+// The warning of a member left out of its class's text, at the element
+// holding the name: "The name of attribute 'a;b' of class 'C' would change
+// the generated text and the attribute is left out"; for a name within the
+// member, "The name of parameter 'p,q' of operation 'op' of class 'C' ...
+// and the operation is left out".  Names escaped.
+_eHndl<XMLError> memberWarning(const NameRefusal& refusal) {
+    const bool value = refusal.place == text(L"initial value");
+    _eSeq<wchar_t> what = text(value ? L"The " : L"The name of ").concat(refusal.place).concat(text(L" "));
+    what = what.concat(quoted(refusal.name)).concat(text(L" of "));
+    if (refusal.place != refusal.memberKind)
+        what = what.concat(refusal.memberKind).concat(text(L" ")).concat(quoted(refusal.memberName)).concat(text(L" of "));
+    what = what.concat(text(L"class ")).concat(quoted(refusal.className));
+    _eSeq<_eSeq<wchar_t>> arguments;
+    arguments.append(what);
+    arguments.append(text(L"the ").concat(refusal.memberKind).concat(text(L" is left out")));
+    return _eHndl<XMLError>(
+        new XMLError(refusal.at ? refusal.at : noLocation(), XMLErrorType::typeNameRefused, arguments));
 }
 
 // The text of the chosen classes reached from `from`, the refusals of the
@@ -140,30 +188,37 @@ ZorvaneOutput::Handle classesText(const XMLDocument& document, const XMLElement&
     return from.outputClasses(classNames, *context);
 }
 
-// The refusals as errors, added to both sets.
-void addRefusals(XMLDocument& document, const NameRefusals& refusals, const _eSeq<wchar_t>& fileShown,
-                 XMLErrorSet& errors) {
-    for (const NameRefusal& refusal : refusals) errors.insert(refusalError(refusal, fileShown));
+// The refusals of classes (for their own names) as errors, added to both
+// sets.
+void addRefusals(XMLDocument& document, const NameRefusals& refusals, XMLErrorSet& errors) {
+    for (const NameRefusal& refusal : refusals)
+        if (refusesClass(refusal)) errors.insert(refusalError(refusal));
     document.addErrors(errors);
 }
 
-// Nothing is written when a chosen class's text would hold a refused name;
-// the errors name the file as `fileShown` and ".qz".  A written file's types
-// written as "?" are warned of.
+bool anyClassRefused(const NameRefusals& refusals) {
+    for (const NameRefusal& refusal : refusals)
+        if (refusesClass(refusal)) return true;
+    return false;
+}
+
+// Nothing is written when a chosen class is refused for its name.  A
+// written file's members left out and types written as "?" are warned of.
 XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
-                  const FileName& outputName, const _eSeq<wchar_t>& fileShown, const FileName& xmiName,
-                  Environment& environment) {
+                  const FileName& outputName, const FileName& xmiName, Environment& environment) {
     NameRefusals refusals;
     NameRefusals typeWarnings;
     const ZorvaneOutput::Handle output = classesText(document, from, classNames, refusals, &typeWarnings);
     XMLErrorSet errors;
-    if (!refusals.empty()) {
-        addRefusals(document, refusals, fileShown, errors);
+    if (anyClassRefused(refusals)) {
+        addRefusals(document, refusals, errors);
         return errors;
     }
     ZorvaneOutput::writeFile(*output, *ImportOptions::shared(), outputName, xmiName, environment, errors);
-    if (errors.size() == 0)
+    if (errors.size() == 0) {
+        for (const NameRefusal& refusal : refusals) errors.insert(memberWarning(refusal));
         for (const NameRefusal& warning : typeWarnings) errors.insert(typeWarning(warning));
+    }
     document.addErrors(errors);
     return errors;
 }
@@ -193,9 +248,9 @@ XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputNa
     XMLErrorSet errors;
     if (!checkRoot(document, errors)) return errors;
     // A class whose name holds a control character is refused as it is for
-    // a file of its own, and so is one whose text would hold a refused name
-    // (write): the common file is then not written (rather than written
-    // without the class).
+    // a file of its own, and so is one whose own name would change the
+    // text (write): the common file is then not written (rather than
+    // written without the class).
     for (int i = 0; i < classNames.size(); ++i) {
         if (!holdsControlCharacter(classNames.at(i))) continue;
         const _eHndl<XMLError> error = refusedNameError(classNames.at(i));
@@ -207,10 +262,10 @@ XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputNa
         // The other refused classes are named too.
         NameRefusals refusals;
         classesText(document, root, classNames, refusals);
-        addRefusals(document, refusals, outputName.getName(), errors);
+        addRefusals(document, refusals, errors);
         return errors;
     }
-    return write(document, root, classNames, outputName, outputName.getName(), xmiName, environment);
+    return write(document, root, classNames, outputName, xmiName, environment);
 }
 
 XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,
@@ -220,13 +275,12 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
     const _eFrom<XMLElement> element = listedClass(document, className);
     const _eHndl<FileName> outputName = safeOutputFileName(directory, className, environment);
     if (!outputName) {
-        const _eHndl<XMLError> error = refusedNameError(className);
+        const _eHndl<XMLError> error = refusedOutputNameError(directory, className);
         errors.insert(error);
         document.addError(error);
         return errors;
     }
-    return write(document, *element, TagSet::add(TagSet(), className), *outputName, className, xmiName,
-                 environment);
+    return write(document, *element, TagSet::add(TagSet(), className), *outputName, xmiName, environment);
 }
 
 namespace {
@@ -250,20 +304,14 @@ XMLErrorSet classRefusals(const XMLDocument& document, const _eSeq<wchar_t>& cla
         return errors;
     }
     for (const NameRefusal& refusal : namesRefusing(document, className))
-        errors.insert(refusalError(refusal, className));
+        if (refusesClass(refusal)) errors.insert(refusalError(refusal));
     return errors;
 }
 
 _eSeq<wchar_t> shownClassName(const XMLDocument& document, const _eSeq<wchar_t>& className) {
-    const _eSeq<wchar_t> shown = escapedName(className);
-    if (holdsControlCharacter(className)) return shown;
-    const NameRefusals refusals = namesRefusing(document, className);
-    // Refused for its own name, the name says it all.
-    for (const NameRefusal& refusal : refusals)
-        if (refusal.place == text(L"class")) return shown;
-    if (refusals.empty()) return shown;
-    const NameRefusal& first = refusals.front();
-    return shown.concat(text(L"' for ")).concat(first.place).concat(text(L" '")).concat(escapedName(first.name));
+    (void)document;
+    // A class is refused for its own name only, which says it all.
+    return escapedName(className);
 }
 
 TagSet refusedClassNames(const XMLDocument& document) {
@@ -275,7 +323,8 @@ TagSet refusedClassNames(const XMLDocument& document) {
     NameRefusals refusals;
     classesText(document, static_cast<const XMLElement&>(*document.root), names, refusals);
     TagSet refused;
-    for (const NameRefusal& refusal : refusals) refused.insert(refusal.className);
+    for (const NameRefusal& refusal : refusals)
+        if (refusesClass(refusal)) refused.insert(refusal.className);
     return refused;
 }
 

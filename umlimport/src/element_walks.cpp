@@ -315,7 +315,7 @@ ZorvaneSections::Handle FCClassifierFeatureElement::memberSections(const Context
 // A type whose name may not be written is named as an unknown one, as a
 // refused class is.
 ZorvaneOutput::Handle XMLElement::typeNameOutput(const Context& ctx) const {
-    const Text name = typeName(*this);
+    const Text name = referenceTypeName(*this);
     return ctx.typeNameWritten(name, *this) ? ZorvaneOutput::fromTokens(TokenList::single(name)) : unknownTypeOutput();
 }
 

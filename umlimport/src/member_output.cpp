@@ -76,6 +76,19 @@ ZorvaneSections::Handle visibilitySections(const Text& visibility, const Zorvane
     return ZorvaneSections::Handle(new ZorvaneSections(declaration, none, none));
 }
 
+ZorvaneSections::Handle memberUnlessRefused(const ZorvaneSections::Handle& sections, int refusedBefore,
+                                            std::size_t notedBefore, const wchar_t* what, const Text& name,
+                                            const Context& ctx) {
+    if (ctx.refusedNames == refusedBefore) return sections;
+    if (ctx.refusals) {
+        for (std::size_t i = notedBefore; i < ctx.refusals->size(); ++i) {
+            (*ctx.refusals)[i].memberKind = lit(what);
+            (*ctx.refusals)[i].memberName = name;
+        }
+    }
+    return ZorvaneSections::empty();
+}
+
 // ---- attributes ---------------------------------------------------------------------------
 
 Text initialValueText(const XMLElement& attribute, const Context& ctx) {
@@ -128,6 +141,8 @@ ZorvaneOutput::Handle typeWithMultiplicity(const XMLElement& element, const Text
 }
 
 ZorvaneSections::Handle FCAttributeElement::memberSections(const Context& ctx) const {
+    const int refusedBefore = ctx.refusedNames;
+    const std::size_t notedBefore = ctx.refusals ? ctx.refusals->size() : 0;
     const Text name = ctx.writtenName(elementName(*this, true), L"attribute", *this);
     const bool frozen = is(propertyValue(*this, lit(L"changeability"), lit(L"UML:StructuralFeature.changeability"), ctx),
                            L"frozen");
@@ -147,7 +162,8 @@ ZorvaneSections::Handle FCAttributeElement::memberSections(const Context& ctx) c
                                             *ZorvaneOutput::appendTokens(*type, tokens({lit(L";")})));
         accessor = out({lit(L"selector"), name, lit(L";")});
     }
-    return visibilitySections(visibility(*this, ctx), declaration, accessor);
+    return memberUnlessRefused(visibilitySections(visibility(*this, ctx), declaration, accessor), refusedBefore,
+                               notedBefore, L"attribute", elementName(*this, false), ctx);
 }
 
 // ---- operations ---------------------------------------------------------------------------
@@ -211,9 +227,11 @@ ZorvaneOutput::Handle joined(std::initializer_list<ZorvaneOutput::Handle> parts)
 
 ZorvaneSections::Handle FCOperationElement::memberSections(const Context& ctx) const {
     const bool abstract = is(propertyValue(*this, lit(L"isAbstract"), lit(L"UML:Operation.isAbstract"), ctx), L"true");
+    const int refusedBefore = ctx.refusedNames;
+    const std::size_t notedBefore = ctx.refusals ? ctx.refusals->size() : 0;
     const Text ownName = elementName(*this, true);
     const bool constructor = is(elementName(*this, false), L"build") || ownName == ctx.className;
-    const Text name = constructor ? ownName : ctx.writtenName(ownName, L"operation", *this);
+    const Text name = constructor ? ownName : ctx.writtenName(ownName, L"operation", *this, NameUse::operation);
     static const TagPath parameterPath = pathOf({L"UML:BehavioralFeature.parameter", L"UML:Parameter"});
     const ElementList parameters = content->descendantsAlong(parameterPath);
     ElementList arguments;
@@ -266,9 +284,10 @@ ZorvaneSections::Handle FCOperationElement::memberSections(const Context& ctx) c
 
     const ZorvaneOutput::Handle none = ZorvaneOutput::empty();
     const Text v = visibility(*this, ctx);
-    if (is(v, L"public")) return ZorvaneSections::Handle(new ZorvaneSections(none, none, member));
-    if (is(v, L"protected")) return ZorvaneSections::Handle(new ZorvaneSections(none, member, none));
-    return ZorvaneSections::Handle(new ZorvaneSections(member, none, none));
+    const ZorvaneSections::Handle sections(is(v, L"public")      ? new ZorvaneSections(none, none, member)
+                                           : is(v, L"protected") ? new ZorvaneSections(none, member, none)
+                                                                 : new ZorvaneSections(member, none, none));
+    return memberUnlessRefused(sections, refusedBefore, notedBefore, L"operation", elementName(*this, false), ctx);
 }
 
 }  // namespace qzuml

@@ -1,5 +1,7 @@
 #include "umlimport/TypeNames.hpp"
 
+#include "umlimport/ReservedWords.hpp"
+
 namespace qzuml {
 
 using namespace qzrt;
@@ -34,7 +36,11 @@ Text typeName(const XMLElement& element) { return mapped(elementName(element, fa
 Text classTypeName(const XMLElement& classElement) { return mapped(elementName(classElement, true)); }
 
 Text referenceTypeName(const XMLElement& element) {
-    return element.typeId() == typeid(FCClassElement) ? classTypeName(element) : typeName(element);
+    if (element.typeId() == typeid(FCClassElement)) return classTypeName(element);
+    // The language's own type names stand for its types; a keyword would
+    // be read as one.
+    const Text name = typeName(element);
+    return isZorvaneKeyword(name) ? name.concat(Text::fromCString(L"_")) : name;
 }
 
 }  // namespace qzuml

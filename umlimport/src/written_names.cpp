@@ -1,5 +1,7 @@
 #include "umlimport/WrittenNames.hpp"
 
+#include "umlimport/ZorvaneWords.hpp"
+
 #include <vector>
 
 namespace qzuml {
@@ -10,26 +12,11 @@ namespace {
 
 using Text = _eSeq<wchar_t>;
 
-bool isSpace(wchar_t c) { return c == L' ' || (c >= 9 && c <= 13); }
-
-// The characters that end a word for the editor's lexer (each one an
-// operator of its own), and the spaces.
-bool isDelimiter(wchar_t c) {
-    if (isSpace(c)) return true;
-    switch (c) {
-        case L'!': case L'#': case L'%': case L'&': case L'\'': case L'(': case L')':
-        case L'*': case L'+': case L',': case L'-': case L'.': case L'/': case L':':
-        case L';': case L'<': case L'=': case L'>': case L'[': case L']': case L'^':
-        case L'{': case L'|': case L'}': case L'~':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-bool isWordChar(wchar_t c) { return isLetter(c) || (c >= L'0' && c <= L'9') || c == L'_'; }
-bool isQuote(wchar_t c) { return c == L'"' || c == L'`'; }
+bool isSpace(wchar_t c) { return isZorvaneSpace(static_cast<char32_t>(c)); }
+bool isDelimiter(wchar_t c) { return isZorvaneDelimiter(static_cast<char32_t>(c)); }
+bool isLetter(wchar_t c) { return isZorvaneLetter(static_cast<char32_t>(c)); }
+bool isWordChar(wchar_t c) { return isZorvaneWordChar(static_cast<char32_t>(c)); }
+bool isQuote(wchar_t c) { return isZorvaneQuote(static_cast<char32_t>(c)); }
 
 bool inSet(const _eSet<Text>& set, const Text& word) {
     const auto found = set.find(word);
@@ -52,6 +39,39 @@ bool isDot(const Text& text) { return text.size() == 1 && text.at(0) == L'.'; }
 wchar_t closing(wchar_t c) { return c == L'(' ? L')' : c == L'[' ? L']' : c == L'{' ? L'}' : 0; }
 bool isClosing(wchar_t c) { return c == L')' || c == L']' || c == L'}'; }
 
+// An operator's name as operations are named in C++ and the importer writes
+// them ("operator +"): the word "operator", if any, then operators and
+// spaces only, at least one operator, none of which ends the declaration,
+// opens or closes a parameter list or divides one, gives a type, starts a
+// comment or defines.
+bool isOperatorName(const Text& name) {
+    static const Text word = Text::fromCString(L"operator");
+    const int n = name.size();
+    int i = 0;
+    while (i < n && isSpace(name.at(i))) ++i;
+    if (n - i >= word.size() && name.slice(i, word.size()) == word) i += word.size();
+    bool anyOperator = false;
+    for (; i < n; ++i) {
+        const wchar_t c = name.at(i);
+        if (isSpace(c)) continue;
+        if (!isDelimiter(c)) return false;
+        switch (c) {
+            case L';': case L'(': case L')': case L'{': case L'}': case L',': case L':':
+                return false;
+            case L'/':
+                if (i + 1 < n && name.at(i + 1) == L'/') return false;
+                break;
+            case L'^':
+                if (i + 1 < n && name.at(i + 1) == L'=') return false;
+                break;
+            default:
+                break;
+        }
+        anyOperator = true;
+    }
+    return anyOperator;
+}
+
 }  // namespace
 
 const _eSet<Text>& structureWords() {
@@ -68,9 +88,13 @@ const _eSet<Text>& structureWords() {
     return words;
 }
 
-bool keepsStructure(const Text& name) {
+bool keepsStructure(const Text& name, NameUse use) {
     if (isDot(name)) return false;
-    int depth = 0;
+    if (use == NameUse::operation && isOperatorName(name)) return true;
+    // The brackets the name has opened: '[' to be closed within it, and '<'
+    // of a type's arguments (as in "Map<K,V>"), which may stay open ("<=").
+    std::vector<wchar_t> open;
+    auto inBrackets = [&] { return !open.empty(); };
     int wordStart = -1;
     const int n = name.size();
     for (int i = 0; i <= n; ++i) {
@@ -83,23 +107,45 @@ bool keepsStructure(const Text& name) {
         if (wordStart >= 0 && isStructureWordAt(name, wordStart, i)) return false;
         wordStart = -1;
         switch (c) {
-            case L';': case L':': case L',': case L'=': case L'^': case L'(': case L')':
-            case L'{': case L'}': case L'!': case L'|':
+            case L';': case L'=': case L'^': case L'(': case L')': case L'{': case L'}': case L'!': case L'|':
                 return false;
+            case L':': {
+                // "::" qualifies, and so does one ':' between two words
+                // ("gml:CodeType"); one before a space reads as the name's
+                // type, and a name ending in ':' would run into the one the
+                // declaration puts after it.
+                if (i + 1 == n) return false;
+                const bool pair = name.at(i + 1) == L':' || (i > 0 && name.at(i - 1) == L':');
+                if (!pair && (i == 0 || isSpace(name.at(i - 1)) || isSpace(name.at(i + 1)))) return false;
+                break;
+            }
+            case L',':
+                // Only within the name's own brackets: elsewhere a comma
+                // makes a list of names.
+                if (!inBrackets()) return false;
+                break;
             case L'/':
                 if (i + 1 < n && name.at(i + 1) == L'/') return false;
                 break;
             case L'[':
-                ++depth;
+            case L'<':
+                open.push_back(c);
                 break;
             case L']':
-                if (--depth < 0) return false;
+                while (!open.empty() && open.back() == L'<') open.pop_back();
+                if (open.empty()) return false;
+                open.pop_back();
+                break;
+            case L'>':
+                if (!open.empty() && open.back() == L'<') open.pop_back();
                 break;
             default:
                 break;
         }
     }
-    return depth == 0;
+    for (wchar_t c : open)
+        if (c == L'[') return false;
+    return true;
 }
 
 bool valueKeepsStructure(const Text& value) {

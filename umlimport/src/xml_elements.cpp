@@ -154,21 +154,13 @@ Text XMLcontent::text() const {
 Text XMLcontent::nameList(bool safe) const {
     // A name element's text is trimmed of all white space, which pretty
     // printers put around it; inside a name, line ends stay as they are.
+    // It is one name, whatever it holds: a comma in it is the name's own
+    // ("Map<K,V>"), and whether such a name may be written is the writer's
+    // question (keepsStructure).
     const Text whole = trimWhiteSpace(textAlong(TagPath::single(modelElementNameTag())));
-    const Text separator = Text::fromCString(L", ");
-    Text out;
-    int start = 0;
-    for (int i = 0; i <= whole.size(); ++i) {
-        if (i < whole.size() && whole.at(i) != L',') continue;
-        const Text piece = trimWhiteSpace(whole.slice(start, i - start));
-        Text name;
-        for (int k = 0; k < piece.size(); ++k) name.append(piece.at(k) == L' ' ? L'_' : piece.at(k));
-        if (safe) name = safeIdentifier(name);
-        if (start > 0) out = out.concat(separator);
-        out = out.concat(name);
-        start = i + 1;
-    }
-    return out;
+    Text name;
+    for (int k = 0; k < whole.size(); ++k) name.append(whole.at(k) == L' ' ? L'_' : whole.at(k));
+    return safe ? safeIdentifier(name) : name;
 }
 
 bool XMLcontent::hasNameChild() const { return childrenTagged(modelElementNameTag()).size() == 1; }

@@ -280,7 +280,7 @@ void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseNa
     if (name) {
         added = qzuml::generateCombinedFile(target, *name, classNames, *importedFile, *environment);
     } else {
-        added.insert(refusedNameError(baseName));
+        added.insert(refusedOutputNameError(directory, baseName));
         target.addErrors(added);
     }
     errors.uniteInPlace(target.getErrors());

@@ -1,5 +1,9 @@
 #include "umlimport/ZorvaneOutput.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "cpp/TypeInfo.hpp"
 #include "cpp/btree/SharedStatic.hpp"
 #include "os/OsLib.hpp"
@@ -30,6 +34,30 @@ void addError(XMLErrorSet& errors, XMLErrorType::_eEnum kind, std::initializer_l
     _eSeq<_eSeq<wchar_t>> list;
     for (const _eSeq<wchar_t>& a : arguments) list.append(a);
     errors.insert(_eHndl<XMLError>(new XMLError(noLocation(), kind, list)));
+}
+
+// ": " and the cause of a failed replacement, as its step and error give it:
+// ": No space left on device", ": syncing it to disk: Input/output error".
+_eSeq<wchar_t> causeOf(const ReplaceResult& replaced) {
+    std::wstring cause;
+    switch (replaced.step) {
+    case ReplaceStep::flush: cause = L"writing out its buffer: "; break;
+    case ReplaceStep::sync: cause = L"syncing it to disk: "; break;
+    case ReplaceStep::rename: cause = L"putting it in place of the old file: "; break;
+    case ReplaceStep::syncFolder: cause = L"syncing its folder: "; break;
+    default: break;
+    }
+    if (replaced.step == ReplaceStep::refused && replaced.error == EINVAL)
+        cause += L"it is not a regular file";
+    else if (replaced.error != 0)
+        cause += native::toWide(std::strerror(replaced.error));
+    else if (replaced.step == ReplaceStep::write)
+        cause += L"a character of it has no form in the locale's encoding";
+    else
+        cause += L"the step failed";
+    if (replaced.step == ReplaceStep::syncFolder)
+        cause += L" (the new file is in place, but may not survive a crash)";
+    return runtimeString(L": " + cause);
 }
 
 }  // namespace
@@ -130,7 +158,13 @@ void ZorvaneOutput::writeFile(const ZorvaneOutput& output, const ImportOptions& 
                               environment);
     if (!outputName.isValid() || outputName.getName() != baseName ||
         outputName.getDirectory() != target.getDirectory() || !native::componentsFit(stdWide(outputName.fullPath()))) {
-        addError(errors, XMLErrorType::fileName, {target.getName().concat(text(L".qz"))});
+        _eSeq<wchar_t> path = target.getDirectory().concat(name);
+        path = path.take(path.size() - target.getExtension().size()).concat(text(L"qz"));
+        const _eSeq<wchar_t> cause = pathLimitCause(path);
+        if (cause.size() != 0)
+            addError(errors, XMLErrorType::fileName, {target.getName().concat(text(L".qz")), cause});
+        else
+            addError(errors, XMLErrorType::fileName, {target.getName().concat(text(L".qz"))});
         return;
     }
     const _eSeq<wchar_t> outputPath = outputName.fullPath();
@@ -149,22 +183,23 @@ void ZorvaneOutput::writeFile(const ZorvaneOutput& output, const ImportOptions& 
         if (first == FileError::success) first = err;
         return first;
     });
+    // Each failure names its cause.
     switch (replaced.step) {
     case ReplaceStep::none:
         break;
     case ReplaceStep::refused:
     case ReplaceStep::open:
-        addError(errors, XMLErrorType::fileOpen, {outputPath, text(L"write")});
+        addError(errors, XMLErrorType::fileOpen, {outputPath, text(L"write"), causeOf(replaced)});
         break;
     case ReplaceStep::close:
-        addError(errors, XMLErrorType::fileClose, {outputPath});
+        addError(errors, XMLErrorType::fileClose, {outputPath, causeOf(replaced)});
         break;
     case ReplaceStep::write:
     case ReplaceStep::flush:
     case ReplaceStep::sync:
     case ReplaceStep::rename:
     case ReplaceStep::syncFolder:  // the new file is in place, but may not survive a crash
-        addError(errors, XMLErrorType::fileWrite, {outputPath});
+        addError(errors, XMLErrorType::fileWrite, {outputPath, causeOf(replaced)});
         break;
     }
 }

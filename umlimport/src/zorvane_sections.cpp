@@ -70,6 +70,25 @@ const _eSet<_eSeq<wchar_t>>& reservedWords() {
     return words;
 }
 
+bool isZorvaneKeyword(const _eSeq<wchar_t>& name) {
+    static const _eSet<_eSeq<wchar_t>> keywords = [] {
+        _eSet<_eSeq<wchar_t>> set;
+        _eSeq<wchar_t> word;
+        for (const char* c = zorvaneKeywordText;; ++c) {
+            if (*c != ' ' && *c != 0) {
+                word.append(static_cast<wchar_t>(*c));
+                continue;
+            }
+            if (word.size() != 0) set.insert(word);
+            word = _eSeq<wchar_t>();
+            if (*c == 0) break;
+        }
+        return set;
+    }();
+    const auto found = keywords.find(name);
+    return found.first != found.second;
+}
+
 _eSeq<wchar_t> safeIdentifier(const _eSeq<wchar_t>& name) {
     const auto found = reservedWords().find(name);
     if (found.first == found.second) return name;

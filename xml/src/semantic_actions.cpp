@@ -61,19 +61,17 @@ _eHndl<T> handle(StackValue* value) {
 // A reference to a character XML does not allow (a control other than tab,
 // line feed and carriage return, a surrogate, U+FFFE, U+FFFF, or beyond
 // U+10FFFF) makes the document not well formed: an unexpectedToken error at
-// the reference, which names it as "&#27;" or "&#x1B;".  Its text stands in
-// as U+FFFD.
-void XMLParser::refuseCharReference(const XMLCharReference& reference, bool hex) {
-    static const wchar_t digits[] = L"0123456789ABCDEF";
+// the reference, which names it as written ("&#27;", "&#x1b;",
+// "&#99999999999;"; a run of more digits than a message shows is cut, and
+// "..." says so).  Its text stands in as U+FFFD.
+void XMLParser::refuseCharReference(const XMLCharReference& reference, const XMLNumber& number, bool hex) {
     _eSeq<wchar_t> written = _eLiteral(hex ? L"&#x" : L"&#");
-    const std::uint32_t base = hex ? 16u : 10u;
-    _eSeq<wchar_t> number;
-    std::uint32_t value = static_cast<std::uint32_t>(reference.value);
-    do {
-        number = _eSeq<wchar_t>::single(digits[value % base]).concat(number);
-        value /= base;
-    } while (value != 0);
-    written.appendSeq(number);
+    if (number.written.size() > XMLNumber::writtenLimit) {
+        written.appendSeq(number.written.take(XMLNumber::writtenLimit));
+        written.appendSeq(_eLiteral(L"..."));
+    } else {
+        written.appendSeq(number.written);
+    }
     written.append(L';');
     errors.insert(_eHndl<XMLError>(
         new XMLError(reference.location, XMLErrorType::unexpectedToken, _eSeq<_eSeq<wchar_t>>::single(written))));
@@ -208,8 +206,9 @@ void XMLParser::semanticAction(std::int32_t n) {
         }
         case 75:
         case 76: {
-            _eHndl<XMLCharReference> reference(new XMLCharReference(L, as<XMLNumber>(rhs(n == 75 ? 3 : 4))));
-            if (!XMLCharReference::isXmlChar(reference->value)) refuseCharReference(*reference, n == 76);
+            const XMLNumber& number = as<XMLNumber>(rhs(n == 75 ? 3 : 4));
+            _eHndl<XMLCharReference> reference(new XMLCharReference(L, number));
+            if (!XMLCharReference::isXmlChar(reference->value)) refuseCharReference(*reference, number, n == 76);
             lhs() = reference;
             break;
         }

@@ -194,7 +194,10 @@ bool XMLString::equals(const _eAnyBase* other) const {
     return equalsAs(this, other, [this](const XMLString& o) { return equalFields(o); });
 }
 
-XMLNumber::XMLNumber(const Terminal& digit) : NonTerminal(digit.location), value(digitValue(digit.character())) {}
+XMLNumber::XMLNumber(const Terminal& digit)
+    : NonTerminal(digit.location),
+      value(digitValue(digit.character())),
+      written(_eSeq<wchar_t>::single(static_cast<wchar_t>(digit.character()))) {}
 
 int XMLNumber::digitValue(int c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -209,6 +212,7 @@ void XMLNumber::addDigit(const Terminal& digit, bool hex) {
     const std::uint32_t v = static_cast<std::uint32_t>(value);
     const std::uint32_t next = v >= beyondCodePoints ? beyondCodePoints : v * base + d;
     value = static_cast<std::int32_t>(next > beyondCodePoints ? beyondCodePoints : next);
+    if (written.size() <= writtenLimit) written.append(static_cast<wchar_t>(digit.character()));
 }
 
 bool XMLNumber::equalFields(const XMLNumber& other) const {

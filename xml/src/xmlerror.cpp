@@ -36,12 +36,12 @@ struct MessageRow {
 };
 
 const MessageRow messageRows[] = {
-    {XMLErrorType::fileOpen, ErrorSeverity::fatal, L"Unable to open file '$' for '$' access"},
-    {XMLErrorType::fileClose, ErrorSeverity::warning, L"Failed to close file '$'"},
+    {XMLErrorType::fileOpen, ErrorSeverity::fatal, L"Unable to open file '$' for '$' access$"},
+    {XMLErrorType::fileClose, ErrorSeverity::warning, L"Failed to close file '$'$"},
     {XMLErrorType::fileRead, ErrorSeverity::fatal, L"Read from file '$' failed"},
-    {XMLErrorType::fileWrite, ErrorSeverity::fatal, L"Write to file '$' failed (file may be read-only)"},
+    {XMLErrorType::fileWrite, ErrorSeverity::fatal, L"Write to file '$' failed$"},
     {XMLErrorType::fileTell, ErrorSeverity::fatal, L"Unable to obtain size of file '$'"},
-    {XMLErrorType::fileName, ErrorSeverity::fatal, L"Unable to create FileName instance for file '$'"},
+    {XMLErrorType::fileName, ErrorSeverity::fatal, L"Unable to create FileName instance for file '$'$"},
     {XMLErrorType::tagMismatch, ErrorSeverity::warning, L"End tag name '$' does not match start tag name '$' at $"},
     {XMLErrorType::illegalNonterminalAction, ErrorSeverity::fatal, L"Illegal nonterminal action '$' in state '$'"},
     {XMLErrorType::unexpectedToken, ErrorSeverity::fatal, L"Syntax error at '$'"},
@@ -50,8 +50,7 @@ const MessageRow messageRows[] = {
     {XMLErrorType::duplicateAttribute, ErrorSeverity::warning, L"Element has multiple definitions of attribute '$'"},
     {XMLErrorType::nestingTooDeep, ErrorSeverity::fatal, L"Input nested too deeply: more than $ parse-stack entries"},
     {XMLErrorType::encodingNotSupported, ErrorSeverity::fatal, L"encoding '$' is not supported"},
-    {XMLErrorType::typeNameRefused, ErrorSeverity::warning,
-     L"Type name '$' would change the generated text and is written as '?'"},
+    {XMLErrorType::typeNameRefused, ErrorSeverity::warning, L"$ would change the generated text and $"},
 };
 static_assert(sizeof messageRows / sizeof messageRows[0] == XMLErrorType::memberCount,
               "one message row per kind of XML error");

@@ -11,6 +11,7 @@
 #include "cpp/Btree_2"
 #include "cpp/From.hpp"
 #include "cpp/TypeInfo.hpp"
+#include "umlimport/WrittenNames.hpp"
 #include "umlimport/XMLElements.hpp"
 
 namespace qzuml {
@@ -86,12 +87,18 @@ private:
 // holds a control character, holdsControlCharacter, or would change the
 // text's structure, keepsStructure): what it names ("attribute",
 // "operation", ..., "type"), the name itself, the class whose text it was
-// for, and the element holding it.
+// for, and the element holding it.  A name within a member (the member's
+// own, a parameter's, a constant's value) leaves the member out of the
+// class's text: `memberKind` and `memberName` then name it ("operation",
+// "op"); both are empty for a class's own name, which refuses the class,
+// and for a type.
 struct NameRefusal {
     Text place;
     Text name;
     Text className;
     qzrt::_eHndl<qzrt::Location> at;
+    Text memberKind;
+    Text memberName;
 };
 using NameRefusals = std::vector<NameRefusal>;
 
@@ -120,12 +127,13 @@ public:
     // The name as the generated text holds it at `place`: the name of the
     // element `at` (made safe of reserved words where asked), written when
     // it holds no control character (holdsControlCharacter) and keeps the
-    // text's structure (keepsStructure; a name read from a name element is
-    // a list, each of whose items is checked), else "?" and, when the
-    // context collects refusals, a refusal of the place and the element noted
-    // for the context's class.  An element without a name of its own gives
-    // the importer's "?" or marker, which is written as it is.
-    Text writtenName(const Text& name, const wchar_t* place, const XMLElement& at) const;
+    // text's structure where a name of that use stands (keepsStructure),
+    // else "?", counted in refusedNames and, when the context collects
+    // refusals, noted as a refusal of the place and the element for the
+    // context's class.  An element without a name of its own gives the
+    // importer's "?" or marker, which is written as it is.
+    Text writtenName(const Text& name, const wchar_t* place, const XMLElement& at,
+                     NameUse use = NameUse::name) const;
     // As writtenName for a constant's value as written, which
     // valueKeepsStructure checks; a refusal names the model's value.
     Text writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const;
@@ -155,6 +163,10 @@ public:
     // context, not owned, and not compared.
     NameRefusals* refusals = nullptr;
     NameRefusals* typeWarnings = nullptr;
+    // How many names writtenName and writtenValue refused through this
+    // context, noted or not: a member's writer tells by it whether the
+    // member holds one.  Not compared.
+    mutable int refusedNames = 0;
 };
 
 // The root of a parsed XMI file.

@@ -12,11 +12,14 @@
 // unknown type ("?").  Every name a class's text would hold passes the same
 // check (the class's own, its attributes, operations, parameters, association
 // ends, constants' initial values), and also the check that it leaves the
-// text's structure as it is (WrittenNames.hpp): a class holding one that
-// fails is refused alike, with a fileName error that names the place, and a
-// type whose name fails either is written as "?" with a typeNameRefused
-// warning.  A class's name takes the reserved-word mapping of its members'
-// names wherever the text holds it ("end" is written "end_").
+// text's structure as it is where it stands (WrittenNames.hpp): a class
+// whose own name fails is refused alike; a member (attribute, operation,
+// association end) holding a name that fails is left out of its class, with
+// a typeNameRefused warning that names the member, its place and the name,
+// and the class is written; a type whose name fails either is written as
+// "?" with a typeNameRefused warning.  A class's name takes the
+// reserved-word mapping of its members' names wherever the text holds it
+// ("end" is written "end_"), and a type named like a keyword is mapped too.
 #pragma once
 
 #include "cpp/Btree_2"
@@ -47,7 +50,8 @@ bool holdsControlCharacter(const qzrt::_eSeq<wchar_t>& name);
 
 // The name as a one-line message, question, list item or comment shows it: a
 // line feed, a carriage return and a tab as \n, \r and \t, other control
-// characters as \xNN or, beyond U+00FF, \uNNNN, and a backslash doubled, so
+// characters and the characters that show as nothing (U+200B to U+200D,
+// U+2060) as \xNN or, beyond U+00FF, \uNNNN, and a backslash doubled, so
 // that no two names show alike.
 qzrt::_eSeq<wchar_t> escapedName(const qzrt::_eSeq<wchar_t>& name);
 
@@ -60,38 +64,49 @@ qzrt::_eHndl<qzrt::FileName> safeOutputFileName(const qzrt::_eSeq<wchar_t>& dire
                                                 qzrt::Environment& environment);
 
 // The fileName error of a refused name: the name followed by ".qz", its
-// control characters shown as escapedName shows them.
-qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName);
+// control characters shown as escapedName shows them, and the cause, when
+// one is given (": ..."), after it.
+qzrt::_eHndl<qzrt::XMLError> refusedNameError(const qzrt::_eSeq<wchar_t>& baseName,
+                                              const qzrt::_eSeq<wchar_t>& cause = qzrt::_eSeq<wchar_t>());
+// The fileName error of a name safeOutputFileName refuses in the directory:
+// for a path beyond the system's limits the cause names the limit (": its
+// path would be 4097 bytes long, more than the system's limit of 4095
+// bytes", or the part too long for its folder).
+qzrt::_eHndl<qzrt::XMLError> refusedOutputNameError(const qzrt::_eSeq<wchar_t>& directory,
+                                                    const qzrt::_eSeq<wchar_t>& baseName);
+// ": " and the limit the path goes beyond, as refusedOutputNameError says
+// it; empty when the path is within the system's limits.
+qzrt::_eSeq<wchar_t> pathLimitCause(const qzrt::_eSeq<wchar_t>& path);
 
 // The document's generation operations.  Each needs an indexed document
 // (buildDictionary).  A root other than "XMI" is a notXMI error and nothing
 // is written.  The errors of a call are added to the document's error set
 // and returned, so that a caller can tell this call's outcome from earlier
-// ones; a written file's warnings (typeNameRefused) are among them.
+// ones; a written file's warnings (typeNameRefused: members left out, types
+// written as "?") are among them.
 
 // Writes the text of every class of the document whose name is in the set,
 // in document order, to the file named `outputName`; when names in the set
-// hold a control character, or the text of a class in the set would hold a
-// refused name, each is refused (a fileName error) and nothing is written.
+// hold a control character, or a class in the set is refused for its own
+// name, each is refused (a fileName error) and nothing is written.
 XMLErrorSet generateCombinedFile(XMLDocument& document, const qzrt::FileName& outputName, const TagSet& classNames,
                                  const qzrt::FileName& xmiName, qzrt::Environment& environment);
 // Writes the class of that name in the class list to its own file in the
 // directory, named after the class; a class name that would leave the
-// directory, and a class whose text would hold a refused name, are refused
-// (a fileName error).  _xNoChoice when the class list does not hold the name.
+// directory, or would not fit the file system's limits (the error names the
+// limit), and a class refused for its own name, are refused (a fileName
+// error).  _xNoChoice when the class list does not hold the name.
 XMLErrorSet generateClassFile(XMLDocument& document, const qzrt::_eSeq<wchar_t>& className,
                               const qzrt::_eSeq<wchar_t>& directory, const qzrt::FileName& xmiName,
                               qzrt::Environment& environment);
 // The errors that refuse the class of that name (of every class of the name
 // the document holds, as a common file would hold them all) for the
-// characters of its name or of a name its text would hold; empty when it is
-// written.  Nothing is added to the document.  _xNoChoice when the class
+// characters of its own name; empty when it is written (a member left out
+// does not refuse its class).  Nothing is added to the document.  _xNoChoice when the class
 // list does not hold the name.
 XMLErrorSet classRefusals(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
 // The class name as a message shows it between apostrophes ("class '%s'"):
-// escapedName; for a class refused for a name its text would hold (not its
-// own), followed by the place and the escaped name of the first such, the
-// apostrophes between given: "C' for attribute 'x\nEvil".
+// escapedName, as a class is refused for its own name only.
 qzrt::_eSeq<wchar_t> shownClassName(const XMLDocument& document, const qzrt::_eSeq<wchar_t>& className);
 // The names of the class list whose classes classRefusals refuses, found in
 // one walk over the document.

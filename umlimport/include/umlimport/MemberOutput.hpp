@@ -10,6 +10,8 @@
 // missing or doubled item becomes "?" or a marker text in the output.
 #pragma once
 
+#include <cstddef>
+
 #include "cpp/Btree_2"
 #include "umlimport/XMLElements.hpp"
 #include "umlimport/ZorvaneOutput.hpp"
@@ -32,6 +34,14 @@ Text visibility(const XMLElement& element, const Context& ctx);
 // section ("public"), the confined section ("protected") or nowhere.
 ZorvaneSections::Handle visibilitySections(const Text& visibility, const ZorvaneOutput::Handle& declaration,
                                            const ZorvaneOutput::Handle& accessor);
+// The sections `sections` of one member, made under `ctx` since the context
+// had refused `refusedBefore` names (Context::refusedNames); when the
+// member refused a name of its own (its name, a parameter's, its value),
+// none: the member is left out of its class, and each such refusal noted
+// names the member (`what`, "operation", and its name as the model has it).
+ZorvaneSections::Handle memberUnlessRefused(const ZorvaneSections::Handle& sections, int refusedBefore,
+                                            std::size_t notedBefore, const wchar_t* what, const Text& name,
+                                            const Context& ctx);
 
 // ---- classes ------------------------------------------------------------------------------
 

@@ -16,7 +16,9 @@ Text typeName(const XMLElement& element);
 // types mapped (a class named "end" is "end_", one named "double" "real").
 Text classTypeName(const XMLElement& classElement);
 // The name another declaration refers to the element by as a type:
-// classTypeName for a class, else typeName.
+// classTypeName for a class, else typeName with "_" appended to a keyword
+// of the language (a data type named "const" is "const_"); the language's
+// type names ("int", "string") stay, as they name its own types.
 Text referenceTypeName(const XMLElement& element);
 // "boolean" -> "bool", "float" -> "real", "double" -> "real"; keys compared
 // exactly.  Built once.

@@ -1,16 +1,22 @@
 // What a name from the model may hold to be written into generated Zorvane
 // text.  The text's structure (its lines, comments, strings, declarations
 // and blocks) is the importer's: a name is written as one token among the
-// importer's own, and must read as words and operators that carry none of
-// it.  The rules follow the reading of Zorvane the project's editor has (and
-// the importer's own layout):
+// importer's own, and must read, as the editor's lexer reads Zorvane (the
+// character classes of ZorvaneWords.hpp), as one name that starts, ends and
+// divides nothing where it stands:
 //   - "//" starts a comment that runs to the line end, and so does a token
 //     that begins with it for the layout;
 //   - '"' and '`' start a string or character literal that runs to the next
 //     like quote or the line end;
-//   - ';' ends a declaration, ':' gives its type, ',' divides lists, "^="
-//     defines, '=' and '|' join, '!' marks changed objects, and the brackets
-//     '(' ')' '{' '}' hold parameter lists: all of these are the importer's;
+//   - ';' ends a declaration, "^=" defines, '(' ')' '{' '}' hold parameter
+//     lists, '!' marks changed objects, '=' and '|' join two names into an
+//     expression: all of these are the importer's;
+//   - a ',' makes a list of names (of variables, parameters, parents),
+//     unless it stands within brackets the name opens itself ("Map<K,V>",
+//     "k[0,1]");
+//   - a ':' before a space gives what stands before it a type, and one at
+//     the end runs into the declaration's own; "::" and a ':' between two
+//     words qualify a name ("Icon_Utils::Icon_Type", "gml:CodeType");
 //   - words that open, close or divide blocks (class, end, begin, via,
 //     when, interface, ...; structureWords) do so wherever they stand, for
 //     the editor's folding or the layout.
@@ -19,6 +25,9 @@
 // "Fähre" are written as they are, and so is a balanced pair of square
 // brackets ("String[]").  A keyword that starts a declaration ("const",
 // "var") starts none inside a name, as no declaration ends before it.
+// An operation may also be named as an operator is ("operator ==", "<=",
+// "=", "+"): the word "operator", if any, then operators only, as the
+// importer writes "operator + (...)".
 //
 // Control characters are a matter of holdsControlCharacter (DocumentOutput.hpp),
 // which every written name passes as well.
@@ -34,12 +43,18 @@ namespace qzuml {
 // head; all of them reserved words (ReservedWords.hpp).  Built once.
 const qzrt::_eSet<qzrt::_eSeq<wchar_t>>& structureWords();
 
+// Where a name is written: as the name of a class, an attribute, a
+// parameter, an association end or a type, or as an operation's.
+enum class NameUse { name, operation };
+
 // Whether the name, written as one token where the generated text holds a
-// name or a type, leaves the text's structure as it is: it holds no '"',
-// '`' or "//", none of the characters ; : , = ^ ( ) { } ! |, only square
+// name of that use, leaves the text's structure as it is (see above): it
+// holds no '"', '`', "//", ';', "^=" or bracket of a parameter list, no
+// '=', '!', '|' or '^' (but as an operator's name of an operation), no ','
+// outside its own brackets, no ':' but one that qualifies, only square
 // brackets that pair up in order, and no structure word as a word of its
 // own; and it is not "." (which the layout glues to its neighbours).
-bool keepsStructure(const qzrt::_eSeq<wchar_t>& name);
+bool keepsStructure(const qzrt::_eSeq<wchar_t>& name, NameUse use = NameUse::name);
 
 // The same for a constant's value, an expression: its string and character
 // literals (each from a quote at the start of a token to the next like

@@ -76,10 +76,9 @@ public:
     // predefined entities in document order, spaces trimmed; other entity
     // references and elements give nothing.
     Text text() const;
-    // The names of the "UML:ModelElement.name" child: its text trimmed of
-    // white space, split at commas, each trimmed of white space with inner
-    // spaces turned into "_", made safe when asked,
-    // joined by ", ".
+    // The name of the "UML:ModelElement.name" child: its text trimmed of
+    // white space, inner spaces turned into "_", made safe when asked.  One
+    // name, commas and all.
     Text nameList(bool safe) const;
     bool hasNameChild() const;
     // The dictionaries of the child elements merged in document order; the

@@ -64,10 +64,11 @@ public:
     TextList getClassNames() const;
 
     // Whether the class of that name (one the class list holds) is refused
-    // by both generations: its name, or a name its text would hold (an
-    // attribute, operation, parameter, association end or a constant's
-    // initial value), holds a control character (holdsControlCharacter) or
-    // would change the structure of the text (WrittenNames.hpp).
+    // by both generations: its own name holds a control character
+    // (holdsControlCharacter) or would change the structure of the text
+    // (WrittenNames.hpp).  A name within a member (an attribute, operation,
+    // parameter, association end or a constant's initial value) that would
+    // leaves that member out, with a warning, and refuses nothing.
     // A class that is not refused is written by generateCombinedFile, and
     // by generateClassFile when generatedFilePath gives its file.
     // _xNoChoice before a successful import or for a name the class list
@@ -79,11 +80,7 @@ public:
     // session's errors.  _xNoChoice as for isClassRefused.
     TextList classRefusalTexts(const Text& className, bool shortName) const;
     // The class name as a message shows it between apostrophes ("class
-    // '%s'"), naming what refuses it: escapedName, and for a class refused
-    // for a name its text would hold rather than its own, the place and the
-    // escaped name of the first such after it ("C' for attribute 'x\nEvil").
-    // escapedName alone before a successful import and for a name the class
-    // list does not hold.
+    // '%s'"): escapedName, which is what refuses a class.
     Text shownClassName(const Text& className) const;
     // The names of getClassNames whose classes isClassRefused refuses,
     // ascending, found in one walk over the document (for showing many).

@@ -107,6 +107,11 @@ public:
     // At most 0x110000: one past the largest code point stands for every
     // larger number.
     std::int32_t value;
+    // The digits as written (their case, leading zeros and all), for
+    // messages: at most writtenLimit + 1 of them are kept, so that a longer
+    // run shows as cut.
+    static constexpr int writtenLimit = 40;
+    _eSeq<wchar_t> written;
 };
 
 class XMLPEReference final : public NonTerminal {

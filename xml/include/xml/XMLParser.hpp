@@ -153,7 +153,7 @@ private:
     // $$ made unique, to be changed in place.
     StackValue* extend();
     // Adds the error of a reference to a character XML does not allow.
-    void refuseCharReference(const XMLCharReference& reference, bool hex);
+    void refuseCharReference(const XMLCharReference& reference, const XMLNumber& number, bool hex);
 
     // The verdicts of the present configuration (the stack must not be
     // empty), terminalCodes of them.
