@@ -277,6 +277,35 @@ wxString RefusedClassesLine(const qzuml::XMLImporter& session, const wxArrayStri
     return line;
 }
 
+// The session's error texts (files named without their folders).
+std::set<wxString> ErrorTexts(const qzuml::XMLImporter& session)
+{
+    std::set<wxString> texts;
+    const qzuml::XMLImporter::TextList list = session.errorTexts(true);
+    for (int i = 0; i < list.size(); ++i)
+        texts.insert(text(list.at(i)));
+    return texts;
+}
+
+// What a generation run added to the session's errors beyond `before` (the
+// members it left out, the types it wrote as "?"), one a line, a long list
+// cut short; "" when it added nothing.
+wxString AddedErrorLines(const qzuml::XMLImporter& session, const std::set<wxString>& before)
+{
+    constexpr size_t kShown = 10;
+    wxString lines;
+    size_t count = 0;
+    for (const wxString& line : ErrorTexts(session)) {
+        if (before.count(line) != 0)
+            continue;
+        if (++count <= kShown)
+            lines += "\n" + line;
+    }
+    if (count > kShown)
+        lines += wxString::Format("\n... and %zu more", count - kShown);
+    return lines;
+}
+
 // The notice of an import run: one dialog for the whole run, its text
 // following the file being written.  Putting it on screen and drawing a new
 // text (letting the GUI handle its events) cost far more than writing a
@@ -341,6 +370,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
     const wxArrayString classes = importDialog.GetClassNames(!importDialog.m_importAll);
     // The session stays alive across the dialog's next hand-over.
     const ImportSession session = m_importSession;
+    const std::set<wxString> errorsBefore = ErrorTexts(*session);
     wxArrayString generated;
 
     if (!importDialog.m_separateFiles) {
@@ -389,6 +419,12 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
                              GetAppTitle(), wxICON_EXCLAMATION, this);
         }
     }
+
+    // What was written differs from the model where a name could not be
+    // written as it stands: the user is told what and where.
+    const wxString added = AddedErrorLines(*session, errorsBefore);
+    if (!added.empty())
+        wxMessageBox("The generated files differ from the model:" + added, GetAppTitle(), wxICON_WARNING, this);
 
     AddFiles(generated);
     m_sourceDirectory = RemoveTrailingPathSeparator(wxPathOnly(ReadConfigString("XMLfile", L"")));

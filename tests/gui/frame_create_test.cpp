@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/dir.h>
 #include <wx/eventfilter.h>
+#include <wx/file.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/timer.h>
@@ -437,7 +438,7 @@ TEST_F(ImportTest, RefusedClassNamesAreShownEscapedAndNamedInBothModes)
     EXPECT_EQ(failures, 4);
 }
 
-TEST_F(ImportTest, AClassRefusedForAMemberNameIsNamedWithTheMember)
+TEST_F(ImportTest, AMemberWhoseNameCannotBeWrittenIsLeftOutOfItsClassAndNamed)
 {
     write(m_xmi, "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'><XMI.header/>"
                  "<XMI.content><UML:Model xmi.id='M' name='Odd'><UML:Namespace.ownedElement>"
@@ -447,16 +448,17 @@ TEST_F(ImportTest, AClassRefusedForAMemberNameIsNamedWithTheMember)
                  "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n");
     QzGuiFrame* frame = openFrame();
     wxMkdir(m_root + "/out");
-    qztest::ExpectDialog("Failed to generate file for XML described class 'Member' for attribute 'x\\nend;'!",
-                         wxID_OK);
+    qztest::ExpectDialog("The generated files differ from the model:", wxID_OK);
     import(frame, m_root + "/out", true);
-    EXPECT_EQ(frame->GetProjectFileNames(), std::vector<wxString>{m_root + "/out/Plain.qz"});
-    EXPECT_FALSE(wxFileExists(m_root + "/out/Member.qz"));
-    qztest::ExpectDialog("Failed to generate file 'all' for class definitions of all classes described in XML "
-                         "file!\nRefused class: 'Member' for attribute 'x\\nend;'",
-                         wxID_OK);
+    EXPECT_TRUE(qztest::SeenDialogs().back().message.Contains("'x\\nend;'")) << qztest::SeenDialogs().back().message;
+    EXPECT_EQ(frame->GetProjectFileNames(),
+              (std::vector<wxString>{m_root + "/out/Member.qz", m_root + "/out/Plain.qz"}));
+    wxString member;
+    ASSERT_TRUE(wxFile(m_root + "/out/Member.qz").ReadAll(&member));
+    EXPECT_EQ(member.Find("var "), wxNOT_FOUND);
+    // The same warning again in the same session is not news.
     import(frame, m_root + "/out", false, "all");
-    EXPECT_FALSE(wxFileExists(m_root + "/out/all.qz"));
+    EXPECT_TRUE(wxFileExists(m_root + "/out/all.qz"));
 }
 
 }  // namespace

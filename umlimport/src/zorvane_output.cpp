@@ -57,6 +57,7 @@ _eSeq<wchar_t> causeOf(const ReplaceResult& replaced) {
         cause += L"the step failed";
     if (replaced.step == ReplaceStep::syncFolder)
         cause += L" (the new file is in place, but may not survive a crash)";
+    if (!replaced.detail.empty()) cause += L"; " + replaced.detail;
     return runtimeString(L": " + cause);
 }
 
