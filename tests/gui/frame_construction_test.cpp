@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,37 @@ TEST(Geometry, PlacedWhollyInAWorkArea)
         EXPECT_EQ(qzgui::PlaceInWorkArea(c.wanted, c.placed, areas, 1), c.expected) << c.name;
     EXPECT_EQ(qzgui::PlaceInWorkArea(wxRect(0, 0, 800, 500), false, {wxRect(0, 0, 800, 600)}, 0),
               wxRect(0, 50, 800, 500));
+}
+
+// Which saved places are worth keeping: any with some of it on one of the
+// work areas (a second screen to the right or below included), none that
+// lies wholly beside them.
+TEST(Geometry, PlacesOnEveryWorkAreaAreKept)
+{
+    const std::vector<wxRect> areas = {wxRect(0, 0, 1280, 1024), wxRect(1280, 24, 1600, 876)};
+    struct Case {
+        const char* name;
+        wxRect frame;
+        bool kept;
+    } cases[] = {
+        {"on the first screen", {20, 30, 640, 480}, true},
+        {"on the second screen, right of the first", {1500, 100, 800, 600}, true},
+        {"across both", {1000, 100, 800, 600}, true},
+        {"below the second screen's panel, on the first", {1200, 5, 800, 600}, true},
+        {"partly left of the first", {-500, 600, 640, 480}, true},
+        {"in the corner under the second screen's panel", {2800, 2, 60, 20}, false},
+        {"right of both", {2880, 100, 640, 480}, false},
+        {"below the second", {1500, 900, 640, 480}, false},
+        {"above the first", {100, -480, 640, 480}, false},
+        {"of no size", {100, 100, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qzgui::LiesOnWorkAreas(c.frame, areas), c.kept) << c.name;
+    EXPECT_FALSE(qzgui::LiesOnWorkAreas(wxRect(10, 10, 640, 480), {}));
+    // The display the tests run on is the first of them.
+    EXPECT_TRUE(qzgui::LiesOnScreen(wxRect(wxDisplay().GetClientArea().GetTopLeft(), wxSize(640, 480))));
+    EXPECT_FALSE(qzgui::LiesOnScreen(wxRect(wxDisplay().GetGeometry().GetBottomRight() + wxPoint(1, 1),
+                                            wxSize(640, 480))));
 }
 
 TEST_F(FrameTest, FreshUserGetsTheDefaultWindowAndAPrivateSettingsFolder)
@@ -213,18 +245,41 @@ TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
 // a window manager, as the program's first window (the one whose show
 // waits for the manager): for a fresh user centred in the work area at
 // 800x500 with its frame, shrunk where the screen is smaller; at a saved
-// place that is on the screen, and centred where the saved place is not on
-// it any more.  Each screen is a display of its own.
+// place that is on the screen, and centred (shrunk to the work area where
+// larger) where the saved place is not wholly on it.  Each case is the
+// first window of a program of its own, on a display of its own.
 TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
 {
+    const char* const kSaved = "QZ_SAVED_GEOMETRY";
     if (!qztest::OnOwnDisplay()) {
-        for (const wxSize& screen : {wxSize(800, 600), wxSize(1024, 768), wxSize(1366, 768), wxSize(1600, 1000)}) {
-            SCOPED_TRACE(wxString::Format("%dx%d", screen.x, screen.y).utf8_string());
+        const struct {
+            wxSize screen;
+            const char* name;
+            wxRect saved;  // empty: nothing saved
+        } cases[] = {
+            {{800, 600}, "a fresh user", {}},
+            {{800, 600}, "a saved size larger than any screen", {10, 10, 3000, 2000}},
+            {{800, 600}, "a place from a larger screen", {20, 30, 1200, 900}},
+            {{800, 600}, "a saved place off the screen", {850, 300, 640, 480}},
+            {{1024, 768}, "a fresh user", {}},
+            {{1024, 768}, "a saved size of the whole screen", {1, 1, 1024, 768}},
+            {{1024, 768}, "a place from a larger screen", {20, 30, 1200, 900}},
+            {{1366, 768}, "a saved size larger than any screen", {10, 10, 3000, 2000}},
+            {{1366, 768}, "a saved place partly off the screen", {-500, 600, 640, 480}},
+            {{1600, 1000}, "a saved place on the screen", {850, 300, 640, 480}},
+            {{1600, 1000}, "a saved size larger than any screen", {10, 10, 3000, 2000}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(wxString::Format("%s on %dx%d", c.name, c.screen.x, c.screen.y).utf8_string());
+            wxSetEnv(kSaved, c.saved.IsEmpty() ? wxString() : wxString::Format("%d %d %d %d", c.saved.width,
+                                                                                  c.saved.height, c.saved.x,
+                                                                                  c.saved.y));
             qztest::OwnDisplay display;
-            display.screen = screen;
+            display.screen = c.screen;
             display.coldStart = true;
             qztest::RunOnOwnDisplay(display);
         }
+        wxUnsetEnv(kSaved);
         return;
     }
     const wxRect area = wxDisplay().GetClientArea();
@@ -232,41 +287,33 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         const wxSize size(std::min(width, area.width), std::min(height, area.height));
         return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
     };
-    const wxRect saved(850, 300, 640, 480);
-    struct Case {
-        const char* name;
-        std::string settings;
-        wxRect expected;
-    } cases[] = {
-        {"a fresh user's first window", "", centred(800, 500)},
-        {"a saved place on the screen", "GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n",
-         wxRect(20, 30, 640, 480)},
-        {"a saved place", "GuiWidth=640\nGuiHeight=480\nGuiXpos=850\nGuiYpos=300\n",
-         area.Contains(saved) ? saved : centred(640, 480)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeLocal("[Settings]\n" + c.settings);
-        QzGuiFrame* frame = makeFrame();
-        // Placed once the window manager's part is done and the window has
-        // held its place and size for a few turns.
-        wxRect placed;
-        qztest::ToolkitSettle settle(5);
-        ASSERT_TRUE(qztest::RunUntil([&] {
-            placed = qztest::ToolkitFrameRect(*frame);
-            std::vector<int> geometry;
-            if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
-                geometry = {placed.x, placed.y, placed.width, placed.height};
-            return settle.Settled(std::move(geometry));
-        }));
-        EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
-                                           << placed.height << " in a work area of " << area.width << "x"
-                                           << area.height;
-        EXPECT_EQ(placed, c.expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
-                                      << placed.height;
-        frame->Destroy();
-        qztest::Flush();
+    wxRect saved;
+    wxString geometry;
+    if (wxGetEnv(kSaved, &geometry) && !geometry.empty()) {
+        ASSERT_EQ(sscanf(geometry.utf8_str(), "%d %d %d %d", &saved.width, &saved.height, &saved.x, &saved.y), 4);
+        writeLocal(wxString::Format("[Settings]\nGuiWidth=%d\nGuiHeight=%d\nGuiXpos=%d\nGuiYpos=%d\n", saved.width,
+                                    saved.height, saved.x, saved.y)
+                       .utf8_string());
     }
+    const wxRect expected = saved.IsEmpty()          ? centred(800, 500)
+                            : area.Contains(saved) ? saved
+                                                   : centred(saved.width, saved.height);
+    QzGuiFrame* frame = makeFrame();
+    // Placed once the window manager's part is done and the window has held
+    // its place and size for a few turns.
+    wxRect placed;
+    qztest::ToolkitSettle settle(5);
+    ASSERT_TRUE(qztest::RunUntil([&] {
+        placed = qztest::ToolkitFrameRect(*frame);
+        std::vector<int> shown;
+        if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
+            shown = {placed.x, placed.y, placed.width, placed.height};
+        return settle.Settled(std::move(shown));
+    }));
+    EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                       << placed.height << " in a work area of " << area.width << "x" << area.height;
+    EXPECT_EQ(placed, expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                << placed.height;
 }
 
 wxString rectText(const wxRect& rect)
