@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -25,6 +27,7 @@
 #include "project_dialogs_fixture.hpp"
 #include "dialogs/FilePropertiesControls.hpp"
 #include "gui_base/GotoLineControls.hpp"
+#include "gui_base/NameFitting.hpp"
 #include "gui_base/TextField.hpp"
 
 namespace {
@@ -216,6 +219,168 @@ TEST(NameListBox, KeepsTheWholeNamesItShortens)
     dialog.Fit();
     for (unsigned n = 0; n < list->GetCount(); ++n)
         EXPECT_LE(list->GetTextExtent(list->ShownAt(n)).x, list->GetSize().x) << list->ShownAt(n);
+}
+
+// The parts of `shown` between its "..." are found in `name` in that order,
+// the first at its start and the last at its end: it shows only what the
+// name has, where the name has it.
+bool ShowsPartsOf(const wxString& shown, const wxString& name)
+{
+    wxArrayString parts;
+    wxString rest = shown;
+    for (int cut = rest.Find("..."); cut != wxNOT_FOUND; cut = rest.Find("...")) {
+        parts.push_back(rest.Left(size_t(cut)));
+        rest = rest.Mid(size_t(cut) + 3);
+    }
+    parts.push_back(rest);
+    if (parts.size() == 1)
+        return shown == name;
+    if (!name.StartsWith(parts.front()) || !name.EndsWith(parts.back()))
+        return false;
+    size_t at = parts.front().length();
+    for (size_t i = 1; i + 1 < parts.size(); ++i) {
+        const size_t found = name.find(parts[i], at);
+        if (found == wxString::npos)
+            return false;
+        at = found + parts[i].length();
+    }
+    return at + parts.back().length() <= name.length();
+}
+
+// Names of one list shortened to one room stay different from each other,
+// also those that differ only in their middle: each shows what it has and,
+// where shortened, fits the room (a little slack for the toolkit's
+// measure of a text in pieces).
+TEST(NameFitting, NamesOfOneListStayDistinct)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "names");
+    const int room = 40 * dialog.GetCharWidth();
+    const auto numbered = [](const wxString& pattern, int count) {
+        wxArrayString names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(wxString::Format(pattern, i));
+        return names;
+    };
+    const wxString tail(wxUniChar('Q'), 120);
+    struct Case {
+        const char* name;
+        wxArrayString names;
+        int room;
+    } cases[] = {
+        {"configurations differing in the middle",
+         numbered("Debug build of the firmware for the %d motor controller of the test board", 3), room},
+        {"classes differing early",
+         numbered("VeryLongClassNameOfTheImportedModel%04d" + tail + "Branch0", 1002), room},
+        {"classes differing late in the middle",
+         numbered(tail + "Middle%d" + tail + "Branch0", 12), room},
+        {"names differing at their ends", numbered("Release build of the integration tests, board %d", 3), room},
+        {"short names", numbered("Debug%d", 3), room},
+        {"no room for any of them", numbered("Debug build of the firmware %d for the test board", 3), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxArrayString names = c.names;
+        names.push_back(names[0]);  // a name listed twice looks the same
+        const wxArrayString shown = qzgui::FitNamesToRoom(dialog, names, c.room);
+        ASSERT_EQ(shown.size(), names.size());
+        EXPECT_EQ(shown.back(), shown[0]);
+        std::set<wxString> texts;
+        size_t shortened = 0;
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            SCOPED_TRACE(names[i].utf8_string());
+            texts.insert(shown[i]);
+            EXPECT_TRUE(ShowsPartsOf(shown[i], names[i])) << shown[i];
+            if (shown[i] != names[i]) {
+                ++shortened;
+                EXPECT_LT(shown[i].length(), names[i].length());
+                EXPECT_LE(dialog.GetTextExtent(shown[i]).x, c.room + dialog.GetCharWidth()) << shown[i];
+            }
+            // A name that fits alone is shown whole in the list too.
+            if (dialog.GetTextExtent(names[i]).x <= c.room) {
+                EXPECT_EQ(shown[i], names[i]);
+            }
+        }
+        EXPECT_EQ(texts.size(), names.size() - 1) << "two different names look the same";
+        if (c.room > 1 && dialog.GetTextExtent(names[0]).x > c.room) {
+            EXPECT_EQ(shortened, names.size() - 1) << "shown whole where there is room to shorten";
+        }
+    }
+}
+
+// A tooltip's text is broken into lines that fit the display, at spaces and
+// within a word too long for a line (a name without spaces, a 255-byte file
+// name); what it says is unchanged, and a short text is left as it is.
+TEST(NameFitting, ToolTipsWrapWithinTheDisplay)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "tips");
+    const int number = wxDisplay::GetFromWindow(&dialog);
+    const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+    wxClientDC dc(&dialog);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    wxString words;
+    for (int i = 0; i < 40; ++i)
+        words += wxString::Format("word%d ", i);
+    words.Trim();
+    struct Case {
+        const char* name;
+        wxString text;
+        bool atSpaces;
+    } cases[] = {
+        {"a short text", "Release build", true},
+        {"a name of 200 characters", "VeryLongClassName" + wxString(wxUniChar('Q'), 176) + "Branch0", false},
+        {"a file name of 255 bytes", wxString(wxUniChar(0x00e9), 120) + wxString(wxUniChar('x'), 12) + ".qz", false},
+        {"words", words, true},
+        {"a path of long names", "/home/user/" + wxString(wxUniChar('a'), 150) + "/" + wxString(wxUniChar('b'), 150),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString wrapped = qzgui::WrapToolTip(dialog, c.text);
+        const wxArrayString lines = wxSplit(wrapped, '\n', '\0');
+        wxString joined;
+        for (const wxString& line : lines) {
+            EXPECT_LE(dc.GetTextExtent(line).x, area.width * 9 / 10) << line;
+            EXPECT_FALSE(line.empty());
+            if (!joined.empty() && c.atSpaces)
+                joined += ' ';
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.text);
+        if (dc.GetTextExtent(c.text).x <= 40 * dc.GetCharWidth()) {
+            EXPECT_EQ(wrapped, c.text);
+        }
+        if (dc.GetTextExtent(c.text).x > area.width * 9 / 10) {
+            EXPECT_GT(lines.size(), 1u);
+        }
+    }
+}
+
+// In the list, a name added that looks like one there is makes both show
+// where they differ; the tooltip of a shortened entry is its name in lines
+// that fit the display.
+TEST(NameListBox, AddedNamesThatLookAlikeAreShownApart)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "names");
+    auto* list = new NameListBox(&dialog, wxID_ANY, wxSize(160, 100), wxLB_EXTENDED, 20);
+    const wxString first = "Debug build of the firmware for the 1 motor controller of the test board";
+    const wxString second = "Debug build of the firmware for the 2 motor controller of the test board";
+    list->SetNames(wxArrayString(1, &first));
+    const wxString before = list->ShownAt(0);
+    EXPECT_NE(before, first);
+    EXPECT_EQ(list->AppendName(second), 1);
+    EXPECT_NE(list->ShownAt(0), list->ShownAt(1));
+    EXPECT_EQ(list->NameAt(0), first);
+    EXPECT_EQ(list->NameAt(1), second);
+    EXPECT_EQ(list->AppendName("Release"), 2);
+    EXPECT_EQ(list->ShownAt(2), "Release");
+
+    const wxString unbroken = "VeryLongClassName" + wxString(wxUniChar('Q'), 176) + "Branch0";
+    list->SetNames(wxArrayString(1, &unbroken));
+    list->SetSelection(0);
+    wxString tip = list->GetToolTipText();
+    EXPECT_NE(tip.Find('\n'), wxNOT_FOUND) << "one line as wide as the name";
+    tip.Replace("\n", "");
+    EXPECT_EQ(tip, unbroken);
 }
 
 // A dialog larger than the display's work area shows its controls in a

@@ -6,6 +6,7 @@
 // thread only.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 class wxWindow;
@@ -24,5 +25,21 @@ wxString FitNameToRoom(wxWindow& window, const wxString& name, int room);
 
 // `name` fitted to NameRoom(window, characters).
 wxString FitName(wxWindow& window, const wxString& name, int characters);
+
+// The names of one list, each as FitNameToRoom shows it, in one go (for
+// long lists: the font is set up once), but for names that would then look
+// alike: those are shortened around the first character where each differs
+// from the name nearest to it ("Debug ...for the motor...board"), or shown
+// whole where that has no room, so that no two different names look the
+// same.  The texts in the order of `names`.
+wxArrayString FitNamesToRoom(wxWindow& window, const wxArrayString& names, int room);
+
+// `text` as a tooltip of `window` shows it whole: in lines no wider than
+// the work area of the window's display allows (and no wider than the
+// toolkit's tooltips are anyway), broken at spaces and, in a word too long
+// for a line of its own (a name without spaces), at any character.  The
+// toolkit's tooltips break lines at spaces only.  A text that fits one
+// line is returned as it is.
+wxString WrapToolTip(wxWindow& window, const wxString& text);
 
 }  // namespace qzgui
