@@ -13,6 +13,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
 #include <wx/valtext.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/NameFitting.hpp"
 #include "gui_base/TextField.hpp"
+#include "gui_base/UiSeams.hpp"
 
 namespace {
 
@@ -381,6 +384,60 @@ TEST(NameListBox, AddedNamesThatLookAlikeAreShownApart)
     EXPECT_NE(tip.Find('\n'), wxNOT_FOUND) << "one line as wide as the name";
     tip.Replace("\n", "");
     EXPECT_EQ(tip, unbroken);
+}
+
+// The toolkit's own choosers, one that opens files, one that saves one and
+// one that picks a folder, open wholly within the work area of screens of
+// 800x600 and 1024x768, under a window manager (each screen a display of
+// its own); more runs have the toolkit's text twice as large
+// (layouts.cmake), where its choosers ask for more room than the smaller
+// screen has.
+TEST(FileChoosers, FitTheWorkArea)
+{
+    if (!qztest::OnOwnDisplay()) {
+        for (const wxSize& screen : {wxSize(800, 600), wxSize(1024, 768)}) {
+            SCOPED_TRACE(wxString::Format("%dx%d", screen.x, screen.y).utf8_string());
+            qztest::OwnDisplay display;
+            display.screen = screen;
+            qztest::RunOnOwnDisplay(display);
+        }
+        return;
+    }
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    qzgui::SetFileChooserHook({});
+    struct Case {
+        const char* title;
+        long style;
+    } cases[] = {
+        {"Open the files", wxFD_OPEN | wxFD_MULTIPLE},
+        {"Save the file as", wxFD_SAVE},
+        {"Choose the folder", qzgui::kDirectoryChooser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        wxRect placed;
+        // The folder chooser has no title of its own.
+        const wxString key = c.style == qzgui::kDirectoryChooser ? wxString() : wxString(c.title);
+        qztest::ExpectDialogShown(key, [&placed](wxDialog& dialog) { placed = qztest::ToolkitFrameRect(dialog); });
+        if (c.style == qzgui::kDirectoryChooser) {
+            EXPECT_TRUE(qzgui::ChooseDirectoryWithToolkit(nullptr, c.title, wxGetHomeDir(), 0).empty());
+        } else {
+            qzgui::FileChooserRequest request;
+            request.message = c.title;
+            request.defaultDir = wxGetHomeDir();
+            request.defaultFile = "name.qz";
+            request.wildcard = "Project files (*.qzp)|*.qzp|All files (*)|*";
+            request.style = c.style;
+            EXPECT_TRUE(qzgui::ChooseFilesWithToolkit(request).empty());
+        }
+        EXPECT_FALSE(placed.IsEmpty());
+        EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                           << placed.height << " in a work area of " << area.width << "x"
+                                           << area.height;
+        qztest::ExpectScriptUsed();
+        // The watch on the chooser goes once the loop has turned.
+        qztest::Flush();
+    }
 }
 
 // A dialog larger than the display's work area shows its controls in a
