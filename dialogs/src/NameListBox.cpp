@@ -16,6 +16,7 @@ NameListBox::NameListBox(wxWindow* parent, wxWindowID id, const wxSize& size, lo
     Bind(wxEVT_MOTION, &NameListBox::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &NameListBox::OnLeave, this);
     Bind(wxEVT_LISTBOX, &NameListBox::OnSelected, this);
+    qzgui::WrapLongToolTips(*this);
 }
 
 int NameListBox::Room()
@@ -131,7 +132,7 @@ void NameListBox::ShowWholeName(const wxPoint& position)
     if (tip.empty())
         UnsetToolTip();
     else
-        SetToolTip(qzgui::WrapToolTip(*this, tip));
+        SetToolTip(tip);
 }
 
 void NameListBox::OnMotion(wxMouseEvent& event)

@@ -8,8 +8,11 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/settings.h>
 #include <wx/window.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 namespace qzgui {
 
@@ -187,64 +190,80 @@ wxArrayString FitNamesToRoom(wxWindow& window, const wxArrayString& names, int r
     return shown;
 }
 
-wxString WrapToolTip(wxWindow& window, const wxString& text)
+#ifdef __WXGTK__
+namespace {
+
+// The key under which a widget keeps the label its tooltips are shown in.
+const char kToolTipLabel[] = "qzgui-tooltip-label";
+
+// Shows the tooltip text the widget has (as the toolkit's wrapper set it) in
+// a label of its own that folds lines at spaces and, in a word too long for
+// a line, at any character, in lines no wider than the work area of the
+// widget's display allows (and no wider than the toolkit's own tooltips).
+gboolean showWrappedToolTip(GtkWidget* widget, gint, gint, gboolean, GtkTooltip* tooltip, gpointer)
 {
-    wxClientDC dc(&window);
-    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    const int character = dc.GetCharWidth();
-    const int width = std::max(8 * character, std::min(70 * character, workAreaOf(window).width - 8 * character));
-    wxString wrapped;
-    wxString line;
-    // Adds `piece` to the line, or starts the next with it where the line
-    // would be too wide; a piece too wide for a line of its own is cut at
-    // any character.
-    const auto add = [&](const wxString& piece) {
-        const wxString longer = line + piece;
-        // Spaces at the end of a line take no room there.
-        if (dc.GetTextExtent(wxString(longer).Trim(true)).x <= width) {
-            line = longer;
-            return;
-        }
-        if (!line.empty()) {
-            wrapped += line.Trim(true);
-            wrapped += '\n';
-            line.clear();
-        }
-        wxString rest = piece;
-        rest.Trim(false);
-        while (!rest.empty() && dc.GetTextExtent(rest).x > width) {
-            wxArrayInt widths;
-            dc.GetPartialTextExtents(rest, widths);
-            size_t fits = 0;
-            while (fits < widths.size() && widths[fits] <= width)
-                ++fits;
-            fits = std::max<size_t>(fits, 1);
-            wrapped += rest.Left(fits);
-            wrapped += '\n';
-            rest = rest.Mid(fits);
-        }
-        line = rest;
-    };
-    wxString piece;
-    for (wxString::const_iterator c = text.begin(); c != text.end(); ++c) {
-        if (*c == '\n') {
-            add(piece);
-            piece.clear();
-            wrapped += line;
-            wrapped += '\n';
-            line.clear();
-            continue;
-        }
-        // Each piece is a word with the spaces before it.
-        if (*c != ' ' && !piece.empty() && piece.Last() == ' ' && piece.find_first_not_of(' ') != wxString::npos) {
-            add(piece);
-            piece.clear();
-        }
-        piece += *c;
+    gchar* text = gtk_widget_get_tooltip_text(widget);
+    if (text == nullptr)
+        return FALSE;
+    auto* label = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kToolTipLabel));
+    if (label == nullptr) {
+        label = gtk_label_new(nullptr);
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        g_object_ref_sink(label);
+        g_object_set_data_full(G_OBJECT(widget), kToolTipLabel, label, g_object_unref);
     }
-    add(piece);
-    wrapped += line;
-    return wrapped;
+    if (g_strcmp0(gtk_label_get_text(GTK_LABEL(label)), text) != 0)
+        gtk_label_set_text(GTK_LABEL(label), text);
+    g_free(text);
+    int room = 0;
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = window != nullptr ? gdk_display_get_monitor_at_window(display, window)
+                                            : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr) {
+        GdkRectangle work;
+        gdk_monitor_get_workarea(monitor, &work);
+        room = work.width;
+    }
+    PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(label), nullptr, nullptr);
+    const int character = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)));
+    pango_font_metrics_unref(metrics);
+    // The tooltip's own margins and frame take a few characters' room.
+    const int characters = room > 0 ? std::max(8, std::min(70, room / character - 6)) : 70;
+    gtk_label_set_max_width_chars(GTK_LABEL(label), characters);
+    gtk_tooltip_set_custom(tooltip, label);
+    return TRUE;
+}
+
+void wrapToolTipsBelow(GtkWidget* widget)
+{
+    if (g_object_get_data(G_OBJECT(widget), "qzgui-tooltip-wrapped") == nullptr) {
+        g_object_set_data(G_OBJECT(widget), "qzgui-tooltip-wrapped", widget);
+        g_signal_connect(widget, "query-tooltip", G_CALLBACK(&showWrappedToolTip), nullptr);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next)
+            wrapToolTipsBelow(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+}
+
+}  // namespace
+#endif
+
+void WrapLongToolTips(wxWindow& window)
+{
+#ifdef __WXGTK__
+    if (GtkWidget* widget = window.GetHandle())
+        wrapToolTipsBelow(widget);
+#else
+    (void)window;
+#endif
 }
 
 }  // namespace qzgui

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/scrolwin.h>
-#include <wx/settings.h>
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -21,6 +19,8 @@
 #include <memory>
 #include <set>
 #include <string>
+
+#include <gtk/gtk.h>
 
 #include "GuiHarness.hpp"
 #include "dialogs/DisplayFit.hpp"
@@ -310,16 +310,47 @@ TEST(NameFitting, NamesOfOneListStayDistinct)
     }
 }
 
-// A tooltip's text is broken into lines that fit the display, at spaces and
-// within a word too long for a line (a name without spaces, a 255-byte file
-// name); what it says is unchanged, and a short text is left as it is.
-TEST(NameFitting, ToolTipsWrapWithinTheDisplay)
+// The widget below `widget` that carries a tooltip.
+GtkWidget* toolTipCarrier(GtkWidget* widget)
+{
+    if (gtk_widget_get_has_tooltip(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+            found = toolTipCarrier(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// The label showing `text` below `widget`.
+GtkWidget* labelShowing(GtkWidget* widget, const char* text)
+{
+    if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_label_get_text(GTK_LABEL(widget)), text) == 0)
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+            found = labelShowing(GTK_WIDGET(child->data), text);
+        g_list_free(children);
+    }
+    return found;
+}
+
+// A list's tooltip, asked for as the toolkit asks when the pointer rests
+// on the list, shows its whole text in lines that fit the display: folded
+// at spaces and within a word too long for a line (a name without spaces,
+// a 255-byte file name); the text itself is kept, and a short one is one
+// line.
+TEST(NameFitting, LongToolTipsFoldWithinTheDisplay)
 {
     wxDialog dialog(nullptr, wxID_ANY, "tips");
+    auto* list = new NameListBox(&dialog, wxID_ANY, wxSize(160, 100), wxLB_SINGLE, 10);
     const int number = wxDisplay::GetFromWindow(&dialog);
     const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
-    wxClientDC dc(&dialog);
-    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     wxString words;
     for (int i = 0; i < 40; ++i)
         words += wxString::Format("word%d ", i);
@@ -327,40 +358,50 @@ TEST(NameFitting, ToolTipsWrapWithinTheDisplay)
     struct Case {
         const char* name;
         wxString text;
-        bool atSpaces;
+        bool oneLine;
     } cases[] = {
-        {"a short text", "Release build", true},
+        {"a short name", "Release build of the tests", true},
         {"a name of 200 characters", "VeryLongClassName" + wxString(wxUniChar('Q'), 176) + "Branch0", false},
         {"a file name of 255 bytes", wxString(wxUniChar(0x00e9), 120) + wxString(wxUniChar('x'), 12) + ".qz", false},
-        {"words", words, true},
+        {"words", words, false},
         {"a path of long names", "/home/user/" + wxString(wxUniChar('a'), 150) + "/" + wxString(wxUniChar('b'), 150),
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const wxString wrapped = qzgui::WrapToolTip(dialog, c.text);
-        const wxArrayString lines = wxSplit(wrapped, '\n', '\0');
-        wxString joined;
-        for (const wxString& line : lines) {
-            EXPECT_LE(dc.GetTextExtent(line).x, area.width * 9 / 10) << line;
-            EXPECT_FALSE(line.empty());
-            if (!joined.empty() && c.atSpaces)
-                joined += ' ';
-            joined += line;
+        list->SetNames(wxArrayString(1, &c.text));
+        list->SetSelection(0);
+        ASSERT_EQ(list->GetToolTipText(), c.text);
+        GtkWidget* carrier = toolTipCarrier(list->GetHandle());
+        ASSERT_NE(carrier, nullptr);
+        auto* tooltip = static_cast<GtkTooltip*>(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(carrier, "query-tooltip", 5, 5, FALSE, tooltip, &handled);
+        EXPECT_TRUE(handled);
+        GtkWidget* label = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* window = windows; window != nullptr && label == nullptr; window = window->next)
+            label = labelShowing(GTK_WIDGET(window->data), c.text.utf8_str());
+        g_list_free(windows);
+        ASSERT_NE(label, nullptr) << "no label shows the tooltip";
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_width(label, &least, &natural);
+        EXPECT_LE(natural, area.width * 9 / 10);
+        int high = 0, line = 0;
+        gtk_widget_get_preferred_height_for_width(label, natural, nullptr, &high);
+        // One line: the height with room for the whole text.
+        gtk_widget_get_preferred_height_for_width(label, 100000, nullptr, &line);
+        if (c.oneLine) {
+            EXPECT_LE(high, line) << "folded";
+        } else {
+            EXPECT_GT(high, line) << "not folded";
         }
-        EXPECT_EQ(joined, c.text);
-        if (dc.GetTextExtent(c.text).x <= 40 * dc.GetCharWidth()) {
-            EXPECT_EQ(wrapped, c.text);
-        }
-        if (dc.GetTextExtent(c.text).x > area.width * 9 / 10) {
-            EXPECT_GT(lines.size(), 1u);
-        }
+        g_object_unref(tooltip);
     }
 }
 
 // In the list, a name added that looks like one there is makes both show
-// where they differ; the tooltip of a shortened entry is its name in lines
-// that fit the display.
+// where they differ; the tooltip of a shortened entry is its name.
 TEST(NameListBox, AddedNamesThatLookAlikeAreShownApart)
 {
     wxDialog dialog(nullptr, wxID_ANY, "names");
@@ -380,10 +421,7 @@ TEST(NameListBox, AddedNamesThatLookAlikeAreShownApart)
     const wxString unbroken = "VeryLongClassName" + wxString(wxUniChar('Q'), 176) + "Branch0";
     list->SetNames(wxArrayString(1, &unbroken));
     list->SetSelection(0);
-    wxString tip = list->GetToolTipText();
-    EXPECT_NE(tip.Find('\n'), wxNOT_FOUND) << "one line as wide as the name";
-    tip.Replace("\n", "");
-    EXPECT_EQ(tip, unbroken);
+    EXPECT_EQ(list->GetToolTipText(), unbroken);
 }
 
 // The toolkit's own choosers, one that opens files, one that saves one and

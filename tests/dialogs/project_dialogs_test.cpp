@@ -404,9 +404,7 @@ TEST_F(BatchDialog, LongNamesDifferingInTheirMiddleLookDifferent)
             EXPECT_LT(list->ShownAt(unsigned(first)).length(), left.length()) << "shown whole";
             list->DeselectAll();
             list->SetSelection(second);
-            wxString tip = list->GetToolTipText();
-            tip.Replace("\n", " ");
-            EXPECT_EQ(tip, right);
+            EXPECT_EQ(list->GetToolTipText(), right);
         }
         Click(d, wxID_CANCEL);
     });

@@ -34,12 +34,13 @@ wxString FitName(wxWindow& window, const wxString& name, int characters);
 // same.  The texts in the order of `names`.
 wxArrayString FitNamesToRoom(wxWindow& window, const wxArrayString& names, int room);
 
-// `text` as a tooltip of `window` shows it whole: in lines no wider than
-// the work area of the window's display allows (and no wider than the
-// toolkit's tooltips are anyway), broken at spaces and, in a word too long
-// for a line of its own (a name without spaces), at any character.  The
-// toolkit's tooltips break lines at spaces only.  A text that fits one
-// line is returned as it is.
-wxString WrapToolTip(wxWindow& window, const wxString& text);
+// The tooltips of `window` and of the controls it holds now, whatever text
+// they are given later, are shown whole: in lines that fit the work area of
+// the display (and no wider than the toolkit's tooltips), folded at spaces
+// and, within a word too long for a line (a name without spaces), at any
+// character; the toolkit's own tooltips fold lines at spaces only.  The
+// text itself stays as given (GetToolTipText answers it).  Called again
+// for controls added since, it leaves those done before as they are.
+void WrapLongToolTips(wxWindow& window);
 
 }  // namespace qzgui
