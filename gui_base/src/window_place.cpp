@@ -72,6 +72,28 @@ bool LiesOnScreen(const wxRect& frame)
     return LiesOnWorkAreas(frame, workAreas(primary));
 }
 
+bool AcceptsSavedGeometry(long width, long height, long x, long y, const std::vector<wxRect>& areas)
+{
+    if (width == 0 || height == 0 || x == 0 || y == 0)
+        return false;
+    if (width < 300 || width > 5000 || height < 400 || height > 4000)
+        return false;
+    if (x >= 100 - width && x <= 900 && y >= 0 && y <= 700)
+        return true;
+    // Elsewhere only on a screen there is: the place is then within a
+    // screen's size of the origin.
+    const long far = 1L << 24;
+    if (x < -far || x > far || y < -far || y > far)
+        return false;
+    return LiesOnWorkAreas(wxRect(int(x), int(y), int(width), int(height)), areas);
+}
+
+bool AcceptsSavedGeometry(long width, long height, long x, long y)
+{
+    std::size_t primary = 0;
+    return AcceptsSavedGeometry(width, height, x, y, workAreas(primary));
+}
+
 #ifdef __WXGTK__
 namespace {
 

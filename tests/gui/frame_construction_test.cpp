@@ -91,6 +91,20 @@ TEST(Geometry, PlacesOnEveryWorkAreaAreKept)
     for (const Case& c : cases)
         EXPECT_EQ(qzgui::LiesOnWorkAreas(c.frame, areas), c.kept) << c.name;
     EXPECT_FALSE(qzgui::LiesOnWorkAreas(wxRect(10, 10, 640, 480), {}));
+    // A saved geometry within the fixed bounds is taken up whatever the
+    // screens; one beyond them only where it lies on a screen.
+    struct Saved {
+        long width, height, x, y;
+        bool accepted;
+    } saved[] = {
+        {800, 600, 900, 10, true},    {800, 600, 1500, 100, true}, {800, 600, 1500, 800, true},
+        {800, 600, 2900, 100, false}, {800, 600, 100, 1100, false}, {800, 600, 0, 10, false},
+        {800, 600, 1500, 0, false},   {299, 600, 1500, 100, false}, {5001, 600, 1500, 100, false},
+        {800, 4001, 1500, 100, false}, {800, 600, 1L << 40, 100, false}, {800, 600, -(1L << 40), 100, false},
+    };
+    for (const Saved& c : saved)
+        EXPECT_EQ(qzgui::AcceptsSavedGeometry(c.width, c.height, c.x, c.y, areas), c.accepted)
+            << c.width << "x" << c.height << " at " << c.x << "," << c.y;
     // The display the tests run on is the first of them.
     EXPECT_TRUE(qzgui::LiesOnScreen(wxRect(wxDisplay().GetClientArea().GetTopLeft(), wxSize(640, 480))));
     EXPECT_FALSE(qzgui::LiesOnScreen(wxRect(wxDisplay().GetGeometry().GetBottomRight() + wxPoint(1, 1),

@@ -26,6 +26,15 @@ bool LiesOnWorkAreas(const wxRect& frame, const std::vector<wxRect>& areas);
 // The same with the work areas of the displays there are now.
 bool LiesOnScreen(const wxRect& frame);
 
+// Whether a main window's saved size and place (frame included) are taken
+// up again, and saved: all four non-zero, 300 to 5000 wide and 400 to 4000
+// high, and at a place from 100 less the width to 900 across and from 0 to
+// 700 down, or anywhere it lies on one of the work areas `areas` (a second
+// screen right of or below the first).
+bool AcceptsSavedGeometry(long width, long height, long x, long y, const std::vector<wxRect>& areas);
+// The same with the work areas of the displays there are now.
+bool AcceptsSavedGeometry(long width, long height, long x, long y);
+
 // Under a window manager that reports the size of its frames, wxGTK shows a
 // program's first window only once the manager has told it that size: the
 // window's toolkit window is made first, at two pixels by one and at the
