@@ -4,7 +4,7 @@
 // the run lasts long enough, each existing file confirmed, the files added
 // to the project and its tree), beside calling the import session's class
 // generation once per class directly (the floor).  Needs a display.  The
-// smoke run of the test suite imports 200 classes in both.
+// smoke run of the test suite imports 200 classes and 20.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,7 +19,6 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -82,7 +81,8 @@ protected:
 
 void BM_ImportCommand(benchmark::State& state)
 {
-    const int kClasses = benchutil::smokeRun() ? std::min(200, int(state.range(0))) : int(state.range(0));
+    // The smoke run keeps the large model small.
+    const int kClasses = benchutil::smokeRun() && state.range(0) > 200 ? 20 : int(state.range(0));
     wxString folder = wxFileName::CreateTempFileName("qzbenchimport");
     wxRemoveFile(folder);
     wxMkdir(folder, 0700);
