@@ -256,40 +256,44 @@ TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
 }
 
 // The main window opens wholly on a screen of each size users have, under
-// a window manager, as the program's first window (the one whose show
-// waits for the manager): for a fresh user centred in the work area at
-// 800x500 with its frame, shrunk where the screen is smaller; at a saved
-// place that is on the screen, and centred (shrunk to the work area where
-// larger) where the saved place is not wholly on it.  Each case is the
-// first window of a program of its own, on a display of its own.
+// a window manager: for a fresh user centred in the work area at 800x500
+// with its frame, shrunk where the screen is smaller; at a saved place that
+// is on the screen, and centred (shrunk to the work area where larger)
+// where the saved place is not wholly on it.  Each run is a program of its
+// own on a display of its own, whose first window (the one whose show
+// waits for the manager) opens with the first geometry of the run, the
+// others then one after another.
 TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
 {
-    const char* const kSaved = "QZ_SAVED_GEOMETRY";
+    const char* const kSaved = "QZ_SAVED_GEOMETRIES";
+    const wxRect fresh;  // nothing saved
+    const wxRect onScreen(20, 30, 640, 480), toTheRight(850, 300, 640, 480);
+    const wxRect huge(10, 10, 3000, 2000), fromLarger(20, 30, 1200, 900);
     if (!qztest::OnOwnDisplay()) {
         const struct {
             wxSize screen;
-            const char* name;
-            wxRect saved;  // empty: nothing saved
-        } cases[] = {
-            {{800, 600}, "a fresh user", {}},
-            {{800, 600}, "a saved size larger than any screen", {10, 10, 3000, 2000}},
-            {{800, 600}, "a place from a larger screen", {20, 30, 1200, 900}},
-            {{800, 600}, "a saved place off the screen", {850, 300, 640, 480}},
-            {{1024, 768}, "a fresh user", {}},
-            {{1024, 768}, "a saved size of the whole screen", {1, 1, 1024, 768}},
-            {{1024, 768}, "a place from a larger screen", {20, 30, 1200, 900}},
-            {{1366, 768}, "a saved size larger than any screen", {10, 10, 3000, 2000}},
-            {{1366, 768}, "a saved place partly off the screen", {-500, 600, 640, 480}},
-            {{1600, 1000}, "a saved place on the screen", {850, 300, 640, 480}},
-            {{1600, 1000}, "a saved size larger than any screen", {10, 10, 3000, 2000}},
+            std::vector<wxRect> geometries;
+        } runs[] = {
+            {{800, 600}, {fresh, onScreen, toTheRight}},
+            {{800, 600}, {huge}},
+            {{800, 600}, {fromLarger}},
+            {{800, 600}, {toTheRight}},
+            {{1024, 768}, {fresh, onScreen, toTheRight}},
+            {{1024, 768}, {wxRect(1, 1, 1024, 768)}},
+            {{1024, 768}, {fromLarger}},
+            {{1366, 768}, {fresh, onScreen, toTheRight}},
+            {{1366, 768}, {huge, wxRect(-500, 600, 640, 480)}},
+            {{1600, 1000}, {fresh, onScreen, toTheRight}},
+            {{1600, 1000}, {huge}},
         };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(wxString::Format("%s on %dx%d", c.name, c.screen.x, c.screen.y).utf8_string());
-            wxSetEnv(kSaved, c.saved.IsEmpty() ? wxString() : wxString::Format("%d %d %d %d", c.saved.width,
-                                                                                  c.saved.height, c.saved.x,
-                                                                                  c.saved.y));
+        for (const auto& run : runs) {
+            wxString geometries;
+            for (const wxRect& saved : run.geometries)
+                geometries += wxString::Format("%d %d %d %d;", saved.width, saved.height, saved.x, saved.y);
+            SCOPED_TRACE(wxString::Format("%dx%d: %s", run.screen.x, run.screen.y, geometries).utf8_string());
+            wxSetEnv(kSaved, geometries);
             qztest::OwnDisplay display;
-            display.screen = c.screen;
+            display.screen = run.screen;
             display.coldStart = true;
             qztest::RunOnOwnDisplay(display);
         }
@@ -301,33 +305,41 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         const wxSize size(std::min(width, area.width), std::min(height, area.height));
         return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
     };
-    wxRect saved;
-    wxString geometry;
-    if (wxGetEnv(kSaved, &geometry) && !geometry.empty()) {
+    wxString geometries;
+    ASSERT_TRUE(wxGetEnv(kSaved, &geometries));
+    for (const wxString& geometry : wxSplit(geometries, ';', '\0')) {
+        if (geometry.empty())
+            continue;
+        SCOPED_TRACE(geometry.utf8_string());
+        wxRect saved;
         ASSERT_EQ(sscanf(geometry.utf8_str(), "%d %d %d %d", &saved.width, &saved.height, &saved.x, &saved.y), 4);
-        writeLocal(wxString::Format("[Settings]\nGuiWidth=%d\nGuiHeight=%d\nGuiXpos=%d\nGuiYpos=%d\n", saved.width,
-                                    saved.height, saved.x, saved.y)
-                       .utf8_string());
+        writeLocal(saved.IsEmpty() ? std::string("[Settings]\n")
+                                   : wxString::Format("[Settings]\nGuiWidth=%d\nGuiHeight=%d\nGuiXpos=%d\nGuiYpos=%d\n",
+                                                      saved.width, saved.height, saved.x, saved.y)
+                                         .utf8_string());
+        const wxRect expected = saved.IsEmpty()          ? centred(800, 500)
+                                : area.Contains(saved) ? saved
+                                                       : centred(saved.width, saved.height);
+        QzGuiFrame* frame = makeFrame();
+        // Placed once the window manager's part is done and the window has
+        // held its place and size for a few turns.
+        wxRect placed;
+        qztest::ToolkitSettle settle(5);
+        ASSERT_TRUE(qztest::RunUntil([&] {
+            placed = qztest::ToolkitFrameRect(*frame);
+            std::vector<int> shown;
+            if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
+                shown = {placed.x, placed.y, placed.width, placed.height};
+            return settle.Settled(std::move(shown));
+        }));
+        EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                           << placed.height << " in a work area of " << area.width << "x"
+                                           << area.height;
+        EXPECT_EQ(placed, expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                    << placed.height;
+        frame->Destroy();
+        qztest::Flush();
     }
-    const wxRect expected = saved.IsEmpty()          ? centred(800, 500)
-                            : area.Contains(saved) ? saved
-                                                   : centred(saved.width, saved.height);
-    QzGuiFrame* frame = makeFrame();
-    // Placed once the window manager's part is done and the window has held
-    // its place and size for a few turns.
-    wxRect placed;
-    qztest::ToolkitSettle settle(5);
-    ASSERT_TRUE(qztest::RunUntil([&] {
-        placed = qztest::ToolkitFrameRect(*frame);
-        std::vector<int> shown;
-        if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
-            shown = {placed.x, placed.y, placed.width, placed.height};
-        return settle.Settled(std::move(shown));
-    }));
-    EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
-                                       << placed.height << " in a work area of " << area.width << "x" << area.height;
-    EXPECT_EQ(placed, expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
-                                << placed.height;
 }
 
 wxString rectText(const wxRect& rect)
