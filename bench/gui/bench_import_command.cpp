@@ -1,8 +1,10 @@
-// Import UML of a model of 200 classes, one file per class, through the main
-// window's command (the dialog answered at once, the run's notice shown when
+// Import UML of a model of 200 classes, and of 3,000 (where the time per
+// class shows whether the command stays linear), one file per class,
+// through the main window's command (the dialog answered at once, the run's notice shown when
 // the run lasts long enough, each existing file confirmed, the files added
 // to the project and its tree), beside calling the import session's class
-// generation 200 times directly (the floor).  Needs a display.
+// generation once per class directly (the floor).  Needs a display.  The
+// smoke run of the test suite imports 200 classes and 20.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,20 +40,18 @@ namespace {
 using benchutil::Clock;
 using benchutil::secondsSince;
 
-constexpr int kClasses = 200;
-
 qzrt::_eSeq<wchar_t> seq(const wxString& text)
 {
     return qzrt::runtimeString(text.ToStdWstring());
 }
 
-wxString writeModel(const wxString& folder)
+wxString writeModel(const wxString& folder, int classes)
 {
     const wxString path = folder + "/model.xmi";
     std::ofstream out(path.utf8_string(), std::ios::binary);
     out << "<?xml version='1.0'?><XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'>"
            "<XMI.header/><XMI.content><UML:Model xmi.id='M' name='Big'><UML:Namespace.ownedElement>";
-    for (int i = 0; i < kClasses; ++i)
+    for (int i = 0; i < classes; ++i)
         out << "<UML:Class xmi.id='C" << i << "' name='Class" << i << "'><UML:Classifier.feature>"
             << "<UML:Attribute xmi.id='A" << i << "' name='count'/></UML:Classifier.feature></UML:Class>";
     out << "</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
@@ -81,12 +81,14 @@ protected:
 
 void BM_ImportCommand(benchmark::State& state)
 {
+    // The smoke run keeps the large model small.
+    const int kClasses = benchutil::smokeRun() && state.range(0) > 200 ? 20 : int(state.range(0));
     wxString folder = wxFileName::CreateTempFileName("qzbenchimport");
     wxRemoveFile(folder);
     wxMkdir(folder, 0700);
     wxMkdir(folder + "/out", 0700);
     wxMkdir(folder + "/floor", 0700);
-    const wxString model = writeModel(folder);
+    const wxString model = writeModel(folder, kClasses);
     const qzrt::_eHndl<qzrt::Environment> env(new qzrt::Environment(L"/usr/bin/qzgui-bench"));
     auto* frame = new QzGuiFrame(nullptr, wxID_ANY, "bench");
     frame->SetEnvironment(env);
@@ -125,6 +127,7 @@ void BM_ImportCommand(benchmark::State& state)
         state.counters["command_ms"] = n > 0 ? 1000 * ours / n : 0;
         state.counters["generate_ms"] = n > 0 ? 1000 * floor / n : 0;
         state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+        state.counters["command_us_per_class"] = n > 0 ? 1e6 * ours / n / kClasses : 0;
         if (frame->GetProjectFileNames().size() != static_cast<size_t>(kClasses))
             state.SkipWithError("the command did not add every class file");
     }
@@ -134,7 +137,7 @@ void BM_ImportCommand(benchmark::State& state)
     wxTheApp->ProcessIdle();
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
-BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCommand)->Arg(200)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

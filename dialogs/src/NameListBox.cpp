@@ -1,6 +1,7 @@
 #include "dialogs/NameListBox.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/clntdata.h>
 #include <wx/event.h>
@@ -15,25 +16,49 @@ NameListBox::NameListBox(wxWindow* parent, wxWindowID id, const wxSize& size, lo
     Bind(wxEVT_MOTION, &NameListBox::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &NameListBox::OnLeave, this);
     Bind(wxEVT_LISTBOX, &NameListBox::OnSelected, this);
+    qzgui::WrapLongToolTips(*this);
 }
 
-wxString NameListBox::Shown(const wxString& name)
+int NameListBox::Room()
 {
-    return qzgui::FitNameToRoom(*this, name, qzgui::NameRoom(*this, m_characters, m_share));
+    return qzgui::NameRoom(*this, m_characters, m_share);
 }
 
 void NameListBox::SetNames(const wxArrayString& names)
 {
     Clear();
+    const wxArrayString shown = qzgui::FitNamesToRoom(*this, names, Room());
+    std::vector<wxClientData*> data;
+    data.reserve(names.size());
     for (const wxString& name : names)
-        Append(Shown(name), new wxStringClientData(name));
+        data.push_back(new wxStringClientData(name));
+    if (!names.empty())
+        Append(shown, data.data());
     FitEntries();
     ShowWholeName(wxDefaultPosition);
 }
 
 int NameListBox::AppendName(const wxString& name)
 {
-    const int position = Append(Shown(name), new wxStringClientData(name));
+    const int room = Room();
+    const wxString alone = qzgui::FitNameToRoom(*this, name, room);
+    if (FindString(alone, true) == wxNOT_FOUND) {
+        const int position = Append(alone, new wxStringClientData(name));
+        FitEntries();
+        return position;
+    }
+    // It looks like a name there is: fitted with the names there are, those
+    // that then look different shown anew.
+    wxArrayString names;
+    names.reserve(GetCount() + 1);
+    for (unsigned n = 0; n < GetCount(); ++n)
+        names.push_back(NameAt(n));
+    names.push_back(name);
+    const wxArrayString shown = qzgui::FitNamesToRoom(*this, names, room);
+    for (unsigned n = 0; n < GetCount(); ++n)
+        if (GetString(n) != shown[n])
+            SetString(n, shown[n]);
+    const int position = Append(shown.back(), new wxStringClientData(name));
     FitEntries();
     return position;
 }

@@ -11,12 +11,16 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
 #include <wx/valtext.h>
 
 #include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+
+#include <gtk/gtk.h>
 
 #include "GuiHarness.hpp"
 #include "dialogs/DisplayFit.hpp"
@@ -25,7 +29,9 @@
 #include "project_dialogs_fixture.hpp"
 #include "dialogs/FilePropertiesControls.hpp"
 #include "gui_base/GotoLineControls.hpp"
+#include "gui_base/NameFitting.hpp"
 #include "gui_base/TextField.hpp"
+#include "gui_base/UiSeams.hpp"
 
 namespace {
 
@@ -216,6 +222,260 @@ TEST(NameListBox, KeepsTheWholeNamesItShortens)
     dialog.Fit();
     for (unsigned n = 0; n < list->GetCount(); ++n)
         EXPECT_LE(list->GetTextExtent(list->ShownAt(n)).x, list->GetSize().x) << list->ShownAt(n);
+}
+
+// The parts of `shown` between its "..." are found in `name` in that order,
+// the first at its start and the last at its end: it shows only what the
+// name has, where the name has it.
+bool ShowsPartsOf(const wxString& shown, const wxString& name)
+{
+    wxArrayString parts;
+    wxString rest = shown;
+    for (int cut = rest.Find("..."); cut != wxNOT_FOUND; cut = rest.Find("...")) {
+        parts.push_back(rest.Left(size_t(cut)));
+        rest = rest.Mid(size_t(cut) + 3);
+    }
+    parts.push_back(rest);
+    if (parts.size() == 1)
+        return shown == name;
+    if (!name.StartsWith(parts.front()) || !name.EndsWith(parts.back()))
+        return false;
+    size_t at = parts.front().length();
+    for (size_t i = 1; i + 1 < parts.size(); ++i) {
+        const size_t found = name.find(parts[i], at);
+        if (found == wxString::npos)
+            return false;
+        at = found + parts[i].length();
+    }
+    return at + parts.back().length() <= name.length();
+}
+
+// Names of one list shortened to one room stay different from each other,
+// also those that differ only in their middle: each shows what it has and,
+// where shortened, fits the room (a little slack for the toolkit's
+// measure of a text in pieces).
+TEST(NameFitting, NamesOfOneListStayDistinct)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "names");
+    const int room = 40 * dialog.GetCharWidth();
+    const auto numbered = [](const wxString& pattern, int count) {
+        wxArrayString names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(wxString::Format(pattern, i));
+        return names;
+    };
+    const wxString tail(wxUniChar('Q'), 120);
+    struct Case {
+        const char* name;
+        wxArrayString names;
+        int room;
+    } cases[] = {
+        {"configurations differing in the middle",
+         numbered("Debug build of the firmware for the %d motor controller of the test board", 3), room},
+        {"classes differing early",
+         numbered("VeryLongClassNameOfTheImportedModel%04d" + tail + "Branch0", 1002), room},
+        {"classes differing late in the middle",
+         numbered(tail + "Middle%d" + tail + "Branch0", 12), room},
+        {"names differing at their ends", numbered("Release build of the integration tests, board %d", 3), room},
+        {"short names", numbered("Debug%d", 3), room},
+        {"no room for any of them", numbered("Debug build of the firmware %d for the test board", 3), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxArrayString names = c.names;
+        names.push_back(names[0]);  // a name listed twice looks the same
+        const wxArrayString shown = qzgui::FitNamesToRoom(dialog, names, c.room);
+        ASSERT_EQ(shown.size(), names.size());
+        EXPECT_EQ(shown.back(), shown[0]);
+        std::set<wxString> texts;
+        size_t shortened = 0;
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            SCOPED_TRACE(names[i].utf8_string());
+            texts.insert(shown[i]);
+            EXPECT_TRUE(ShowsPartsOf(shown[i], names[i])) << shown[i];
+            if (shown[i] != names[i]) {
+                ++shortened;
+                EXPECT_LT(shown[i].length(), names[i].length());
+                EXPECT_LE(dialog.GetTextExtent(shown[i]).x, c.room + dialog.GetCharWidth()) << shown[i];
+            }
+            // A name that fits alone is shown whole in the list too.
+            if (dialog.GetTextExtent(names[i]).x <= c.room) {
+                EXPECT_EQ(shown[i], names[i]);
+            }
+        }
+        EXPECT_EQ(texts.size(), names.size() - 1) << "two different names look the same";
+        if (c.room > 1 && dialog.GetTextExtent(names[0]).x > c.room) {
+            EXPECT_EQ(shortened, names.size() - 1) << "shown whole where there is room to shorten";
+        }
+    }
+}
+
+// The widget below `widget` that carries a tooltip.
+GtkWidget* toolTipCarrier(GtkWidget* widget)
+{
+    if (gtk_widget_get_has_tooltip(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+            found = toolTipCarrier(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// The label showing `text` below `widget`.
+GtkWidget* labelShowing(GtkWidget* widget, const char* text)
+{
+    if (GTK_IS_LABEL(widget) && g_strcmp0(gtk_label_get_text(GTK_LABEL(widget)), text) == 0)
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+            found = labelShowing(GTK_WIDGET(child->data), text);
+        g_list_free(children);
+    }
+    return found;
+}
+
+// A list's tooltip, asked for as the toolkit asks when the pointer rests
+// on the list, shows its whole text in lines that fit the display: folded
+// at spaces and within a word too long for a line (a name without spaces,
+// a 255-byte file name); the text itself is kept, and a short one is one
+// line.
+TEST(NameFitting, LongToolTipsFoldWithinTheDisplay)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "tips");
+    auto* list = new NameListBox(&dialog, wxID_ANY, wxSize(160, 100), wxLB_SINGLE, 10);
+    const int number = wxDisplay::GetFromWindow(&dialog);
+    const wxRect area = wxDisplay(number == wxNOT_FOUND ? 0u : unsigned(number)).GetClientArea();
+    wxString words;
+    for (int i = 0; i < 40; ++i)
+        words += wxString::Format("word%d ", i);
+    words.Trim();
+    struct Case {
+        const char* name;
+        wxString text;
+        bool oneLine;
+    } cases[] = {
+        {"a short name", "Release build of the tests", true},
+        {"a name of 200 characters", "VeryLongClassName" + wxString(wxUniChar('Q'), 176) + "Branch0", false},
+        {"a file name of 255 bytes", wxString(wxUniChar(0x00e9), 120) + wxString(wxUniChar('x'), 12) + ".qz", false},
+        {"words", words, false},
+        {"a path of long names", "/home/user/" + wxString(wxUniChar('a'), 150) + "/" + wxString(wxUniChar('b'), 150),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->SetNames(wxArrayString(1, &c.text));
+        list->SetSelection(0);
+        ASSERT_EQ(list->GetToolTipText(), c.text);
+        GtkWidget* carrier = toolTipCarrier(list->GetHandle());
+        ASSERT_NE(carrier, nullptr);
+        auto* tooltip = static_cast<GtkTooltip*>(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(carrier, "query-tooltip", 5, 5, FALSE, tooltip, &handled);
+        EXPECT_TRUE(handled);
+        GtkWidget* label = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* window = windows; window != nullptr && label == nullptr; window = window->next)
+            label = labelShowing(GTK_WIDGET(window->data), c.text.utf8_str());
+        g_list_free(windows);
+        ASSERT_NE(label, nullptr) << "no label shows the tooltip";
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_width(label, &least, &natural);
+        EXPECT_LE(natural, area.width * 9 / 10);
+        int high = 0, line = 0;
+        gtk_widget_get_preferred_height_for_width(label, natural, nullptr, &high);
+        // One line: the height with room for the whole text.
+        gtk_widget_get_preferred_height_for_width(label, 100000, nullptr, &line);
+        if (c.oneLine) {
+            EXPECT_LE(high, line) << "folded";
+        } else {
+            EXPECT_GT(high, line) << "not folded";
+        }
+        g_object_unref(tooltip);
+    }
+}
+
+// In the list, a name added that looks like one there is makes both show
+// where they differ; the tooltip of a shortened entry is its name.
+TEST(NameListBox, AddedNamesThatLookAlikeAreShownApart)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "names");
+    auto* list = new NameListBox(&dialog, wxID_ANY, wxSize(160, 100), wxLB_EXTENDED, 20);
+    const wxString first = "Debug build of the firmware for the 1 motor controller of the test board";
+    const wxString second = "Debug build of the firmware for the 2 motor controller of the test board";
+    list->SetNames(wxArrayString(1, &first));
+    const wxString before = list->ShownAt(0);
+    EXPECT_NE(before, first);
+    EXPECT_EQ(list->AppendName(second), 1);
+    EXPECT_NE(list->ShownAt(0), list->ShownAt(1));
+    EXPECT_EQ(list->NameAt(0), first);
+    EXPECT_EQ(list->NameAt(1), second);
+    EXPECT_EQ(list->AppendName("Release"), 2);
+    EXPECT_EQ(list->ShownAt(2), "Release");
+
+    const wxString unbroken = "VeryLongClassName" + wxString(wxUniChar('Q'), 176) + "Branch0";
+    list->SetNames(wxArrayString(1, &unbroken));
+    list->SetSelection(0);
+    EXPECT_EQ(list->GetToolTipText(), unbroken);
+}
+
+// The toolkit's own choosers, one that opens files, one that saves one and
+// one that picks a folder, open wholly within the work area of screens of
+// 800x600 and 1024x768, under a window manager (each screen a display of
+// its own); more runs have the toolkit's text twice as large
+// (layouts.cmake), where its choosers ask for more room than the smaller
+// screen has.
+TEST(FileChoosers, FitTheWorkArea)
+{
+    if (!qztest::OnOwnDisplay()) {
+        for (const wxSize& screen : {wxSize(800, 600), wxSize(1024, 768)}) {
+            SCOPED_TRACE(wxString::Format("%dx%d", screen.x, screen.y).utf8_string());
+            qztest::OwnDisplay display;
+            display.screen = screen;
+            qztest::RunOnOwnDisplay(display);
+        }
+        return;
+    }
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    qzgui::SetFileChooserHook({});
+    struct Case {
+        const char* title;
+        long style;
+    } cases[] = {
+        {"Open the files", wxFD_OPEN | wxFD_MULTIPLE},
+        {"Save the file as", wxFD_SAVE},
+        {"Choose the folder", qzgui::kDirectoryChooser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        wxRect placed;
+        // The folder chooser has no title of its own.
+        const wxString key = c.style == qzgui::kDirectoryChooser ? wxString() : wxString(c.title);
+        qztest::ExpectDialogShown(key, [&placed](wxDialog& dialog) { placed = qztest::ToolkitFrameRect(dialog); });
+        if (c.style == qzgui::kDirectoryChooser) {
+            EXPECT_TRUE(qzgui::ChooseDirectoryWithToolkit(nullptr, c.title, wxGetHomeDir(), 0).empty());
+        } else {
+            qzgui::FileChooserRequest request;
+            request.message = c.title;
+            request.defaultDir = wxGetHomeDir();
+            request.defaultFile = "name.qz";
+            request.wildcard = "Project files (*.qzp)|*.qzp|All files (*)|*";
+            request.style = c.style;
+            EXPECT_TRUE(qzgui::ChooseFilesWithToolkit(request).empty());
+        }
+        EXPECT_FALSE(placed.IsEmpty());
+        EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                           << placed.height << " in a work area of " << area.width << "x"
+                                           << area.height;
+        qztest::ExpectScriptUsed();
+        // The watch on the chooser goes once the loop has turned.
+        qztest::Flush();
+    }
 }
 
 // A dialog larger than the display's work area shows its controls in a

@@ -11,6 +11,7 @@
 #include "gui_base/FrameServices.hpp"
 
 #include "dialogs/BatchBuildDlg.hpp"
+#include "dialogs/NameListBox.hpp"
 #include "dialogs/ConfigsDlg.hpp"
 #include "dialogs/NewFileDlg.hpp"
 #include "dialogs/NewProjectDlg.hpp"
@@ -401,6 +402,39 @@ TEST_F(BatchDialog, AddsEachConfigurationOnceComparingNamesExactly)
     EXPECT_TRUE(services->m_batchTargets.empty());
     EXPECT_FALSE(pm.isBatchActive());
     EXPECT_EQ(mode, 0);
+}
+
+// Configurations whose long names differ only in their middle look
+// different in both lists, also once added as targets one by one; each
+// entry keeps its whole name and shows it as its tooltip when selected.
+TEST_F(BatchDialog, LongNamesDifferingInTheirMiddleLookDifferent)
+{
+    const wxString left = "Debug build of the firmware for the left motor controller of the test board";
+    const wxString right = "Debug build of the firmware for the right motor controller of the test board";
+    addConfigs({left, right}, left);
+    run([&](BatchBuildDlgClass& d) {
+        for (const int id : {ID_BATCH_AVAILABLE, ID_BATCH_TARGETS}) {
+            if (id == ID_BATCH_TARGETS) {
+                for (const wxString& name : {left, right}) {
+                    auto* available = static_cast<NameListBox*>(d.FindWindow(ID_BATCH_AVAILABLE));
+                    available->DeselectAll();
+                    ASSERT_TRUE(available->SelectName(name));
+                    Click(d, ID_BATCH_ADD);
+                }
+            }
+            auto* list = static_cast<NameListBox*>(d.FindWindow(id));
+            const int first = list->FindName(left);
+            const int second = list->FindName(right);
+            ASSERT_NE(first, wxNOT_FOUND) << id;
+            ASSERT_NE(second, wxNOT_FOUND) << id;
+            EXPECT_NE(list->ShownAt(unsigned(first)), list->ShownAt(unsigned(second))) << list->ShownAt(unsigned(first));
+            EXPECT_LT(list->ShownAt(unsigned(first)).length(), left.length()) << "shown whole";
+            list->DeselectAll();
+            list->SetSelection(second);
+            EXPECT_EQ(list->GetToolTipText(), right);
+        }
+        Click(d, wxID_CANCEL);
+    });
 }
 
 TEST_F(BatchDialog, BuildQueuesTheTargetsInOrderAndRemembersTheChoices)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,51 @@ TEST(Geometry, PlacedWhollyInAWorkArea)
         EXPECT_EQ(qzgui::PlaceInWorkArea(c.wanted, c.placed, areas, 1), c.expected) << c.name;
     EXPECT_EQ(qzgui::PlaceInWorkArea(wxRect(0, 0, 800, 500), false, {wxRect(0, 0, 800, 600)}, 0),
               wxRect(0, 50, 800, 500));
+}
+
+// Which saved places are worth keeping: any with some of it on one of the
+// work areas (a second screen to the right or below included), none that
+// lies wholly beside them.
+TEST(Geometry, PlacesOnEveryWorkAreaAreKept)
+{
+    const std::vector<wxRect> areas = {wxRect(0, 0, 1280, 1024), wxRect(1280, 24, 1600, 876)};
+    struct Case {
+        const char* name;
+        wxRect frame;
+        bool kept;
+    } cases[] = {
+        {"on the first screen", {20, 30, 640, 480}, true},
+        {"on the second screen, right of the first", {1500, 100, 800, 600}, true},
+        {"across both", {1000, 100, 800, 600}, true},
+        {"below the second screen's panel, on the first", {1200, 5, 800, 600}, true},
+        {"partly left of the first", {-500, 600, 640, 480}, true},
+        {"in the corner under the second screen's panel", {2800, 2, 60, 20}, false},
+        {"right of both", {2880, 100, 640, 480}, false},
+        {"below the second", {1500, 900, 640, 480}, false},
+        {"above the first", {100, -480, 640, 480}, false},
+        {"of no size", {100, 100, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qzgui::LiesOnWorkAreas(c.frame, areas), c.kept) << c.name;
+    EXPECT_FALSE(qzgui::LiesOnWorkAreas(wxRect(10, 10, 640, 480), {}));
+    // A saved geometry within the fixed bounds is taken up whatever the
+    // screens; one beyond them only where it lies on a screen.
+    struct Saved {
+        long width, height, x, y;
+        bool accepted;
+    } saved[] = {
+        {800, 600, 900, 10, true},    {800, 600, 1500, 100, true}, {800, 600, 1500, 800, true},
+        {800, 600, 2900, 100, false}, {800, 600, 100, 1100, false}, {800, 600, 0, 10, false},
+        {800, 600, 1500, 0, false},   {299, 600, 1500, 100, false}, {5001, 600, 1500, 100, false},
+        {800, 4001, 1500, 100, false}, {800, 600, 1L << 40, 100, false}, {800, 600, -(1L << 40), 100, false},
+    };
+    for (const Saved& c : saved)
+        EXPECT_EQ(qzgui::AcceptsSavedGeometry(c.width, c.height, c.x, c.y, areas), c.accepted)
+            << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+    // The display the tests run on is the first of them.
+    EXPECT_TRUE(qzgui::LiesOnScreen(wxRect(wxDisplay().GetClientArea().GetTopLeft(), wxSize(640, 480))));
+    EXPECT_FALSE(qzgui::LiesOnScreen(wxRect(wxDisplay().GetGeometry().GetBottomRight() + wxPoint(1, 1),
+                                            wxSize(640, 480))));
 }
 
 TEST_F(FrameTest, FreshUserGetsTheDefaultWindowAndAPrivateSettingsFolder)
@@ -210,21 +256,48 @@ TEST_F(FrameTest, AsTheProgramsFirstWindowItShowsWithoutToolkitComplaints)
 }
 
 // The main window opens wholly on a screen of each size users have, under
-// a window manager, as the program's first window (the one whose show
-// waits for the manager): for a fresh user centred in the work area at
-// 800x500 with its frame, shrunk where the screen is smaller; at a saved
-// place that is on the screen, and centred where the saved place is not on
-// it any more.  Each screen is a display of its own.
+// a window manager: for a fresh user centred in the work area at 800x500
+// with its frame, shrunk where the screen is smaller; at a saved place that
+// is on the screen, and centred (shrunk to the work area where larger)
+// where the saved place is not wholly on it.  Each run is a program of its
+// own on a display of its own, whose first window (the one whose show
+// waits for the manager) opens with the first geometry of the run, the
+// others then one after another.
 TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
 {
+    const char* const kSaved = "QZ_SAVED_GEOMETRIES";
+    const wxRect fresh;  // nothing saved
+    const wxRect onScreen(20, 30, 640, 480), toTheRight(850, 300, 640, 480);
+    const wxRect huge(10, 10, 3000, 2000), fromLarger(20, 30, 1200, 900);
     if (!qztest::OnOwnDisplay()) {
-        for (const wxSize& screen : {wxSize(800, 600), wxSize(1024, 768), wxSize(1366, 768), wxSize(1600, 1000)}) {
-            SCOPED_TRACE(wxString::Format("%dx%d", screen.x, screen.y).utf8_string());
+        const struct {
+            wxSize screen;
+            std::vector<wxRect> geometries;
+        } runs[] = {
+            {{800, 600}, {fresh, onScreen, toTheRight}},
+            {{800, 600}, {huge}},
+            {{800, 600}, {fromLarger}},
+            {{800, 600}, {toTheRight}},
+            {{1024, 768}, {fresh, onScreen, toTheRight}},
+            {{1024, 768}, {wxRect(1, 1, 1024, 768)}},
+            {{1024, 768}, {fromLarger}},
+            {{1366, 768}, {fresh, onScreen, toTheRight}},
+            {{1366, 768}, {huge, wxRect(-500, 600, 640, 480)}},
+            {{1600, 1000}, {fresh, onScreen, toTheRight}},
+            {{1600, 1000}, {huge}},
+        };
+        for (const auto& run : runs) {
+            wxString geometries;
+            for (const wxRect& saved : run.geometries)
+                geometries += wxString::Format("%d %d %d %d;", saved.width, saved.height, saved.x, saved.y);
+            SCOPED_TRACE(wxString::Format("%dx%d: %s", run.screen.x, run.screen.y, geometries).utf8_string());
+            wxSetEnv(kSaved, geometries);
             qztest::OwnDisplay display;
-            display.screen = screen;
+            display.screen = run.screen;
             display.coldStart = true;
             qztest::RunOnOwnDisplay(display);
         }
+        wxUnsetEnv(kSaved);
         return;
     }
     const wxRect area = wxDisplay().GetClientArea();
@@ -232,21 +305,21 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         const wxSize size(std::min(width, area.width), std::min(height, area.height));
         return wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y);
     };
-    const wxRect saved(850, 300, 640, 480);
-    struct Case {
-        const char* name;
-        std::string settings;
-        wxRect expected;
-    } cases[] = {
-        {"a fresh user's first window", "", centred(800, 500)},
-        {"a saved place on the screen", "GuiWidth=640\nGuiHeight=480\nGuiXpos=20\nGuiYpos=30\n",
-         wxRect(20, 30, 640, 480)},
-        {"a saved place", "GuiWidth=640\nGuiHeight=480\nGuiXpos=850\nGuiYpos=300\n",
-         area.Contains(saved) ? saved : centred(640, 480)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeLocal("[Settings]\n" + c.settings);
+    wxString geometries;
+    ASSERT_TRUE(wxGetEnv(kSaved, &geometries));
+    for (const wxString& geometry : wxSplit(geometries, ';', '\0')) {
+        if (geometry.empty())
+            continue;
+        SCOPED_TRACE(geometry.utf8_string());
+        wxRect saved;
+        ASSERT_EQ(sscanf(geometry.utf8_str(), "%d %d %d %d", &saved.width, &saved.height, &saved.x, &saved.y), 4);
+        writeLocal(saved.IsEmpty() ? std::string("[Settings]\n")
+                                   : wxString::Format("[Settings]\nGuiWidth=%d\nGuiHeight=%d\nGuiXpos=%d\nGuiYpos=%d\n",
+                                                      saved.width, saved.height, saved.x, saved.y)
+                                         .utf8_string());
+        const wxRect expected = saved.IsEmpty()          ? centred(800, 500)
+                                : area.Contains(saved) ? saved
+                                                       : centred(saved.width, saved.height);
         QzGuiFrame* frame = makeFrame();
         // Placed once the window manager's part is done and the window has
         // held its place and size for a few turns.
@@ -254,16 +327,16 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         qztest::ToolkitSettle settle(5);
         ASSERT_TRUE(qztest::RunUntil([&] {
             placed = qztest::ToolkitFrameRect(*frame);
-            std::vector<int> geometry;
+            std::vector<int> shown;
             if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
-                geometry = {placed.x, placed.y, placed.width, placed.height};
-            return settle.Settled(std::move(geometry));
+                shown = {placed.x, placed.y, placed.width, placed.height};
+            return settle.Settled(std::move(shown));
         }));
         EXPECT_TRUE(area.Contains(placed)) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
                                            << placed.height << " in a work area of " << area.width << "x"
                                            << area.height;
-        EXPECT_EQ(placed, c.expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
-                                      << placed.height;
+        EXPECT_EQ(placed, expected) << "at " << placed.x << "," << placed.y << " " << placed.width << "x"
+                                    << placed.height;
         frame->Destroy();
         qztest::Flush();
     }

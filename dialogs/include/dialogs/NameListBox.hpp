@@ -1,11 +1,13 @@
 // A list of names the user gave (configurations, classes, compilers), each
 // entry shown whole where it fits in the list's room and otherwise shortened
 // in its middle, so that names that differ only at their ends still look
-// different.  The whole name of the entry under the pointer is the list's
-// tooltip (none over an entry shown whole), and that of the selected entry
-// while the pointer is on no entry.  The list keeps the whole names: callers read, find and
-// add entries by them, never by the texts shown.  It is as wide as its
-// widest entry needs, and at least as large as the size it is made with.
+// different, and around where they differ where that is in their middle: no
+// two different names look the same.  The whole name of the entry under the
+// pointer is the list's tooltip (none over an entry shown whole; in lines
+// that fit the display), and that of the selected entry while the pointer is
+// on no entry.  The list keeps the whole names: callers read, find and add
+// entries by them, never by the texts shown.  It is as wide as its widest
+// entry needs, and at least as large as the size it is made with.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -44,7 +46,8 @@ protected:
     void DoDeleteOneItem(unsigned int n) override;
 
 private:
-    wxString Shown(const wxString& name);
+    // The room of an entry's text.
+    int Room();
     // The list as wide as its entries need, at least its size as made.
     void FitEntries();
     // The tooltip: the whole name of the entry at `position` (in the list's

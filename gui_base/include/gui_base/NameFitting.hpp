@@ -6,6 +6,7 @@
 // thread only.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 class wxWindow;
@@ -24,5 +25,22 @@ wxString FitNameToRoom(wxWindow& window, const wxString& name, int room);
 
 // `name` fitted to NameRoom(window, characters).
 wxString FitName(wxWindow& window, const wxString& name, int characters);
+
+// The names of one list, each as FitNameToRoom shows it, in one go (for
+// long lists: the font is set up once), but for names that would then look
+// alike: those are shortened around the first character where each differs
+// from the name nearest to it ("Debug ...for the motor...board"), or shown
+// whole where that has no room, so that no two different names look the
+// same.  The texts in the order of `names`.
+wxArrayString FitNamesToRoom(wxWindow& window, const wxArrayString& names, int room);
+
+// The tooltips of `window` and of the controls it holds now, whatever text
+// they are given later, are shown whole: in lines that fit the work area of
+// the display (and no wider than the toolkit's tooltips), folded at spaces
+// and, within a word too long for a line (a name without spaces), at any
+// character; the toolkit's own tooltips fold lines at spaces only.  The
+// text itself stays as given (GetToolTipText answers it).  Called again
+// for controls added since, it leaves those done before as they are.
+void WrapLongToolTips(wxWindow& window);
 
 }  // namespace qzgui
