@@ -25,6 +25,7 @@
 #include "dialogs/Validators.hpp"
 #include "gui_base/FilteredTextValidator.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/NameFitting.hpp"
 #include "gui_base/TextField.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
@@ -734,6 +735,9 @@ SettingsPreprocessorDlgClass::SettingsPreprocessorDlgClass(wxWindow* notebook) :
     const wxString placeholder[] = {"ChoiceItem"};
     m_compiler = new wxChoice(compilerGroup->GetStaticBox(), ID_PP_COMPILER, wxDefaultPosition, wxSize(220, -1), 1,
                               placeholder);
+    // The chosen compiler's whole name is its tooltip, on lines that fit
+    // the screen.
+    qzgui::WrapLongToolTips(*m_compiler);
     compilerGroup->Add(m_compiler, 0, wxALL, 5);
     first->Add(compilerGroup, 0, wxALL, 5);
     const wxString misra[] = {"&No MISRA checks", "MISRA-C 200&4", "MISRA-C 201&2"};

@@ -14,6 +14,7 @@
 #include "gui_base/FilePaths.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/NameFitting.hpp"
 #include "gui_base/UiSeams.hpp"
 
 wxBEGIN_EVENT_TABLE(FilesControl, wxTreeCtrl)
@@ -38,6 +39,8 @@ FilesControl::FilesControl(wxWindow* parent, wxWindowID id)
     if (auto* app = dynamic_cast<QzGuiApp*>(wxApp::GetInstance()))
         if (wxSystemImageList* images = app->GetImageList())
             SetImageList(images);
+    // A long path's tooltip shows it whole, on lines that fit the screen.
+    qzgui::WrapLongToolTips(*this);
 }
 
 FileData* FilesControl::GetFileData(const wxTreeItemId& item) const

@@ -270,10 +270,7 @@ wxStatusBar* QzGuiFrame::OnCreateStatusBar(int number, long style, wxWindowID id
 
 bool QzGuiFrame::IsGeometryAcceptable(long width, long height, long x, long y)
 {
-    if (width == 0 || height == 0 || x == 0 || y == 0)
-        return false;
-    return width >= 300 && width <= 5000 && height >= 400 && height <= 4000 && x >= 100 - width
-           && x <= 900 && y >= 0 && y <= 700;
+    return qzgui::AcceptsSavedGeometry(width, height, x, y);
 }
 
 bool QzGuiFrame::ArrangeToolBars()

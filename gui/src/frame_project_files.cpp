@@ -1,5 +1,7 @@
 // The main window's commands on the project's files: add, remove, properties,
 // copy path and edit, from the Project menu and the project tree's popups.
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
@@ -81,6 +83,8 @@ void QzGuiFrame::AddFiles(const wxArrayString& paths)
     SetStatusMessage("Adding file(s) to project...");
     if (m_filesControl != nullptr)
         m_filesControl->ClearSelection();
+    // The tree is sorted once for all the files added, not once a file.
+    std::vector<wxTreeItemId> added;
     for (const wxString& path : paths) {
         const qzrt::_eSeq<wchar_t> name = toSeq(path);
         if (!m_projectManager.isNewProjectFile(name)) {
@@ -91,10 +95,17 @@ void QzGuiFrame::AddFiles(const wxArrayString& paths)
         qzrt::_eSeq<wchar_t> refusal;
         if (m_projectManager.addFileToProject(name, &refusal)) {
             if (m_filesControl != nullptr)
-                m_filesControl->AddFile(path);
+                added.push_back(m_filesControl->AddFileNode(path, true));
         } else if (refusal.size() > 0) {
             ShowMessageBox(wxString(qzrt::stdWide(refusal)), GetAppTitle(), wxICON_EXCLAMATION, this);
         }
+    }
+    if (m_filesControl == nullptr || added.empty())
+        return;
+    m_filesControl->SortAllFolders();
+    for (const wxTreeItemId& node : added) {
+        m_filesControl->SetFocusedItem(node);
+        m_filesControl->SelectItem(node, true);
     }
 }
 

@@ -238,6 +238,8 @@ public:
         // GTK measures the text of the names only once the choice is on
         // screen: it is measured again then.
         Bind(wxEVT_IDLE, &ConfigurationChoice::onIdleUntilShown, this);
+        // The whole name in the tooltip, on lines that fit the screen.
+        qzgui::WrapLongToolTips(*this);
         Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
             showWholeName();
             event.Skip();
@@ -317,45 +319,21 @@ private:
     // of the screen's width.
     static constexpr int kRoomCharacters = 30;
     static constexpr double kRoomShare = 0.2;
-    // Characters shown before the place where two alike names differ.
-    static constexpr std::size_t kLeadBeforeDifference = 6;
 
     int room() { return qzgui::NameRoom(*this, kRoomCharacters, kRoomShare); }
 
-    // Every name fitted to the room.  Names that would look alike, differing
-    // only where they are shortened, show their part from a little before
-    // the place where they differ, as far as it fits.
+    // Every name fitted to the room, names that would look alike shown
+    // around where they differ.
     void showNames()
     {
-        const int width = room();
         const std::size_t count = std::min<std::size_t>(m_names.size(), GetCount());
-        std::vector<wxString> shown(count);
+        wxArrayString names;
         for (std::size_t i = 0; i < count; ++i)
-            shown[i] = qzgui::FitNameToRoom(*this, m_names[i], width);
-        std::vector<std::size_t> differs(count, wxString::npos);
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t j = i + 1; j < count; ++j) {
-                if (shown[i] != shown[j] || m_names[i] == m_names[j])
-                    continue;
-                std::size_t at = 0;
-                while (at < m_names[i].length() && at < m_names[j].length() && m_names[i][at] == m_names[j][at])
-                    ++at;
-                differs[i] = std::min(differs[i], at);
-                differs[j] = std::min(differs[j], at);
-            }
-        }
-        const wxString cut = wxS("...");
-        for (std::size_t i = 0; i < count; ++i) {
-            if (differs[i] != wxString::npos && differs[i] > kLeadBeforeDifference) {
-                wxClientDC dc(this);
-                dc.SetFont(GetFont());
-                shown[i] = cut + wxControl::Ellipsize(m_names[i].Mid(differs[i] - kLeadBeforeDifference), dc,
-                                                      wxELLIPSIZE_END, std::max(1, width - dc.GetTextExtent(cut).x),
-                                                      wxELLIPSIZE_FLAGS_NONE);
-            }
+            names.push_back(m_names[i]);
+        const wxArrayString shown = qzgui::FitNamesToRoom(*this, names, room());
+        for (std::size_t i = 0; i < count && i < shown.size(); ++i)
             if (wxChoice::GetString(unsigned(i)) != shown[i])
                 wxChoice::SetString(unsigned(i), shown[i]);
-        }
         fitToNames();
     }
 

@@ -202,10 +202,14 @@ bool WordsFit(const wxString& message, int width)
 {
     wxScreenDC dc;
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    for (const wxString& line : wxSplit(message, '\n', '\0'))
+    for (const wxString& line : wxSplit(message, '\n', '\0')) {
+        // A line that fits whole holds no word too long for the box.
+        if (dc.GetTextExtent(line).x <= width)
+            continue;
         for (const wxString& word : wxSplit(line, ' ', '\0'))
             if (dc.GetTextExtent(word).x > width)
                 return false;
+    }
     return true;
 }
 
@@ -213,7 +217,13 @@ bool WordsFit(const wxString& message, int width)
 
 int MessageTextWidth(const wxWindow* window)
 {
-    const int shown = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    // The display under the middle of the window's top-level window: asking
+    // for the window's own display costs the window system a round trip.
+    const wxWindow* top = window != nullptr ? wxGetTopLevelParent(const_cast<wxWindow*>(window)) : nullptr;
+    const int shown = top != nullptr ? wxDisplay::GetFromPoint(top->GetRect().GetPosition()
+                                                               + wxSize(top->GetRect().GetWidth() / 2,
+                                                                        top->GetRect().GetHeight() / 2))
+                                     : wxNOT_FOUND;
     const wxDisplay display(shown == wxNOT_FOUND ? 0u : unsigned(shown));
     return std::max(200, display.GetClientArea().GetWidth() - 80);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-TEST(Geometry, AcceptedOnlyInsideTheBoundsWithNoZero)
+TEST(Geometry, AcceptedInsideTheBoundsOrOnAScreenWithNoZero)
 {
     struct Case {
         long width, height, x, y;
@@ -33,7 +33,7 @@ TEST(Geometry, AcceptedOnlyInsideTheBoundsWithNoZero)
         {800, 600, 10, 700, true},   {800, 600, 10, 701, false}, {5000, 600, 10, 10, true},
         {5001, 600, 10, 10, false},  {800, 399, 10, 10, false},  {800, 4000, 10, 10, true},
         {800, 4001, 10, 10, false},  {299, 600, 10, 10, false},  {800, 600, 900, 10, true},
-        {800, 600, 901, 10, false},  {800, 600, 10, -1, false},
+        {800, 600, 901, 10, true},   {800, 600, 3000, 10, false}, {800, 600, 10, -1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QzGuiFrame::IsGeometryAcceptable(c.width, c.height, c.x, c.y), c.accepted)
