@@ -6,8 +6,13 @@
 // (C projects whose compiler has one), one compiler/verifier run per task,
 // the post-build command, then the one ending that shows the outcome and
 // continues or sums up a batch build.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,6 +69,28 @@ std::vector<wxString> taskFiles(const qzrt::ProjectManager& manager)
     return files;
 }
 
+// Removes a file the job writes again; true when it is gone (or was not
+// there), else false with the reason.
+bool removeFile(const wxString& path, wxString& reason)
+{
+    std::string bytes;
+    if (!toBytes(path, bytes)) {
+        reason = "the name cannot be written in the locale's encoding";
+        return false;
+    }
+    if (::unlink(bytes.c_str()) == 0 || errno == ENOENT)
+        return true;
+    reason = wxString(qzrt::native::toWide(std::strerror(errno)));
+    return false;
+}
+
+bool isRegularFile(const wxString& path)
+{
+    std::string bytes;
+    struct stat st;
+    return toBytes(path, bytes) && ::stat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool recoverOnError() { return ReadConfigBool(SettingsKey::RecoverMovedFilesOnError, false); }
 bool recoverOnAbort() { return ReadConfigBool(SettingsKey::RecoverMovedFilesOnAbort, false); }
 
@@ -89,8 +116,9 @@ void QzGuiFrame::StoreJobRequest(const qzrt::InvocationInfo& request)
 {
     m_invocation = request;
     m_invocationSet = true;
-    // The files were saved for this job: from now on the editors log the
-    // edits made to the text its tools read.
+    // From now on the editors log the edits made to the text the job's tools
+    // read (an editor whose text is not saved starts its log at the text as
+    // last saved, which is what they read).
     if (m_editorNotebook != nullptr && m_trackingId == -1)
         m_trackingId = m_editorNotebook->StartLineTracking();
     m_newTrackingSpan = true;
@@ -417,11 +445,18 @@ void QzGuiFrame::BeginTrackedRun()
     // The child reads the files as they were last saved, whatever was typed
     // since: the lines its output names are lines of that text.
     m_runMark = m_editorNotebook->MarkTrackedLines(m_trackingId);
-    if (m_newTrackingSpan) {
+    const bool newSpan = m_newTrackingSpan;
+    if (newSpan) {
         m_newTrackingSpan = false;
         m_editorNotebook->ForgetTrackedLines(m_trackingId, m_runMark);
         m_resultsRuns.clear();
+        // Files whose lines cannot be mapped from what the job reads.
+        m_editorNotebook->NameFilesUnlikeDisk();
     }
+    // The files the compiler/verifier reads, as they are when it starts: one
+    // that another program changes before its messages open it is named.
+    m_editorNotebook->NoteFilesReadByTool(m_jobPhase == 2 ? taskFiles(m_projectManager) : std::vector<wxString>(),
+                                          newSpan);
     if (m_results == nullptr)
         return;
     // A child that wrote nothing leaves no rows of its own.
@@ -703,6 +738,21 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
         FinishJob(recoverOnError(), true);
         return;
     }
+    // The compiler must only ever read what this run's preprocessor writes:
+    // the outputs of earlier runs go first, and each must be there again
+    // once its run ended.
+    for (const wxString& file : files) {
+        const wxString output = PreprocessedFileName(m_compilerDefinition, file);
+        wxString reason;
+        if (!removeFile(output, reason)) {
+            BeepIfEnabled();
+            FinishJob(recoverOnError(), true,
+                      wxString::Format("Job terminated because the old preprocessed file %s could not be removed: %s!",
+                                       output, reason),
+                      wxICON_ERROR);
+            return;
+        }
+    }
     if (m_preprocessJobs.empty())
         OnPreprocessorDone(false, 0);
     else
@@ -732,6 +782,26 @@ void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
                   wxString::Format("Job terminated because preprocessing step returned exit code %d!", exitCode),
                   wxICON_ERROR);
         return;
+    }
+    if (ran) {
+        // The run of the file before those still waiting: a preprocessor
+        // that ends well without writing its output (a wrapper failing
+        // quietly, a command line that sends it elsewhere) stops the job.
+        const std::vector<wxString> files = taskFiles(m_projectManager);
+        const std::size_t waiting = m_preprocessJobs.size();
+        if (!QZ_GUI_CHECK("frame_jobs", files.size() > waiting)) {
+            FinishJob(recoverOnError(), true);
+            return;
+        }
+        const wxString output = PreprocessedFileName(m_compilerDefinition, files[files.size() - 1 - waiting]);
+        if (!isRegularFile(output)) {
+            FinishJob(recoverOnError(), true,
+                      wxString::Format("Job terminated because preprocessing step wrote no %s (preprocessor %s of "
+                                       "compiler '%s')!",
+                                       output, m_compilerDefinition.ExecutableFile, m_compilerDefinition.DisplayName),
+                      wxICON_ERROR);
+            return;
+        }
     }
     if (!m_preprocessJobs.empty()) {
         RunPreprocessor();

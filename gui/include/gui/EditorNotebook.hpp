@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +125,25 @@ public:
     void CheckFilesChangedOnDisk(bool reloadUnmodifiedSilently);
     // 2 nothing saved, 0 saved, 1 a save failed, 3 cancelled.
     int SaveBeforeRunningTool(bool saveAll);
+    // Writes an editor's text to its file.  When another program changed
+    // the file since the editor read or last wrote it, the editor's
+    // "Modified file also changed on disk" question comes first: "Discard
+    // changes" loads the file instead and writes nothing, "Keep current"
+    // writes the editor's text over it.  True when the editor ends up
+    // holding what its file holds (written, or loaded in its place).
+    bool SaveEditor(qzgui::Edit& edit);
+
+    // ---- the files a job's tool reads
+    // A job starts: the Results window names each open file whose editor
+    // kept its own text over another program's change and has not saved it
+    // since, as the lines the tool reads there cannot be mapped to the text.
+    void NameFilesUnlikeDisk();
+    // A run of the job's tool is starting and reads `files` (with `newJob`,
+    // the job's first run: what earlier jobs noted goes).  Those open in no
+    // editor are noted as they are on disk, by the digest of their bytes:
+    // when such a file is opened later (for the run's messages, say) and
+    // another program changed it meanwhile, the Results window names it.
+    void NoteFilesReadByTool(const std::vector<wxString>& files, bool newJob);
 
     // ---- annotations and tracked lines
     // A line recorded under a tracking id and a mark of it (-1: when the
@@ -316,6 +336,17 @@ private:
     // Gives a newly loaded editor the log kept for its file, if any; false
     // when it got none.
     bool RestoreTracking(qzgui::Edit& edit);
+    // The files NoteFilesReadByTool noted that no editor has opened since,
+    // by absolute path: the digest of their bytes then (none when the file
+    // could not be read).
+    struct ReadByTool {
+        bool digestKnown = false;
+        qzgui::FileDigest digest{};
+    };
+    std::map<wxString, ReadByTool> m_readByTool;
+    // A newly loaded editor whose file was noted: the Results window names
+    // the file when its bytes changed since.
+    void CompareWithToolRead(qzgui::Edit& edit, bool restored);
 
     bool m_checkingDisk = false;
     bool m_inZoom = false;
