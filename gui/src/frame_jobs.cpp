@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -453,10 +454,13 @@ void QzGuiFrame::BeginTrackedRun()
         // Files whose lines cannot be mapped from what the job reads.
         m_editorNotebook->NameFilesUnlikeDisk();
     }
-    // The files the compiler/verifier reads, as they are when it starts: one
-    // that another program changes before its messages open it is named.
-    m_editorNotebook->NoteFilesReadByTool(m_jobPhase == 2 ? taskFiles(m_projectManager) : std::vector<wxString>(),
-                                          newSpan);
+    // The files the compiler/verifier reads, as they are when it first
+    // starts: one that another program changes before its messages open it
+    // is named.
+    std::function<std::vector<wxString>()> files;
+    if (m_jobPhase == 2)
+        files = [this] { return taskFiles(m_projectManager); };
+    m_editorNotebook->NoteFilesReadByTool(files, newSpan);
     if (m_results == nullptr)
         return;
     // A child that wrote nothing leaves no rows of its own.

@@ -592,13 +592,24 @@ void EditorNotebook::NameFilesUnlikeDisk() {
     }
 }
 
-void EditorNotebook::NoteFilesReadByTool(const std::vector<wxString>& files, bool newJob) {
-    if (newJob) m_readByTool.clear();
-    for (const wxString& file : files) {
-        // An open file's editor notices a change itself.
-        if (FindPageByFileName(file) >= 0) continue;
-        ReadByTool noted;
+void EditorNotebook::NoteFilesReadByTool(const std::function<std::vector<wxString>()>& files, bool newJob) {
+    if (newJob) {
+        m_readByTool.clear();
+        m_readByToolNoted = false;
+    }
+    if (m_readByToolNoted || !files) return;
+    m_readByToolNoted = true;
+    // An open file's editor notices a change itself.  (A file open under
+    // another name is noted too, but its messages go to its editor.)
+    std::set<wxString> open;
+    for (std::size_t i = 0; i < GetPageCount(); ++i) {
+        const Edit* edit = GetEdit(int(i));
+        if (edit != nullptr && edit->GetFileName().IsOk()) open.insert(edit->GetFileName().GetFullPath());
+    }
+    for (const wxString& file : files()) {
         const wxString path = qzgui::AbsolutePath(file);
+        if (open.count(path) != 0) continue;
+        ReadByTool noted;
         noted.digestKnown = digestOfFile(path, noted.digest);
         m_readByTool[path] = noted;
     }

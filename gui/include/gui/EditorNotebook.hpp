@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -138,12 +139,13 @@ public:
     // kept its own text over another program's change and has not saved it
     // since, as the lines the tool reads there cannot be mapped to the text.
     void NameFilesUnlikeDisk();
-    // A run of the job's tool is starting and reads `files` (with `newJob`,
-    // the job's first run: what earlier jobs noted goes).  Those open in no
-    // editor are noted as they are on disk, by the digest of their bytes:
-    // when such a file is opened later (for the run's messages, say) and
-    // another program changed it meanwhile, the Results window names it.
-    void NoteFilesReadByTool(const std::vector<wxString>& files, bool newJob);
+    // A child of a job is starting (with `newJob`, the job's first: what
+    // earlier jobs noted goes).  For the job's first run of its tool,
+    // `files` gives the files its runs read; those open in no editor are
+    // noted as they are on disk, by the digest of their bytes: when such a
+    // file is opened later (for the messages, say) and another program
+    // changed it meanwhile, the Results window names it.
+    void NoteFilesReadByTool(const std::function<std::vector<wxString>()>& files, bool newJob);
 
     // ---- annotations and tracked lines
     // A line recorded under a tracking id and a mark of it (-1: when the
@@ -344,6 +346,8 @@ private:
         qzgui::FileDigest digest{};
     };
     std::map<wxString, ReadByTool> m_readByTool;
+    // The files of the job's runs were noted.
+    bool m_readByToolNoted = false;
     // A newly loaded editor whose file was noted: the Results window names
     // the file when its bytes changed since.
     void CompareWithToolRead(qzgui::Edit& edit, bool restored);
