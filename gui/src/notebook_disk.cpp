@@ -61,6 +61,19 @@ const UserChoiceRequest& diskQuestion(int kind) {
     return requests[kind];
 }
 
+// Asked when a save would write over a file another program changed: the
+// disk check's question about a modified file, where keeping the editor's
+// text writes it, and Cancel (Escape too) writes nothing and keeps both.
+const UserChoiceRequest& saveOverChangeQuestion() {
+    const UserChoiceRequest& asked = diskQuestion(ChangedModified);
+    static const UserChoiceRequest request{
+        asked.title,
+        asked.message,
+        asked.extendedMessage,
+        {{L"Discard changes", 2, 0, 0}, {L"Keep current", 8, 0, 1}, {L"Cancel", 16, 0, 0}, {}, {}}};
+    return request;
+}
+
 const UserChoiceRequest& toolQuestion() {
     static const UserChoiceRequest request{
         L"Running external program",
@@ -169,8 +182,16 @@ bool EditorNotebook::SaveEditor(Edit& edit) {
     // the editor read or wrote it (a formatter, a file sync, a build run
     // beside the window), also while the window kept the focus.  A file
     // deleted meanwhile is simply written again.
-    if (edit.CheckDiskState() == qzgui::DiskChanged) {
-        const int answer = qzgui::RequestUserChoice(nullptr, this, diskQuestion(ChangedModified), edit.GetFileName());
+    const bool changed = edit.CheckDiskState() == qzgui::DiskChanged;
+    if (SaveWasCancelledOverChange(edit, true) || changed) {
+        const int answer = qzgui::RequestUserChoice(nullptr, this, saveOverChangeQuestion(), edit.GetFileName());
+        if (answer == qzgui::ChoiceCancel) {
+            loseSavedText(edit);
+            edit.MarkModified();
+            m_saveCancelledOverChange.emplace_back(&edit);
+            PostRefreshCommands();
+            return false;
+        }
         if (answer == qzgui::ChoiceDo) {
             const bool reloaded = edit.Reload();
             if (!reloaded) {
@@ -580,6 +601,20 @@ bool EditorNotebook::OpenFileAt(const wxString& path, int line, int column, int 
 
 void EditorNotebook::OpenSearchHit(const EditorSearchHit& hit) {
     OpenFileAt(wxFileName(hit.file).GetFullPath(), hit.line + 1, hit.column + 1, hit.trackingId);
+}
+
+bool EditorNotebook::SaveWasCancelledOverChange(const Edit& edit, bool forget) {
+    bool found = false;
+    for (std::size_t i = 0; i < m_saveCancelledOverChange.size();) {
+        wxWindow* window = m_saveCancelledOverChange[i].get();
+        const bool same = window == &edit;
+        found = found || same;
+        if (window == nullptr || (same && forget))
+            m_saveCancelledOverChange.erase(m_saveCancelledOverChange.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    return found;
 }
 
 // ---- the files a job's tool reads --------------------------------------------------

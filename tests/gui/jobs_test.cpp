@@ -1851,7 +1851,8 @@ TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
 // A source changed on disk between two keystrokes, then written by each
 // road that saves an editor: the "Modified file also changed on disk"
 // question comes first; "Discard changes" loads the other program's text and
-// writes nothing, "Keep current" writes the editor's.
+// writes nothing, "Keep current" writes the editor's, Escape writes nothing
+// and keeps the editor's text for the next save, which asks again.
 TEST_F(TrackedMessagesTest, ASaveOverAChangeOnDiskAsksFirst)
 {
     enum Road { controlS, saveAll, closing, beforeTheTool };
@@ -1865,6 +1866,8 @@ TEST_F(TrackedMessagesTest, ASaveOverAChangeOnDiskAsksFirst)
         {"Save all, discard", saveAll, "Discard changes"},      {"Save all, keep", saveAll, "Keep current"},
         {"closing, discard", closing, "Discard changes"},       {"closing, keep", closing, "Keep current"},
         {"before a job, discard", beforeTheTool, "Discard changes"}, {"before a job, keep", beforeTheTool, "Keep current"},
+        {"Ctrl+S, Escape", controlS, nullptr},                  {"Save all, Escape", saveAll, nullptr},
+        {"closing, Escape", closing, nullptr},                  {"before a job, Escape", beforeTheTool, nullptr},
     };
     const std::string original = readFile(m_file);
     const std::string theirs = "theirs\n" + original;
@@ -1882,7 +1885,14 @@ TEST_F(TrackedMessagesTest, ASaveOverAChangeOnDiskAsksFirst)
         writeFile(m_file, theirs);
         keysAt("aline 1", 1, {'b'});
         int asked = 0;
-        answer("Modified file also changed on disk", c.label, &asked);
+        if (c.label != nullptr) {
+            answer("Modified file also changed on disk", c.label, &asked);
+        } else {
+            ExpectDialog("Modified file also changed on disk", [&asked](wxDialog& dialog) {
+                ++asked;
+                return dialog.GetEscapeId();
+            });
+        }
         switch (c.road) {
         case controlS:
             pressControlS();
@@ -1896,13 +1906,28 @@ TEST_F(TrackedMessagesTest, ASaveOverAChangeOnDiskAsksFirst)
             break;
         case beforeTheTool:
             answer("Running external program", "Save");
-            ExpectDialog("Job completed with no problems detected.", wxID_OK);
+            if (c.label != nullptr)
+                ExpectDialog("Job completed with no problems detected.", wxID_OK);
             command(IdCheck);
             ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
             break;
         }
         qztest::ExpectScriptUsed();
         EXPECT_EQ(asked, 1);
+        if (c.label == nullptr) {
+            // Nothing written, nothing closed, no job started; the next save
+            // asks again.
+            EXPECT_EQ(readFile(m_file), theirs);
+            ASSERT_EQ(notebook.GetEdit(notebook.FindPageByFileName(m_file)), m_edit);
+            EXPECT_EQ(m_edit->GetText().utf8_string(), "ab" + original);
+            EXPECT_TRUE(m_edit->NeedsSave());
+            EXPECT_FALSE(m_frame->m_jobActive || m_frame->m_invocationSet);
+            answer("Modified file also changed on disk", "Keep current", &asked);
+            pressControlS();
+            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(readFile(m_file), "ab" + original);
+            continue;
+        }
         const bool kept = wxString(c.label) == "Keep current";
         EXPECT_EQ(readFile(m_file), kept ? "ab" + original : theirs);
         if (c.road != closing) {

@@ -130,8 +130,9 @@ public:
     // the file since the editor read or last wrote it, the editor's
     // "Modified file also changed on disk" question comes first: "Discard
     // changes" loads the file instead and writes nothing, "Keep current"
-    // writes the editor's text over it.  True when the editor ends up
-    // holding what its file holds (written, or loaded in its place).
+    // writes the editor's text over it, Cancel leaves both as they are.
+    // True when the editor ends up holding what its file holds (written, or
+    // loaded in its place).
     bool SaveEditor(qzgui::Edit& edit);
 
     // ---- the files a job's tool reads
@@ -351,6 +352,12 @@ private:
     // A newly loaded editor whose file was noted: the Results window names
     // the file when its bytes changed since.
     void CompareWithToolRead(qzgui::Edit& edit, bool restored);
+
+    // The editors whose last save was cancelled at the question about a
+    // change on disk: their next save asks again.
+    std::vector<wxWeakRef<wxWindow>> m_saveCancelledOverChange;
+    // Whether `edit` is one of them; with `forget` it is no longer.
+    bool SaveWasCancelledOverChange(const qzgui::Edit& edit, bool forget);
 
     bool m_checkingDisk = false;
     bool m_inZoom = false;
