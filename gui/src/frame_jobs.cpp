@@ -744,7 +744,19 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
     }
     // The compiler must only ever read what this run's preprocessor writes:
     // the outputs of earlier runs go first, and each must be there again
-    // once its run ended.
+    // once its run ended.  Only files of a preprocessed file's name go (the
+    // settings dialog refuses other extensions; a settings file may hold
+    // anything).
+    const wxString& extension = m_compilerDefinition.PreprocessedExt;
+    if (extension.length() < 2 || extension[0] != '.' || extension.Contains("/")) {
+        BeepIfEnabled();
+        FinishJob(recoverOnError(), true,
+                  wxString::Format("Job terminated because the preprocessor output file extension \"%s\" of compiler "
+                                   "'%s' is not valid!",
+                                   extension, m_compilerDefinition.DisplayName),
+                  wxICON_ERROR);
+        return;
+    }
     for (const wxString& file : files) {
         const wxString output = PreprocessedFileName(m_compilerDefinition, file);
         wxString reason;

@@ -679,6 +679,7 @@ TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
         int runs;             // preprocessor runs shown
         int missing;          // the file whose output is named
         bool directoryInTheWay = false;
+        const char* extension = ".i";
     };
     const Case cases[] = {
         {"writes nothing", nullptr, "", 1, 0},
@@ -686,9 +687,21 @@ TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
         {"writes the first file only", "int old;\n", "stopifarg /b.c\n" + writesOutput(), 2, 1},
         {"writes all but the last", nullptr, "stopifarg /d.c\n" + writesOutput(), 3, 2},
         {"an old file that is a folder", nullptr, writesOutput(), 0, 2, true},
+        // A settings file may hold an extension the dialog refuses: nothing
+        // named after the source alone is ever removed.
+        {"an extension without its dot", "int old;\n", writesOutput(), 0, 0, false, "x"},
     };
+    const wxString plain = m_project + "/ax";  // a file of the name that extension gives
+    writeFile(plain, "keep");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        CompilerDefinition definition;
+        definition.DisplayName = "cc";
+        definition.ExternalPreprocessor = true;
+        definition.ExecutableFile = m_bin + "/cpp1";
+        definition.CommandLine = "$f $o";
+        definition.PreprocessedExt = c.extension;
+        useCompilerDefinition(definition);
         m_frame->ClearResults();
         for (int i = 0; i < 3; ++i) {
             ::rmdir(output(i).utf8_string().c_str());
@@ -700,12 +713,14 @@ TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
             ASSERT_TRUE(wxMkdir(output(c.missing), 0700));
         }
         script("[cpp1]\n" + c.script + "[qzc]\nline compiled\n");
-        const wxString said =
-            c.directoryInTheWay
-                ? "Job terminated because the old preprocessed file " + output(c.missing)
-                      + " could not be removed: Is a directory!"
-                : "Job terminated because preprocessing step wrote no " + output(c.missing) + " (preprocessor " + m_bin
-                      + "/cpp1 of compiler 'cc')!";
+        wxString said = "Job terminated because preprocessing step wrote no " + output(c.missing) + " (preprocessor "
+                        + m_bin + "/cpp1 of compiler 'cc')!";
+        if (c.directoryInTheWay)
+            said = "Job terminated because the old preprocessed file " + output(c.missing)
+                   + " could not be removed: Is a directory!";
+        else if (wxString(c.extension) != ".i")
+            said = "Job terminated because the preprocessor output file extension \"x\" of compiler 'cc' is not "
+                   "valid!";
         ExpectDialog(said, wxID_OK);
         check();
         wxString expected = kBanner;
@@ -713,8 +728,13 @@ TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
             expected += runningLine(i);
         EXPECT_EQ(results(), expected + "Tessivar: " + said + "\n\n");
         // Nothing an earlier run wrote is left for a later job's compiler.
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(readFile(output(i)), i < c.missing && c.runs > 0 ? "int x;" : "") << i;
+        for (int i = 0; i < 3; ++i) {
+            std::string left = i < c.missing && c.runs > 0 ? "int x;" : "";
+            if (wxString(c.extension) != ".i")
+                left = c.earlier;
+            EXPECT_EQ(readFile(output(i)), left) << i;
+        }
+        EXPECT_EQ(readFile(plain), "keep");
     }
     ::rmdir(output(2).utf8_string().c_str());
 }
