@@ -10,10 +10,19 @@ void LineTracker::ClearAll() {
         List& list = entry.second;
         list.changes.clear();
         list.saved = 0;
+        list.begun = 0;
         for (List::Mark& mark : list.marks) mark.start = 0;
     }
+    m_unsaved.clear();
+    m_savedTextKnown = true;
     m_starts.clear();
     m_startsSinceSave.clear();
+}
+
+void LineTracker::StartAtSavedText(int id) {
+    List& list = m_lists[id] = List();
+    list.changes = m_unsaved;
+    list.begun = m_unsaved.size();
 }
 
 std::vector<int> LineTracker::Ids() const {
@@ -23,18 +32,24 @@ std::vector<int> LineTracker::Ids() const {
     return ids;
 }
 
+void LineTracker::Add(std::vector<Change>& changes, std::size_t fixed, const Change& change) {
+    if (changes.size() > fixed && changes.back().line == change.line
+        && changes.back().insideLine == change.insideLine) {
+        changes.back().delta += change.delta;
+        if (changes.back().delta == 0) changes.pop_back();
+    } else {
+        changes.push_back(change);
+    }
+}
+
 void LineTracker::Record(int line, int delta, bool insideLine) {
     if (delta == 0) return;
+    const Change change{line, delta, insideLine};
     for (auto& entry : m_lists) {
         List& list = entry.second;
-        std::vector<Change>& changes = list.changes;
-        if (changes.size() > list.saved && changes.back().line == line && changes.back().insideLine == insideLine) {
-            changes.back().delta += delta;
-            if (changes.back().delta == 0) changes.pop_back();
-        } else {
-            changes.push_back({line, delta, insideLine});
-        }
+        Add(list.changes, std::max(list.saved, list.begun), change);
     }
+    Add(m_unsaved, 0, change);
 }
 
 int LineTracker::Inserted(const Place& at, int lines, int tail, std::string_view text, bool replacement) {
@@ -198,12 +213,20 @@ void LineColumns::Shift(int line, int lines) {
 
 void LineTracker::Saved() {
     for (auto& entry : m_lists) entry.second.saved = entry.second.changes.size();
+    m_unsaved.clear();
+    m_savedTextKnown = true;
     m_startsSinceSave.clear();
 }
 
 void LineTracker::DropUnsaved() {
     // Marks stand at saved points, never after the last one.
-    for (auto& entry : m_lists) entry.second.changes.resize(entry.second.saved);
+    for (auto& entry : m_lists) {
+        List& list = entry.second;
+        list.changes.resize(list.saved);
+        list.begun = std::min(list.begun, list.saved);
+    }
+    m_unsaved.clear();
+    m_savedTextKnown = true;
     m_starts.clear();
     m_startsSinceSave.clear();
 }
@@ -238,6 +261,7 @@ void LineTracker::Forget(int id, int mark) {
     list.changes.erase(list.changes.begin(), list.changes.begin() + std::ptrdiff_t(start));
     for (List::Mark& m : list.marks) m.start -= start;
     list.saved -= start;
+    list.begun -= std::min(list.begun, start);
 }
 
 std::vector<LineTracker::List::Mark>::const_iterator LineTracker::FindMark(const List& list, int mark) {
@@ -249,7 +273,7 @@ std::vector<LineTracker::List::Mark>::const_iterator LineTracker::FindMark(const
 
 std::size_t LineTracker::MarkStart(const List& list, int mark) {
     const auto at = FindMark(list, mark);
-    return at != list.marks.end() ? at->start : 0;
+    return at != list.marks.end() ? at->start : list.begun;
 }
 
 int LineTracker::Map(int id, int line, int mark) const {

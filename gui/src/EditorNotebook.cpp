@@ -142,8 +142,10 @@ Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
             edit->Destroy();
             return nullptr;
         }
-        if (!RestoreTracking(*edit))
+        const bool restored = RestoreTracking(*edit);
+        if (!restored)
             for (int id : m_lineTrackingIds) edit->StartTracking(id);
+        CompareWithToolRead(*edit, restored);
         edit->Show(true);
         AddPage(edit, wxString(), select, edit->GetTabBitmap());
         SetPageText(std::size_t(GetPageIndex(edit)), edit->GetTabTitle());
@@ -178,7 +180,7 @@ void EditorNotebook::ShowEditorPane(bool show) {
 void EditorNotebook::SavePage(int index) {
     Edit* edit = GetEdit(index);
     if (edit == nullptr) return;
-    edit->Save();
+    SaveEditor(*edit);
     ResetFindNextPosition();
 }
 
@@ -264,7 +266,7 @@ int EditorNotebook::ClosePage(int index, UserChoiceBatch* batch) {
     if (edit->NeedsSave()) {
         switch (qzgui::RequestUserChoice(batch, this, closingQuestion(), edit->GetFileName())) {
         case qzgui::ChoiceDo:
-            if (!edit->Save()) return 1;
+            if (!SaveEditor(*edit)) return 1;
             break;
         case qzgui::ChoiceCancel:
             return 3;

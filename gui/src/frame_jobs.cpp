@@ -6,8 +6,14 @@
 // (C projects whose compiler has one), one compiler/verifier run per task,
 // the post-build command, then the one ending that shows the outcome and
 // continues or sums up a batch build.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,6 +70,28 @@ std::vector<wxString> taskFiles(const qzrt::ProjectManager& manager)
     return files;
 }
 
+// Removes a file the job writes again; true when it is gone (or was not
+// there), else false with the reason.
+bool removeFile(const wxString& path, wxString& reason)
+{
+    std::string bytes;
+    if (!toBytes(path, bytes)) {
+        reason = "the name cannot be written in the locale's encoding";
+        return false;
+    }
+    if (::unlink(bytes.c_str()) == 0 || errno == ENOENT)
+        return true;
+    reason = wxString(qzrt::native::toWide(std::strerror(errno)));
+    return false;
+}
+
+bool isRegularFile(const wxString& path)
+{
+    std::string bytes;
+    struct stat st;
+    return toBytes(path, bytes) && ::stat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool recoverOnError() { return ReadConfigBool(SettingsKey::RecoverMovedFilesOnError, false); }
 bool recoverOnAbort() { return ReadConfigBool(SettingsKey::RecoverMovedFilesOnAbort, false); }
 
@@ -89,8 +117,9 @@ void QzGuiFrame::StoreJobRequest(const qzrt::InvocationInfo& request)
 {
     m_invocation = request;
     m_invocationSet = true;
-    // The files were saved for this job: from now on the editors log the
-    // edits made to the text its tools read.
+    // From now on the editors log the edits made to the text the job's tools
+    // read (an editor whose text is not saved starts its log at the text as
+    // last saved, which is what they read).
     if (m_editorNotebook != nullptr && m_trackingId == -1)
         m_trackingId = m_editorNotebook->StartLineTracking();
     m_newTrackingSpan = true;
@@ -417,11 +446,21 @@ void QzGuiFrame::BeginTrackedRun()
     // The child reads the files as they were last saved, whatever was typed
     // since: the lines its output names are lines of that text.
     m_runMark = m_editorNotebook->MarkTrackedLines(m_trackingId);
-    if (m_newTrackingSpan) {
+    const bool newSpan = m_newTrackingSpan;
+    if (newSpan) {
         m_newTrackingSpan = false;
         m_editorNotebook->ForgetTrackedLines(m_trackingId, m_runMark);
         m_resultsRuns.clear();
+        // Files whose lines cannot be mapped from what the job reads.
+        m_editorNotebook->NameFilesUnlikeDisk();
     }
+    // The files the compiler/verifier reads, as they are when it first
+    // starts: one that another program changes before its messages open it
+    // is named.
+    std::function<std::vector<wxString>()> files;
+    if (m_jobPhase == 2)
+        files = [this] { return taskFiles(m_projectManager); };
+    m_editorNotebook->NoteFilesReadByTool(files, newSpan);
     if (m_results == nullptr)
         return;
     // A child that wrote nothing leaves no rows of its own.
@@ -703,6 +742,33 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
         FinishJob(recoverOnError(), true);
         return;
     }
+    // The compiler must only ever read what this run's preprocessor writes:
+    // the outputs of earlier runs go first, and each must be there again
+    // once its run ended.  Only files of a preprocessed file's name go (the
+    // settings dialog refuses other extensions; a settings file may hold
+    // anything).
+    const wxString& extension = m_compilerDefinition.PreprocessedExt;
+    if (extension.length() < 2 || extension[0] != '.' || extension.Contains("/")) {
+        BeepIfEnabled();
+        FinishJob(recoverOnError(), true,
+                  wxString::Format("Job terminated because the preprocessor output file extension \"%s\" of compiler "
+                                   "'%s' is not valid!",
+                                   extension, m_compilerDefinition.DisplayName),
+                  wxICON_ERROR);
+        return;
+    }
+    for (const wxString& file : files) {
+        const wxString output = PreprocessedFileName(m_compilerDefinition, file);
+        wxString reason;
+        if (!removeFile(output, reason)) {
+            BeepIfEnabled();
+            FinishJob(recoverOnError(), true,
+                      wxString::Format("Job terminated because the old preprocessed file %s could not be removed: %s!",
+                                       output, reason),
+                      wxICON_ERROR);
+            return;
+        }
+    }
     if (m_preprocessJobs.empty())
         OnPreprocessorDone(false, 0);
     else
@@ -732,6 +798,26 @@ void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
                   wxString::Format("Job terminated because preprocessing step returned exit code %d!", exitCode),
                   wxICON_ERROR);
         return;
+    }
+    if (ran) {
+        // The run of the file before those still waiting: a preprocessor
+        // that ends well without writing its output (a wrapper failing
+        // quietly, a command line that sends it elsewhere) stops the job.
+        const std::vector<wxString> files = taskFiles(m_projectManager);
+        const std::size_t waiting = m_preprocessJobs.size();
+        if (!QZ_GUI_CHECK("frame_jobs", files.size() > waiting)) {
+            FinishJob(recoverOnError(), true);
+            return;
+        }
+        const wxString output = PreprocessedFileName(m_compilerDefinition, files[files.size() - 1 - waiting]);
+        if (!isRegularFile(output)) {
+            FinishJob(recoverOnError(), true,
+                      wxString::Format("Job terminated because preprocessing step wrote no %s (preprocessor %s of "
+                                       "compiler '%s')!",
+                                       output, m_compilerDefinition.ExecutableFile, m_compilerDefinition.DisplayName),
+                      wxICON_ERROR);
+            return;
+        }
     }
     if (!m_preprocessJobs.empty()) {
         RunPreprocessor();

@@ -1,5 +1,11 @@
 // The editor notebook's checks for files changed on disk, saving before a
 // tool runs, job messages as annotations and line tracking.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -55,6 +61,19 @@ const UserChoiceRequest& diskQuestion(int kind) {
     return requests[kind];
 }
 
+// Asked when a save would write over a file another program changed: the
+// disk check's question about a modified file, where keeping the editor's
+// text writes it, and Cancel (Escape too) writes nothing and keeps both.
+const UserChoiceRequest& saveOverChangeQuestion() {
+    const UserChoiceRequest& asked = diskQuestion(ChangedModified);
+    static const UserChoiceRequest request{
+        asked.title,
+        asked.message,
+        asked.extendedMessage,
+        {{L"Discard changes", 2, 0, 0}, {L"Keep current", 8, 0, 1}, {L"Cancel", 16, 0, 0}, {}, {}}};
+    return request;
+}
+
 const UserChoiceRequest& toolQuestion() {
     static const UserChoiceRequest request{
         L"Running external program",
@@ -92,6 +111,49 @@ void reportChangedFile(QzGuiFrame* frame, const wxString& path, bool reloaded) {
         true, false);
 }
 
+// The editor keeps its own text over a file that another program changed:
+// its log no longer describes what the file holds.
+void loseSavedText(Edit& edit) {
+    if (!edit.GetTracker().KnowsSavedText()) return;
+    qzgui::LineTracker tracker = edit.GetTracker();
+    tracker.LoseSavedText();
+    edit.AdoptTracker(std::move(tracker));
+}
+
+// The digest of a regular file's bytes, as the editor takes it when it loads
+// the file; false when the file cannot be read whole.
+bool digestOfFile(const wxString& path, qzgui::FileDigest& digest) {
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= Edit::kMaxFileSize;
+    std::string bytes;
+    if (ok) {
+        bytes.resize(std::size_t(st.st_size));
+        std::size_t done = 0;
+        char probe[4096];
+        for (;;) {
+            const bool full = done == bytes.size();
+            const ssize_t got = ::read(fd, full ? probe : &bytes[done], full ? sizeof probe : bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            if (full) bytes.append(probe, std::size_t(got));
+            done += std::size_t(got);
+            if (done > Edit::kMaxFileSize) {
+                ok = false;
+                break;
+            }
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    if (ok) digest = qzgui::DigestBytes(bytes.data(), bytes.size());
+    return ok;
+}
+
 }  // namespace
 
 // ---- changes on disk ---------------------------------------------------------------
@@ -104,10 +166,49 @@ void EditorNotebook::AskReloadChangedFile(int index, UserChoiceBatch* batches) {
         qzgui::RequestUserChoice(&batches[kind], this, diskQuestion(kind), edit->GetFileName()) == qzgui::ChoiceDo
         && edit->Reload();
     if (!reloaded) {
+        loseSavedText(*edit);
         edit->MarkModified();
         PostRefreshCommands();
     }
     reportChangedFile(m_frame, edit->GetFileName().GetFullPath(), reloaded);
+}
+
+bool EditorNotebook::SaveEditor(Edit& edit) {
+    // A file without a name is chosen first; a text as saved writes nothing.
+    const wxString path = edit.GetFileName().GetFullPath();
+    if (!edit.GetFileName().IsOk() || (!edit.IsModified() && !edit.NeedsSave()) || !wxFileExists(path))
+        return edit.Save();
+    // Just before writing: another program may have changed the file since
+    // the editor read or wrote it (a formatter, a file sync, a build run
+    // beside the window), also while the window kept the focus.  A file
+    // deleted meanwhile is simply written again.
+    const bool changed = edit.CheckDiskState() == qzgui::DiskChanged;
+    if (SaveWasCancelledOverChange(edit, true) || changed) {
+        const int answer = qzgui::RequestUserChoice(nullptr, this, saveOverChangeQuestion(), edit.GetFileName());
+        if (answer == qzgui::ChoiceCancel) {
+            loseSavedText(edit);
+            edit.MarkModified();
+            m_saveCancelledOverChange.emplace_back(&edit);
+            PostRefreshCommands();
+            return false;
+        }
+        if (answer == qzgui::ChoiceDo) {
+            const bool reloaded = edit.Reload();
+            if (!reloaded) {
+                loseSavedText(edit);
+                edit.MarkModified();
+            }
+            PostRefreshCommands();
+            reportChangedFile(m_frame, path, reloaded);
+            return reloaded;
+        }
+        // Kept: the file holds the other program's text until the editor's
+        // is written.
+        loseSavedText(edit);
+        edit.MarkModified();
+        reportChangedFile(m_frame, path, false);
+    }
+    return edit.Save();
 }
 
 bool EditorNotebook::AskCloseDeletedFile(int index, UserChoiceBatch* batches) {
@@ -172,7 +273,7 @@ int EditorNotebook::SaveBeforeRunningTool(bool saveAll) {
         const int answer = qzgui::RequestUserChoice(&batch, this, toolQuestion(), edit->GetFileName());
         if (answer == qzgui::ChoiceCancel) return 3;
         if (answer == qzgui::ChoiceDo) {
-            if (!edit->Save()) return 1;
+            if (!SaveEditor(*edit)) return 1;
             result = 0;
         }
     }
@@ -383,8 +484,19 @@ int EditorNotebook::StartLineTracking() {
     int id = 0;
     while (m_lineTrackingIds.count(id) != 0) ++id;
     m_lineTrackingIds.insert(id);
-    for (std::size_t i = 0; i < GetPageCount(); ++i)
-        if (Edit* edit = GetEdit(int(i))) edit->StartTracking(id);
+    for (std::size_t i = 0; i < GetPageCount(); ++i) {
+        Edit* edit = GetEdit(int(i));
+        if (edit == nullptr) continue;
+        if (edit->GetTracker().HasUnsavedChanges()) {
+            // Typed and not saved: the log starts at the text as last saved,
+            // which is what a tool reads in the file.
+            qzgui::LineTracker tracker = edit->GetTracker();
+            tracker.StartAtSavedText(id);
+            edit->AdoptTracker(std::move(tracker));
+        } else {
+            edit->StartTracking(id);
+        }
+    }
     for (ClosedTracking& closed : m_closedTracking) closed.tracker.Start(id);
     return id;
 }
@@ -443,6 +555,7 @@ void EditorNotebook::KeepTracking(Edit& edit) {
     // the editor was kept over a file changed on disk (modified with no
     // edit of its own): then the log says nothing about the file.
     if (edit.NeedsSave() && !edit.IsModified()) return;
+    if (!edit.GetTracker().KnowsSavedText()) return;
     if (edit.NeedsSave()) closed.tracker.DropUnsaved();
     m_closedTracking.push_back(std::move(closed));
 }
@@ -488,4 +601,65 @@ bool EditorNotebook::OpenFileAt(const wxString& path, int line, int column, int 
 
 void EditorNotebook::OpenSearchHit(const EditorSearchHit& hit) {
     OpenFileAt(wxFileName(hit.file).GetFullPath(), hit.line + 1, hit.column + 1, hit.trackingId);
+}
+
+bool EditorNotebook::SaveWasCancelledOverChange(const Edit& edit, bool forget) {
+    bool found = false;
+    for (std::size_t i = 0; i < m_saveCancelledOverChange.size();) {
+        wxWindow* window = m_saveCancelledOverChange[i].get();
+        const bool same = window == &edit;
+        found = found || same;
+        if (window == nullptr || (same && forget))
+            m_saveCancelledOverChange.erase(m_saveCancelledOverChange.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    return found;
+}
+
+// ---- the files a job's tool reads --------------------------------------------------
+
+void EditorNotebook::NameFilesUnlikeDisk() {
+    for (std::size_t i = 0; i < GetPageCount(); ++i) {
+        const Edit* edit = GetEdit(int(i));
+        if (edit != nullptr && edit->GetFileName().IsOk() && !edit->GetTracker().KnowsSavedText())
+            reportChangedFile(m_frame, edit->GetFileName().GetFullPath(), false);
+    }
+}
+
+void EditorNotebook::NoteFilesReadByTool(const std::function<std::vector<wxString>()>& files, bool newJob) {
+    if (newJob) {
+        m_readByTool.clear();
+        m_readByToolNoted = false;
+    }
+    if (m_readByToolNoted || !files) return;
+    m_readByToolNoted = true;
+    // An open file's editor notices a change itself.  (A file open under
+    // another name is noted too, but its messages go to its editor.)
+    std::set<wxString> open;
+    for (std::size_t i = 0; i < GetPageCount(); ++i) {
+        const Edit* edit = GetEdit(int(i));
+        if (edit != nullptr && edit->GetFileName().IsOk()) open.insert(edit->GetFileName().GetFullPath());
+    }
+    for (const wxString& file : files()) {
+        const wxString path = qzgui::AbsolutePath(file);
+        if (open.count(path) != 0) continue;
+        ReadByTool noted;
+        noted.digestKnown = digestOfFile(path, noted.digest);
+        m_readByTool[path] = noted;
+    }
+}
+
+void EditorNotebook::CompareWithToolRead(Edit& edit, bool restored) {
+    if (m_readByTool.empty()) return;
+    const wxString path = edit.GetFileName().GetFullPath();
+    const auto found = m_readByTool.find(path);
+    if (found == m_readByTool.end()) return;
+    const ReadByTool noted = found->second;
+    m_readByTool.erase(found);
+    // A restored log says itself whether the file changed since its editor
+    // closed.
+    if (restored || !noted.digestKnown) return;
+    const qzgui::FileDigest* now = edit.GetDiskDigest();
+    if (now != nullptr && *now != noted.digest) reportChangedFile(m_frame, path, false);
 }

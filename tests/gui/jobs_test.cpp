@@ -217,7 +217,7 @@ protected:
         definition.DisplayName = "cc";
         definition.ExternalPreprocessor = !preprocessor.empty();
         definition.ExecutableFile = preprocessor;
-        definition.CommandLine = "$f";
+        definition.CommandLine = "$f $o";
         definition.ExtraPath = extraPath;
         useCompilerDefinition(definition);
     }
@@ -601,7 +601,13 @@ protected:
         for (const char* name : {"a.c", "b.c", "d.c"})
             m_sources.push_back(addSource(name, "int x;\n"));
     }
-    wxString runningLine(int i) const { return "Tessivar: Running: " + m_bin + "/cpp1 " + m_sources[i] + "\n"; }
+    wxString runningLine(int i) const
+    {
+        return "Tessivar: Running: " + m_bin + "/cpp1 " + m_sources[i] + " " + output(i) + "\n";
+    }
+    wxString output(int i) const { return m_sources[i].BeforeLast('.') + ".i"; }
+    // The stand-in preprocessor's script part that writes its output.
+    static std::string writesOutput() { return "writeto 2 int x;\n"; }
     std::vector<wxString> m_sources;
     SavedVariable m_path{"PATH"};
 };
@@ -609,7 +615,7 @@ protected:
 TEST_F(PreprocessTest, EachFileRunsInTurnWithTheExtendedPath)
 {
     ::setenv("PATH", "/usr/bin:/bin", 1);
-    script("[cpp1]\nenv PATH\n[qzc]\nline compiled\n");
+    script("[cpp1]\nenv PATH\n" + writesOutput() + "[qzc]\nline compiled\n");
     ExpectDialog("Job completed with no problems detected.", wxID_OK);
     check();
     wxString seen = "PATH=/usr/bin:/bin:/opt/cc/bin\n";
@@ -621,7 +627,7 @@ TEST_F(PreprocessTest, EachFileRunsInTurnWithTheExtendedPath)
 TEST_F(PreprocessTest, WithoutPathTheChildGetsTheExtraFolderOnly)
 {
     ::unsetenv("PATH");
-    script("[cpp1]\nenv PATH\n[qzc]\n");
+    script("[cpp1]\nenv PATH\n" + writesOutput() + "[qzc]\n");
     ExpectDialog("no problems", wxID_OK);
     check();
     EXPECT_TRUE(resultsHave(runningLine(0) + "PATH=/opt/cc/bin\n")) << results();
@@ -631,7 +637,7 @@ TEST_F(PreprocessTest, WithoutPathTheChildGetsTheExtraFolderOnly)
 TEST_F(PreprocessTest, AFailingFileStopsTheRest)
 {
     wxString counter = m_root + "/runs";
-    script("[cpp1]\nline pp\nexitnth " + counter.utf8_string() + " 0 5\n[qzc]\nline compiled\n");
+    script("[cpp1]\nline pp\n" + writesOutput() + "exitnth " + counter.utf8_string() + " 0 5\n[qzc]\nline compiled\n");
     ExpectDialog("Job terminated because preprocessing step returned exit code 5!", wxID_OK);
     check();
     EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "pp\n" + runningLine(1) + "pp\n"
@@ -646,7 +652,7 @@ TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
     beginBatchOfBoth();
     // The first file fails in the first configuration only.
     wxString counter = m_root + "/runs";
-    script("[cpp1]\nexitnth " + counter.utf8_string() + " 5 0\n[qzc]\nline compiled\n");
+    script("[cpp1]\n" + writesOutput() + "exitnth " + counter.utf8_string() + " 5 0\n[qzc]\nline compiled\n");
     ExpectDialog("Batch job completed but errors occurred", wxID_OK);
     runJob([&] { m_frame->StartBatchBuild(1); });
     EXPECT_EQ(boxes().size(), 1u);
@@ -657,6 +663,80 @@ TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
     EXPECT_EQ(lineCount(counter), 4);
     EXPECT_FALSE(pm.isBatchActive());
     EXPECT_EQ(wxString(qzrt::stdWide(pm.getActiveConfigName())), "Default configuration");
+}
+
+// A preprocessor that ends with exit code 0 must have written its file in
+// this run: one that wrote nothing (with or without the files of an earlier
+// run in place) or only some of them stops the job before the compiler, and
+// the message names the missing file and the preprocessor.  An old file that
+// cannot be removed stops it before any preprocessor runs.
+TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
+{
+    struct Case {
+        const char* what;
+        const char* earlier;  // the content of each file an earlier run left, null none
+        std::string script;   // the preprocessor's part
+        int runs;             // preprocessor runs shown
+        int missing;          // the file whose output is named
+        bool directoryInTheWay = false;
+        const char* extension = ".i";
+    };
+    const Case cases[] = {
+        {"writes nothing", nullptr, "", 1, 0},
+        {"writes nothing over an earlier run's files", "int old;\n", "", 1, 0},
+        {"writes the first file only", "int old;\n", "stopifarg /b.c\n" + writesOutput(), 2, 1},
+        {"writes all but the last", nullptr, "stopifarg /d.c\n" + writesOutput(), 3, 2},
+        {"an old file that is a folder", nullptr, writesOutput(), 0, 2, true},
+        // A settings file may hold an extension the dialog refuses: nothing
+        // named after the source alone is ever removed.
+        {"an extension without its dot", "int old;\n", writesOutput(), 0, 0, false, "x"},
+    };
+    const wxString plain = m_project + "/ax";  // a file of the name that extension gives
+    writeFile(plain, "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompilerDefinition definition;
+        definition.DisplayName = "cc";
+        definition.ExternalPreprocessor = true;
+        definition.ExecutableFile = m_bin + "/cpp1";
+        definition.CommandLine = "$f $o";
+        definition.PreprocessedExt = c.extension;
+        useCompilerDefinition(definition);
+        m_frame->ClearResults();
+        for (int i = 0; i < 3; ++i) {
+            ::rmdir(output(i).utf8_string().c_str());
+            ::unlink(output(i).utf8_string().c_str());
+            if (c.earlier != nullptr)
+                writeFile(output(i), c.earlier);
+        }
+        if (c.directoryInTheWay) {
+            ASSERT_TRUE(wxMkdir(output(c.missing), 0700));
+        }
+        script("[cpp1]\n" + c.script + "[qzc]\nline compiled\n");
+        wxString said = "Job terminated because preprocessing step wrote no " + output(c.missing) + " (preprocessor "
+                        + m_bin + "/cpp1 of compiler 'cc')!";
+        if (c.directoryInTheWay)
+            said = "Job terminated because the old preprocessed file " + output(c.missing)
+                   + " could not be removed: Is a directory!";
+        else if (wxString(c.extension) != ".i")
+            said = "Job terminated because the preprocessor output file extension \"x\" of compiler 'cc' is not "
+                   "valid!";
+        ExpectDialog(said, wxID_OK);
+        check();
+        wxString expected = kBanner;
+        for (int i = 0; i < c.runs; ++i)
+            expected += runningLine(i);
+        EXPECT_EQ(results(), expected + "Tessivar: " + said + "\n\n");
+        // Nothing an earlier run wrote is left for a later job's compiler.
+        for (int i = 0; i < 3; ++i) {
+            std::string left = i < c.missing && c.runs > 0 ? "int x;" : "";
+            if (wxString(c.extension) != ".i")
+                left = c.earlier;
+            EXPECT_EQ(readFile(output(i)), left) << i;
+        }
+        EXPECT_EQ(readFile(plain), "keep");
+    }
+    ::rmdir(output(2).utf8_string().c_str());
 }
 
 // The real C preprocessor, reached through a link of the stand-in named
@@ -1506,6 +1586,36 @@ protected:
         EXPECT_TRUE(clearOffered(rowOf(" (25,3): ")));
     }
 
+    // The next question titled `title` is answered with its button `label`;
+    // `asked` counts the questions so answered.
+    void answer(const wxString& title, const wxString& label, int* asked = nullptr)
+    {
+        ExpectDialog(title, [label, asked](wxDialog& dialog) {
+            if (asked != nullptr)
+                ++*asked;
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* button = dynamic_cast<wxButton*>(child))
+                    if (button->GetLabel() == label)
+                        return button->GetId();
+            ADD_FAILURE() << "no button " << label.utf8_string();
+            return int(wxID_NONE);
+        });
+    }
+    // Ctrl+S as the toolkit hands it to the main window while the editor
+    // has the keyboard.
+    void pressControlS()
+    {
+        m_frame->UpdateMenusAndToolbars();
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = 'S';
+        key.m_uniChar = 'S';
+        key.m_rawCode = 's';
+        key.SetControlDown(true);
+        key.SetEventObject(m_edit);
+        m_frame->GetEventHandler()->ProcessEvent(key);
+        qztest::Flush();
+    }
+
     static constexpr unsigned kReturn = 0xff0d, kHome = 0xff50, kEnd = 0xff57, kDelete = 0xffff,
                               kBackspace = 0xff08;
 
@@ -1663,6 +1773,196 @@ TEST_F(TrackedMessagesTest, AFileTouchedOrChangedByAnotherProgramDuringTheRun)
                                                                     : "\" was reloaded after another program changed it");
         EXPECT_EQ(resultsHave(said + ": its messages may no longer match its lines.\n"), c.append) << results();
         EXPECT_FALSE(resultsHave("another program") && !c.append) << results();
+    }
+}
+
+// Edits the user chose not to save before the job: the tool reads the file
+// as last saved, and its messages go where that text now is in the editor,
+// on the window's first job (whose log starts then) and on a later one.  A
+// file whose editor kept its own text over another program's change cannot
+// be mapped: the Results window names it.
+TEST_F(TrackedMessagesTest, EditsNotSavedBeforeTheJobKeepItsMessagesOnTheirText)
+{
+    const std::string messages = message(1, "Error! at 1") + message(5, "Error! at 5") + message(30, "Warning! at 30");
+    script("[qzc]\n" + messages);
+    keysAt("line 1", 0, {kReturn});
+    int asked = 0;
+    answer("Running external program", "Don't save", &asked);
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    command(IdBuild);
+    ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(lineCount(m_file), 30);
+    const std::vector<Placed> placed = {
+        {1, "Error! at 1", "line 1"}, {5, "Error! at 5", "line 5"}, {30, "Warning! at 30", "line 30"}};
+    expectPlaced(placed);
+
+    keysAt("line 3", 0, {kReturn, kReturn});
+    deleteLines("line 20", 2);
+    answer("Running external program", "Don't save", &asked);
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    command(IdCheck);
+    ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(asked, 2);
+    expectPlaced(placed);
+    EXPECT_FALSE(resultsHave("another program")) << results();
+
+    // Another program writes the file; the editor keeps its own text.
+    writeFile(m_file, "NEWTOP\n" + readFile(m_file));
+    answer("Modified file also changed on disk", "Keep current");
+    m_frame->m_editorNotebook->CheckFilesChangedOnDisk(false);
+    answer("Running external program", "Don't save", &asked);
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    command(IdCheck);
+    ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(resultsHave("\"" + m_file + "\" was changed by another program: its messages may no longer match "
+                            "its lines.\n"))
+        << results();
+}
+
+// A project file open in no editor that another program changes while the
+// tool runs: its messages open it afterwards, and the Results window names
+// it unless its bytes are the same.
+TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
+{
+    struct Case {
+        const char* what;
+        const char* change;  // a shell command run on the file while the tool waits, null none
+        bool named;
+    };
+    const Case cases[] = {
+        {"left alone", nullptr, false},
+        {"a line put in at its top", "sed -i '1i NEWTOP' ", true},
+        {"touched", "touch -d '+7 seconds' ", false},
+        {"written again with the same bytes", "cp -p FILE FILE.new && mv FILE.new ", false},
+    };
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "c " + std::to_string(i) + "\n";
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorNotebook& notebook = *m_frame->m_editorNotebook;
+        // A file of its own, never opened before.
+        const wxString other = addSource(wxString::Format("C%d.qz", row++), text);
+        wxRemoveFile(m_go);
+        m_frame->ClearResults();
+        script("[qzc]\nline " + other.utf8_string() + " (4,1): Error! at c 4\n" + waitForGo());
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        startCheckUntilShown("at c 4");
+        if (c.change != nullptr) {
+            wxString command = c.change;
+            command.Replace("FILE", other);
+            ASSERT_EQ(std::system((command + "'" + other + "'").utf8_string().c_str()), 0);
+        }
+        letTheToolFinish();
+        qzgui::Edit* edit = notebook.GetEdit(notebook.FindPageByFileName(other));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(resultsHave("\"" + other + "\" was changed by another program: its messages may no longer "
+                              "match its lines.\n"),
+                  c.named)
+            << results();
+        EXPECT_EQ(resultsHave("another program"), c.named) << results();
+        EXPECT_FALSE(edit->AnnotationGetText(3).empty());
+    }
+}
+
+// A source changed on disk between two keystrokes, then written by each
+// road that saves an editor: the "Modified file also changed on disk"
+// question comes first; "Discard changes" loads the other program's text and
+// writes nothing, "Keep current" writes the editor's, Escape writes nothing
+// and keeps the editor's text for the next save, which asks again.
+TEST_F(TrackedMessagesTest, ASaveOverAChangeOnDiskAsksFirst)
+{
+    enum Road { controlS, saveAll, closing, beforeTheTool };
+    struct Case {
+        const char* what;
+        Road road;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Ctrl+S, discard", controlS, "Discard changes"},       {"Ctrl+S, keep", controlS, "Keep current"},
+        {"Save all, discard", saveAll, "Discard changes"},      {"Save all, keep", saveAll, "Keep current"},
+        {"closing, discard", closing, "Discard changes"},       {"closing, keep", closing, "Keep current"},
+        {"before a job, discard", beforeTheTool, "Discard changes"}, {"before a job, keep", beforeTheTool, "Keep current"},
+        {"Ctrl+S, Escape", controlS, nullptr},                  {"Save all, Escape", saveAll, nullptr},
+        {"closing, Escape", closing, nullptr},                  {"before a job, Escape", beforeTheTool, nullptr},
+    };
+    const std::string original = readFile(m_file);
+    const std::string theirs = "theirs\n" + original;
+    script("[qzc]\n");
+    EditorNotebook& notebook = *m_frame->m_editorNotebook;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (notebook.FindPageByFileName(m_file) < 0) {
+            ASSERT_TRUE(notebook.OpenFile(m_file, true));
+        }
+        m_edit = notebook.GetEdit(notebook.FindPageByFileName(m_file));
+        m_edit->SetText(wxString::FromUTF8(original));
+        ASSERT_TRUE(m_edit->Save());
+        keysAt("line 1", 0, {'a'});
+        writeFile(m_file, theirs);
+        keysAt("aline 1", 1, {'b'});
+        int asked = 0;
+        if (c.label != nullptr) {
+            answer("Modified file also changed on disk", c.label, &asked);
+        } else {
+            ExpectDialog("Modified file also changed on disk", [&asked](wxDialog& dialog) {
+                ++asked;
+                return dialog.GetEscapeId();
+            });
+        }
+        switch (c.road) {
+        case controlS:
+            pressControlS();
+            break;
+        case saveAll:
+            command(IdSaveAll);
+            break;
+        case closing:
+            answer("Closing file", "Save");
+            command(IdCloseFile);
+            break;
+        case beforeTheTool:
+            answer("Running external program", "Save");
+            if (c.label != nullptr)
+                ExpectDialog("Job completed with no problems detected.", wxID_OK);
+            command(IdCheck);
+            ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
+            break;
+        }
+        qztest::ExpectScriptUsed();
+        EXPECT_EQ(asked, 1);
+        if (c.label == nullptr) {
+            // Nothing written, nothing closed, no job started; the next save
+            // asks again.
+            EXPECT_EQ(readFile(m_file), theirs);
+            ASSERT_EQ(notebook.GetEdit(notebook.FindPageByFileName(m_file)), m_edit);
+            EXPECT_EQ(m_edit->GetText().utf8_string(), "ab" + original);
+            EXPECT_TRUE(m_edit->NeedsSave());
+            EXPECT_FALSE(m_frame->m_jobActive || m_frame->m_invocationSet);
+            answer("Modified file also changed on disk", "Keep current", &asked);
+            pressControlS();
+            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(readFile(m_file), "ab" + original);
+            continue;
+        }
+        const bool kept = wxString(c.label) == "Keep current";
+        EXPECT_EQ(readFile(m_file), kept ? "ab" + original : theirs);
+        if (c.road != closing) {
+            ASSERT_EQ(notebook.GetEdit(notebook.FindPageByFileName(m_file)), m_edit);
+            EXPECT_EQ(m_edit->GetText().utf8_string(), kept ? "ab" + original : theirs);
+            EXPECT_FALSE(m_edit->NeedsSave());
+        } else {
+            EXPECT_LT(notebook.FindPageByFileName(m_file), 0);
+        }
+        // The next save of an unchanged file asks nothing.
+        if (c.road != closing) {
+            keysAt(kept ? "abline 1" : "theirs", 0, {'z'});
+            pressControlS();
+            EXPECT_EQ(readFile(m_file).front(), 'z');
+        }
     }
 }
 

@@ -46,6 +46,9 @@
 //   waitfile FILE      block until FILE exists (the test goes on with the
 //                      tool between two outputs); ends with code 99 when it
 //                      has not appeared within two minutes
+//   writeto N TEXT     write TEXT to the file named by argument N (a
+//                      preprocessor's output file, say), replacing it
+//   stopifarg TEXT     end with exit code 0 here when an argument holds TEXT
 //   exec PROGRAM       replace this process by PROGRAM (a path), which gets
 //                      this program's arguments after the first (so a link
 //                      can show what it was given, then run the real tool)
@@ -425,6 +428,18 @@ void run(const std::string& command, std::string rest)
         argv.push_back(nullptr);
         ::execv(rest.c_str(), argv.data());
         fail("cannot run " + rest + ": " + std::strerror(errno));
+    } else if (command == "writeto") {
+        const long index = number(firstWord(rest));
+        if (index < 0 || static_cast<std::size_t>(index) >= g_args.size())
+            fail("writeto: no argument " + std::to_string(index));
+        std::ofstream out(g_args[static_cast<std::size_t>(index)], std::ios::binary | std::ios::trunc);
+        out << unescape(rest);
+        if (!out.flush())
+            fail("cannot write " + g_args[static_cast<std::size_t>(index)]);
+    } else if (command == "stopifarg") {
+        for (std::size_t i = 1; i < g_args.size(); ++i)
+            if (g_args[i].find(rest) != std::string::npos)
+                std::_Exit(0);
     } else if (command == "exit") {
         std::_Exit(static_cast<int>(number(rest)));
     } else if (command == "signal") {

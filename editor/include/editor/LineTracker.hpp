@@ -6,7 +6,9 @@
 // line the tool names is a line of the saved text.  A list therefore also
 // knows where in it the text was last saved, and can keep marks: a mark
 // notes that point when a tool starts, and lines the tool names are mapped
-// through the changes made since that point only.
+// through the changes made since that point only.  A list can start with
+// the changes made since the last save, as made before its start, so that
+// its marks stand at the text as last saved whenever it began.
 #pragma once
 
 #include <algorithm>
@@ -66,6 +68,14 @@ public:
     // Make the id's list exist and be empty (without marks).
     void Start(int id) { m_lists[id] = List(); }
     void Clear(int id) { m_lists[id] = List(); }
+    // The same, but the list holds the changes made since the text was last
+    // saved (or loaded), as made before its start: a line recorded without
+    // a mark is still taken from the list's start, while a mark made later
+    // stands at the text as last saved, which is what a tool reads.
+    void StartAtSavedText(int id);
+    // Whether the text was changed since it was last saved or loaded (and
+    // the changes did not cancel out).
+    bool HasUnsavedChanges() const { return !m_unsaved.empty(); }
     // Remove the id's list.
     void End(int id) { m_lists.erase(id); }
     // The text was loaded afresh: every list is emptied (ids kept), and its
@@ -119,12 +129,21 @@ public:
     // The text was written to its file.
     void Saved();
     // The text went back to what was last saved (its changes since were
-    // dropped, as when the editor is closed without saving).
+    // dropped, as when the editor is closed without saving, or the file was
+    // loaded again in its place).
     void DropUnsaved();
+    // The file no longer holds the text as last saved: another program
+    // changed it and the editor kept its own text.  Until the text is saved
+    // or loaded again, nothing maps the file's lines to the text.
+    void LoseSavedText() { m_savedTextKnown = false; }
+    // Whether the file holds the text as last saved, as far as the editor
+    // knows: the lists then map the lines a tool reads there.
+    bool KnowsSavedText() const { return m_savedTextKnown; }
     // Makes mark number `mark` of the id's list (numbers grow from mark to
     // mark; they need not be consecutive): the text as it was last saved,
-    // or as it was when the list was emptied if it has not been saved
-    // since.  Nothing when the id has no list.
+    // or as it was when the list was emptied if it has not been saved since
+    // (and the list did not start at the saved text).  Nothing when the id
+    // has no list.
     void Mark(int id, int mark);
     // Whether the id has a list that maps lines from mark `mark` (-1: from
     // its start): one made before the list began counts from its start, one
@@ -149,6 +168,9 @@ private:
         // The number of changes made before the text was last saved; they
         // are never merged with later ones.
         std::size_t saved = 0;
+        // The number of changes made before the list began (unsaved changes
+        // it was started with); nor are they merged with later ones.
+        std::size_t begun = 0;
         // The marks in the order made, with the number of changes before
         // each; a mark at the same point as the one before is not kept, and
         // the one before stands for it.
@@ -162,10 +184,18 @@ private:
     };
     // The kept mark that stands for mark `mark`, or the end.
     static std::vector<List::Mark>::const_iterator FindMark(const List& list, int mark);
-    // Where mark `mark` starts in the list; 0 when nothing stands for it.
+    // Where mark `mark` starts in the list; the list's start when nothing
+    // stands for it.
     static std::size_t MarkStart(const List& list, int mark);
+    // Adds a change to a list, merged with its last one when that was made
+    // after the first `fixed` changes.
+    static void Add(std::vector<Change>& changes, std::size_t fixed, const Change& change);
 
     std::map<int, List> m_lists;
+    // The changes made since the text was last saved or loaded, whatever
+    // lists there are.
+    std::vector<Change> m_unsaved;
+    bool m_savedTextKnown = true;
     // Where the lines' own texts begin, where that is past their leading
     // blanks.
     class Starts {

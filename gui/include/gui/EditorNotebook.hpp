@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +126,27 @@ public:
     void CheckFilesChangedOnDisk(bool reloadUnmodifiedSilently);
     // 2 nothing saved, 0 saved, 1 a save failed, 3 cancelled.
     int SaveBeforeRunningTool(bool saveAll);
+    // Writes an editor's text to its file.  When another program changed
+    // the file since the editor read or last wrote it, the editor's
+    // "Modified file also changed on disk" question comes first: "Discard
+    // changes" loads the file instead and writes nothing, "Keep current"
+    // writes the editor's text over it, Cancel leaves both as they are.
+    // True when the editor ends up holding what its file holds (written, or
+    // loaded in its place).
+    bool SaveEditor(qzgui::Edit& edit);
+
+    // ---- the files a job's tool reads
+    // A job starts: the Results window names each open file whose editor
+    // kept its own text over another program's change and has not saved it
+    // since, as the lines the tool reads there cannot be mapped to the text.
+    void NameFilesUnlikeDisk();
+    // A child of a job is starting (with `newJob`, the job's first: what
+    // earlier jobs noted goes).  For the job's first run of its tool,
+    // `files` gives the files its runs read; those open in no editor are
+    // noted as they are on disk, by the digest of their bytes: when such a
+    // file is opened later (for the messages, say) and another program
+    // changed it meanwhile, the Results window names it.
+    void NoteFilesReadByTool(const std::function<std::vector<wxString>()>& files, bool newJob);
 
     // ---- annotations and tracked lines
     // A line recorded under a tracking id and a mark of it (-1: when the
@@ -316,6 +339,25 @@ private:
     // Gives a newly loaded editor the log kept for its file, if any; false
     // when it got none.
     bool RestoreTracking(qzgui::Edit& edit);
+    // The files NoteFilesReadByTool noted that no editor has opened since,
+    // by absolute path: the digest of their bytes then (none when the file
+    // could not be read).
+    struct ReadByTool {
+        bool digestKnown = false;
+        qzgui::FileDigest digest{};
+    };
+    std::map<wxString, ReadByTool> m_readByTool;
+    // The files of the job's runs were noted.
+    bool m_readByToolNoted = false;
+    // A newly loaded editor whose file was noted: the Results window names
+    // the file when its bytes changed since.
+    void CompareWithToolRead(qzgui::Edit& edit, bool restored);
+
+    // The editors whose last save was cancelled at the question about a
+    // change on disk: their next save asks again.
+    std::vector<wxWeakRef<wxWindow>> m_saveCancelledOverChange;
+    // Whether `edit` is one of them; with `forget` it is no longer.
+    bool SaveWasCancelledOverChange(const qzgui::Edit& edit, bool forget);
 
     bool m_checkingDisk = false;
     bool m_inZoom = false;
