@@ -160,7 +160,11 @@ Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
 
 bool EditorNotebook::SetPageText(std::size_t page, const wxString& text) {
     const wxString shown = qzgui::FitName(*this, text, kTabNameCharacters);
-    return wxAuiNotebook::SetPageText(page, shown) && SetPageToolTip(page, shown == text ? wxString() : text);
+    if (!wxAuiNotebook::SetPageText(page, shown) || !SetPageToolTip(page, shown == text ? wxString() : text))
+        return false;
+    // A long name's tooltip shows it whole, on lines that fit the screen.
+    qzgui::WrapLongToolTips(*this);
+    return true;
 }
 
 void EditorNotebook::ShowEditorPane(bool show) {

@@ -277,25 +277,26 @@ wxString RefusedClassesLine(const qzuml::XMLImporter& session, const wxArrayStri
     return line;
 }
 
-// The session's error texts (files named without their folders).
-std::set<wxString> ErrorTexts(const qzuml::XMLImporter& session)
+// The texts of the session's warnings (files named without their folders).
+std::set<wxString> WarningTexts(const qzuml::XMLImporter& session)
 {
     std::set<wxString> texts;
-    const qzuml::XMLImporter::TextList list = session.errorTexts(true);
-    for (int i = 0; i < list.size(); ++i)
-        texts.insert(text(list.at(i)));
+    const auto& errors = session.getErrors();
+    for (int i = 0; i < errors.size(); ++i)
+        if (errors.at(i)->severity() == qzrt::ErrorSeverity::warning)
+            texts.insert(text(errors.at(i)->text(true)));
     return texts;
 }
 
-// What a generation run added to the session's errors beyond `before` (the
+// The warnings a generation run added to the session's beyond `before` (the
 // members it left out, the types it wrote as "?"), one a line, a long list
-// cut short; "" when it added nothing.
-wxString AddedErrorLines(const qzuml::XMLImporter& session, const std::set<wxString>& before)
+// cut short; "" when it added none.  Its failures have boxes of their own.
+wxString AddedWarningLines(const qzuml::XMLImporter& session, const std::set<wxString>& before)
 {
     constexpr size_t kShown = 10;
     wxString lines;
     size_t count = 0;
-    for (const wxString& line : ErrorTexts(session)) {
+    for (const wxString& line : WarningTexts(session)) {
         if (before.count(line) != 0)
             continue;
         if (++count <= kShown)
@@ -370,7 +371,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
     const wxArrayString classes = importDialog.GetClassNames(!importDialog.m_importAll);
     // The session stays alive across the dialog's next hand-over.
     const ImportSession session = m_importSession;
-    const std::set<wxString> errorsBefore = ErrorTexts(*session);
+    const std::set<wxString> warningsBefore = WarningTexts(*session);
     wxArrayString generated;
 
     if (!importDialog.m_separateFiles) {
@@ -422,7 +423,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
 
     // What was written differs from the model where a name could not be
     // written as it stands: the user is told what and where.
-    const wxString added = AddedErrorLines(*session, errorsBefore);
+    const wxString added = AddedWarningLines(*session, warningsBefore);
     if (!added.empty())
         wxMessageBox("The generated files differ from the model:" + added, GetAppTitle(), wxICON_WARNING, this);
 

@@ -28,6 +28,7 @@
 #include "gui/EditorNotebook.hpp"
 #include "gui/FilesControl.hpp"
 #include "gui/ProcessRunner.hpp"
+#include "gui/ProjectDiskCheck.hpp"
 #include "gui/QzGuiFrame.hpp"
 #include "gui_base/ConfigUtils.hpp"
 #include "gui_base/GuiAssert.hpp"
@@ -513,6 +514,8 @@ void QzGuiFrame::FinishJob(bool recover, bool failure, const wxString& text, lon
     if (!text.empty())
         ShowJobMessage(text, style, leadingNewline);
     ReportBatchCompletion();
+    // A job may have changed the project file (a build step, a checkout).
+    CheckProjectFileOnDisk(*this, false);
 }
 
 void QzGuiFrame::EndJobForProjectClose()

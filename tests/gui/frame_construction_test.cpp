@@ -28,12 +28,16 @@ TEST(Geometry, AcceptedInsideTheBoundsOrOnAScreenWithNoZero)
         long width, height, x, y;
         bool accepted;
     } cases[] = {
-        {300, 400, -200, 1, true},   {300, 400, -201, 1, false}, {800, 600, 0, 10, false},
-        {800, 600, 10, 0, false},    {0, 600, 10, 10, false},    {800, 0, 10, 10, false},
-        {800, 600, 10, 700, true},   {800, 600, 10, 701, false}, {5000, 600, 10, 10, true},
-        {5001, 600, 10, 10, false},  {800, 399, 10, 10, false},  {800, 4000, 10, 10, true},
-        {800, 4001, 10, 10, false},  {299, 600, 10, 10, false},  {800, 600, 900, 10, true},
-        {800, 600, 901, 10, true},   {800, 600, 3000, 10, false}, {800, 600, 10, -1, false},
+        {300, 400, -200, 1, true},   {800, 600, 0, 10, false},    {800, 600, 10, 0, false},
+        {0, 600, 10, 10, false},     {800, 0, 10, 10, false},     {800, 600, 10, 700, true},
+        {5000, 600, 10, 10, true},   {5001, 600, 10, 10, false},  {800, 399, 10, 10, false},
+        {800, 4000, 10, 10, true},   {800, 4001, 10, 10, false},  {299, 600, 10, 10, false},
+        {800, 600, 900, 10, true},
+        // Beyond the fixed bounds, kept where some of it lies on the (test)
+        // screen, and only there.
+        {300, 400, -201, 1, true},   {800, 600, 10, 701, true},   {800, 600, 10, -1, true},
+        {800, 600, 901, 10, true},   {800, 600, 3000, 10, false}, {800, 600, 10, 5000, false},
+        {300, 400, -3000, 1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QzGuiFrame::IsGeometryAcceptable(c.width, c.height, c.x, c.y), c.accepted)

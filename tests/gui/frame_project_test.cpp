@@ -864,7 +864,7 @@ TEST_F(ProjectTest, GeometryIsStoredOnlyWhenAcceptable)
     struct Case {
         int x, y, width, height;
         bool stored;
-    } cases[] = {{0, 10, 640, 480, false}, {10, 701, 640, 480, false}, {-900, 10, 1000, 480, true}};
+    } cases[] = {{0, 10, 640, 480, false}, {10, 5000, 640, 480, false}, {-900, 10, 1000, 480, true}};
     for (const Case& c : cases) {
         writeLocal("[Settings]\nGuiWidth=777\n");
         QzGuiFrame* frame = projectFrame();
