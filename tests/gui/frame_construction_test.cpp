@@ -332,7 +332,10 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
         ASSERT_TRUE(qztest::RunUntil([&] {
             placed = qztest::ToolkitFrameRect(*frame);
             std::vector<int> shown;
-            if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown())
+            // Until the manager has put its frame round the window (slow on
+            // a loaded machine) the frame is the window's own.
+            const bool framed = placed.width > qztest::ToolkitWindowRect(*frame).width;
+            if (frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown() && framed)
                 shown = {placed.x, placed.y, placed.width, placed.height};
             return settle.Settled(std::move(shown));
         }));
