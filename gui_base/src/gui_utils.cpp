@@ -1,12 +1,14 @@
 #include "gui_base/GuiUtils.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
-#include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/fontutil.h>
 #include <wx/generic/logg.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -196,21 +198,61 @@ private:
     }
 };
 
+// The width of `text` in the toolkit's font for dialogs, as its labels lay
+// it out on the screen.  One layout serves every measure (a run of many
+// boxes measures one after another), made anew when the font changes.
+int DialogTextWidth(const wxString& text)
+{
+    static PangoLayout* layout = nullptr;
+    static wxString layoutFont;
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxString fontName = font.GetNativeFontInfoDesc();
+    if (layout == nullptr || fontName != layoutFont) {
+        if (layout != nullptr)
+            g_object_unref(layout);
+        layout = pango_layout_new(gdk_pango_context_get());
+        if (const wxNativeFontInfo* info = font.GetNativeFontInfo())
+            pango_layout_set_font_description(layout, info->description);
+        layoutFont = fontName;
+    }
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    pango_layout_set_text(layout, utf8.data(), int(utf8.length()));
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    return width;
+}
+
 // Whether the toolkit's box would show every word of the message within
 // `width`: it folds lines between words only.
 bool WordsFit(const wxString& message, int width)
 {
-    wxScreenDC dc;
-    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     for (const wxString& line : wxSplit(message, '\n', '\0')) {
         // A line that fits whole holds no word too long for the box.
-        if (dc.GetTextExtent(line).x <= width)
+        if (DialogTextWidth(line) <= width)
             continue;
         for (const wxString& word : wxSplit(line, ' ', '\0'))
-            if (dc.GetTextExtent(word).x > width)
+            if (DialogTextWidth(word) > width)
                 return false;
     }
     return true;
+}
+
+// The width of the work area of display `index`.  The window system is
+// asked (a round trip) at most once a second: a run of boxes, one a file,
+// asks many times within moments.
+int WorkAreaWidth(unsigned index)
+{
+    using Clock = std::chrono::steady_clock;
+    static unsigned askedFor = 0;
+    static int width = 0;
+    static Clock::time_point askedAt;
+    const Clock::time_point now = Clock::now();
+    if (width == 0 || index != askedFor || now - askedAt > std::chrono::seconds(1)) {
+        width = wxDisplay(index).GetClientArea().GetWidth();
+        askedFor = index;
+        askedAt = now;
+    }
+    return width;
 }
 
 }  // namespace
@@ -224,8 +266,7 @@ int MessageTextWidth(const wxWindow* window)
                                                                + wxSize(top->GetRect().GetWidth() / 2,
                                                                         top->GetRect().GetHeight() / 2))
                                      : wxNOT_FOUND;
-    const wxDisplay display(shown == wxNOT_FOUND ? 0u : unsigned(shown));
-    return std::max(200, display.GetClientArea().GetWidth() - 80);
+    return std::max(200, WorkAreaWidth(shown == wxNOT_FOUND ? 0u : unsigned(shown)) - 80);
 }
 
 wxSizer* CreateShortenedText(wxWindow* parent, const wxString& message, int maxWidth)
