@@ -17,6 +17,7 @@
 
 #include "GuiHarness.hpp"
 #include "frame_fixture.hpp"
+#include "tool_bars_check.hpp"
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/WindowPlace.hpp"
 
@@ -349,11 +350,6 @@ TEST_F(FrameTest, OpensWhollyOnTheScreenAtEachSize)
     }
 }
 
-wxString rectText(const wxRect& rect)
-{
-    return wxString::Format("%d,%d %dx%d", rect.x, rect.y, rect.width, rect.height);
-}
-
 // Every tool of the four tool bars stays reachable in a window as wide as
 // a maximised one on a screen of 1024x768 and of 800x600, and as narrow as
 // the window goes: each bar, grip included, lies inside the window's client
@@ -366,56 +362,9 @@ TEST_F(FrameTest, EveryToolStaysReachableInANarrowWindow)
 {
     QzGuiFrame* frame = makeFrame();
     ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsShownOnScreen() && frame->GetMenuBar()->IsShown(); }));
-    wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
     // Also as narrow as the window goes (its menu bar's width), where the
     // project tool bar alone is wider than the window.
-    for (const wxSize& size : {wxSize(1024, 768), wxSize(800, 600), wxSize(300, 600)}) {
-        SCOPED_TRACE(wxString::Format("%dx%d", size.x, size.y).utf8_string());
-        frame->SetSize(size);
-        // Laid out once the toolkit has given each bar the size it has, and
-        // the window has settled as the toolkit shows it.
-        qztest::ToolkitSettle settle;
-        ASSERT_TRUE(qztest::RunUntil([&] {
-            const bool laidOut = std::all_of(std::begin(bars), std::end(bars), [](wxAuiToolBar* bar) {
-                return bar->GetSize().x > 1 && qztest::ToolkitScreenRect(*bar).GetSize() == bar->GetSize();
-            });
-            const bool settled = settle.Settled(*frame);
-            if (!laidOut)
-                settle.Restart();
-            return laidOut && settled;
-        }));
-        if (size.x > 300) {
-            EXPECT_EQ(frame->GetSize(), size);
-        }
-        const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
-        std::vector<wxRect> placed;
-        for (wxAuiToolBar* bar : bars) {
-            const wxRect rect = qztest::ToolkitScreenRect(*bar);
-            const wxString name = frame->m_auiManager.GetPane(bar).caption;
-            SCOPED_TRACE(name.utf8_string());
-            EXPECT_TRUE(bar->IsShownOnScreen());
-            EXPECT_TRUE(client.Contains(rect)) << rectText(rect) << " in the client area " << rectText(client);
-            for (const wxRect& other : placed)
-                EXPECT_FALSE(other.Intersects(rect)) << rectText(rect) << " over " << rectText(other);
-            placed.push_back(rect);
-            const wxRect inside(wxPoint(0, 0), bar->GetClientSize());
-            for (size_t i = 0; i < bar->GetToolCount(); ++i) {
-                wxAuiToolBarItem* tool = bar->FindToolByIndex(int(i));
-                if (tool->GetKind() == wxITEM_SEPARATOR)
-                    continue;
-                const wxString what = tool->GetWindow() != nullptr ? wxString("the configuration choice")
-                                                                   : wxString::Format("tool %d", tool->GetId());
-                if (bar->GetToolFitsByIndex(int(i))) {
-                    EXPECT_TRUE(inside.Contains(bar->GetToolRect(tool->GetId())))
-                        << what << " at " << rectText(bar->GetToolRect(tool->GetId())) << " in a bar of "
-                        << rectText(inside);
-                } else {
-                    EXPECT_EQ(tool->GetWindow(), nullptr) << what << " is cut off";
-                    EXPECT_TRUE(bar->GetOverflowVisible()) << what << " is cut off without an overflow button";
-                }
-            }
-        }
-    }
+    qztest::checkEveryToolReachable(frame, {wxSize(1024, 768), wxSize(800, 600), wxSize(300, 600)});
     EXPECT_FALSE(qztest::SaveArtifactScreenshot(*frame, "main-window-narrow.png").empty());
 }
 
