@@ -37,26 +37,7 @@ namespace qzgui {
 
 void RegisterLanguageLexer() { (void)ZorvaneLanguageWords(); }
 
-namespace {
-
-// True for a character event that would type a control character: only
-// the Tab and Return keys make the Tab and line ends that a text holds, and
-// a letter with Ctrl makes them too (Ctrl+Alt+I a Tab, Ctrl+Alt+M a lone
-// carriage return).  The event's modifiers are the keys really held (see
-// UseHeldModifiers): a letter typed with AltGr is that letter.
-bool IsTypedControlCharacter(const wxKeyEvent& event) {
-    const wxChar made = event.GetUnicodeKey();
-    const int character = made != WXK_NONE ? int(made) : event.GetKeyCode();
-    const bool control = (character >= 0 && character < 0x20) || (character >= 0x7f && character < 0xa0);
-    if (!control) return false;
-    const bool layout = character == '\t' || character == '\n' || character == '\r';
-    return !layout || event.RawControlDown();
-}
-
-// Reads a regular file whole; false with the reason otherwise (a file of
-// another kind is refused without being opened or waited for).  `seen`,
-// when given, gets the file's status as it was read.
-bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason, struct stat* seen = nullptr) {
+bool ReadRegularFile(const wxString& path, std::string& bytes, wxString& reason, struct stat* seen) {
     const wxScopedCharBuffer name = path.fn_str();
     if (name.data() == nullptr) {
         reason = wxString::FromUTF8(std::strerror(EILSEQ));
@@ -110,12 +91,29 @@ bool readRegularFile(const wxString& path, std::string& bytes, wxString& reason,
     return ok;
 }
 
+
+namespace {
+
+// True for a character event that would type a control character: only
+// the Tab and Return keys make the Tab and line ends that a text holds, and
+// a letter with Ctrl makes them too (Ctrl+Alt+I a Tab, Ctrl+Alt+M a lone
+// carriage return).  The event's modifiers are the keys really held (see
+// UseHeldModifiers): a letter typed with AltGr is that letter.
+bool IsTypedControlCharacter(const wxKeyEvent& event) {
+    const wxChar made = event.GetUnicodeKey();
+    const int character = made != WXK_NONE ? int(made) : event.GetKeyCode();
+    const bool control = (character >= 0 && character < 0x20) || (character >= 0x7f && character < 0xa0);
+    if (!control) return false;
+    const bool layout = character == '\t' || character == '\n' || character == '\r';
+    return !layout || event.RawControlDown();
+}
+
 // Writes bytes over an existing file in place, all or nothing as far as the
 // system lets us: the old content is written back when the write fails.
 bool writeInPlace(const wxString& path, const std::string& bytes, wxString& reason) {
     std::string old;
     wxString ignored;
-    if (!readRegularFile(path, old, ignored)) {
+    if (!ReadRegularFile(path, old, ignored)) {
         reason = ignored;
         return false;
     }
@@ -358,7 +356,7 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     std::string bytes;
     wxString reason;
     struct stat seen;
-    if (!readRegularFile(m_fileName.GetFullPath(), bytes, reason, &seen)) {
+    if (!ReadRegularFile(m_fileName.GetFullPath(), bytes, reason, &seen)) {
         wxLogError(_("Unable to open \"%s\": %s"), m_fileName.GetFullPath(), reason);
         return false;
     }
@@ -602,7 +600,7 @@ int Edit::CheckDiskState() {
     std::string bytes;
     wxString reason;
     struct stat seen;
-    if (!readRegularFile(full, bytes, reason, &seen)) {
+    if (!ReadRegularFile(full, bytes, reason, &seen)) {
         m_digestKnown = false;
         return DiskChanged;
     }

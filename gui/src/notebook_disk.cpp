@@ -123,35 +123,11 @@ void loseSavedText(Edit& edit) {
 // The digest of a regular file's bytes, as the editor takes it when it loads
 // the file; false when the file cannot be read whole.
 bool digestOfFile(const wxString& path, qzgui::FileDigest& digest) {
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= Edit::kMaxFileSize;
     std::string bytes;
-    if (ok) {
-        bytes.resize(std::size_t(st.st_size));
-        std::size_t done = 0;
-        char probe[4096];
-        for (;;) {
-            const bool full = done == bytes.size();
-            const ssize_t got = ::read(fd, full ? probe : &bytes[done], full ? sizeof probe : bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            if (full) bytes.append(probe, std::size_t(got));
-            done += std::size_t(got);
-            if (done > Edit::kMaxFileSize) {
-                ok = false;
-                break;
-            }
-        }
-        bytes.resize(done);
-    }
-    ::close(fd);
-    if (ok) digest = qzgui::DigestBytes(bytes.data(), bytes.size());
-    return ok;
+    wxString reason;
+    if (!qzgui::ReadRegularFile(path, bytes, reason)) return false;
+    digest = qzgui::DigestBytes(bytes.data(), bytes.size());
+    return true;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "editor/LineTracker.hpp"
 #include "editor/TextCodec.hpp"
 
+struct stat;
+
 namespace qzgui {
 
 struct LanguageInfo;
@@ -342,5 +344,11 @@ private:
     int m_repaintFirst = -1;
     int m_repaintLast = -1;
 };
+
+// Reads a regular file whole, as the editor loads one (at most
+// Edit::kMaxFileSize bytes); false with the reason otherwise: a file of
+// another kind is refused without being opened or waited for.  `seen`, when
+// given, gets the file's status as it was read.
+bool ReadRegularFile(const wxString& path, std::string& bytes, wxString& reason, struct stat* seen = nullptr);
 
 }  // namespace qzgui
