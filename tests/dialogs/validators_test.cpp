@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
@@ -496,16 +495,9 @@ TEST_F(Validators, DefinitionsAreRefusedWhereTypedAndKeptForCorrection)
 // behind the paste's own request).
 void pasteInto(wxTextCtrl& field, const wxString& text)
 {
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject(text));
-        wxTheClipboard->Close();
-    }
+    qztest::SetClipboardText(text);
     field.Paste();
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-    }
+    qztest::ClipboardText();
     qztest::Flush();
 }
 

@@ -15,7 +15,6 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/choice.h>
-#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/filename.h>
@@ -269,26 +268,6 @@ private:
     std::vector<int> m_ids;
 };
 
-wxString clipboardText()
-{
-    wxString text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-            text = data.GetText();
-        wxTheClipboard->Close();
-    }
-    return text;
-}
-
-void setClipboardText(const wxString& text)
-{
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject(text));
-        wxTheClipboard->Close();
-    }
-}
-
 }  // namespace
 
 // Undo, Redo, Cut, Copy, Paste, Delete and Select all, chosen from the Edit
@@ -321,7 +300,7 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
         edit->Undo();
         edit->SetSelection(1, 6);
         frame->m_results->SetSelection(0, 4);
-        setClipboardText("old");
+        qztest::SetClipboardText("old");
     };
     // What each command leaves with the editor focused.
     struct Row {
@@ -370,7 +349,7 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
                 const bool inResults = focus == Focus::Results;
                 EXPECT_EQ(edit->GetText().utf8_string(), editor ? row.text : base.utf8_string());
                 const char* clipboard = editor ? row.clipboard : inResults && row.id == IdCopy ? "tool" : "old";
-                EXPECT_EQ(clipboardText().utf8_string(), clipboard);
+                EXPECT_EQ(qztest::ClipboardText().utf8_string(), clipboard);
                 if (editor && row.id == IdSelectAll) {
                     EXPECT_EQ(edit->GetSelectionStart(), 0);
                     EXPECT_EQ(edit->GetSelectionEnd(), edit->GetLength());

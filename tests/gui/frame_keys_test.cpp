@@ -25,7 +25,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
@@ -181,26 +180,6 @@ std::vector<KeyPress> pressesOf(const wxAcceleratorEntry& accelerator, const XKe
     if (auto twin = twins.find(key); twin != twins.end())
         presses.push_back({twin->second, flags, name + " (keypad)"});
     return presses;
-}
-
-wxString clipboardText()
-{
-    wxString text;
-    if (wxTheClipboard->Open()) {
-        wxTextDataObject data;
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-            text = data.GetText();
-        wxTheClipboard->Close();
-    }
-    return text;
-}
-
-void setClipboardText(const wxString& text)
-{
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject(text));
-        wxTheClipboard->Close();
-    }
 }
 
 // Control characters other than Tab and line ends in `text`.
@@ -398,20 +377,20 @@ void KeysTest::checkEveryAccelerator(Focus focus)
         // the keyboard, and on nothing else: the tree takes neither.
         {IdCopy,
          tree ? Effect{[&] {
-                           setClipboardText("old");
+                           qztest::SetClipboardText("old");
                            m_edit->SetSelection(6, 10);
                        },
-                       {}, kBase, false, [] { return clipboardText() == "old"; }}
+                       {}, kBase, false, [] { return qztest::ClipboardText() == "old"; }}
               : Effect{[&] {
-                           setClipboardText("old");
+                           qztest::SetClipboardText("old");
                            m_edit->SetSelection(6, 10);
                            m_frame->m_results->SetSelection(0, 4);
                        },
-                       [&, results] { return clipboardText() == (results ? "tool" : "beta"); }}},
+                       [&, results] { return qztest::ClipboardText() == (results ? "tool" : "beta"); }}},
         {IdPaste,
-         editor ? Effect{[&] { setClipboardText("pasted "); },
+         editor ? Effect{[&] { qztest::SetClipboardText("pasted "); },
                          [&] { return m_edit->GetText() == "pasted " + kBase; }, "pasted " + kBase}
-                : Effect{[&] { setClipboardText("pasted "); }, {}}},
+                : Effect{[&] { qztest::SetClipboardText("pasted "); }, {}}},
         // Without a selection, the character after the caret, as the
         // editor's own Delete key does.
         {IdDelete, editor ? Effect{[] {}, [&] { return m_edit->GetText() == "lpha\nbeta\n"; }, "lpha\nbeta\n"}
@@ -605,7 +584,7 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
     const auto checkField = [&](FieldPlace& place) {
         for (const FieldKey& key : keys) {
             SCOPED_TRACE(wxString(key.name + wxString(" in ") + place.name).utf8_string());
-            setClipboardText(place.pasted);
+            qztest::SetClipboardText(place.pasted);
             place.field->ChangeValue(place.value);
             key.prepare(*place.field, place.value);
             qztest::Flush();
@@ -617,7 +596,7 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
             qztest::Flush();
             EXPECT_EQ(place.field->GetValue().utf8_string(), expected.utf8_string());
             if (key.copies) {
-                EXPECT_EQ(clipboardText().utf8_string(), place.value.Left(3).utf8_string());
+                EXPECT_EQ(qztest::ClipboardText().utf8_string(), place.value.Left(3).utf8_string());
             }
             checkEditor(place.name);
         }
@@ -687,7 +666,7 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
     ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
     choice->SetFocus();
     ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == choice; }));
-    setClipboardText("pasted ");
+    qztest::SetClipboardText("pasted ");
     for (const KeyPress& press : {KeyPress{'X', wxMOD_CONTROL, "Ctrl+X"}, KeyPress{'V', wxMOD_CONTROL, "Ctrl+V"},
                                   KeyPress{WXK_DELETE, wxMOD_NONE, "Delete"}}) {
         SCOPED_TRACE(press.name.utf8_string());
@@ -1124,7 +1103,7 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
             EXPECT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == window; }));
         };
         m_edit->GotoPos(0);
-        setClipboardText("old");
+        qztest::SetClipboardText("old");
         focusOn(m_frame->m_results);
         simulator.Char('A', wxMOD_CONTROL);
         EXPECT_TRUE(qztest::RunUntil([&] {
@@ -1133,7 +1112,7 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
             return from == 0 && to == long(kResults.length());
         }));
         simulator.Char('C', wxMOD_CONTROL);
-        EXPECT_TRUE(qztest::RunUntil([&] { return clipboardText() == kResults; }));
+        EXPECT_TRUE(qztest::RunUntil([&] { return qztest::ClipboardText() == kResults; }));
         focusOn(m_frame->m_filesControl);
         simulator.Char('A', wxMOD_CONTROL);
         simulator.Char('F', wxMOD_CONTROL);

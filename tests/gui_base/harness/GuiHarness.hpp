@@ -38,6 +38,10 @@ bool RunUntil(const std::function<bool()>& done,
 // waiting for anything new.
 void Flush();
 
+// The text on the clipboard ("" when it holds none), and text put on it.
+wxString ClipboardText();
+void SetClipboardText(const wxString& text);
+
 // Calls `step` every few milliseconds from the toolkit's own main context,
 // which runs however the program turns its event loop (also while it
 // handles only some kinds of events, as a wait for a child may), until
