@@ -20,6 +20,7 @@
 
 #include "../oslib/fifo_watchdog.hpp"
 #include "GuiHarness.hpp"
+#include "StandInServices.hpp"
 #include "cpp/Any.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
@@ -33,30 +34,6 @@
 #include "xml/XMLLex.hpp"
 
 namespace {
-
-class ProjectServices : public FrameServices {
-public:
-    wxFrame* GetFrameWindow() override { return nullptr; }
-    qzrt::ProjectManager& GetProjectManager() override { return m_manager; }
-    const qzrt::_eHndl<qzrt::Environment>& GetEnvironment() const override { return m_environment; }
-    std::vector<wxString> GetProjectFileNames() const override { return files; }
-    std::vector<wxString> GetHeaderSearchDirs() const override { return {}; }
-    int GetSourceTabWidth() const override { return 4; }
-    bool SetFileWritable(const wxString&, bool) override { return false; }
-    bool IsJobRunning() const override { return false; }
-    void SetJobRunning(bool) override {}
-    void SetStatusMessage(const wxString&) override {}
-    void UpdateMenusAndToolbars() override {}
-    wxString GetSourceDirectory() const override { return wxString(); }
-    void SetSourceDirectory(const wxString&) override {}
-    wxString CreateTempFileName(const wxString&) override { return wxString(); }
-
-    std::vector<wxString> files;
-
-private:
-    qzrt::ProjectManager m_manager;
-    qzrt::_eHndl<qzrt::Environment> m_environment;
-};
 
 // A new folder, removed with what it holds at the end of the test.
 struct TempFolder {
@@ -80,7 +57,7 @@ TEST(SearchOverSpecialFiles, EachIsNamedAndNothingWaits) {
     std::ofstream(dir + "/a.qz") << "import \"lib.qz\";\nneedle in a\n";
     std::ofstream(dir + "/lib.qz") << "needle in lib\n";
 
-    ProjectServices services;
+    qztest::StandInServices services;
     services.files = {wxString(dir + "/a.qz"), wxString(fifo), wxString(dir + "/folder.qz"), "/dev/null"};
     FrameServices* old = SetFrameServices(&services);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "search", wxPoint(0, 0), wxSize(800, 600));

@@ -22,6 +22,7 @@
 #include <wx/menu.h>
 
 #include "GuiHarness.hpp"
+#include "StandInServices.hpp"
 #include "cpp/Any.hpp"
 #include "dialogs/EditSearchRepNotebook.hpp"
 #include "editor/Edit.hpp"
@@ -34,33 +35,6 @@
 using qzgui::Edit;
 
 namespace {
-
-// The frame services a search uses: the project's files, header folders and
-// tab width.
-class StandInServices : public FrameServices {
-public:
-    wxFrame* GetFrameWindow() override { return nullptr; }
-    qzrt::ProjectManager& GetProjectManager() override { return m_manager; }
-    const qzrt::_eHndl<qzrt::Environment>& GetEnvironment() const override { return m_environment; }
-    std::vector<wxString> GetProjectFileNames() const override { return files; }
-    std::vector<wxString> GetHeaderSearchDirs() const override { return headerDirs; }
-    int GetSourceTabWidth() const override { return 4; }
-    bool SetFileWritable(const wxString&, bool) override { return false; }
-    bool IsJobRunning() const override { return false; }
-    void SetJobRunning(bool) override {}
-    void SetStatusMessage(const wxString&) override {}
-    void UpdateMenusAndToolbars() override {}
-    wxString GetSourceDirectory() const override { return wxString(); }
-    void SetSourceDirectory(const wxString&) override {}
-    wxString CreateTempFileName(const wxString&) override { return wxString(); }
-
-    std::vector<wxString> files;
-    std::vector<wxString> headerDirs;
-
-private:
-    qzrt::ProjectManager m_manager;
-    qzrt::_eHndl<qzrt::Environment> m_environment;
-};
 
 void ClearClipboards() {
     for (const bool primary : {true, false}) {
@@ -155,7 +129,7 @@ protected:
     }
 
     wxString m_dir;
-    StandInServices m_services;
+    qztest::StandInServices m_services;
     FrameServices* m_oldServices = nullptr;
     wxFrame* m_frame = nullptr;
     EditorNotebook* m_notebook = nullptr;
