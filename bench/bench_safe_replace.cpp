@@ -119,7 +119,8 @@ const std::string& content() {
     return text;
 }
 
-// The floor: one crash-safe write of `target` in `folder` by hand.
+// The floor: one crash-safe write of `target` in `folder` by hand, over an
+// existing file too (what a save costs at the least).
 bool floorWrite(const std::string& folder, const std::string& name) {
     const std::string target = folder + "/" + name;
     const std::string temp = folder + "/." + name + ".tmp";
@@ -218,24 +219,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_WriteNewFiles)->Apply(sizes);
 
-// The plain form over an existing file: what a save costs at the least.
-bool plainSave(const std::string& folder, const std::string& name) {
-    const std::string target = folder + "/" + name;
-    const std::string temp = folder + "/." + name + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const std::string& bytes = content();
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    ok = ::fsync(dir) == 0 && ok;
-    ::close(dir);
-    return ok;
-}
-
 // An access control list in the system's attribute form: u::rw-,
 // u:1234:rw-, g::r--, m::rw-, o::---.
 std::string accessList() {
@@ -276,14 +259,14 @@ void BM_SaveExistingFile(benchmark::State& state) {
     bool tmpfs = false;
     base(&tmpfs);
     const std::string folder = newFolder();
-    bool ok = replaceSave(folder, "ours.qz") && plainSave(folder, "plain.qz");
+    bool ok = replaceSave(folder, "ours.qz") && floorWrite(folder, "plain.qz");
     if (withAccess) {
         const std::string list = accessList();
         const std::string target = folder + "/ours.qz";
         ok = ok && ::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0 &&
              ::setxattr(target.c_str(), "user.origin", "generator", 9, 0) == 0;
     }
-    for (int i = 0; i < 200 && ok; ++i) ok = replaceSave(folder, "ours.qz") && plainSave(folder, "plain.qz");
+    for (int i = 0; i < 200 && ok; ++i) ok = replaceSave(folder, "ours.qz") && floorWrite(folder, "plain.qz");
     double ours = 0, plain = 0;
     for (auto _ : state) {
         for (int done = 0; done < saves && ok; done += kBlock) {
@@ -291,7 +274,7 @@ void BM_SaveExistingFile(benchmark::State& state) {
             for (int i = 0; i < kBlock; ++i) ok = replaceSave(folder, "ours.qz") && ok;
             ours += seconds(start, Clock::now());
             start = Clock::now();
-            for (int i = 0; i < kBlock; ++i) ok = plainSave(folder, "plain.qz") && ok;
+            for (int i = 0; i < kBlock; ++i) ok = floorWrite(folder, "plain.qz") && ok;
             plain += seconds(start, Clock::now());
         }
         state.SetIterationTime(ours);

@@ -162,8 +162,12 @@ bool EditorNotebook::SetPageText(std::size_t page, const wxString& text) {
     const wxString shown = qzgui::FitName(*this, text, kTabNameCharacters);
     if (!wxAuiNotebook::SetPageText(page, shown) || !SetPageToolTip(page, shown == text ? wxString() : text))
         return false;
-    // A long name's tooltip shows it whole, on lines that fit the screen.
-    qzgui::WrapLongToolTips(*this);
+    // A long name's tooltip shows it whole, on lines that fit the screen: the
+    // tab strip showing the page shows it (a strip, not the editors below).
+    wxAuiTabCtrl* tabs = nullptr;
+    int index = 0;
+    if (shown != text && FindTab(GetPage(page), &tabs, &index) && tabs != nullptr)
+        qzgui::WrapLongToolTips(*tabs);
     return true;
 }
 
