@@ -881,6 +881,22 @@ public:
     int fd;
 };
 
+// The status of the written file, from its own descriptor.
+WrittenFile writtenFileOf(int fd) {
+    WrittenFile written;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return written;
+    written.known = true;
+    written.device = static_cast<std::uint64_t>(st.st_dev);
+    written.inode = static_cast<std::uint64_t>(st.st_ino);
+    written.size = static_cast<std::int64_t>(st.st_size);
+    written.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    written.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    written.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    written.changedNanoseconds = st.st_ctim.tv_nsec;
+    return written;
+}
+
 ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
     ReplaceResult result;
     result.step = step;
@@ -1154,8 +1170,15 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
                         L"\" cannot be removed";
         return result;
     }
-    if (stepFaultFires(ReplaceStep::syncFolder) || !syncFolderNow(folder)) return failure(ReplaceStep::syncFolder, errno);
-    return ReplaceResult();
+    const WrittenFile written = writtenFileOf(target.fd);
+    if (stepFaultFires(ReplaceStep::syncFolder) || !syncFolderNow(folder)) {
+        result = failure(ReplaceStep::syncFolder, errno);
+        result.written = written;
+        return result;
+    }
+    result = ReplaceResult();
+    result.written = written;
+    return result;
 }
 
 // The temporary file while it exists: removes it unless it was renamed into
@@ -1362,10 +1385,15 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         ::renameat(folder.fd, temp.name.c_str(), folder.fd, name.c_str()) != 0)
         return failure(ReplaceStep::rename, errno);
     temp.name.clear();  // now the target
+    // Taken after the rename, which changes the file's status time, and
+    // before the descriptor goes: what the name held at that moment.
+    const WrittenFile written = writtenFileOf(temp.stream.fd);
     temp.release();
 
-    if (!syncFolder(folder)) return failure(ReplaceStep::syncFolder, errno);
-    return ReplaceResult();
+    ReplaceResult result;
+    if (!syncFolder(folder)) result = failure(ReplaceStep::syncFolder, errno);
+    result.written = written;
+    return result;
 }
 
 }  // namespace qzrt

@@ -87,6 +87,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -123,6 +124,21 @@ struct ReplaceStep {
     }
 };
 
+// What a save wrote, from the status of its own descriptor: the file now
+// at the target's name when nothing else has moved since.  A caller that
+// remembers "the file as last written" keeps this, never a later stat of the
+// path, which may already see another program's file.
+struct WrittenFile {
+    bool known = false;  // false until a save has written the file
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+};
+
 struct ReplaceResult {
     ReplaceStep::_eEnum step = ReplaceStep::none;
     // The errno of the failed call; 0 when the writer reported a failure
@@ -138,6 +154,10 @@ struct ReplaceResult {
     // after a failure (the file then holds neither content whole), or the
     // copy could not be removed after success; empty otherwise.
     std::wstring keptCopy;
+    // After success (and after a failed folder sync, where the target holds
+    // the new content), the written file as its own descriptor saw it once
+    // it held its name: after the rename, or at the end of a write in place.
+    WrittenFile written;
 
     // The only success, for every caller: a failed folder sync is a failed
     // replacement too, since the rename may not survive a crash.
