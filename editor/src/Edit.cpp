@@ -29,6 +29,7 @@
 #include "gui_base/HeldKeys.hpp"
 #include "gui_base/Pictures.hpp"
 #include "gui_base/UiSeams.hpp"
+#include "os/FileDigest.hpp"
 #include "os/OsLib.hpp"
 #include "os/ReadOpen.hpp"
 #include "os/SafeReplace.hpp"
@@ -393,8 +394,7 @@ bool Edit::LoadFile(const wxString& path, int tabWidth) {
     m_goneReported = false;
     // The file as it was read; an editor that loads file after file for a
     // search never checks them, and takes no digest.
-    m_modTime = seen.st_mtim;
-    m_fileSize = std::uint64_t(seen.st_size);
+    RecordDiskStatus(seen);
     m_digestKnown = !m_keepStyles;
     if (m_digestKnown) m_diskDigest = DigestBytes(bytes.data(), bytes.size());
     RefreshTab();
@@ -476,20 +476,20 @@ bool Edit::Save() {
     return SaveTo(m_fileName.GetFullPath(), true);
 }
 
-bool Edit::SaveAs() {
-    const wxString path = AskSaveFileName(_("Save file as"));
+bool Edit::SaveAs(const std::function<bool(const wxString&)>& accept) {
+    const wxString path = AskSaveFileName(_("Save file as"), accept);
     if (path.empty()) return false;
     m_fileName = qzgui::AbsoluteFileName(path);
     return SaveTo(m_fileName.GetFullPath(), true);
 }
 
-bool Edit::SaveCopyAs() {
-    const wxString path = AskSaveFileName(_("Save copy of the file as"));
+bool Edit::SaveCopyAs(const std::function<bool(const wxString&)>& accept) {
+    const wxString path = AskSaveFileName(_("Save copy of the file as"), accept);
     if (path.empty()) return false;
     return SaveTo(path, false);
 }
 
-wxString Edit::AskSaveFileName(const wxString& title) {
+wxString Edit::AskSaveFileName(const wxString& title, const std::function<bool(const wxString&)>& accept) {
     FileChooserRequest request;
     request.parent = this;
     request.message = title;
@@ -500,7 +500,9 @@ wxString Edit::AskSaveFileName(const wxString& title) {
     request.wildcard = "*";
     request.style = wxFD_SAVE;
     // The editor writes a file of any name the system takes, text or not.
-    const wxString chosen = ChooseFileToSave(request, {});
+    std::function<bool(const wxString&)> asked;
+    if (accept) asked = [&accept](const wxString& chosen) { return accept(ToolkitFileName(chosen)); };
+    const wxString chosen = ChooseFileToSave(request, asked);
     return chosen.empty() ? wxString() : ToolkitFileName(chosen);
 }
 
@@ -567,19 +569,46 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
         m_tracker.Saved();
         SetSavePoint();
         RefreshModified();
-        struct stat st;
-        if (::stat(full.fn_str(), &st) == 0) {
-            m_modTime = st.st_mtim;
-            m_fileSize = std::uint64_t(st.st_size);
-            m_goneReported = false;
+        // What this save wrote is the editor's own: the file its descriptor
+        // saw, and these bytes.  Whatever is at the path by now may already
+        // be another program's (a formatter or a sync client answering the
+        // save), which the next check finds as any other change.
+        m_goneReported = false;
+        m_statusKnown = false;
+        m_statusTrusted = false;
+        if (result.ok() && result.written.known) {
+            const qzrt::WrittenFile& written = result.written;
+            m_fileDevice = written.device;
+            m_fileInode = written.inode;
+            m_fileSize = std::uint64_t(written.size);
+            m_modTime = {time_t(written.modifiedSeconds), written.modifiedNanoseconds};
+            m_changeTime = {time_t(written.changedSeconds), written.changedNanoseconds};
+            m_statusKnown = true;
+            m_statusTrusted = StatusSettled(m_modTime, m_changeTime);
         }
+        // Otherwise (written in place by the editor itself) no status is
+        // known as its own: the next check compares the bytes.
         m_diskDigest = DigestBytes(bytes.data(), bytes.size());
         m_digestKnown = true;
     }
     return ok;
 }
 
-int Edit::CheckDiskState() {
+bool Edit::StatusSettled(const std::timespec& modified, const std::timespec& changed) {
+    return qzrt::fileStatusSettled(modified.tv_sec, changed.tv_sec);
+}
+
+void Edit::RecordDiskStatus(const struct stat& st) {
+    m_fileDevice = std::uint64_t(st.st_dev);
+    m_fileInode = std::uint64_t(st.st_ino);
+    m_fileSize = std::uint64_t(st.st_size);
+    m_modTime = st.st_mtim;
+    m_changeTime = st.st_ctim;
+    m_statusKnown = true;
+    m_statusTrusted = StatusSettled(m_modTime, m_changeTime);
+}
+
+int Edit::CheckDiskState(bool beforeSave) {
     struct stat st;
     const wxString full = m_fileName.GetFullPath();
     if (!m_fileName.IsOk() || ::stat(full.fn_str(), &st) != 0) {
@@ -590,27 +619,31 @@ int Edit::CheckDiskState() {
     // Coming back after a deletion counts as a change.
     const bool wasGone = m_goneReported;
     m_goneReported = false;
-    if (!wasGone && st.st_mtim.tv_sec == m_modTime.tv_sec && st.st_mtim.tv_nsec == m_modTime.tv_nsec
-        && std::uint64_t(st.st_size) == m_fileSize)
-        return DiskUnchanged;
-    m_modTime = st.st_mtim;
-    m_fileSize = std::uint64_t(st.st_size);
-    // A new time (a touch, a program that wrote the same bytes again): the
+    auto same = [](const std::timespec& a, const std::timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    const bool sameStatus = !wasGone && m_statusKnown && std::uint64_t(st.st_dev) == m_fileDevice
+                            && std::uint64_t(st.st_ino) == m_fileInode && std::uint64_t(st.st_size) == m_fileSize
+                            && same(st.st_mtim, m_modTime) && same(st.st_ctim, m_changeTime);
+    if (sameStatus && m_statusTrusted && !beforeSave) return DiskUnchanged;
+    // A new status (a touch, a program that wrote the same bytes again), one
+    // taken within a tick of the file's last change, or a save coming: the
     // bytes tell whether the file changed.
+    if (sameStatus && !m_digestKnown) return DiskUnchanged;
     std::string bytes;
     wxString reason;
     struct stat seen;
     if (!ReadRegularFile(full, bytes, reason, &seen)) {
+        m_statusKnown = false;
         m_digestKnown = false;
         return DiskChanged;
     }
     const FileDigest digest = DigestBytes(bytes.data(), bytes.size());
-    const bool same = !wasGone && m_digestKnown && digest == m_diskDigest;
-    m_modTime = seen.st_mtim;
-    m_fileSize = std::uint64_t(seen.st_size);
+    const bool sameBytes = !wasGone && m_digestKnown && digest == m_diskDigest;
+    RecordDiskStatus(seen);
     m_diskDigest = digest;
     m_digestKnown = true;
-    return same ? DiskUnchanged : DiskChanged;
+    return sameBytes ? DiskUnchanged : DiskChanged;
 }
 
 // ---- modified state and tab --------------------------------------------------

@@ -199,11 +199,13 @@ void EditorNotebook::SaveAll() {
 void EditorNotebook::SaveCurrent() { SavePage(GetSelection()); }
 
 void EditorNotebook::SaveAs() {
-    if (Edit* edit = GetCurrentEdit()) edit->SaveAs();
+    if (Edit* edit = GetCurrentEdit())
+        edit->SaveAs([this, edit](const wxString& path) { return ConfirmSaveOver(*edit, path); });
 }
 
 void EditorNotebook::SaveCopyAs() {
-    if (Edit* edit = GetCurrentEdit()) edit->SaveCopyAs();
+    if (Edit* edit = GetCurrentEdit())
+        edit->SaveCopyAs([this, edit](const wxString& path) { return ConfirmSaveOver(*edit, path); });
 }
 
 bool EditorNotebook::IsCurrentModified() const {

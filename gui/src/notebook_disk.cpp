@@ -70,7 +70,18 @@ const UserChoiceRequest& saveOverChangeQuestion() {
         asked.title,
         asked.message,
         asked.extendedMessage,
-        {{L"Discard changes", 2, 0, 0}, {L"Keep current", 8, 0, 1}, {L"Cancel", 16, 0, 0}, {}, {}}};
+        {{L"Discard changes", 2, 0, 0}, {L"Keep current", 8, 0, 0}, {L"Cancel", 16, 0, 1}, {}, {}}};
+    return request;
+}
+
+// Asked when Save As would write over a file another program changed that
+// is not the editor's own: one open in another editor, or the project file.
+const UserChoiceRequest& saveAsOverChangeQuestion() {
+    static const UserChoiceRequest request{
+        L"File also changed on disk",
+        L"The file \"$filename\" was changed outside of the program. Overwrite it?",
+        L"If you overwrite the file, the changes made to it outside of the program will be lost.",
+        {{L"Overwrite", 8, 0, 0}, {L"Cancel", 16, 0, 1}, {}, {}, {}}};
     return request;
 }
 
@@ -152,13 +163,15 @@ void EditorNotebook::AskReloadChangedFile(int index, UserChoiceBatch* batches) {
 bool EditorNotebook::SaveEditor(Edit& edit) {
     // A file without a name is chosen first; a text as saved writes nothing.
     const wxString path = edit.GetFileName().GetFullPath();
-    if (!edit.GetFileName().IsOk() || (!edit.IsModified() && !edit.NeedsSave()) || !wxFileExists(path))
-        return edit.Save();
+    if (!edit.GetFileName().IsOk()) return edit.SaveAs([this, &edit](const wxString& chosen) {
+        return ConfirmSaveOver(edit, chosen);
+    });
+    if ((!edit.IsModified() && !edit.NeedsSave()) || !wxFileExists(path)) return edit.Save();
     // Just before writing: another program may have changed the file since
     // the editor read or wrote it (a formatter, a file sync, a build run
-    // beside the window), also while the window kept the focus.  A file
-    // deleted meanwhile is simply written again.
-    const bool changed = edit.CheckDiskState() == qzgui::DiskChanged;
+    // beside the window), also while the window kept the focus, and kept
+    // its time and size.  A file deleted meanwhile is simply written again.
+    const bool changed = edit.CheckDiskState(true) == qzgui::DiskChanged;
     if (SaveWasCancelledOverChange(edit, true) || changed) {
         const int answer = qzgui::RequestUserChoice(nullptr, this, saveOverChangeQuestion(), edit.GetFileName());
         if (answer == qzgui::ChoiceCancel) {
@@ -185,6 +198,59 @@ bool EditorNotebook::SaveEditor(Edit& edit) {
         reportChangedFile(m_frame, path, false);
     }
     return edit.Save();
+}
+
+bool EditorNotebook::ConfirmSaveOver(Edit& edit, const wxString& path) {
+    const wxString full = qzgui::AbsolutePath(path);
+    Edit* open = GetEdit(FindPageByFileName(full));
+    bool changed = false;
+    if (open != nullptr) {
+        // A file open in the window is checked as its own save checks it.
+        changed = open->CheckDiskState(true) == qzgui::DiskChanged;
+        changed = SaveWasCancelledOverChange(*open, false) || changed;
+    } else if (FrameServices* services = GetFrameServices();
+               services != nullptr && services->GetProjectManager().isProjectOpen() && services->GetEnvironment()) {
+        qzrt::ProjectManager& manager = services->GetProjectManager();
+        const wxString project(qzrt::stdWide(manager.getProjectFilePath()));
+        if (qzgui::FindSameFile(full, {project}) >= 0) {
+            const qzrt::ProjectFileState::_eEnum state = manager.checkProjectFile(*services->GetEnvironment());
+            changed = state == qzrt::ProjectFileState::changed || state == qzrt::ProjectFileState::changedKept;
+        }
+    }
+    if (!changed) return true;
+    if (open != &edit) {
+        if (qzgui::RequestUserChoice(nullptr, this, saveAsOverChangeQuestion(), wxFileName(full)) != qzgui::ChoiceSkip)
+            return false;
+        if (open != nullptr) {
+            // That editor no longer holds what its file holds.
+            loseSavedText(*open);
+            open->MarkModified();
+            reportChangedFile(m_frame, full, false);
+            PostRefreshCommands();
+        }
+        return true;
+    }
+    // The editor's own file: the question of its save.
+    const int answer = qzgui::RequestUserChoice(nullptr, this, saveOverChangeQuestion(), edit.GetFileName());
+    if (answer == qzgui::ChoiceDo) {
+        const bool reloaded = edit.Reload();
+        if (!reloaded) {
+            loseSavedText(edit);
+            edit.MarkModified();
+        }
+        reportChangedFile(m_frame, full, reloaded);
+    } else {
+        loseSavedText(edit);
+        edit.MarkModified();
+        if (answer == qzgui::ChoiceCancel) {
+            if (!SaveWasCancelledOverChange(edit, false)) m_saveCancelledOverChange.emplace_back(&edit);
+        } else {
+            SaveWasCancelledOverChange(edit, true);
+            reportChangedFile(m_frame, full, false);
+        }
+    }
+    PostRefreshCommands();
+    return answer == qzgui::ChoiceSkip;
 }
 
 bool EditorNotebook::AskCloseDeletedFile(int index, UserChoiceBatch* batches) {

@@ -40,11 +40,11 @@ int statFile(const _eSeq<wchar_t>& path, struct stat& st) {
 
 enum class DiskRead { read, missing, unreadable };
 
-// The whole content of the regular file at `path`.  Opened so that a FIFO
-// or a device put in its place cannot block, and not read unless it is a
-// regular file.
-DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes, struct stat* seen = nullptr) {
-    bytes.clear();
+// The digest of the whole content of the regular file at `path`, read in
+// pieces (no copy of it is kept), and the status of the file read.  Opened
+// so that a FIFO or a device put in its place cannot block, and not read
+// unless it is a regular file.
+DiskRead readDiskDigest(const _eSeq<wchar_t>& path, FileDigest& digest, struct stat* seen = nullptr) {
     std::string name;
     if (!native::toMultibyte(stdWide(path), name)) return DiskRead::unreadable;
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -53,13 +53,14 @@ DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes, struct st
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (seen) *seen = st;
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        DigestStream stream;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
+                stream.add(buffer, static_cast<std::size_t>(n));
             } else if (n == 0) {
+                digest = stream.finish();
                 result = DiskRead::read;
                 break;
             } else if (errno != EINTR) {
@@ -69,6 +70,35 @@ DiskRead readDiskBytes(const _eSeq<wchar_t>& path, std::string& bytes, struct st
     }
     ::close(fd);
     return result;
+}
+
+WrittenFile statusOf(const struct stat& st) {
+    WrittenFile status;
+    status.known = true;
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.size = static_cast<std::int64_t>(st.st_size);
+    status.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    status.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    status.changedNanoseconds = st.st_ctim.tv_nsec;
+    return status;
+}
+
+// Whether the file of status `st` is the one `status` records, in the same
+// state.
+bool sameStatus(const struct stat& st, const WrittenFile& status) {
+    return status.known && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == status.device &&
+           static_cast<std::uint64_t>(st.st_ino) == status.inode &&
+           static_cast<std::int64_t>(st.st_size) == status.size &&
+           static_cast<std::int64_t>(st.st_mtim.tv_sec) == status.modifiedSeconds &&
+           st.st_mtim.tv_nsec == status.modifiedNanoseconds &&
+           static_cast<std::int64_t>(st.st_ctim.tv_sec) == status.changedSeconds &&
+           st.st_ctim.tv_nsec == status.changedNanoseconds;
+}
+
+bool settled(const WrittenFile& status) {
+    return status.known && fileStatusSettled(status.modifiedSeconds, status.changedSeconds);
 }
 
 // The record as its file holds it: a copy with project-relative paths (the
@@ -96,19 +126,11 @@ bool storedBytes(const _eAnyBase& root, Environment& environment, std::string& b
     return true;
 }
 
-// Whether two status records are of one file in one state: a change of
-// its content changes its change time too.
-bool sameState(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// The content of the file at `path` when it is still the file in the state
-// `expected` (read or written just now).
-bool readBack(const _eSeq<wchar_t>& path, const struct stat& expected, std::string& bytes) {
+// The digest of the content of the file at `path` when it is still the
+// file in the state `expected` (read just now).
+bool readBack(const _eSeq<wchar_t>& path, const struct stat& expected, FileDigest& digest) {
     struct stat seen;
-    return readDiskBytes(path, bytes, &seen) == DiskRead::read && sameState(expected, seen);
+    return readDiskDigest(path, digest, &seen) == DiskRead::read && sameStatus(seen, statusOf(expected));
 }
 
 }  // namespace
@@ -229,9 +251,10 @@ void ProjectManager::readProjectFile(const _eHndl<FileRef>& file, Environment& e
 
 void ProjectManager::writeProjectFile(const FilePath& path, Environment& environment,
                                       const _eHndl<ProjectData>& data, PmResult::_eEnum& result, int* systemError,
-                                      std::wstring* detail) {
+                                      std::wstring* detail, WrittenFile* written) {
     if (systemError) *systemError = 0;
     if (detail) detail->clear();
+    if (written) *written = WrittenFile();
     if (!data || path.directory.size() == 0 || path.name.size() == 0) {
         result = PmResult::FileGeneralError;
         return;
@@ -246,6 +269,7 @@ void ProjectManager::writeProjectFile(const FilePath& path, Environment& environ
         });
     if (systemError) *systemError = replaced.error;
     if (detail) *detail = replaced.detail;
+    if (written && replaced.ok()) *written = replaced.written;
     switch (replaced.step) {
     case ReplaceStep::none:
         result = PmResult::Success;
@@ -283,8 +307,8 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
 
     // The file whose status was read, which saves will replace.
     _eHndl<ProjectData> loaded;
-    std::string bytes;
-    bool bytesKnown = false;
+    FileDigest digest{};
+    bool digestKnown = false;
     FileError::_eEnum err = FileError::success;
     const _eHndl<FileRef> file = FileRef::open(environment, fullPath, FileRef::modeRead(), err);
     if (!file) {
@@ -295,7 +319,7 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
         result = worse(result, read);
         // The bytes of the file just read: a file changed or renamed over it
         // meanwhile is not taken for the one read.
-        if (!isErrorResult(result) && haveBefore) bytesKnown = readBack(fullPath, before, bytes);
+        if (!isErrorResult(result) && haveBefore) digestKnown = readBack(fullPath, before, digest);
         FileError::_eEnum closed = FileError::success;
         FileRef::close(environment, *file, closed);
         if (closed != FileError::success) result = worse(result, PmResult::FileWarning);
@@ -312,7 +336,7 @@ void ProjectManager::openProject(const _eSeq<wchar_t>& path, Environment& enviro
     sessionPersistantData.makeUnique();
     sessionPersistantData->resetForProject(location->directory);
     projFileStats = stats;
-    recordFileBytes(bytes, bytesKnown);
+    recordFile(digestKnown ? &digest : nullptr, digestKnown ? statusOf(before) : WrittenFile());
     projectData.makeUnique();
     projectData->clearProjectChanged();
     projectData->convertPaths(location->directory, true, environment);
@@ -332,12 +356,13 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*location, environment, data, result, &writeError, &writeDetail);
+    WrittenFile written;
+    writeProjectFile(*location, environment, data, result, &writeError, &writeDetail, &written);
     if (isErrorResult(result)) return;
+    // The file written is this project's, whatever is at the path by now.
     std::string bytes;
-    struct stat written;
-    const bool bytesKnown =
-        statFile(location->toString(), written) == 0 && readBack(location->toString(), written, bytes);
+    const bool bytesKnown = storedBytes(*fileForm(*data, *location, environment), environment, bytes);
+    const FileDigest digest = digestBytes(bytes.data(), bytes.size());
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FileStats> stats = statProjectFile(location->toString(), environment, statted);
     result = worse(result, statted);
@@ -347,7 +372,7 @@ void ProjectManager::newProject(const _eSeq<wchar_t>& path, bool jqx, Environmen
     projectFile = location;
     projectData = data;
     projFileStats = stats;
-    recordFileBytes(bytes, bytesKnown);
+    recordFile(bytesKnown ? &digest : nullptr, written);
     jqxProject = jqx;
     sessionPersistantData.makeUnique();
     sessionPersistantData->resetForProject(location->directory);
@@ -367,20 +392,24 @@ void ProjectManager::saveToProjectFile(Environment& environment, PmResult::_eEnu
         result = PmResult::FileGeneralError;
         return;
     }
-    writeProjectFile(*projectFile, environment, projectData, result, &writeError, &writeDetail);
+    WrittenFile writtenFile;
+    writeProjectFile(*projectFile, environment, projectData, result, &writeError, &writeDetail, &writtenFile);
     if (result != PmResult::Success) return;
     written = true;
-    // What the file holds now, read back while it is the file just written.
+    // What was written is the manager's own: the file the replacement saw,
+    // holding the bytes this record stores.  Whatever is at the path by now
+    // may already be another program's (one that answers each save), which
+    // the next check finds as any other change.
     const _eSeq<wchar_t> path = getProjectFilePath();
-    struct stat after;
+    std::string bytes;
+    const bool bytesKnown = storedBytes(*fileForm(*projectData, *projectFile, environment), environment, bytes);
+    const FileDigest digest = digestBytes(bytes.data(), bytes.size());
+    std::string().swap(bytes);
+    recordFile(bytesKnown ? &digest : nullptr, writtenFile);
     int statFailure = g_statFailure;
     g_statFailure = 0;
+    struct stat after;
     if (statFailure == 0) statFailure = statFile(path, after);
-    std::string bytes;
-    // Where the file cannot be read back, what was written is stored once
-    // more in memory.
-    recordFileBytes(bytes, (statFailure == 0 && readBack(path, after, bytes)) ||
-                               storedBytes(*fileForm(*projectData, *projectFile, environment), environment, bytes));
     PmResult::_eEnum statted = PmResult::Success;
     const _eHndl<FileStats> stats =
         statFailure == 0 ? statProjectFile(path, environment, statted) : _eHndl<FileStats>();
@@ -432,22 +461,40 @@ void ProjectManager::reopenProject(Environment& environment, PmResult::_eEnum& r
     openProject(path, environment, result);
 }
 
-void ProjectManager::recordFileBytes(const std::string& bytes, bool known) {
-    projFileBytes = known ? bytes : std::string();
-    projFileBytesKnown = known;
-    keptDiskBytes.clear();
-    keptDiskBytesKnown = false;
+void ProjectManager::recordFile(const FileDigest* digest, const WrittenFile& status) {
+    projFileDigestKnown = digest != nullptr;
+    projFileDigest = digest ? *digest : FileDigest{};
+    projFileStatus = digest ? status : WrittenFile();
+    projFileStatusSettled = settled(projFileStatus);
+    keptDiskDigestKnown = false;
+    keptDiskStatus = WrittenFile();
+    keptDiskStatusSettled = false;
     projFileGone = false;
 }
 
 ProjectFileState::_eEnum ProjectManager::checkProjectFile(Environment& environment) {
     if (!projOpen || !projectFile) return ProjectFileState::unchanged;
-    std::string bytes;
-    switch (readDiskBytes(getProjectFilePath(), bytes)) {
-    case DiskRead::missing:
+    const _eSeq<wchar_t> path = getProjectFilePath();
+    auto gone = [this] {
         if (projFileGone) return ProjectFileState::unchanged;
         projFileGone = true;
         return ProjectFileState::deleted;
+    };
+    // The file's status first: where it is the one recorded, settled, the
+    // bytes are not read.
+    struct stat st;
+    const int statError = statFile(path, st);
+    if (statError == ENOENT || statError == ENOTDIR) return gone();
+    if (statError == 0 && !projFileGone) {
+        if (projFileStatusSettled && sameStatus(st, projFileStatus)) return ProjectFileState::unchanged;
+        if (keptDiskDigestKnown && keptDiskStatusSettled && sameStatus(st, keptDiskStatus))
+            return ProjectFileState::changedKept;
+    }
+    FileDigest digest{};
+    struct stat seen;
+    switch (readDiskDigest(path, digest, &seen)) {
+    case DiskRead::missing:
+        return gone();
     case DiskRead::unreadable:
         return ProjectFileState::changed;
     case DiskRead::read:
@@ -456,24 +503,31 @@ ProjectFileState::_eEnum ProjectManager::checkProjectFile(Environment& environme
     // Bytes not known (the file changed while it was read): its status
     // decides.
     const bool same =
-        projFileBytesKnown ? bytes == projFileBytes : !projFileGone && !projectFileChangedOnDisk(environment);
+        projFileDigestKnown ? digest == projFileDigest : !projFileGone && !projectFileChangedOnDisk(environment);
     if (same) {
         // Touched, or back as it was: taken as read again.
         PmResult::_eEnum statted = PmResult::Success;
-        const _eHndl<FileStats> stats = statProjectFile(getProjectFilePath(), environment, statted);
+        const _eHndl<FileStats> stats = statProjectFile(path, environment, statted);
         if (stats) projFileStats = stats;
-        recordFileBytes(bytes, true);
+        recordFile(&digest, statusOf(seen));
         return ProjectFileState::unchanged;
     }
-    if (keptDiskBytesKnown && bytes == keptDiskBytes) return ProjectFileState::changedKept;
+    if (keptDiskDigestKnown && digest == keptDiskDigest) {
+        keptDiskStatus = statusOf(seen);
+        keptDiskStatusSettled = settled(keptDiskStatus);
+        return ProjectFileState::changedKept;
+    }
     return ProjectFileState::changed;
 }
 
 void ProjectManager::keepProjectOverDisk(Environment&) {
-    std::string bytes;
-    if (!projOpen || !projectFile || readDiskBytes(getProjectFilePath(), bytes) != DiskRead::read) return;
-    keptDiskBytes = bytes;
-    keptDiskBytesKnown = true;
+    FileDigest digest{};
+    struct stat seen;
+    if (!projOpen || !projectFile || readDiskDigest(getProjectFilePath(), digest, &seen) != DiskRead::read) return;
+    keptDiskDigest = digest;
+    keptDiskDigestKnown = true;
+    keptDiskStatus = statusOf(seen);
+    keptDiskStatusSettled = settled(keptDiskStatus);
 }
 
 void ProjectManager::normaliseOptions() {

@@ -83,16 +83,27 @@ public:
     // text as last saved (another program changed the file).
     bool Reload();
     bool Save();
-    bool SaveAs();
-    bool SaveCopyAs();
+    // `accept` (when given) is asked about the chosen name before the
+    // question about overwriting an existing file; false chooses nothing.
+    bool SaveAs(const std::function<bool(const wxString&)>& accept = {});
+    bool SaveCopyAs(const std::function<bool(const wxString&)>& accept = {});
     bool SaveTo(const wxString& path, bool recordState);
-    wxString AskSaveFileName(const wxString& title);
-    int CheckDiskState();
+    wxString AskSaveFileName(const wxString& title, const std::function<bool(const wxString&)>& accept = {});
+    // What became of the file since the editor last read or wrote it.  Its
+    // status (device, inode, size, modification and change times) is
+    // compared first; the bytes, by their digest, where the status differs,
+    // where it cannot be trusted (it was taken within the file system's time
+    // granularity of the file's last change, so that a change in the same
+    // tick keeps it), and always with `beforeSave`: a change that keeps the
+    // time and size is seen before the editor's text goes over it.
+    int CheckDiskState(bool beforeSave = false);
     // The file's modification time and size when last seen, and the digest
     // of its bytes then (null when not known).
     const std::timespec& GetDiskTime() const { return m_modTime; }
     std::uint64_t GetDiskSize() const { return m_fileSize; }
     const FileDigest* GetDiskDigest() const { return m_digestKnown ? &m_diskDigest : nullptr; }
+    // The file's status change time when last seen.
+    const std::timespec& GetDiskChangeTime() const { return m_changeTime; }
     const wxFileName& GetFileName() const { return m_fileName; }
     TextEncoding GetEncoding() const { return m_encoding; }
     bool HasBom() const { return m_bom; }
@@ -286,8 +297,22 @@ private:
     // The file's modification time to the nanosecond when last seen.
     std::timespec m_modTime{};
     std::uint64_t m_fileSize = 0;
+    // The rest of the status as last seen (or as the editor's own save
+    // wrote it): identity, change time, and whether it may be trusted
+    // without reading the bytes (see CheckDiskState).
+    std::uint64_t m_fileDevice = 0;
+    std::uint64_t m_fileInode = 0;
+    std::timespec m_changeTime{};
+    bool m_statusKnown = false;
+    bool m_statusTrusted = false;
     FileDigest m_diskDigest{};
     bool m_digestKnown = false;
+    // Records the status of the file as seen by `st` just now.
+    void RecordDiskStatus(const struct stat& st);
+    // Whether a status with these times, taken now, tells a later change
+    // from this state (it was taken more than the file system's time
+    // granularity after the file's last change).
+    static bool StatusSettled(const std::timespec& modified, const std::timespec& changed);
     const LanguageInfo* m_language = nullptr;
     int m_lineNumberDigits = 0;
     bool m_modified = false;

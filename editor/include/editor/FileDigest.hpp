@@ -2,13 +2,14 @@
 // file whose time or size changed still holds what it loaded or saved.
 #pragma once
 
-#include <array>
 #include <cstddef>
+
+#include "os/FileDigest.hpp"
 
 namespace qzgui {
 
-using FileDigest = std::array<unsigned char, 32>;
+using FileDigest = qzrt::FileDigest;
 
-FileDigest DigestBytes(const void* data, std::size_t size);
+inline FileDigest DigestBytes(const void* data, std::size_t size) { return qzrt::digestBytes(data, size); }
 
 }  // namespace qzgui

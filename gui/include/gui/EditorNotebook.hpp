@@ -134,6 +134,11 @@ public:
     // True when the editor ends up holding what its file holds (written, or
     // loaded in its place).
     bool SaveEditor(qzgui::Edit& edit);
+    // Save As of `edit` chose `path`: where that names a file open in the
+    // window (the editor's own among them) or the project file, and another
+    // program changed it, the question of a save over a change is asked.
+    // True when the file may be written.
+    bool ConfirmSaveOver(qzgui::Edit& edit, const wxString& path);
 
     // ---- the files a job's tool reads
     // A job starts: the Results window names each open file whose editor

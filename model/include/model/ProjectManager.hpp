@@ -22,7 +22,9 @@
 #include "model/ProjectData.hpp"
 #include "model/SessionPersistantData.hpp"
 #include "model/SettingsTrackers.hpp"
+#include "os/FileDigest.hpp"
 #include "os/OsLib.hpp"
+#include "os/SafeReplace.hpp"
 
 namespace qzrt {
 
@@ -190,9 +192,11 @@ public:
     // untouched.  `*systemError` (when given) is set to the failed call's
     // error number, 0 when none failed, and `*detail` (when given) to what
     // the replacement said beside it.
+    // `*written` (when given) is set to the written file as the replacement
+    // saw it (known only after success).
     static void writeProjectFile(const FilePath& path, Environment& environment, const _eHndl<ProjectData>& data,
                                  PmResult::_eEnum& result, int* systemError = nullptr,
-                                 std::wstring* detail = nullptr);
+                                 std::wstring* detail = nullptr, WrittenFile* written = nullptr);
 
     // ---- configurations ----
 
@@ -347,16 +351,24 @@ private:
     int writeError = 0;
     std::wstring writeDetail;
     bool writtenUnchecked = false;
-    // The project file's bytes as last read or written, when known.
-    std::string projFileBytes;
-    bool projFileBytesKnown = false;
-    // The content on disk the user kept this project over.
-    std::string keptDiskBytes;
-    bool keptDiskBytesKnown = false;
+    // The digest of the project file's bytes as last read or written, when
+    // known, and the status of that file (the one read, or the one the
+    // replacement wrote), with whether that status alone tells a later
+    // change (fileStatusSettled).
+    FileDigest projFileDigest{};
+    bool projFileDigestKnown = false;
+    WrittenFile projFileStatus;
+    bool projFileStatusSettled = false;
+    // The content on disk the user kept this project over, and its status.
+    FileDigest keptDiskDigest{};
+    bool keptDiskDigestKnown = false;
+    WrittenFile keptDiskStatus;
+    bool keptDiskStatusSettled = false;
     // The file was found deleted (and reported) since it was last written.
     bool projFileGone = false;
-    // Records `bytes` as the file's content, as read or written just now.
-    void recordFileBytes(const std::string& bytes, bool known);
+    // Records the file's content (by its digest, null when not known) and
+    // status, as read or written just now.
+    void recordFile(const FileDigest* digest, const WrittenFile& status);
 };
 
 }  // namespace qzrt

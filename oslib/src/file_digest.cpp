@@ -1,10 +1,12 @@
 // SHA-256 (FIPS 180-4).
-#include "editor/FileDigest.hpp"
+#include "os/FileDigest.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
-namespace qzgui {
+namespace qzrt {
 
 namespace {
 
@@ -57,25 +59,57 @@ void compress(std::uint32_t state[8], const unsigned char* block) {
 
 }  // namespace
 
-FileDigest DigestBytes(const void* data, std::size_t size) {
-    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+DigestStream::DigestStream()
+    : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      m_block{} {}
+
+void DigestStream::add(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    for (; size - done >= 64; done += 64) compress(state, bytes + done);
+    m_size += size;
+    if (m_filled > 0) {
+        const std::size_t take = std::min(size, sizeof m_block - m_filled);
+        std::memcpy(m_block + m_filled, bytes, take);
+        m_filled += take;
+        bytes += take;
+        size -= take;
+        if (m_filled < sizeof m_block) return;
+        compress(m_state, m_block);
+        m_filled = 0;
+    }
+    for (; size >= 64; bytes += 64, size -= 64) compress(m_state, bytes);
+    if (size > 0) std::memcpy(m_block, bytes, size);
+    m_filled = size;
+}
+
+FileDigest DigestStream::finish() {
     // The last bytes, a one bit, zeros and the length in bits.
     unsigned char last[128] = {};
-    const std::size_t rest = size - done;
-    if (rest > 0) std::memcpy(last, bytes + done, rest);
+    const std::size_t rest = m_filled;
+    if (rest > 0) std::memcpy(last, m_block, rest);
     last[rest] = 0x80;
     const std::size_t blocks = rest < 56 ? 1 : 2;
-    const std::uint64_t bits = std::uint64_t(size) * 8u;
+    const std::uint64_t bits = m_size * 8u;
     for (int i = 0; i < 8; ++i) last[blocks * 64 - 1 - std::size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
-    for (std::size_t i = 0; i < blocks; ++i) compress(state, last + 64 * i);
+    for (std::size_t i = 0; i < blocks; ++i) compress(m_state, last + 64 * i);
     FileDigest digest;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) digest[std::size_t(4 * i + j)] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j)
+            digest[std::size_t(4 * i + j)] = static_cast<unsigned char>(m_state[i] >> (24 - 8 * j));
+    m_filled = 0;
     return digest;
 }
 
-}  // namespace qzgui
+FileDigest digestBytes(const void* data, std::size_t size) {
+    DigestStream stream;
+    stream.add(data, size);
+    return stream.finish();
+}
+
+bool fileStatusSettled(std::int64_t modifiedSeconds, std::int64_t changedSeconds) {
+    constexpr std::int64_t kGranularity = 2;
+    std::timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return std::int64_t(now.tv_sec) - std::max(modifiedSeconds, changedSeconds) > kGranularity;
+}
+
+}  // namespace qzrt
