@@ -200,12 +200,12 @@ void EditorNotebook::SaveCurrent() { SavePage(GetSelection()); }
 
 void EditorNotebook::SaveAs() {
     if (Edit* edit = GetCurrentEdit())
-        edit->SaveAs([this, edit](const wxString& path) { return ConfirmSaveOver(*edit, path); });
+        edit->SaveAs([this, edit](const wxString& path) { return ConfirmSaveOver(edit, path); });
 }
 
 void EditorNotebook::SaveCopyAs() {
     if (Edit* edit = GetCurrentEdit())
-        edit->SaveCopyAs([this, edit](const wxString& path) { return ConfirmSaveOver(*edit, path); });
+        edit->SaveCopyAs([this, edit](const wxString& path) { return ConfirmSaveOver(edit, path); });
 }
 
 bool EditorNotebook::IsCurrentModified() const {

@@ -1,6 +1,7 @@
 // The main window's event table and its handlers for window events.  The
 // commands whose work lives elsewhere have their handlers in the files of
 // that work.
+#include <wx/dialog.h>
 #include <wx/treectrl.h>
 
 #include "gui/EditorNotebook.hpp"
@@ -116,15 +117,38 @@ void QzGuiFrame::OnSize(wxSizeEvent&)
     Layout();
 }
 
+namespace {
+
+bool modalDialogShown()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void QzGuiFrame::OnIdle(wxIdleEvent& event)
 {
     OnOutputIdle();
     ShowCaretPosition();
+    // The window came back while a dialog held it: the files are looked at
+    // once the dialog is gone, as on the activation they missed.
+    if (m_activationDuringModal && !modalDialogShown()) {
+        m_activationDuringModal = false;
+        CallAfter([this] {
+            wxActivateEvent activation(wxEVT_ACTIVATE_APP, true);
+            OnActivateApp(activation);
+        });
+    }
     event.Skip();
 }
 
 void QzGuiFrame::OnActivateApp(wxActivateEvent& event)
 {
+    if (event.GetActive() && modalDialogShown())
+        m_activationDuringModal = true;
     if (m_editorNotebook != nullptr)
         m_editorNotebook->CheckFilesChangedOnDisk(GetReloadModifiedFilesOnShowApp());
     if (event.GetActive())

@@ -25,6 +25,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/Events.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "gui_base/FilePaths.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/UiSeams.hpp"
@@ -517,8 +518,19 @@ bool QzGuiFrame::SaveProjectAs()
     request.wildcard = projectWildcard();
     request.style = wxFD_SAVE;
     // The name is checked before anything is asked about it.
+    // A name that is the project's own file, or a file open in an editor,
+    // is checked as a save checks it: another program's change there is
+    // asked about before the question about overwriting a file.
     const wxString path = qzgui::ChooseFileToSave(
-        request, [this](const wxString& name) { return AcceptProjectPath(this, name, UniqueEnvironment()); },
+        request,
+        [this](const wxString& name) {
+            if (!AcceptProjectPath(this, name, UniqueEnvironment()))
+                return false;
+            const wxString own = fromSeq(m_projectManager.getProjectFilePath());
+            if (qzgui::FindSameFile(name, {own}) >= 0)
+                return ConfirmProjectFileWrite(*this, true) == ProjectWriteDecision::write;
+            return m_editorNotebook == nullptr || m_editorNotebook->ConfirmSaveOver(nullptr, name);
+        },
         ".qzp");
 
     bool saved = false;
@@ -656,7 +668,8 @@ void QzGuiFrame::ReSyncConfigurationListBox()
     for (int i = 0; i < names.size(); ++i)
         choice->Append(fromSeq(names.at(i)));
     QZ_GUI_CHECK("frame_project", names.size() > 0);
-    choice->SetStringSelection(fromSeq(m_projectManager.getActiveConfigName()));
+    // By its exact name: names may differ in letter case alone.
+    choice->SetSelection(choice->FindString(fromSeq(m_projectManager.getActiveConfigName()), true));
 }
 
 void QzGuiFrame::ValidateProjectSettings()
@@ -690,7 +703,7 @@ void QzGuiFrame::OnProjectConfigurations(wxCommandEvent&)
         ReSyncConfigurationListBox();
     if (answer == wxID_OK) {
         if (auto* choice = wxDynamicCast(FindWindow(IdConfigurationChoice), wxChoice))
-            choice->SetStringSelection(fromSeq(m_projectManager.getActiveConfigName()));
+            choice->SetSelection(choice->FindString(fromSeq(m_projectManager.getActiveConfigName()), true));
         if (dialog->m_copied)
             ShowProjectSettings();
     }

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +30,8 @@
 #include "gui_base/FilePaths.hpp"
 #include "gui_base/FrameServices.hpp"
 #include "model/ProjectManager.hpp"
+#include "os/FileDigest.hpp"
+#include "os/SafeReplace.hpp"
 
 using qzgui::Edit;
 using qzgui::UserChoiceBatch;
@@ -131,16 +136,6 @@ void loseSavedText(Edit& edit) {
     edit.AdoptTracker(std::move(tracker));
 }
 
-// The digest of a regular file's bytes, as the editor takes it when it loads
-// the file; false when the file cannot be read whole.
-bool digestOfFile(const wxString& path, qzgui::FileDigest& digest) {
-    std::string bytes;
-    wxString reason;
-    if (!qzgui::ReadRegularFile(path, bytes, reason)) return false;
-    digest = qzgui::DigestBytes(bytes.data(), bytes.size());
-    return true;
-}
-
 }  // namespace
 
 // ---- changes on disk ---------------------------------------------------------------
@@ -164,7 +159,7 @@ bool EditorNotebook::SaveEditor(Edit& edit) {
     // A file without a name is chosen first; a text as saved writes nothing.
     const wxString path = edit.GetFileName().GetFullPath();
     if (!edit.GetFileName().IsOk()) return edit.SaveAs([this, &edit](const wxString& chosen) {
-        return ConfirmSaveOver(edit, chosen);
+        return ConfirmSaveOver(&edit, chosen);
     });
     if ((!edit.IsModified() && !edit.NeedsSave()) || !wxFileExists(path)) return edit.Save();
     // Just before writing: another program may have changed the file since
@@ -200,7 +195,7 @@ bool EditorNotebook::SaveEditor(Edit& edit) {
     return edit.Save();
 }
 
-bool EditorNotebook::ConfirmSaveOver(Edit& edit, const wxString& path) {
+bool EditorNotebook::ConfirmSaveOver(Edit* saver, const wxString& path) {
     const wxString full = qzgui::AbsolutePath(path);
     Edit* open = GetEdit(FindPageByFileName(full));
     bool changed = false;
@@ -208,8 +203,9 @@ bool EditorNotebook::ConfirmSaveOver(Edit& edit, const wxString& path) {
         // A file open in the window is checked as its own save checks it.
         changed = open->CheckDiskState(true) == qzgui::DiskChanged;
         changed = SaveWasCancelledOverChange(*open, false) || changed;
-    } else if (FrameServices* services = GetFrameServices();
-               services != nullptr && services->GetProjectManager().isProjectOpen() && services->GetEnvironment()) {
+    } else if (FrameServices* services = GetFrameServices(); saver != nullptr && services != nullptr
+                                                            && services->GetProjectManager().isProjectOpen()
+                                                            && services->GetEnvironment()) {
         qzrt::ProjectManager& manager = services->GetProjectManager();
         const wxString project(qzrt::stdWide(manager.getProjectFilePath()));
         if (qzgui::FindSameFile(full, {project}) >= 0) {
@@ -218,7 +214,7 @@ bool EditorNotebook::ConfirmSaveOver(Edit& edit, const wxString& path) {
         }
     }
     if (!changed) return true;
-    if (open != &edit) {
+    if (open != saver) {
         if (qzgui::RequestUserChoice(nullptr, this, saveAsOverChangeQuestion(), wxFileName(full)) != qzgui::ChoiceSkip)
             return false;
         if (open != nullptr) {
@@ -231,6 +227,7 @@ bool EditorNotebook::ConfirmSaveOver(Edit& edit, const wxString& path) {
         return true;
     }
     // The editor's own file: the question of its save.
+    Edit& edit = *saver;
     const int answer = qzgui::RequestUserChoice(nullptr, this, saveOverChangeQuestion(), edit.GetFileName());
     if (answer == qzgui::ChoiceDo) {
         const bool reloaded = edit.Reload();
@@ -669,13 +666,118 @@ void EditorNotebook::NameFilesUnlikeDisk() {
     }
 }
 
+namespace {
+
+qzrt::WrittenFile statusOf(const struct stat& st) {
+    qzrt::WrittenFile status;
+    status.known = true;
+    status.device = std::uint64_t(st.st_dev);
+    status.inode = std::uint64_t(st.st_ino);
+    status.size = std::int64_t(st.st_size);
+    status.modifiedSeconds = std::int64_t(st.st_mtim.tv_sec);
+    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    status.changedSeconds = std::int64_t(st.st_ctim.tv_sec);
+    status.changedNanoseconds = st.st_ctim.tv_nsec;
+    return status;
+}
+
+bool sameStatus(const qzrt::WrittenFile& a, const qzrt::WrittenFile& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size
+           && a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds
+           && a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+qzrt::WrittenFile statusOfEditor(const Edit& edit) {
+    qzrt::WrittenFile status;
+    status.known = true;
+    status.device = edit.GetDiskDevice();
+    status.inode = edit.GetDiskInode();
+    status.size = std::int64_t(edit.GetDiskSize());
+    status.modifiedSeconds = std::int64_t(edit.GetDiskTime().tv_sec);
+    status.modifiedNanoseconds = edit.GetDiskTime().tv_nsec;
+    status.changedSeconds = std::int64_t(edit.GetDiskChangeTime().tv_sec);
+    status.changedNanoseconds = edit.GetDiskChangeTime().tv_nsec;
+    return status;
+}
+
+}  // namespace
+
+// The files a job's tool reads, noted by their status before it starts
+// (a stat each, in the window's thread), and the digests of their bytes
+// taken by a thread of their own while the tool runs.  A digest counts only
+// where the file still had its noted status after it was read: the bytes
+// are then those the tool found.
+struct EditorNotebook::ToolReadNotes {
+    enum : int { waiting, digested, unknown };
+    struct File {
+        std::string name;
+        qzrt::WrittenFile noted;
+        qzgui::FileDigest digest{};
+        std::atomic<int> state{waiting};
+    };
+    explicit ToolReadNotes(std::size_t count) : files(new File[count]), count(count) {}
+    ~ToolReadNotes() {
+        stop = true;
+        finish();
+    }
+    ToolReadNotes(const ToolReadNotes&) = delete;
+    ToolReadNotes& operator=(const ToolReadNotes&) = delete;
+    void finish() {
+        if (worker.joinable()) worker.join();
+    }
+    void start() {
+        worker = std::thread([this] {
+            for (std::size_t i = 0; i < count && !stop; ++i) digest(files[i]);
+        });
+    }
+    void digest(File& file) {
+        int result = unknown;
+        const int fd = ::open(file.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat st;
+        if (fd >= 0 && file.noted.known && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+            && sameStatus(statusOf(st), file.noted)) {
+            qzrt::DigestStream stream;
+            char buffer[65536];
+            bool read = true;
+            for (;;) {
+                if (stop) {
+                    read = false;
+                    break;
+                }
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    stream.add(buffer, std::size_t(n));
+                } else if (n == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    read = false;
+                    break;
+                }
+            }
+            if (read && ::fstat(fd, &st) == 0 && sameStatus(statusOf(st), file.noted)) {
+                file.digest = stream.finish();
+                result = digested;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+        file.state.store(result, std::memory_order_release);
+    }
+
+    std::unique_ptr<File[]> files;
+    std::size_t count = 0;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
 void EditorNotebook::NoteFilesReadByTool(const std::function<std::vector<wxString>()>& files, bool newJob) {
     if (newJob) {
+        m_toolReadNotes.reset();
         m_readByTool.clear();
         m_readByToolNoted = false;
     }
     if (m_readByToolNoted || !files) return;
     m_readByToolNoted = true;
+    ::clock_gettime(CLOCK_REALTIME, &m_readByToolTime);
     // An open file's editor notices a change itself.  (A file open under
     // another name is noted too, but its messages go to its editor.)
     std::set<wxString> open;
@@ -683,25 +785,65 @@ void EditorNotebook::NoteFilesReadByTool(const std::function<std::vector<wxStrin
         const Edit* edit = GetEdit(int(i));
         if (edit != nullptr && edit->GetFileName().IsOk()) open.insert(edit->GetFileName().GetFullPath());
     }
+    std::vector<wxString> paths;
     for (const wxString& file : files()) {
-        const wxString path = qzgui::AbsolutePath(file);
-        if (open.count(path) != 0) continue;
-        ReadByTool noted;
-        noted.digestKnown = digestOfFile(path, noted.digest);
-        m_readByTool[path] = noted;
+        wxString path = qzgui::AbsolutePath(file);
+        if (open.count(path) == 0 && m_readByTool.emplace(path, paths.size()).second) paths.push_back(std::move(path));
     }
+    auto notes = std::make_shared<ToolReadNotes>(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ToolReadNotes::File& noted = notes->files[i];
+        const wxScopedCharBuffer name = paths[i].fn_str();
+        if (name.data() != nullptr) noted.name = name.data();
+        struct stat st;
+        if (!noted.name.empty() && ::stat(noted.name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            noted.noted = statusOf(st);
+    }
+    notes->start();
+    m_toolReadNotes = std::move(notes);
+}
+
+void EditorNotebook::FinishNotingFilesReadByTool() {
+    if (m_toolReadNotes) m_toolReadNotes->finish();
 }
 
 void EditorNotebook::CompareWithToolRead(Edit& edit, bool restored) {
-    if (m_readByTool.empty()) return;
+    if (!m_readByToolNoted) return;
     const wxString path = edit.GetFileName().GetFullPath();
     const auto found = m_readByTool.find(path);
-    if (found == m_readByTool.end()) return;
-    const ReadByTool noted = found->second;
+    if (found == m_readByTool.end()) {
+        // A file the tool found by itself (an included file, a header, a
+        // built-in file): what it read is not known, but a change after the
+        // tool started shows in the file's change time.  On a file system
+        // with whole-second times, a change in the second the tool started
+        // counts too.
+        if (restored) return;
+        const std::timespec& changed = edit.GetDiskChangeTime();
+        const std::timespec& started = m_readByToolTime;
+        const bool wholeSeconds = changed.tv_nsec == 0;
+        // The file times' clock runs a tick behind the system clock.
+        constexpr long kTick = 20 * 1000 * 1000;
+        const bool after = wholeSeconds ? changed.tv_sec >= started.tv_sec
+                                        : changed.tv_sec > started.tv_sec
+                                              || (changed.tv_sec == started.tv_sec
+                                                  && changed.tv_nsec + kTick > started.tv_nsec)
+                                              || (changed.tv_sec + 1 == started.tv_sec
+                                                  && changed.tv_nsec + kTick > started.tv_nsec + 1000000000L);
+        if (after) reportChangedFile(m_frame, path, false);
+        return;
+    }
+    const std::size_t index = found->second;
     m_readByTool.erase(found);
     // A restored log says itself whether the file changed since its editor
     // closed.
-    if (restored || !noted.digestKnown) return;
+    if (restored || !m_toolReadNotes || index >= m_toolReadNotes->count) return;
+    ToolReadNotes::File& noted = m_toolReadNotes->files[index];
+    if (!noted.noted.known) return;
+    // The same status: the bytes the tool read.
+    if (sameStatus(statusOfEditor(edit), noted.noted)) return;
+    if (noted.state.load(std::memory_order_acquire) == ToolReadNotes::waiting) m_toolReadNotes->finish();
     const qzgui::FileDigest* now = edit.GetDiskDigest();
-    if (now != nullptr && *now != noted.digest) reportChangedFile(m_frame, path, false);
+    const bool same = noted.state.load(std::memory_order_acquire) == ToolReadNotes::digested && now != nullptr
+                      && *now == noted.digest;
+    if (!same) reportChangedFile(m_frame, path, false);
 }

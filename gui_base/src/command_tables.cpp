@@ -257,10 +257,13 @@ public:
         m_names[n] = name;
         showNames();
     }
-    int FindString(const wxString& name, bool caseSensitive = false) const override
+    // Configuration names that differ only in letter case are different
+    // configurations: a name is found by its exact text, whatever the
+    // caller asks (SetStringSelection asks for a match ignoring case).
+    int FindString(const wxString& name, bool = true) const override
     {
         for (std::size_t i = 0; i < m_names.size(); ++i)
-            if (m_names[i].IsSameAs(name, caseSensitive))
+            if (m_names[i] == name)
                 return int(i);
         return wxNOT_FOUND;
     }

@@ -704,3 +704,77 @@ TEST_F(HostedEditTest, SearchKeysAndHitMark) {
     wxTheClipboard->UsePrimarySelection(false);
     qztest::Flush();
 }
+
+// Outside changes that keep the file's time and size, against the check of
+// an activation and the check before a save: asked exactly where the bytes
+// differ.  (Whole-second times: the file's time is set to a whole second
+// and put back to that second after the change.)
+TEST_F(EditTest, ChangesThatKeepTimeAndSizeAreSeenByTheirBytes) {
+    struct Case {
+        const char* what;
+        const char* after;  // the file's new bytes
+        bool wholeSecond;   // times of whole seconds, put back to the same second
+        bool putBack;       // the modification time put back
+    };
+    const Case cases[] = {
+        {"same size, time put back", "abd\n", false, true},
+        {"same size in the same whole second", "abd\n", true, true},
+        {"same bytes written again", "abc\n", false, false},
+        {"same bytes, time put back", "abc\n", false, true},
+        {"same bytes in the same whole second", "abc\n", true, true},
+    };
+    for (bool beforeSave : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (beforeSave ? ", before a save" : ", on activation"));
+            writeAll(path("t.qz"), "abc\n");
+            struct stat st;
+            ASSERT_EQ(stat(path("t.qz").c_str(), &st), 0);
+            if (c.wholeSecond) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec, 0}};
+                ASSERT_EQ(utimensat(AT_FDCWD, path("t.qz").c_str(), times, 0), 0);
+                ASSERT_EQ(stat(path("t.qz").c_str(), &st), 0);
+            }
+            ASSERT_TRUE(m_edit->LoadFile(path("t.qz")));
+            writeAll(path("t.qz"), c.after);
+            if (c.putBack) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+                ASSERT_EQ(utimensat(AT_FDCWD, path("t.qz").c_str(), times, 0), 0);
+            }
+            const bool differ = std::string(c.after) != "abc\n";
+            EXPECT_EQ(m_edit->CheckDiskState(beforeSave), differ ? DiskChanged : DiskUnchanged);
+            // Seen once: the file is taken as it is now.
+            EXPECT_EQ(m_edit->CheckDiskState(beforeSave), DiskUnchanged);
+        }
+    }
+}
+
+// What a save records as the editor's own is the file it wrote: another
+// program's file put at the path the moment the replacement has renamed
+// its file into place (the earliest a watcher can act), of the same size,
+// is a change, whether it came in place or by a rename.
+TEST_F(EditTest, TheFileASaveWroteIsItsOwnNotTheOneAtThePathAfter) {
+    for (bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed over" : "rewritten in place");
+        writeAll(path("w.qz"), "one\n");
+        ASSERT_TRUE(m_edit->LoadFile(path("w.qz")));
+        m_edit->AppendText("X\n");
+        bool answered = false;
+        qzrt::FileFaults::atStep([&](qzrt::ReplaceStep::_eEnum step) {
+            if (step != qzrt::ReplaceStep::syncFolder || answered) return;
+            answered = true;
+            if (renamed) {
+                writeAll(path("w.new"), "ONE\nX\n");
+                ASSERT_EQ(rename(path("w.new").c_str(), path("w.qz").c_str()), 0);
+            } else {
+                writeAll(path("w.qz"), "ONE\nX\n");
+            }
+        });
+        const bool saved = m_edit->Save();
+        qzrt::FileFaults::clear();
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(readAll(path("w.qz")), "ONE\nX\n");
+        EXPECT_EQ(m_edit->CheckDiskState(), DiskChanged);
+        EXPECT_EQ(m_edit->CheckDiskState(), DiskUnchanged);
+    }
+}

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -982,4 +986,170 @@ TEST_F(NotebookTest, TrackedLocations) {
     EXPECT_EQ(later->GetCurrentLine(), 3);
     EXPECT_EQ(later->GetColumn(later->GetCurrentPos()), 3);
     for (int i = 0; i < 2; ++i) m_notebook->GetEdit(i)->SetSavePoint();
+}
+
+// ---- another program answering a save --------------------------------------------
+
+namespace {
+
+// Another program that rewrites a file as soon as a save of it lands (a
+// formatter on save, a sync client): a thread watching the folder, which
+// answers the first save of `name` once, in place or by a rename.
+class SaveAnswerer {
+public:
+    SaveAnswerer(const std::string& folder, const std::string& name, std::string text, bool inPlace)
+        : m_folder(folder), m_name(name), m_text(std::move(text)), m_inPlace(inPlace) {
+        m_fd = inotify_init1(IN_CLOEXEC);
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SaveAnswerer() {
+        if (!m_done) {
+            // Wakes the watcher with a save of its own name.
+            writeAll(wxString(m_folder + "/" + m_name), m_text);
+        }
+        m_thread.join();
+        ::close(m_fd);
+    }
+    bool done() const { return m_done; }
+
+private:
+    void run() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0) return;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || m_name != event->name) continue;
+                const std::string target = m_folder + "/" + m_name;
+                if (m_inPlace) {
+                    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                    if (fd >= 0) {
+                        EXPECT_EQ(::write(fd, m_text.data(), m_text.size()), ssize_t(m_text.size()));
+                        ::close(fd);
+                    }
+                } else {
+                    const std::string other = m_folder + "/.answer";
+                    writeAll(wxString(other), m_text);
+                    ::rename(other.c_str(), target.c_str());
+                }
+                m_done = true;
+                return;
+            }
+        }
+    }
+    std::string m_folder, m_name, m_text;
+    bool m_inPlace;
+    int m_fd = -1;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// A program that rewrites the file the moment a save lands: the next check
+// on activation, or the next save, asks about its change, and its text
+// survives the answers that keep the file as it is on disk.
+TEST_F(NotebookTest, AChangeRightAfterASaveIsAnotherProgramsChange) {
+    struct Case {
+        const char* what;
+        bool inPlace;
+        bool byActivation;
+    };
+    const Case cases[] = {
+        {"rewritten in place, then an activation", true, true},
+        {"renamed over, then an activation", false, true},
+        {"rewritten in place, then a save", true, false},
+        {"renamed over, then a save", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_notebook->DeleteAllPages();
+        // The other program's text has the size of the editor's.
+        Edit* edit = open("a.qz", "line 1\n");
+        edit->AppendText("X\n");
+        const std::string theirs = "LINE 1\nX\n";
+        {
+            SaveAnswerer answerer(m_dir, "a.qz", theirs, c.inPlace);
+            m_notebook->SaveCurrent();
+            ASSERT_TRUE(qztest::RunUntil([&] { return answerer.done(); }));
+        }
+        ASSERT_EQ(readAll(path("a.qz")), theirs);
+        if (c.byActivation) {
+            answer("File changed on disk", "Don't reload");
+            m_notebook->CheckFilesChangedOnDisk(false);
+            qztest::ExpectScriptUsed();
+        } else {
+            edit->AppendText("Y\n");
+            escape("Modified file also changed on disk");
+            m_notebook->SaveCurrent();
+            qztest::ExpectScriptUsed();
+            EXPECT_EQ(m_shown.back().escapeLabel, "Cancel");
+            EXPECT_EQ(edit->GetText(), "line 1\nX\nY\n");
+        }
+        EXPECT_EQ(readAll(path("a.qz")), theirs);
+        EXPECT_TRUE(edit->NeedsSave());
+        edit->SetSavePoint();
+        edit->RefreshModified();
+    }
+}
+
+// The question before a save over another program's change: Return and
+// Escape both keep the file as it is on disk.
+TEST_F(NotebookTest, ASaveOverAChangeDefaultsToCancel) {
+    Edit* edit = openModified("a.qz");
+    writeAll(path("a.qz"), "theirs, longer than before\n");
+    wxString defaultLabel, escapeLabel;
+    qztest::ExpectDialog("Modified file also changed on disk", [&](wxDialog& dialog) {
+        if (auto* button = dynamic_cast<wxButton*>(dialog.GetDefaultItem())) defaultLabel = button->GetLabel();
+        if (wxWindow* button = dialog.FindWindow(dialog.GetEscapeId())) escapeLabel = button->GetLabel();
+        return dialog.GetEscapeId();
+    });
+    m_notebook->SaveCurrent();
+    qztest::ExpectScriptUsed();
+    EXPECT_EQ(defaultLabel, "Cancel");
+    EXPECT_EQ(escapeLabel, "Cancel");
+    EXPECT_EQ(readAll(path("a.qz")), "theirs, longer than before\n");
+    edit->SetSavePoint();
+}
+
+// Save As onto the name of a file open in the window that another program
+// changed asks as a save would; Cancel writes nothing.
+TEST_F(NotebookTest, SaveAsOntoAChangedOpenFileAsks) {
+    struct Case {
+        const char* what;
+        bool own;  // the editor's own file, else another editor's
+        const char* title;
+        const char* label;
+        bool written;
+    };
+    const Case cases[] = {
+        {"its own name, cancelled", true, "Modified file also changed on disk", "Cancel", false},
+        {"its own name, kept", true, "Modified file also changed on disk", "Keep current", true},
+        {"another editor's file, cancelled", false, "File also changed on disk", "Cancel", false},
+        {"another editor's file, overwritten", false, "File also changed on disk", "Overwrite", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_notebook->DeleteAllPages();
+        open("b.qz", "b text\n", false);
+        Edit* edit = openModified("a.qz");
+        const wxString target = path(c.own ? "a.qz" : "b.qz");
+        // sed -i: a new file takes the name.
+        writeAll(target + ".new", "their line\n");
+        ASSERT_EQ(::rename((target + ".new").utf8_string().c_str(), target.utf8_string().c_str()), 0);
+        qztest::AnswerNextChooser(wxArrayString(1, target));
+        answer(c.title, c.label);
+        if (c.written) qztest::ExpectDialog("already exists", wxID_YES);
+        m_notebook->SaveAs();
+        qztest::ExpectScriptUsed();
+        EXPECT_EQ(readAll(target) == "their line\n", !c.written);
+        if (c.written) {
+            EXPECT_EQ(readAll(target), edit->GetText().utf8_string());
+        }
+        for (std::size_t i = 0; i < m_notebook->GetPageCount(); ++i) m_notebook->GetEdit(int(i))->SetSavePoint();
+    }
 }

@@ -102,8 +102,10 @@ public:
     const std::timespec& GetDiskTime() const { return m_modTime; }
     std::uint64_t GetDiskSize() const { return m_fileSize; }
     const FileDigest* GetDiskDigest() const { return m_digestKnown ? &m_diskDigest : nullptr; }
-    // The file's status change time when last seen.
+    // The file's status change time, device and inode when last seen.
     const std::timespec& GetDiskChangeTime() const { return m_changeTime; }
+    std::uint64_t GetDiskDevice() const { return m_fileDevice; }
+    std::uint64_t GetDiskInode() const { return m_fileInode; }
     const wxFileName& GetFileName() const { return m_fileName; }
     TextEncoding GetEncoding() const { return m_encoding; }
     bool HasBom() const { return m_bom; }

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,11 +135,12 @@ public:
     // True when the editor ends up holding what its file holds (written, or
     // loaded in its place).
     bool SaveEditor(qzgui::Edit& edit);
-    // Save As of `edit` chose `path`: where that names a file open in the
-    // window (the editor's own among them) or the project file, and another
+    // A Save As chose `path` (of the editor `saver`; null for the
+    // project's): where that names a file open in the window (the saver's
+    // own among them) or, for an editor, the project file, and another
     // program changed it, the question of a save over a change is asked.
     // True when the file may be written.
-    bool ConfirmSaveOver(qzgui::Edit& edit, const wxString& path);
+    bool ConfirmSaveOver(qzgui::Edit* saver, const wxString& path);
 
     // ---- the files a job's tool reads
     // A job starts: the Results window names each open file whose editor
@@ -152,6 +154,9 @@ public:
     // file is opened later (for the messages, say) and another program
     // changed it meanwhile, the Results window names it.
     void NoteFilesReadByTool(const std::function<std::vector<wxString>()>& files, bool newJob);
+    // Waits until the background reading of the noted files is done (for
+    // tests).
+    void FinishNotingFilesReadByTool();
 
     // ---- annotations and tracked lines
     // A line recorded under a tracking id and a mark of it (-1: when the
@@ -345,17 +350,20 @@ private:
     // when it got none.
     bool RestoreTracking(qzgui::Edit& edit);
     // The files NoteFilesReadByTool noted that no editor has opened since,
-    // by absolute path: the digest of their bytes then (none when the file
-    // could not be read).
-    struct ReadByTool {
-        bool digestKnown = false;
-        qzgui::FileDigest digest{};
-    };
-    std::map<wxString, ReadByTool> m_readByTool;
-    // The files of the job's runs were noted.
+    // by absolute path: their place among the notes, which hold the status
+    // each had before the tool started and, taken in the background while
+    // the file kept that status, the digest of its bytes.
+    struct ToolReadNotes;
+    std::map<wxString, std::size_t> m_readByTool;
+    std::shared_ptr<ToolReadNotes> m_toolReadNotes;
+    // The files of the job's runs were noted, at this moment (when the
+    // job's tool first started).
     bool m_readByToolNoted = false;
+    std::timespec m_readByToolTime{};
     // A newly loaded editor whose file was noted: the Results window names
-    // the file when its bytes changed since.
+    // the file when its bytes changed since.  One that was not noted (a file
+    // the tool found by itself: an included file, a header, a built-in
+    // file) is named when it changed after the tool started.
     void CompareWithToolRead(qzgui::Edit& edit, bool restored);
 
     // The editors whose last save was cancelled at the question about a

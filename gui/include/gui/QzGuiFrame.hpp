@@ -149,6 +149,9 @@ public:
     bool m_invocationSet = false;
     // Between a job's start and its one ending.
     bool m_jobActive = false;
+    // The window was activated while a modal dialog was open: its files
+    // are looked at when the dialog closes.
+    bool m_activationDuringModal = false;
     bool m_stopRequested = false;
     int m_worstExitCode = 0;
     int m_batchCompilerCode = 0;
