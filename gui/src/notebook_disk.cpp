@@ -814,21 +814,18 @@ void EditorNotebook::CompareWithToolRead(Edit& edit, bool restored) {
     if (found == m_readByTool.end()) {
         // A file the tool found by itself (an included file, a header, a
         // built-in file): what it read is not known, but a change after the
-        // tool started shows in the file's change time.  On a file system
-        // with whole-second times, a change in the second the tool started
-        // counts too.
+        // tool started shows in the file's change time, which is never later
+        // than the system's clock.  (A change within a tick of the start,
+        // where the file times' clock runs behind it, may pass unseen.)  On
+        // a file system with whole-second times, a change in the second the
+        // tool started counts too.
         if (restored) return;
         const std::timespec& changed = edit.GetDiskChangeTime();
         const std::timespec& started = m_readByToolTime;
-        const bool wholeSeconds = changed.tv_nsec == 0;
-        // The file times' clock runs a tick behind the system clock.
-        constexpr long kTick = 20 * 1000 * 1000;
-        const bool after = wholeSeconds ? changed.tv_sec >= started.tv_sec
-                                        : changed.tv_sec > started.tv_sec
-                                              || (changed.tv_sec == started.tv_sec
-                                                  && changed.tv_nsec + kTick > started.tv_nsec)
-                                              || (changed.tv_sec + 1 == started.tv_sec
-                                                  && changed.tv_nsec + kTick > started.tv_nsec + 1000000000L);
+        const bool after = changed.tv_nsec == 0 ? changed.tv_sec >= started.tv_sec
+                                                : changed.tv_sec > started.tv_sec
+                                                      || (changed.tv_sec == started.tv_sec
+                                                          && changed.tv_nsec > started.tv_nsec);
         if (after) reportChangedFile(m_frame, path, false);
         return;
     }

@@ -1013,3 +1013,93 @@ TEST_F(CloseDuringJobTest, AJobTheUserEndsEndsAsStopped)
 }
 
 }  // namespace
+
+// ---- Saves onto a changed file, configurations by exact name, dialogs ---------------
+
+// Save project as onto the project's own file, which another program
+// changed: asked as a save asks; Cancel writes nothing and Overwrite writes
+// this window's project.
+TEST_F(ProjectTest, SaveProjectAsOntoTheChangedProjectFileAsks)
+{
+    struct Answer {
+        int id;
+        const char* name;
+    } const answers[] = {{wxID_CANCEL, "Cancel"}, {wxID_NO, "Overwrite"}};
+    QzGuiFrame* frame = nullptr;
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        frame = freshProject(frame);
+        const wxString project = str(frame->m_projectManager.getProjectFilePath());
+        frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+        addFromOutside(project, m_root + "/late.qz", *m_env);
+        const std::string outside = contents(project);
+        qztest::AnswerNextChooser(wxArrayString(1, project));
+        wxString seen;
+        answerQuestion(kChangedQuestion, answer.id, &seen);
+        if (answer.id == wxID_NO)
+            ExpectDialog("already exists", wxID_YES);
+        EXPECT_EQ(frame->SaveProjectAs(), answer.id == wxID_NO);
+        qztest::ExpectScriptUsed();
+        if (answer.id == wxID_CANCEL) {
+            EXPECT_EQ(contents(project), outside);
+            EXPECT_TRUE(frame->m_projectManager.isProjectChanged());
+        } else {
+            qzrt::ProjectManager onDisk;
+            qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
+            onDisk.openProject(seq(project), *m_env, result);
+            ASSERT_EQ(result, qzrt::PmResult::Success);
+            EXPECT_EQ(sourceNames(onDisk), (std::vector<wxString>{"a.qz", "b.qz"}));
+        }
+    }
+    frame->m_projectManager.closeProject();
+}
+
+// Two configurations whose names differ only in letter case: the choice
+// shows the active one, whichever it is.
+TEST_F(ProjectTest, ConfigurationNamesThatDifferInCaseAreTwo)
+{
+    QzGuiFrame* frame = projectFrame();
+    ASSERT_EQ(frame->OpenProjectFile(makeProject("p.qzp")), 0);
+    const qzrt::_eSeq<wchar_t> first = frame->m_projectManager.getActiveConfigName();
+    frame->m_projectManager.copyConfig(first, seq("Debug board"));
+    frame->m_projectManager.copyConfig(first, seq("DEBUG BOARD"));
+    for (const char* active : {"DEBUG BOARD", "Debug board"}) {
+        SCOPED_TRACE(active);
+        frame->m_projectManager.setActiveConfig(seq(active));
+        frame->ReSyncConfigurationListBox();
+        EXPECT_EQ(configChoice(frame)->GetStringSelection(), active);
+        EXPECT_EQ(configChoice(frame)->FindString(active), configChoice(frame)->GetSelection());
+    }
+    frame->m_projectManager.closeProject();
+}
+
+// The window activated while a modal dialog is open (the project file
+// changed meanwhile): the project file is looked at once the dialog closes.
+TEST_F(ProjectTest, AChangeWhileADialogWasOpenIsLookedAtWhenItCloses)
+{
+    QzGuiFrame* frame = openProjectWithSource("a");
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    ASSERT_FALSE(frame->m_projectManager.isProjectChanged());
+    bool activated = false;
+    qztest::ExpectDialogShown("Modal dialog", [&](wxDialog& dialog) {
+        addFromOutside(project, m_root + "/late.qz", *m_env);
+        wxActivateEvent activation(wxEVT_ACTIVATE_APP, true);
+        frame->GetEventHandler()->ProcessEvent(activation);
+        activated = true;
+        dialog.EndModal(wxID_OK);
+    });
+    {
+        wxDialog dialog(frame, wxID_ANY, "Modal dialog");
+        dialog.ShowModal();
+    }
+    ASSERT_TRUE(activated);
+    bool asked = false;
+    ExpectDialog(kCleanQuestion, [&](wxDialog&) {
+        asked = true;
+        return int(wxID_YES);
+    });
+    EXPECT_TRUE(qztest::RunUntil([&] { return asked; }));
+    qztest::Flush();
+    EXPECT_EQ(sourceNames(frame->m_projectManager), (std::vector<wxString>{"a.qz", "late.qz"}));
+    frame->m_projectManager.closeProject();
+}

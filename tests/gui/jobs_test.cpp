@@ -3,6 +3,8 @@
 // pre- or post-build tool), message boxes answered and recorded by the
 // harness.  Every case waits on the job's own state, never on time.
 #include <spawn.h>
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1851,6 +1853,9 @@ TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
         script("[qzc]\nline " + other.utf8_string() + " (4,1): Error! at c 4\n" + waitForGo());
         ExpectDialog("Job completed with no problems detected.", wxID_OK);
         startCheckUntilShown("at c 4");
+        // The files are noted before the tool starts, their bytes read
+        // beside it; the other program acts once that is done.
+        notebook.FinishNotingFilesReadByTool();
         if (c.change != nullptr) {
             wxString command = c.change;
             command.Replace("FILE", other);
@@ -1865,6 +1870,55 @@ TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
             << results();
         EXPECT_EQ(resultsHave("another program"), c.named) << results();
         EXPECT_FALSE(edit->AnnotationGetText(3).empty());
+    }
+}
+
+// A file the tool reads that is no file of the project (an included file, a
+// header, a built-in file), open in no editor and changed by another
+// program while the tool runs: the Results window names it when its
+// messages open it; left alone, it is not named.
+TEST_F(TrackedMessagesTest, AnIncludedFileChangedDuringTheRunIsNamed)
+{
+    struct Case {
+        const char* what;
+        const char* change;  // a shell command run on the file while the tool waits, null none
+        bool named;
+    };
+    const Case cases[] = {
+        {"left alone", nullptr, false},
+        {"a line put in at its top", "sed -i '1i NEWTOP' ", true},
+        {"appended to", "echo appended >> ", true},
+    };
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "d " + std::to_string(i) + "\n";
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorNotebook& notebook = *m_frame->m_editorNotebook;
+        // Not in the project: the tool finds it by itself.
+        ASSERT_TRUE(wxFileName::Mkdir(m_project + "/inc", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        const wxString included = m_project + wxString::Format("/inc/D%d.qz", row++);
+        writeFile(included, text);
+        // Older than the run: the tool starts later than the file's last change.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, included.utf8_string().c_str(), times, 0), 0);
+        wxRemoveFile(m_go);
+        m_frame->ClearResults();
+        script("[qzc]\nline " + included.utf8_string() + " (10,1): Error! at d 10\n" + waitForGo());
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        startCheckUntilShown("at d 10");
+        if (c.change != nullptr) {
+            ASSERT_EQ(std::system((wxString(c.change) + "'" + included + "'").utf8_string().c_str()), 0);
+        }
+        letTheToolFinish();
+        qzgui::Edit* edit = notebook.GetEdit(notebook.FindPageByFileName(included));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(resultsHave("\"" + included + "\" was changed by another program: its messages may no longer "
+                              "match its lines.\n"),
+                  c.named)
+            << results();
+        EXPECT_EQ(resultsHave("another program"), c.named) << results();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "project_fixture.hpp"
 #include "projectmanager_fixture.hpp"
 #include "model/ProjectManagerFaults.hpp"
+#include "os/SafeReplace.hpp"
 
 using namespace qztest;
 using qztest::widen;
@@ -440,6 +441,53 @@ TEST_F(ProjectManagerFiles, AChangeKeptOverIsToldApartUntilTheNextWrite) {
     pm.saveProjectAs(R(path("q.qzp")), env, r);
     ASSERT_EQ(r, PmResult::Success);
     EXPECT_EQ(pm.checkProjectFile(env), State::unchanged);
+}
+
+// What a save records as the manager's own is the file it wrote: another
+// program that rewrites the project file the moment the replacement has put
+// it in place (in place or by a rename, keeping its size) is another
+// program's change for the next check, for save, save as and new.
+TEST_F(ProjectManagerFiles, AChangeRightAfterASaveIsAnotherProgramsChange) {
+    using State = ProjectFileState;
+    enum Road { save, saveAs, newProject };
+    for (Road road : {save, saveAs, newProject}) {
+        for (bool renamed : {false, true}) {
+            SCOPED_TRACE(std::string(road == save ? "save" : road == saveAs ? "save as" : "new") +
+                         (renamed ? ", renamed over" : ", rewritten in place"));
+            ProjectManager pm;
+            create(pm, "p.qzp");
+            pm.addFileToProject(R(path("x.qz")));
+            const std::string file = path(road == save ? "p.qzp" : road == saveAs ? "q.qzp" : "n.qzp");
+            bool answered = false;
+            std::string theirs;
+            qzrt::FileFaults::atStep([&](qzrt::ReplaceStep::_eEnum step) {
+                if (step != qzrt::ReplaceStep::syncFolder || answered) return;
+                answered = true;
+                theirs = qztest::readText(file);
+                theirs.back() = static_cast<char>(theirs.back() ^ 1);
+                if (renamed) {
+                    qztest::writeAll(file + ".new", theirs);
+                    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+                } else {
+                    qztest::writeAll(file, theirs);
+                }
+            });
+            PmResult::_eEnum r = PmResult::FileWriteError;
+            if (road == save) pm.saveProject(env, r);
+            if (road == saveAs) pm.saveProjectAs(R(file), env, r);
+            if (road == newProject) pm.newProject(R(file), false, env, r);
+            qzrt::FileFaults::clear();
+            ASSERT_EQ(r, PmResult::Success);
+            ASSERT_TRUE(answered);
+            ASSERT_EQ(qztest::readText(file), theirs);
+            EXPECT_EQ(pm.checkProjectFile(env), State::changed);
+            EXPECT_EQ(pm.checkProjectFile(env), State::changed);
+            // Kept over, then left alone: no second read tells otherwise.
+            pm.keepProjectOverDisk(env);
+            EXPECT_EQ(pm.checkProjectFile(env), State::changedKept);
+            EXPECT_EQ(qztest::readText(file), theirs);
+        }
+    }
 }
 
 // A save that wrote the file but cannot read its status afterwards fails
