@@ -71,7 +71,8 @@ void BM_JobSetUp(benchmark::State& state) {
         for (const wxString& path : large) {
             std::string bytes;
             wxString reason;
-            if (qzgui::ReadRegularFile(path, bytes, reason)) benchmark::DoNotOptimize(qzgui::DigestBytes(bytes.data(), bytes.size()));
+            if (qzgui::ReadRegularFile(path, bytes, reason))
+                benchmark::DoNotOptimize(qzgui::DigestBytes(bytes.data(), bytes.size()));
         }
         readTime += secondsSince(start);
     }
