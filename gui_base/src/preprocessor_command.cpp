@@ -1,12 +1,27 @@
 #include "gui_base/PreprocessorCommand.hpp"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
+
+#include <wx/wxcrt.h>
 
 #include "gui_base/CompilerDefinitions.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/ProgramLookup.hpp"
 #include "model/JobOptions.hpp"
 #include "model/ProjectData.hpp"
+#include "os/Native.hpp"
 
 namespace {
 
@@ -250,8 +265,453 @@ bool ExpandPreprocessorCommand(const CompilerDefinition& definition, const std::
             command.argv.push_back(std::move(arg));
         command.displayText = PreprocessorDisplayText(command.argv);
         command.folder = folderOf(plain);
+        command.source = plain;
         result.push_back(std::move(command));
     }
     commands = std::move(result);
     return true;
+}
+
+// ---- what a job may write ----------------------------------------------------
+
+const std::vector<wxString>& ProjectFileExtensions()
+{
+    // The kinds of the project tree's choosers (C and C++ sources and
+    // headers, the verifier's sources) and the project file.
+    static const std::vector<wxString> kinds{".c", ".cpp", ".cxx", ".h", ".hpp", ".hxx", ".qz", ".qzp"};
+    return kinds;
+}
+
+bool IsProjectFileExtension(const wxString& extension)
+{
+    const wxString lower = extension.Lower();
+    for (const wxString& kind : ProjectFileExtensions())
+        if (lower == kind)
+            return true;
+    return false;
+}
+
+wxString PreprocessedExtensionProblem(const CompilerDefinition& definition)
+{
+    const wxString& extension = definition.PreprocessedExt;
+    if (extension.length() < 2 || extension[0] != '.' || extension.Contains("/"))
+        return wxString::Format("The preprocessor output file extension \"%s\" of compiler '%s' is not valid: it "
+                                "must start with \".\" and may not contain \"/\".",
+                                extension, definition.DisplayName);
+    if (IsProjectFileExtension(extension))
+        return wxString::Format("The preprocessor output file extension \"%s\" of compiler '%s' is that of the "
+                                "project's own files: the preprocessed files would replace them.",
+                                extension, definition.DisplayName);
+    return wxString();
+}
+
+namespace {
+
+bool bytesOf(const wxString& text, std::string& bytes)
+{
+    return qzrt::native::toMultibyte(text.ToStdWstring(), bytes);
+}
+
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator<(const Identity& other) const
+    {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+};
+
+bool identityOf(const wxString& path, Identity& identity)
+{
+    std::string bytes;
+    struct stat st;
+    if (path.empty() || !bytesOf(path, bytes) || ::stat(bytes.c_str(), &st) != 0)
+        return false;
+    identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// A file to keep, by name and (where it exists) by identity.
+struct KeptFile {
+    wxString name;
+    wxString what;  // how a message names it
+};
+
+}  // namespace
+
+bool CheckPreprocessedOutputs(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
+                              const ProjectFilesToKeep& keep, wxString& error)
+{
+    error = PreprocessedExtensionProblem(definition);
+    if (!error.empty())
+        return false;
+    std::vector<wxString> problems;
+    {
+        wxString clash;
+        if (!CheckPreprocessedFileNames(definition, sourceFiles, clash))
+            problems.push_back(clash);
+    }
+
+    std::vector<KeptFile> kept;
+    for (const wxString& file : keep.files)
+        kept.push_back({Unquote(file), Unquote(file)});
+    if (!keep.projectFile.empty())
+        kept.push_back({keep.projectFile, "the project file " + keep.projectFile});
+    if (!definition.ExecutableFile.empty()) {
+        std::string name, path, reason;
+        if (bytesOf(definition.ExecutableFile, name) && bytesOf(keep.searchPath, path)) {
+            const std::string found = qzgui::FindProgram(name, path, reason);
+            const wxString program = found.empty() ? definition.ExecutableFile
+                                                   : wxString(qzrt::native::toWide(found));
+            kept.push_back({program, program + ", the preprocessor of compiler '" + definition.DisplayName + "'"});
+        }
+    }
+    std::unordered_map<std::wstring, std::size_t> byName;
+    std::map<Identity, std::size_t> byIdentity;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        byName.emplace(kept[i].name.ToStdWstring(), i);
+        Identity identity;
+        if (identityOf(kept[i].name, identity))
+            byIdentity.emplace(identity, i);
+    }
+
+    std::set<std::wstring> sources;
+    for (const wxString& file : sourceFiles)
+        sources.insert(Unquote(file).ToStdWstring());
+    for (const wxString& file : sourceFiles) {
+        const wxString source = Unquote(file);
+        const wxString output = PreprocessedFileName(definition, source);
+        // A source of the job that is its own or another's output is named
+        // by CheckPreprocessedFileNames already.
+        if (sources.count(output.ToStdWstring()) != 0)
+            continue;
+        const auto named = byName.find(output.ToStdWstring());
+        if (named != byName.end()) {
+            problems.push_back(wxString::Format("The preprocessed file for %s would overwrite %s; change the output "
+                                                "file extension of compiler '%s'.",
+                                                source, kept[named->second].what, definition.DisplayName));
+            continue;
+        }
+        Identity identity;
+        if (!identityOf(output, identity))
+            continue;
+        const auto same = byIdentity.find(identity);
+        if (same == byIdentity.end())
+            continue;
+        const KeptFile& other = kept[same->second];
+        if (other.name == source)
+            problems.push_back(wxString::Format("The preprocessed file for %s, %s, is that file itself under another "
+                                                "name; change the output file extension of compiler '%s'.",
+                                                source, output, definition.DisplayName));
+        else
+            problems.push_back(wxString::Format("The preprocessed file for %s, %s, is the same file as %s; change the "
+                                                "output file extension of compiler '%s'.",
+                                                source, output, other.what, definition.DisplayName));
+    }
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        error += (i == 0 ? "" : "\n") + problems[i];
+    return problems.empty();
+}
+
+// ---- definitions ---------------------------------------------------------------
+
+namespace {
+
+bool startsIdentifier(wxUniChar c)
+{
+    const wxUint32 code = c.GetValue();
+    // "$" as the C preprocessors take it; letters beyond ASCII as they take
+    // them in UTF-8 sources.
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || code == '_' || code == '$'
+           || (code > 0x7f && wxIsalpha(c));
+}
+
+bool continuesIdentifier(wxUniChar c)
+{
+    const wxUint32 code = c.GetValue();
+    return startsIdentifier(c) || (code >= '0' && code <= '9') || (code > 0x7f && wxIsalnum(c));
+}
+
+// Skips an identifier at `at`; false when none starts there.
+bool skipIdentifier(const wxString& line, size_t& at)
+{
+    if (at >= line.length() || !startsIdentifier(line[at]))
+        return false;
+    while (at < line.length() && continuesIdentifier(line[at]))
+        ++at;
+    return true;
+}
+
+void skipBlanks(const wxString& line, size_t& at)
+{
+    while (at < line.length() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+}
+
+bool skipEllipsis(const wxString& line, size_t& at)
+{
+    if (line.compare(at, 3, "...") != 0)
+        return false;
+    at += 3;
+    return true;
+}
+
+// A macro's parameter list from its "(" to its ")".
+bool skipParameters(const wxString& line, size_t& at)
+{
+    ++at;  // "("
+    skipBlanks(line, at);
+    if (at < line.length() && line[at] == ')') {
+        ++at;
+        return true;
+    }
+    for (;;) {
+        if (skipEllipsis(line, at)) {
+            skipBlanks(line, at);
+            break;
+        }
+        if (!skipIdentifier(line, at))
+            return false;
+        skipBlanks(line, at);
+        if (skipEllipsis(line, at)) {
+            skipBlanks(line, at);
+            break;
+        }
+        if (at < line.length() && line[at] == ',') {
+            ++at;
+            skipBlanks(line, at);
+            continue;
+        }
+        break;
+    }
+    if (at >= line.length() || line[at] != ')')
+        return false;
+    ++at;
+    return true;
+}
+
+}  // namespace
+
+bool IsDefinition(const wxString& line)
+{
+    size_t at = 0;
+    if (!skipIdentifier(line, at))
+        return false;
+    if (at < line.length() && line[at] == '(' && !skipParameters(line, at))
+        return false;
+    return at == line.length() || line[at] == '=';
+}
+
+std::vector<DefinitionProblem> FindBadDefinitions(const wxString& text)
+{
+    std::vector<DefinitionProblem> problems;
+    std::size_t number = 0;
+    std::size_t start = 0;
+    while (start <= text.length()) {
+        std::size_t end = text.find('\n', start);
+        if (end == wxString::npos)
+            end = text.length();
+        const wxString line = text.substr(start, end - start);
+        ++number;
+        if (!line.empty() && !IsDefinition(line))
+            problems.push_back({number, line});
+        start = end + 1;
+    }
+    return problems;
+}
+
+wxString QuotedLine(const wxString& line)
+{
+    wxString quoted = "\"";
+    for (wxUniChar c : line) {
+        const wxUint32 code = c.GetValue();
+        if (c == '"' || c == '\\')
+            quoted << '\\' << c;
+        else if (code == '\r')
+            quoted << "\\r";
+        else if (code == '\t')
+            quoted << "\\t";
+        else if (code < 0x20 || code == 0x7f)
+            quoted << wxString::Format("\\x%02X", static_cast<unsigned>(code));
+        else
+            quoted << c;
+    }
+    return quoted + "\"";
+}
+
+// ---- files set aside -----------------------------------------------------------
+
+namespace {
+
+const char kKeptInfix[] = ".qzgui-kept-";
+
+std::string randomTail()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[10];
+    if (::getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        // No randomness at hand: the time and the process still differ
+        // between tries, and a name taken is simply tried again.
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL
+                                 ^ static_cast<unsigned long long>(::getpid()) << 20 ^ now.tv_sec;
+        for (unsigned char& byte : raw) {
+            byte = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+        }
+    }
+    std::string tail;
+    for (unsigned char byte : raw)
+        tail += kLetters[byte % (sizeof kLetters - 1)];
+    return tail;
+}
+
+wxString systemReason(int error) { return wxString(qzrt::native::toWide(std::strerror(error))); }
+
+// Gives `from` the name `to`, never replacing a file there: EEXIST when one
+// is there.  Where the file system has no such rename, a second name made
+// exclusively and the first removed (a cut in between leaves both names).
+int renameKeeping(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+bool sameFile(const std::string& path, dev_t device, ino_t inode)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+}  // namespace
+
+SetAsideFiles::SetAsideFiles() : m_tails(randomTail) {}
+
+SetAsideFiles::SetAsideFiles(NameTails tails) : m_tails(std::move(tails)) {}
+
+SetAsideFiles::~SetAsideFiles() noexcept
+{
+    try {
+        PutBackAll();
+    } catch (...) {
+        // What cannot be put back stays under its other name.
+    }
+}
+
+bool SetAsideFiles::SetAside(const wxString& path, wxString& reason)
+{
+    Entry entry;
+    entry.path = path;
+    if (!bytesOf(path, entry.pathBytes)) {
+        reason = "the name cannot be written in the locale's encoding";
+        return false;
+    }
+    struct stat st;
+    if (::lstat(entry.pathBytes.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        reason = systemReason(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        reason = "it is a folder";
+        return false;
+    }
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    const std::size_t slash = entry.pathBytes.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : entry.pathBytes.substr(0, slash + 1);
+    const std::string base = entry.pathBytes.substr(folder.size());
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const std::string tail = m_tails();
+        entry.keptBytes = folder + base + kKeptInfix + tail;
+        error = renameKeeping(entry.pathBytes, entry.keptBytes);
+        if (error == ENAMETOOLONG) {
+            // A name near the system's limit: the tail alone.
+            entry.keptBytes = folder + kKeptInfix + tail;
+            error = renameKeeping(entry.pathBytes, entry.keptBytes);
+        }
+    }
+    if (error != 0) {
+        reason = systemReason(error);
+        return false;
+    }
+    entry.kept = wxString(qzrt::native::toWide(entry.keptBytes));
+    // What was renamed must be the file seen: a file put there in between
+    // is still kept, only under the name it has now.
+    if (!sameFile(entry.keptBytes, entry.device, entry.inode)) {
+        struct stat now;
+        if (::lstat(entry.keptBytes.c_str(), &now) == 0) {
+            entry.device = now.st_dev;
+            entry.inode = now.st_ino;
+        }
+    }
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+wxString SetAsideFiles::Discard(const wxString& path)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->path != path)
+            continue;
+        const Entry entry = *it;
+        m_entries.erase(it);
+        if (!sameFile(entry.keptBytes, entry.device, entry.inode))
+            return wxString::Format("%s is not removed: it is no longer the file that was at %s.", entry.kept,
+                                    entry.path);
+        if (::unlink(entry.keptBytes.c_str()) != 0 && errno != ENOENT)
+            return wxString::Format("The file that was at %s is still kept as %s: %s.", entry.path, entry.kept,
+                                    systemReason(errno));
+        return wxString();
+    }
+    return wxString();
+}
+
+wxString SetAsideFiles::putBack(const Entry& entry)
+{
+    if (!sameFile(entry.keptBytes, entry.device, entry.inode))
+        return wxString::Format("The file that was at %s cannot be put back: %s is no longer that file.",
+                                entry.path, entry.kept);
+    const int error = renameKeeping(entry.keptBytes, entry.pathBytes);
+    if (error == 0)
+        return wxString();
+    if (error == EEXIST)
+        return wxString::Format("The file that was at %s is kept as %s: %s was written meanwhile.", entry.path,
+                                entry.kept, entry.path);
+    return wxString::Format("The file that was at %s is kept as %s: it cannot be put back (%s).", entry.path,
+                            entry.kept, systemReason(error));
+}
+
+std::vector<wxString> SetAsideFiles::PutBackAll()
+{
+    std::vector<wxString> notes;
+    std::vector<Entry> entries;
+    entries.swap(m_entries);
+    for (const Entry& entry : entries) {
+        const wxString note = putBack(entry);
+        if (!note.empty())
+            notes.push_back(note);
+    }
+    return notes;
+}
+
+wxString SetAsideFiles::KeptName(const wxString& path) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.path == path)
+            return entry.kept;
+    return wxString();
 }
