@@ -588,12 +588,6 @@ int renameKeeping(const std::string& from, const std::string& to)
     return 0;
 }
 
-bool sameFile(const std::string& path, dev_t device, ino_t inode)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
-}
-
 }  // namespace
 
 SetAsideFiles::SetAsideFiles() : m_tails(randomTail) {}
@@ -609,6 +603,29 @@ SetAsideFiles::~SetAsideFiles() noexcept
     }
 }
 
+bool SetAsideFiles::stillKept(const Entry& entry)
+{
+    struct stat now;
+    if (::lstat(entry.keptBytes.c_str(), &now) != 0)
+        return false;
+    if (entry.handle >= 0) {
+        struct stat held;
+        return ::fstat(entry.handle, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+    }
+    // Without a descriptor the number may have passed to a new file: its
+    // times and size tell it apart.
+    return now.st_dev == entry.seen.st_dev && now.st_ino == entry.seen.st_ino && now.st_size == entry.seen.st_size
+           && now.st_mtim.tv_sec == entry.seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == entry.seen.st_mtim.tv_nsec
+           && now.st_ctim.tv_sec == entry.seen.st_ctim.tv_sec && now.st_ctim.tv_nsec == entry.seen.st_ctim.tv_nsec;
+}
+
+void SetAsideFiles::release(Entry& entry)
+{
+    if (entry.handle >= 0)
+        ::close(entry.handle);
+    entry.handle = -1;
+}
+
 bool SetAsideFiles::SetAside(const wxString& path, wxString& reason)
 {
     Entry entry;
@@ -617,19 +634,25 @@ bool SetAsideFiles::SetAside(const wxString& path, wxString& reason)
         reason = "the name cannot be written in the locale's encoding";
         return false;
     }
-    struct stat st;
-    if (::lstat(entry.pathBytes.c_str(), &st) != 0) {
-        if (errno == ENOENT)
+    // The file (or link) itself, held before it is renamed.
+    entry.handle = ::open(entry.pathBytes.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entry.handle < 0 && errno == ENOENT)
+        return true;
+    const bool seen = entry.handle >= 0 ? ::fstat(entry.handle, &entry.seen) == 0
+                                        : ::lstat(entry.pathBytes.c_str(), &entry.seen) == 0;
+    if (!seen) {
+        const int error = errno;
+        release(entry);
+        if (error == ENOENT)
             return true;
-        reason = systemReason(errno);
+        reason = systemReason(error);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(entry.seen.st_mode)) {
+        release(entry);
         reason = "it is a folder";
         return false;
     }
-    entry.device = st.st_dev;
-    entry.inode = st.st_ino;
     const std::size_t slash = entry.pathBytes.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : entry.pathBytes.substr(0, slash + 1);
     const std::string base = entry.pathBytes.substr(folder.size());
@@ -645,18 +668,19 @@ bool SetAsideFiles::SetAside(const wxString& path, wxString& reason)
         }
     }
     if (error != 0) {
+        release(entry);
         reason = systemReason(error);
         return false;
     }
     entry.kept = wxString(qzrt::native::toWide(entry.keptBytes));
-    // What was renamed must be the file seen: a file put there in between
-    // is still kept, only under the name it has now.
-    if (!sameFile(entry.keptBytes, entry.device, entry.inode)) {
-        struct stat now;
-        if (::lstat(entry.keptBytes.c_str(), &now) == 0) {
-            entry.device = now.st_dev;
-            entry.inode = now.st_ino;
-        }
+    // A file put at the name between the look and the rename was renamed
+    // instead: that one is kept, and judged by its status.
+    struct stat now;
+    if (::lstat(entry.keptBytes.c_str(), &now) == 0 && (now.st_dev != entry.seen.st_dev || now.st_ino != entry.seen.st_ino)) {
+        release(entry);
+        entry.seen = now;
+    } else if (entry.handle < 0) {
+        entry.seen = now;  // the rename changed its status time
     }
     m_entries.push_back(std::move(entry));
     return true;
@@ -667,22 +691,24 @@ wxString SetAsideFiles::Discard(const wxString& path)
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->path != path)
             continue;
-        const Entry entry = *it;
+        Entry entry = *it;
         m_entries.erase(it);
-        if (!sameFile(entry.keptBytes, entry.device, entry.inode))
-            return wxString::Format("%s is not removed: it is no longer the file that was at %s.", entry.kept,
+        wxString note;
+        if (!stillKept(entry))
+            note = wxString::Format("%s is not removed: it is no longer the file that was at %s.", entry.kept,
                                     entry.path);
-        if (::unlink(entry.keptBytes.c_str()) != 0 && errno != ENOENT)
-            return wxString::Format("The file that was at %s is still kept as %s: %s.", entry.path, entry.kept,
+        else if (::unlink(entry.keptBytes.c_str()) != 0 && errno != ENOENT)
+            note = wxString::Format("The file that was at %s is still kept as %s: %s.", entry.path, entry.kept,
                                     systemReason(errno));
-        return wxString();
+        release(entry);
+        return note;
     }
     return wxString();
 }
 
-wxString SetAsideFiles::putBack(const Entry& entry)
+wxString SetAsideFiles::putBack(Entry& entry)
 {
-    if (!sameFile(entry.keptBytes, entry.device, entry.inode))
+    if (!stillKept(entry))
         return wxString::Format("The file that was at %s cannot be put back: %s is no longer that file.",
                                 entry.path, entry.kept);
     const int error = renameKeeping(entry.keptBytes, entry.pathBytes);
@@ -700,8 +726,9 @@ std::vector<wxString> SetAsideFiles::PutBackAll()
     std::vector<wxString> notes;
     std::vector<Entry> entries;
     entries.swap(m_entries);
-    for (const Entry& entry : entries) {
+    for (Entry& entry : entries) {
         const wxString note = putBack(entry);
+        release(entry);
         if (!note.empty())
             notes.push_back(note);
     }

@@ -13,6 +13,7 @@
 // option text, each word its own argument.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -149,10 +150,14 @@ private:
         wxString path;
         wxString kept;
         std::string pathBytes, keptBytes;
-        dev_t device = 0;
-        ino_t inode = 0;
+        // The file set aside: held open (so that its number cannot pass to
+        // another file) where a descriptor can be had, else its status.
+        int handle = -1;
+        struct stat seen {};
     };
-    wxString putBack(const Entry& entry);
+    static bool stillKept(const Entry& entry);
+    static void release(Entry& entry);
+    wxString putBack(Entry& entry);
 
     NameTails m_tails;
     std::vector<Entry> m_entries;
