@@ -756,6 +756,87 @@ TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
     ::rmdir(output(2).utf8_string().c_str());
 }
 
+// A job stopped or whose project is closed while a preprocessor runs: the
+// files an earlier run wrote are back under their names, the very files.  The
+// first file's run ended and wrote its file, which stays; the second one's
+// wrote its file before it was stopped: both that and the earlier one are
+// kept, and the Results window says so.
+TEST_F(PreprocessTest, StoppedOrClosedWhilePreprocessingPutsTheEarlierFilesBack)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "project closed" : "stopped");
+        if (close) {
+            openProject(true);
+            bool changed = false;
+            m_frame->m_projectManager.setOptionInt(OptionId::CCompilerIndex, OptionType::All, m_compilerIndex,
+                                                   nullptr, changed);
+            for (const wxString& source : m_sources)
+                m_frame->m_projectManager.addFileToProject(text(source));
+        }
+        std::vector<ino_t> inodes;
+        for (int i = 0; i < 3; ++i) {
+            writeFile(output(i), "int old;\n");
+            struct stat st;
+            ASSERT_EQ(::stat(output(i).utf8_string().c_str(), &st), 0);
+            inodes.push_back(st.st_ino);
+        }
+        script("[cpp1]\n" + writesOutput() + "stopifarg /a.c\nline waiting\nready\n[qzc]\nline compiled\n");
+        m_frame->ClearResults();
+        if (close) {
+            m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true));
+            ASSERT_TRUE(RunUntil([&] { return resultsHave("waiting\n"); }, std::chrono::seconds(30)));
+            ExpectDialog("Project file has not been saved since last change", wxID_NO);
+            EXPECT_EQ(m_frame->CloseProject(), 0);
+            EXPECT_TRUE(jobOver());
+        } else {
+            ExpectDialog("Job stopped by user.", wxID_OK);
+            runJob([&] {
+                m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true));
+                stopWhen([&] { return resultsHave("waiting\n"); });
+            });
+        }
+        EXPECT_EQ(readFile(output(0)), "int x;");
+        EXPECT_EQ(readFile(output(1)), "int x;");
+        EXPECT_EQ(readFile(output(2)), "int old;\n");
+        const auto inode = [](const wxString& path) {
+            struct stat st;
+            return ::stat(path.utf8_string().c_str(), &st) == 0 ? st.st_ino : 0;
+        };
+        EXPECT_EQ(inode(output(2)), inodes[2]);
+        const std::vector<wxString> kept = keptFiles(m_project);
+        ASSERT_EQ(kept.size(), 1u);
+        const wxString keptPath = m_project + "/" + kept[0];
+        EXPECT_TRUE(kept[0].StartsWith("b.i.qzgui-kept-")) << kept[0];
+        EXPECT_EQ(readFile(keptPath), "int old;\n");
+        EXPECT_EQ(inode(keptPath), inodes[1]);
+        if (!close) {
+            EXPECT_TRUE(resultsHave("Tessivar: The file that was at " + output(1) + " is kept as " + keptPath + ": "
+                                    + output(1) + " was written meanwhile.\n"))
+                << results();
+        }
+        EXPECT_FALSE(resultsHave("compiled")) << results();
+        ::unlink(keptPath.utf8_string().c_str());
+        qztest::Flush();
+    }
+}
+
+// Every kind of file the tree's choosers offer as a source or header is one
+// no preprocessed file may take.
+TEST_F(JobsTest, TheChoosersKindsAreAllTheProjectsOwn)
+{
+    for (bool cProject : {false, true}) {
+        openProject(cProject);
+        const wxArrayString parts = wxSplit(m_frame->GetSourceFileWildcard(true), '|');
+        ASSERT_GE(parts.size(), 2u);
+        for (const wxString& pattern : wxSplit(parts[1], ';')) {
+            ASSERT_TRUE(pattern.StartsWith("*.")) << pattern;
+            EXPECT_TRUE(IsProjectFileExtension(pattern.Mid(1))) << pattern;
+        }
+        m_frame->m_projectManager.closeProject();
+    }
+    EXPECT_TRUE(IsProjectFileExtension(".qzp"));
+}
+
 // The real C preprocessor, reached through a link of the stand-in named
 // "cppx" that lists the arguments it was given and then runs /usr/bin/cpp
 // with them.
