@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -146,21 +146,20 @@ wxString PreprocessedFileName(const CompilerDefinition& definition, const wxStri
     return fromSeq(ProjectData::replaceExtension(toSeq(Unquote(sourceFile)), toSeq(definition.PreprocessedExt)));
 }
 
-bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
-                                wxString& error)
+namespace {
+
+// The problems of CheckPreprocessedFileNames for the sources without quotes
+// and their preprocessed files.
+void checkOwnOutputs(const CompilerDefinition& definition, const std::vector<wxString>& plain,
+                     const std::vector<wxString>& outputs, std::vector<wxString>& problems)
 {
-    error.clear();
-    std::vector<wxString> plain;
     std::unordered_map<std::wstring, std::size_t> sourceAt;
-    for (const wxString& file : sourceFiles) {
-        plain.push_back(Unquote(file));
-        sourceAt.emplace(plain.back().ToStdWstring(), plain.size() - 1);
-    }
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        sourceAt.emplace(plain[i].ToStdWstring(), i);
     // Each output name, with the first source that writes it.
     std::unordered_map<std::wstring, std::size_t> writtenBy;
-    std::vector<wxString> problems;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        const wxString output = PreprocessedFileName(definition, plain[i]);
+        const wxString& output = outputs[i];
         const std::wstring key = output.ToStdWstring();
         const auto source = sourceAt.find(key);
         if (output == plain[i]) {
@@ -177,8 +176,29 @@ bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std:
             problems.push_back(wxString::Format("%s and %s would both be preprocessed into %s.",
                                                 plain[first.first->second], plain[i], output));
     }
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        error += (i == 0 ? "" : "\n") + problems[i];
+}
+
+wxString joinLines(const std::vector<wxString>& lines)
+{
+    wxString text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : "\n") + lines[i];
+    return text;
+}
+
+}  // namespace
+
+bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
+                                wxString& error)
+{
+    std::vector<wxString> plain, outputs;
+    for (const wxString& file : sourceFiles) {
+        plain.push_back(Unquote(file));
+        outputs.push_back(PreprocessedFileName(definition, plain.back()));
+    }
+    std::vector<wxString> problems;
+    checkOwnOutputs(definition, plain, outputs, problems);
+    error = joinLines(problems);
     return problems.empty();
 }
 
@@ -345,12 +365,13 @@ bool CheckPreprocessedOutputs(const CompilerDefinition& definition, const std::v
     error = PreprocessedExtensionProblem(definition);
     if (!error.empty())
         return false;
-    std::vector<wxString> problems;
-    {
-        wxString clash;
-        if (!CheckPreprocessedFileNames(definition, sourceFiles, clash))
-            problems.push_back(clash);
+    std::vector<wxString> plain, outputs;
+    for (const wxString& file : sourceFiles) {
+        plain.push_back(Unquote(file));
+        outputs.push_back(PreprocessedFileName(definition, plain.back()));
     }
+    std::vector<wxString> problems;
+    checkOwnOutputs(definition, plain, outputs, problems);
 
     std::vector<KeptFile> kept;
     for (const wxString& file : keep.files)
@@ -375,17 +396,18 @@ bool CheckPreprocessedOutputs(const CompilerDefinition& definition, const std::v
             byIdentity.emplace(identity, i);
     }
 
-    std::set<std::wstring> sources;
-    for (const wxString& file : sourceFiles)
-        sources.insert(Unquote(file).ToStdWstring());
-    for (const wxString& file : sourceFiles) {
-        const wxString source = Unquote(file);
-        const wxString output = PreprocessedFileName(definition, source);
+    std::unordered_set<std::wstring> sources;
+    for (const wxString& source : plain)
+        sources.insert(source.ToStdWstring());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const wxString& source = plain[i];
+        const wxString& output = outputs[i];
+        const std::wstring key = output.ToStdWstring();
         // A source of the job that is its own or another's output is named
-        // by CheckPreprocessedFileNames already.
-        if (sources.count(output.ToStdWstring()) != 0)
+        // by checkOwnOutputs already.
+        if (sources.count(key) != 0)
             continue;
-        const auto named = byName.find(output.ToStdWstring());
+        const auto named = byName.find(key);
         if (named != byName.end()) {
             problems.push_back(wxString::Format("The preprocessed file for %s would overwrite %s; change the output "
                                                 "file extension of compiler '%s'.",
@@ -408,8 +430,7 @@ bool CheckPreprocessedOutputs(const CompilerDefinition& definition, const std::v
                                                 "output file extension of compiler '%s'.",
                                                 source, output, other.what, definition.DisplayName));
     }
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        error += (i == 0 ? "" : "\n") + problems[i];
+    error = joinLines(problems);
     return problems.empty();
 }
 
