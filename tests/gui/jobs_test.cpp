@@ -658,6 +658,15 @@ TEST_F(PreprocessTest, AFailingFileStopsTheRest)
     EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "pp\n" + runningLine(1) + "pp\n" + "Tessivar: " + said
                              + "\n\n");
     EXPECT_EQ(lineCount(counter), 2);
+
+    // One killed by a signal is named with the signal.
+    script("[cpp1]\nsignal 9\n");
+    m_frame->ClearResults();
+    const wxString killed = "Job terminated because preprocessing " + m_sources[0]
+                            + " was ended by signal 9 (preprocessor " + m_bin + "/cpp1 of compiler 'cc')!";
+    ExpectDialog(killed, wxID_OK);
+    check();
+    EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "Tessivar: " + killed + "\n\n");
 }
 
 TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
