@@ -2,10 +2,12 @@
 // files set aside at their names while a run writes them, on the real file
 // system: links, names taken, other writers, another user, a cut.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -311,6 +313,46 @@ TEST_F(PreprocessedOutputs, AKeptNameThatHoldsAnotherFileIsLeftAlone)
         ::unlink(kept.utf8_string().c_str());
         ::unlink(at("main.i").utf8_string().c_str());
     }
+}
+
+// Where no descriptor is left to hold a file set aside, its status tells a
+// new file under its other name apart (here the new file even gets the old
+// one's number).
+TEST_F(PreprocessedOutputs, WithoutADescriptorTheStatusTellsAnotherFileApart)
+{
+    write(at("main.i"), "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit;
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 64;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        int last = -1;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+            last = fd;
+        if (errno != EMFILE || last < 0)
+            ::_exit(10);
+        SetAsideFiles files([] { return std::string("n"); });
+        wxString reason;
+        if (!files.SetAside(at("main.i"), reason))
+            ::_exit(11);
+        const wxString kept = files.KeptName(at("main.i"));
+        if (::unlink(kept.utf8_string().c_str()) != 0)
+            ::_exit(12);
+        ::close(last);  // one for the other program's write
+        write(kept, "someone else's");
+        if (read(kept) != "someone else's")
+            ::_exit(14);
+        const std::vector<wxString> notes = files.PutBackAll();
+        ::_exit(notes.size() == 1 && notes[0].Contains("is no longer that file") ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(exists(at("main.i")));
+    EXPECT_EQ(read(at("main.i.qzgui-kept-n")), "someone else's");
 }
 
 // A cut at any step (the program killed) leaves the file under one of its
