@@ -218,6 +218,17 @@ bool ConfigPreprocessorDialog::TransferDataFromWindow()
                      wxOK | wxICON_EXCLAMATION, this);
         return false;
     }
+    // The preprocessed files would replace the project's own.
+    if (IsProjectFileExtension(extension)) {
+        wxString kinds;
+        for (const wxString& kind : ProjectFileExtensions())
+            kinds += (kinds.empty() ? "" : ", ") + kind;
+        wxMessageBox("Preprocessor output file extension \"" + extension
+                         + "\" is that of the project's own files; it may be none of " + kinds
+                         + " in any letter case",
+                     "Invalid file extension", wxOK | wxICON_EXCLAMATION, this);
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "gui_base/FrameServices.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/PreprocessorCommand.hpp"
 #include "os/OsLib.hpp"
 
 namespace {
@@ -320,95 +321,6 @@ bool NumStringValidator::TransferFromWindow()
 
 // ---- DefinitionsValidator --------------------------------------------------
 
-namespace {
-
-bool startsIdentifier(wxUniChar c)
-{
-    const wxUint32 code = c.GetValue();
-    // "$" as the C preprocessors take it; letters beyond ASCII as they take
-    // them in UTF-8 sources.
-    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || code == '_' || code == '$'
-           || (code > 0x7f && wxIsalpha(c));
-}
-
-bool continuesIdentifier(wxUniChar c)
-{
-    const wxUint32 code = c.GetValue();
-    return startsIdentifier(c) || (code >= '0' && code <= '9') || (code > 0x7f && wxIsalnum(c));
-}
-
-// Skips an identifier at `at`; false when none starts there.
-bool skipIdentifier(const wxString& line, size_t& at)
-{
-    if (at >= line.length() || !startsIdentifier(line[at]))
-        return false;
-    while (at < line.length() && continuesIdentifier(line[at]))
-        ++at;
-    return true;
-}
-
-void skipBlanks(const wxString& line, size_t& at)
-{
-    while (at < line.length() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-}
-
-bool skipEllipsis(const wxString& line, size_t& at)
-{
-    if (line.compare(at, 3, "...") != 0)
-        return false;
-    at += 3;
-    return true;
-}
-
-// A macro's parameter list from its "(" to its ")": empty, or names
-// separated by commas, the last of which may be "..." or a name followed by
-// "...", blanks around each.
-bool skipParameters(const wxString& line, size_t& at)
-{
-    ++at;  // "("
-    skipBlanks(line, at);
-    if (at < line.length() && line[at] == ')') {
-        ++at;
-        return true;
-    }
-    for (;;) {
-        if (skipEllipsis(line, at)) {
-            skipBlanks(line, at);
-            break;
-        }
-        if (!skipIdentifier(line, at))
-            return false;
-        skipBlanks(line, at);
-        if (skipEllipsis(line, at)) {
-            skipBlanks(line, at);
-            break;
-        }
-        if (at < line.length() && line[at] == ',') {
-            ++at;
-            skipBlanks(line, at);
-            continue;
-        }
-        break;
-    }
-    if (at >= line.length() || line[at] != ')')
-        return false;
-    ++at;
-    return true;
-}
-
-bool isDefinition(const wxString& line)
-{
-    size_t at = 0;
-    if (!skipIdentifier(line, at))
-        return false;
-    if (at < line.length() && line[at] == '(' && !skipParameters(line, at))
-        return false;
-    return at == line.length() || line[at] == '=';
-}
-
-}  // namespace
-
 DefinitionsValidator::DefinitionsValidator(wxString* value, const wxString& fieldName, SettingsNotebook* notebook)
     : SettingsFieldValidator(value, nullptr, fieldName, notebook)
 {
@@ -421,22 +333,13 @@ wxObject* DefinitionsValidator::Clone() const
 
 wxString DefinitionsValidator::CheckDefinitions(const wxString& text, const wxString& suffix)
 {
-    size_t number = 0;
-    size_t start = 0;
-    while (start <= text.length()) {
-        size_t end = text.find('\n', start);
-        if (end == wxString::npos)
-            end = text.length();
-        const wxString line = text.substr(start, end - start);
-        ++number;
-        if (!line.empty() && !isDefinition(line))
-            return wxString::Format("Line %zu of the definitions%s is not a definition:\n%s\n"
-                                    "A definition is a name, or a macro name with its parameter list in "
-                                    "parentheses, optionally followed by '=' and its value.",
-                                    number, suffix, line);
-        start = end + 1;
-    }
-    return wxString();
+    const std::vector<DefinitionProblem> problems = FindBadDefinitions(text);
+    if (problems.empty())
+        return wxString();
+    return wxString::Format("Line %zu of the definitions%s is not a definition:\n%s\n"
+                            "A definition is a name, or a macro name with its parameter list in "
+                            "parentheses, optionally followed by '=' and its value.",
+                            problems.front().line, suffix, QuotedLine(problems.front().text));
 }
 
 bool DefinitionsValidator::Validate(wxWindow* parent)

@@ -71,19 +71,38 @@ std::vector<wxString> taskFiles(const qzrt::ProjectManager& manager)
     return files;
 }
 
-// Removes a file the job writes again; true when it is gone (or was not
-// there), else false with the reason.
-bool removeFile(const wxString& path, wxString& reason)
+// Where a child of the job finds a program named without a folder: this
+// process's PATH with the extra folder after it (as StartJobChild gives it).
+wxString childSearchPath(const wxString& extraPath)
 {
-    std::string bytes;
-    if (!toBytes(path, bytes)) {
-        reason = "the name cannot be written in the locale's encoding";
-        return false;
-    }
-    if (::unlink(bytes.c_str()) == 0 || errno == ENOENT)
-        return true;
-    reason = wxString(qzrt::native::toWide(std::strerror(errno)));
-    return false;
+    const char* old = std::getenv("PATH");
+    wxString path = old != nullptr ? wxString(qzrt::native::toWide(old)) : wxString();
+    if (extraPath.empty())
+        return path;
+    if (path.empty())
+        return extraPath;
+    return path + (path.Last() == ':' ? "" : ":") + extraPath;
+}
+
+// Every file of the open project (whatever the job runs over), the project
+// file and the preprocessor: no preprocessed file may be one of them.
+ProjectFilesToKeep projectFilesToKeep(const qzrt::ProjectManager& manager, const CompilerDefinition& definition)
+{
+    ProjectFilesToKeep keep;
+    const qzrt::_eSeq<qzrt::_eSeq<wchar_t>> names = manager.getProjectFileNames();
+    for (int i = 0; i < names.size(); ++i)
+        keep.files.push_back(wxText(names.at(i)));
+    keep.projectFile = wxText(manager.getProjectFilePath());
+    keep.searchPath = childSearchPath(definition.ExtraPath);
+    return keep;
+}
+
+// What a preprocessor's end says: its exit code, or the signal it died by.
+wxString exitStatusText(int exitCode)
+{
+    if (exitCode < 0)
+        return wxString::Format("was ended by signal %d", -exitCode);
+    return wxString::Format("returned exit code %d", exitCode);
 }
 
 bool isRegularFile(const wxString& path)
@@ -310,12 +329,16 @@ void QzGuiFrame::OnStartJob(wxCommandEvent&)
     AppendResultsText("--------------------Configuration: " + wxText(m_projectManager.getActiveConfigName())
                           + "--------------------\n",
                       false, false);
+    if (m_projectManager.isJqxProject())
+        WarnOfStoredDefinitions();
     // Every file to preprocess needs a preprocessed file of its own (main.c
     // and main.h would both write main.i, and the tool would never see one
-    // of them): otherwise nothing runs, not even the pre-build step.
+    // of them) that is none of the project's files, whichever files the job
+    // runs over: otherwise nothing runs, not even the pre-build step.
     wxString problem;
     if (m_projectManager.isJqxProject() && m_compilerDefinition.ExternalPreprocessor
-        && !CheckPreprocessedFileNames(m_compilerDefinition, taskFiles(m_projectManager), problem)) {
+        && !CheckPreprocessedOutputs(m_compilerDefinition, taskFiles(m_projectManager),
+                                     projectFilesToKeep(m_projectManager, m_compilerDefinition), problem)) {
         BeepIfEnabled();
         FinishJob(recoverOnError(), true, "Job not started!\n" + problem, wxICON_ERROR);
         return;
@@ -606,6 +629,10 @@ void QzGuiFrame::ReportBatchCompletion()
 
 void QzGuiFrame::RecoverOutputFiles(bool recover)
 {
+    // Whatever the ending, the files set aside for preprocessed files not
+    // written go back under their names.
+    for (const wxString& note : m_setAsideOutputs.PutBackAll())
+        AppendResultsText(note + "\n", true, false);
     // The record stays after its project was closed, so files moved aside
     // for a job that a close ended are still dealt with.
     if (m_invocation.kind != OptionType::Build || !m_projectManager.project())
@@ -722,6 +749,26 @@ void QzGuiFrame::ReportJobCompletion(bool ran, int exitCode)
 
 // ---- Preprocessing and the decision to compile ------------------------------
 
+void QzGuiFrame::WarnOfStoredDefinitions()
+{
+    // The dialogs refuse such lines where they are typed; a project or a
+    // settings file written before that still holds them, and the job passes
+    // them on as they stand.
+    const struct {
+        wxString text;
+        wxString owner;
+    } lists[] = {
+        {wxText(m_projectManager.getOptionValue(OptionId::PreprocessorDefs)),
+         "project " + wxText(m_projectManager.getProjectFilePath())},
+        {m_compilerDefinition.Definitions, "compiler '" + m_compilerDefinition.DisplayName + "'"},
+    };
+    for (const auto& list : lists)
+        for (const DefinitionProblem& problem : FindBadDefinitions(list.text))
+            AppendResultsText(wxString::Format("Warning: line %zu of the definitions of %s is not a definition: %s\n",
+                                               problem.line, list.owner, QuotedLine(problem.text)),
+                              true, false);
+}
+
 void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
 {
     if (!JobGoesOn())
@@ -746,27 +793,18 @@ void QzGuiFrame::OnStartPreprocessor(wxCommandEvent&)
         return;
     }
     // The compiler must only ever read what this run's preprocessor writes:
-    // the outputs of earlier runs go first, and each must be there again
-    // once its run ended.  Only files of a preprocessed file's name go (the
-    // settings dialog refuses other extensions; a settings file may hold
-    // anything).
-    const wxString& extension = m_compilerDefinition.PreprocessedExt;
-    if (extension.length() < 2 || extension[0] != '.' || extension.Contains("/")) {
-        BeepIfEnabled();
-        FinishJob(recoverOnError(), true,
-                  wxString::Format("Job terminated because the preprocessor output file extension \"%s\" of compiler "
-                                   "'%s' is not valid!",
-                                   extension, m_compilerDefinition.DisplayName),
-                  wxICON_ERROR);
-        return;
-    }
+    // the files at the preprocessed files' names (an earlier run's, or
+    // anything else) are set aside first, each under a name of its own in
+    // its folder.  Nothing is removed: a file set aside goes only once its
+    // run wrote the new one, and what is left goes back when the job ends.
     for (const wxString& file : files) {
         const wxString output = PreprocessedFileName(m_compilerDefinition, file);
         wxString reason;
-        if (!removeFile(output, reason)) {
+        if (!m_setAsideOutputs.SetAside(output, reason)) {
             BeepIfEnabled();
             FinishJob(recoverOnError(), true,
-                      wxString::Format("Job terminated because the old preprocessed file %s could not be removed: %s!",
+                      wxString::Format("Job terminated because the old preprocessed file %s could not be set aside: "
+                                       "%s!",
                                        output, reason),
                       wxICON_ERROR);
             return;
@@ -786,7 +824,10 @@ void QzGuiFrame::RunPreprocessor()
     m_stderrToResults = true;
     wxString reason;
     if (!StartJobChild(command.argv, command.folder, m_extraPath, reason)) {
-        wxLogError("%s", "Failed to start the C preprocessor!\n" + reason);
+        wxLogError("%s", wxString::Format("Failed to start the C preprocessor %s of compiler '%s' for %s!\n",
+                                          m_compilerDefinition.ExecutableFile, m_compilerDefinition.DisplayName,
+                                          command.source)
+                             + reason);
         BeepIfEnabled();
         FinishJob(recoverOnError(), true);
     }
@@ -796,23 +837,28 @@ void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
 {
     if (StoppedByUser())
         return;
-    if (ran && exitCode != 0) {
-        FinishJob(recoverOnError(), true,
-                  wxString::Format("Job terminated because preprocessing step returned exit code %d!", exitCode),
-                  wxICON_ERROR);
-        return;
-    }
     if (ran) {
-        // The run of the file before those still waiting: a preprocessor
-        // that ends well without writing its output (a wrapper failing
-        // quietly, a command line that sends it elsewhere) stops the job.
+        // The run of the file before those still waiting.
         const std::vector<wxString> files = taskFiles(m_projectManager);
         const std::size_t waiting = m_preprocessJobs.size();
         if (!QZ_GUI_CHECK("frame_jobs", files.size() > waiting)) {
             FinishJob(recoverOnError(), true);
             return;
         }
-        const wxString output = PreprocessedFileName(m_compilerDefinition, files[files.size() - 1 - waiting]);
+        const wxString source = Unquote(files[files.size() - 1 - waiting]);
+        const wxString output = PreprocessedFileName(m_compilerDefinition, source);
+        if (exitCode != 0) {
+            FinishJob(recoverOnError(), true,
+                      wxString::Format("Job terminated because preprocessing %s %s (preprocessor %s of compiler "
+                                       "'%s')!",
+                                       source, exitStatusText(exitCode), m_compilerDefinition.ExecutableFile,
+                                       m_compilerDefinition.DisplayName),
+                      wxICON_ERROR);
+            return;
+        }
+        // A preprocessor that ends well without writing its output (a
+        // wrapper failing quietly, a command line that sends it elsewhere)
+        // stops the job.
         if (!isRegularFile(output)) {
             FinishJob(recoverOnError(), true,
                       wxString::Format("Job terminated because preprocessing step wrote no %s (preprocessor %s of "
@@ -821,6 +867,10 @@ void QzGuiFrame::OnPreprocessorDone(bool ran, int exitCode)
                       wxICON_ERROR);
             return;
         }
+        // The new file is in place: the one it replaces goes.
+        const wxString note = m_setAsideOutputs.Discard(output);
+        if (!note.empty())
+            AppendResultsText(note + "\n", true, false);
     }
     if (!m_preprocessJobs.empty()) {
         RunPreprocessor();

@@ -468,8 +468,8 @@ TEST_F(ConfigDialogs, DefinitionDialogShowsWhatJobsUseAndChecksSizes)
         {{}, "A=1\nB=2", nullptr},
         {{}, "A=1;B=2", "Additional #defines listed here may not contain the ';' character"},
         {{{"CharBits", 16}, {"ShortBits", 8}}, "A=1;B=2", "Each integral or floating type"},
-        {{}, "A=1\nBAD X=1", "Line 2 of the definitions is not a definition:\nBAD X=1"},
-        {{}, "A(x)=x\n1A", "Line 2 of the definitions is not a definition:\n1A"},
+        {{}, "A=1\nBAD X=1", "Line 2 of the definitions is not a definition:\n\"BAD X=1\""},
+        {{}, "A(x)=x\n1A", "Line 2 of the definitions is not a definition:\n\"1A\""},
     };
     for (const Case& c : cases) {
         CompilerDefinitionDlgClass dialog(nullptr, CompilerDefinition(), &m_env);
@@ -594,8 +594,19 @@ TEST_F(ConfigDialogs, PreprocessorSampleFollowsTheTypingAndOkCopiesBack)
         qztest::ExpectDialog("Preprocessor output file extension", wxID_OK);
         EXPECT_FALSE(dialog.AcceptChanges()) << bad;
     }
+    // The project's own kinds, in any letter case: the preprocessed files
+    // would replace its sources, headers or the project file.
+    for (const char* own : {".c", ".C", ".h", ".H", ".qz", ".QZ", ".qzp", ".Qzp", ".cpp", ".CXX", ".hpp", ".hxx"}) {
+        child<wxTextCtrl>(dialog, "PreprocessedExt")->SetValue(own);
+        qztest::ExpectDialog("Preprocessor output file extension \"" + wxString(own)
+                                 + "\" is that of the project's own files; it may be none of .c, .cpp, .cxx, .h, "
+                                   ".hpp, .hxx, .qz, .qzp in any letter case",
+                             wxID_OK);
+        EXPECT_FALSE(dialog.AcceptChanges()) << own;
+        EXPECT_EQ(fieldText(dialog, "PreprocessedExt"), own) << "the text stays for correction";
+    }
     EXPECT_EQ(target.ExtraPath, "") << "the caller's copy is untouched until OK";
-    for (const char* good : {".i", ". ", ".pre"}) {
+    for (const char* good : {".i", ". ", ".cc.i", ".txt", ".pre"}) {
         child<wxTextCtrl>(dialog, "PreprocessedExt")->SetValue(good);
         EXPECT_TRUE(dialog.AcceptChanges()) << good;
     }

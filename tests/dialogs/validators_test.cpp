@@ -466,9 +466,26 @@ TEST(DefinitionsValidator, EachLineIsANameOrAMacroWithAnOptionalValue)
             << c.text << " -> " << refusal.utf8_string();
     }
     EXPECT_EQ(DefinitionsValidator::CheckDefinitions("A\nBAD X=1", " (in Definitions)"),
-              "Line 2 of the definitions (in Definitions) is not a definition:\nBAD X=1\n"
+              "Line 2 of the definitions (in Definitions) is not a definition:\n\"BAD X=1\"\n"
               "A definition is a name, or a macro name with its parameter list in parentheses, optionally "
               "followed by '=' and its value.");
+    // The refused line is quoted so that what makes it wrong shows.
+    const struct {
+        const char* text;
+        const char* quoted;
+    } shown[] = {
+        {"A ", "\"A \""},
+        {" A", "\" A\""},
+        {"A\r\nB", "\"A\\r\""},
+        {"A\t", "\"A\\t\""},
+        {"A\x01", "\"A\\x01\""},
+        {"S \"x\" \\", "\"S \\\"x\\\" \\\\\""},
+    };
+    for (const auto& c : shown) {
+        const wxString refusal = DefinitionsValidator::CheckDefinitions(wxString::FromUTF8(c.text), "");
+        EXPECT_TRUE(refusal.StartsWith(wxString("Line 1 of the definitions is not a definition:\n") + c.quoted + "\n"))
+            << c.text << " -> " << refusal.utf8_string();
+    }
 }
 
 TEST_F(Validators, DefinitionsAreRefusedWhereTypedAndKeptForCorrection)

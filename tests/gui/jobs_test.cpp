@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/log.h>
 
 #include "GuiHarness.hpp"
@@ -284,6 +286,17 @@ protected:
         wxDir dir(m_home);
         wxString name;
         return dir.IsOpened() && !dir.GetFirst(&name, ".qzgui-moved-*", wxDIR_DIRS | wxDIR_FILES | wxDIR_HIDDEN);
+    }
+    // The names of the files set aside in `folder` that are still there.
+    static std::vector<wxString> keptFiles(const wxString& folder)
+    {
+        std::vector<wxString> names;
+        wxDir dir(folder);
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.qzgui-kept-*", wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = dir.GetNext(&name))
+            names.push_back(name);
+        return names;
     }
     bool tempFilesGone() const
     {
@@ -640,11 +653,22 @@ TEST_F(PreprocessTest, AFailingFileStopsTheRest)
 {
     wxString counter = m_root + "/runs";
     script("[cpp1]\nline pp\n" + writesOutput() + "exitnth " + counter.utf8_string() + " 0 5\n[qzc]\nline compiled\n");
-    ExpectDialog("Job terminated because preprocessing step returned exit code 5!", wxID_OK);
+    const wxString said = "Job terminated because preprocessing " + m_sources[1] + " returned exit code 5 (preprocessor "
+                          + m_bin + "/cpp1 of compiler 'cc')!";
+    ExpectDialog(said, wxID_OK);
     check();
-    EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "pp\n" + runningLine(1) + "pp\n"
-                             + "Tessivar: Job terminated because preprocessing step returned exit code 5!\n\n");
+    EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "pp\n" + runningLine(1) + "pp\n" + "Tessivar: " + said
+                             + "\n\n");
     EXPECT_EQ(lineCount(counter), 2);
+
+    // One killed by a signal is named with the signal.
+    script("[cpp1]\nsignal 9\n");
+    m_frame->ClearResults();
+    const wxString killed = "Job terminated because preprocessing " + m_sources[0]
+                            + " was ended by signal 9 (preprocessor " + m_bin + "/cpp1 of compiler 'cc')!";
+    ExpectDialog(killed, wxID_OK);
+    check();
+    EXPECT_EQ(results(), wxString(kBanner) + runningLine(0) + "Tessivar: " + killed + "\n\n");
 }
 
 TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
@@ -658,7 +682,8 @@ TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
     ExpectDialog("Batch job completed but errors occurred", wxID_OK);
     runJob([&] { m_frame->StartBatchBuild(1); });
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_TRUE(resultsHave("Tessivar: Job terminated because preprocessing step returned exit code 5!\n\n"
+    EXPECT_TRUE(resultsHave("Tessivar: Job terminated because preprocessing " + m_sources[0]
+                            + " returned exit code 5 (preprocessor " + m_bin + "/cpp1 of compiler 'cc')!\n\n"
                             "--------------------Configuration: Release--------------------\n"))
         << results();
     EXPECT_TRUE(results().EndsWith("compiled\nTessivar: Job completed with no problems detected.\n\n"));
@@ -670,8 +695,10 @@ TEST_F(PreprocessTest, AFailedPreprocessingCountsAsAnErrorInABatch)
 // A preprocessor that ends with exit code 0 must have written its file in
 // this run: one that wrote nothing (with or without the files of an earlier
 // run in place) or only some of them stops the job before the compiler, and
-// the message names the missing file and the preprocessor.  An old file that
-// cannot be removed stops it before any preprocessor runs.
+// the message names the missing file and the preprocessor.  The files of an
+// earlier run are set aside meanwhile, and those not replaced are back under
+// their names afterwards.  An old file that cannot be set aside stops the job
+// before any preprocessor runs.
 TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
 {
     struct Case {
@@ -719,26 +746,106 @@ TEST_F(PreprocessTest, APreprocessorThatWritesNoOutputStopsTheJob)
                         + m_bin + "/cpp1 of compiler 'cc')!";
         if (c.directoryInTheWay)
             said = "Job terminated because the old preprocessed file " + output(c.missing)
-                   + " could not be removed: Is a directory!";
+                   + " could not be set aside: it is a folder!";
         else if (wxString(c.extension) != ".i")
-            said = "Job terminated because the preprocessor output file extension \"x\" of compiler 'cc' is not "
-                   "valid!";
+            said = "Job not started!\nThe preprocessor output file extension \"x\" of compiler 'cc' is not valid: "
+                   "it must start with \".\" and may not contain \"/\".";
         ExpectDialog(said, wxID_OK);
         check();
         wxString expected = kBanner;
         for (int i = 0; i < c.runs; ++i)
             expected += runningLine(i);
         EXPECT_EQ(results(), expected + "Tessivar: " + said + "\n\n");
-        // Nothing an earlier run wrote is left for a later job's compiler.
+        // What this run wrote, else what was there before.
         for (int i = 0; i < 3; ++i) {
-            std::string left = i < c.missing && c.runs > 0 ? "int x;" : "";
-            if (wxString(c.extension) != ".i")
-                left = c.earlier;
+            std::string left = i < c.missing && c.runs > 0 ? "int x;" : c.earlier != nullptr ? c.earlier : "";
             EXPECT_EQ(readFile(output(i)), left) << i;
         }
         EXPECT_EQ(readFile(plain), "keep");
+        EXPECT_EQ(keptFiles(m_project), std::vector<wxString>());
     }
     ::rmdir(output(2).utf8_string().c_str());
+}
+
+// A job stopped or whose project is closed while a preprocessor runs: the
+// files an earlier run wrote are back under their names, the very files.  The
+// first file's run ended and wrote its file, which stays; the second one's
+// wrote its file before it was stopped: both that and the earlier one are
+// kept, and the Results window says so.
+TEST_F(PreprocessTest, StoppedOrClosedWhilePreprocessingPutsTheEarlierFilesBack)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "project closed" : "stopped");
+        if (close) {
+            openProject(true);
+            bool changed = false;
+            m_frame->m_projectManager.setOptionInt(OptionId::CCompilerIndex, OptionType::All, m_compilerIndex,
+                                                   nullptr, changed);
+            for (const wxString& source : m_sources)
+                m_frame->m_projectManager.addFileToProject(text(source));
+        }
+        std::vector<ino_t> inodes;
+        for (int i = 0; i < 3; ++i) {
+            writeFile(output(i), "int old;\n");
+            struct stat st;
+            ASSERT_EQ(::stat(output(i).utf8_string().c_str(), &st), 0);
+            inodes.push_back(st.st_ino);
+        }
+        script("[cpp1]\n" + writesOutput() + "stopifarg /a.c\nline waiting\nready\n[qzc]\nline compiled\n");
+        m_frame->ClearResults();
+        if (close) {
+            m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true));
+            ASSERT_TRUE(RunUntil([&] { return resultsHave("waiting\n"); }, std::chrono::seconds(30)));
+            ExpectDialog("Project file has not been saved since last change", wxID_NO);
+            EXPECT_EQ(m_frame->CloseProject(), 0);
+            EXPECT_TRUE(jobOver());
+        } else {
+            ExpectDialog("Job stopped by user.", wxID_OK);
+            runJob([&] {
+                m_frame->StoreJobRequest(qzrt::InvocationInfo(OptionType::Check, true));
+                stopWhen([&] { return resultsHave("waiting\n"); });
+            });
+        }
+        EXPECT_EQ(readFile(output(0)), "int x;");
+        EXPECT_EQ(readFile(output(1)), "int x;");
+        EXPECT_EQ(readFile(output(2)), "int old;\n");
+        const auto inode = [](const wxString& path) {
+            struct stat st;
+            return ::stat(path.utf8_string().c_str(), &st) == 0 ? st.st_ino : 0;
+        };
+        EXPECT_EQ(inode(output(2)), inodes[2]);
+        const std::vector<wxString> kept = keptFiles(m_project);
+        ASSERT_EQ(kept.size(), 1u);
+        const wxString keptPath = m_project + "/" + kept[0];
+        EXPECT_TRUE(kept[0].StartsWith("b.i.qzgui-kept-")) << kept[0];
+        EXPECT_EQ(readFile(keptPath), "int old;\n");
+        EXPECT_EQ(inode(keptPath), inodes[1]);
+        if (!close) {
+            EXPECT_TRUE(resultsHave("Tessivar: The file that was at " + output(1) + " is kept as " + keptPath + ": "
+                                    + output(1) + " was written meanwhile.\n"))
+                << results();
+        }
+        EXPECT_FALSE(resultsHave("compiled")) << results();
+        ::unlink(keptPath.utf8_string().c_str());
+        qztest::Flush();
+    }
+}
+
+// Every kind of file the tree's choosers offer as a source or header is one
+// no preprocessed file may take.
+TEST_F(JobsTest, TheChoosersKindsAreAllTheProjectsOwn)
+{
+    for (bool cProject : {false, true}) {
+        openProject(cProject);
+        const wxArrayString parts = wxSplit(m_frame->GetSourceFileWildcard(true), '|');
+        ASSERT_GE(parts.size(), 2u);
+        for (const wxString& pattern : wxSplit(parts[1], ';')) {
+            ASSERT_TRUE(pattern.StartsWith("*.")) << pattern;
+            EXPECT_TRUE(IsProjectFileExtension(pattern.Mid(1))) << pattern;
+        }
+        m_frame->m_projectManager.closeProject();
+    }
+    EXPECT_TRUE(IsProjectFileExtension(".qzp"));
 }
 
 // The real C preprocessor, reached through a link of the stand-in named
@@ -916,6 +1023,401 @@ TEST_F(RealPreprocessorTest, FilesSharingAPreprocessedFileFailTheirBatchConfigur
                              + refusal);
     EXPECT_FALSE(exists(m_project + "/main.i"));
     EXPECT_FALSE(pm.isBatchActive());
+}
+
+// ---- files at the preprocessed files' names -------------------------------------
+
+// C projects whose compiler runs the real cpp, one that fails or one that is
+// not there, checked with F6 or from the tree's menu for one file: no file of
+// the user's is ever removed or cut by a job.
+class OutputNamesTest : public JobsTest {
+protected:
+    enum Preprocessor { RealCpp, Failing, Missing };
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        ASSERT_EQ(::access("/usr/bin/cpp", X_OK), 0) << "the C preprocessor comes with the build tools";
+        ASSERT_EQ(::symlink(QZ_STANDIN, (m_bin + "/cppx").utf8_string().c_str()), 0);
+        script("[cppx]\nexec /usr/bin/cpp\n[cpp1]\nline failing\nexit 1\n[qzc]\nsources\n");
+    }
+    wxString executable(Preprocessor preprocessor) const
+    {
+        return preprocessor == RealCpp ? m_bin + "/cppx" : preprocessor == Failing ? m_bin + "/cpp1" : m_root + "/none/cpp";
+    }
+    void useCompiler(Preprocessor preprocessor, const wxString& extension)
+    {
+        CompilerDefinition definition;
+        definition.DisplayName = "cc";
+        definition.ExternalPreprocessor = true;
+        definition.ExecutableFile = executable(preprocessor);
+        definition.CommandLine = preprocessor == RealCpp ? "$f -o $o" : "$f $o";
+        definition.PreprocessedExt = extension;
+        useCompilerDefinition(definition);
+    }
+    // A new C project in `folder` (made here) holding main.c and util.c
+    // (which includes util.h) and the `listed` files, added through the
+    // window so that the tree shows them; `others` are written beside them.
+    void makeProject(const wxString& folder, const std::vector<std::pair<wxString, std::string>>& files,
+                     const std::vector<wxString>& listed, const wxString& projectName = "p.qzp")
+    {
+        ASSERT_TRUE(wxMkdir(folder, 0700));
+        m_folder = folder;
+        writeFile(folder + "/main.c", "int main_value;\n");
+        writeFile(folder + "/util.c", "#include \"util.h\"\nint util_value = U;\n");
+        writeFile(folder + "/util.h", "#define U 1\n");
+        for (const auto& file : files)
+            writeFile(folder + "/" + file.first, file.second);
+        qzrt::PmResult::_eEnum result = qzrt::PmResult::FileGeneralError;
+        m_frame->m_projectManager.newProject(text(folder + "/" + projectName), true, *m_environment.get(), result);
+        ASSERT_EQ(result, qzrt::PmResult::Success);
+        m_frame->m_projectOpen = true;
+        m_frame->m_filesControl->Clear();
+        wxArrayString paths;
+        for (const char* name : {"main.c", "util.c"})
+            paths.push_back(folder + "/" + name);
+        for (const wxString& name : listed)
+            paths.push_back(folder + "/" + name);
+        m_frame->AddFiles(paths);
+        m_frame->UpdateMenusAndToolbars();
+    }
+    // Check of the whole project (F6), or of `name` alone from the tree.
+    void checkAll() { runJob([&] { command(IdCheck); }); }
+    void checkFromTree(const wxString& name)
+    {
+        FilesControl& tree = *m_frame->m_filesControl;
+        wxTreeItemId item;
+        std::function<void(const wxTreeItemId&)> search = [&](const wxTreeItemId& parent) {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = tree.GetFirstChild(parent, cookie); child.IsOk() && !item.IsOk();
+                 child = tree.GetNextChild(parent, cookie)) {
+                if (tree.GetItemText(child) == name)
+                    item = child;
+                else
+                    search(child);
+            }
+        };
+        search(tree.GetRootItem());
+        ASSERT_TRUE(item.IsOk()) << name;
+        tree.UnselectAll();
+        tree.SelectItem(item, true);
+        qztest::OnNextPopup([](const std::vector<qztest::PopupEntry>&) { return int(IdFilesPopupCheck); });
+        runJob([&] {
+            wxTreeEvent event(wxEVT_TREE_ITEM_MENU, &tree, item);
+            tree.GetEventHandler()->ProcessEvent(event);
+        });
+    }
+    // Every file of the folder with its bytes.
+    static std::map<wxString, std::string> contents(const wxString& folder)
+    {
+        std::map<wxString, std::string> files;
+        wxDir dir(folder);
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = dir.GetNext(&name))
+            files[name] = readFile(folder + "/" + name);
+        return files;
+    }
+    static ino_t inodeOf(const wxString& path)
+    {
+        struct stat st;
+        return ::lstat(path.utf8_string().c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    wxString inFolder(const char* text) const
+    {
+        wxString result = text;
+        result.Replace("$", m_folder);
+        return result;
+    }
+    wxString m_folder;
+};
+
+TEST_F(OutputNamesTest, UserFilesAtTheOutputNamesAreNeverRemovedOrCut)
+{
+    struct Row {
+        const char* what;
+        const char* extension;
+        std::vector<std::pair<wxString, std::string>> files;  // the user's, beside the sources
+        std::vector<wxString> listed;                          // of them, those in the project
+        const char* refusal;  // the reason the job does not start ($ the folder); null: it runs
+    };
+    const Row rows[] = {
+        {"not listed, of a kind the project holds", ".qz", {{"main.qz", "class Main\n"}, {"util.qz", "class Util\n"}}, {},
+         "The preprocessor output file extension \".qz\" of compiler 'cc' is that of the project's own files: the "
+         "preprocessed files would replace them."},
+        {"listed", ".i", {{"main.i", "int hand_written;\n"}}, {"main.i"},
+         "The preprocessed file for $/main.c would overwrite $/main.i; change the output file extension of compiler "
+         "'cc'."},
+        {"the project file", ".QZP", {}, {},
+         "The preprocessor output file extension \".QZP\" of compiler 'cc' is that of the project's own files"},
+        {"a header a source includes", ".h", {}, {},
+         "The preprocessor output file extension \".h\" of compiler 'cc' is that of the project's own files"},
+        {"not listed, of another kind", ".txt", {{"main.txt", "notes\n"}, {"util.txt", "more notes\n"}}, {}, nullptr},
+    };
+    const wxString marker = m_root + "/prebuilt";
+    int n = 0;
+    for (const Row& row : rows)
+        for (Preprocessor preprocessor : {RealCpp, Failing, Missing})
+            for (bool fromTree : {false, true}) {
+                // Where nothing refuses the job, a good run replaces what is at
+                // the output names: only runs that fail are shown here (an
+                // earlier run's own files, below).
+                if (row.refusal == nullptr && preprocessor == RealCpp)
+                    continue;
+                SCOPED_TRACE(wxString::Format("%s, preprocessor %d, %s", row.what, int(preprocessor),
+                                              fromTree ? "one file from the tree" : "F6")
+                                 .utf8_string());
+                makeProject(m_root + wxString::Format("/c%d", n++), row.files, row.listed,
+                            wxString(row.what) == "the project file" ? "main.qzp" : "p.qzp");
+                if (HasFatalFailure())
+                    return;
+                useCompiler(preprocessor, row.extension);
+                setOption(OptionId::QZprebuildFile, "touch '" + marker + "'");
+                ::unlink(marker.utf8_string().c_str());
+                m_frame->ClearResults();
+                const std::map<wxString, std::string> before = contents(m_folder);
+                wxString said;
+                if (row.refusal != nullptr) {
+                    said = "Job not started!\n" + inFolder(row.refusal);
+                    ExpectDialog(said, wxID_OK);
+                } else if (preprocessor == Failing) {
+                    said = inFolder("Job terminated because preprocessing $/main.c returned exit code 1 (preprocessor ")
+                           + executable(preprocessor) + " of compiler 'cc')!";
+                    ExpectDialog(said, wxID_OK);
+                }
+                if (fromTree)
+                    checkFromTree("main.c");
+                else
+                    checkAll();
+                EXPECT_EQ(contents(m_folder), before);
+                if (row.refusal != nullptr) {
+                    EXPECT_TRUE(resultsHave(said)) << results();
+                    EXPECT_FALSE(resultsHave("Running:")) << results();
+                    EXPECT_FALSE(exists(marker)) << "nothing runs, not even the pre-build step";
+                } else if (preprocessor == Failing) {
+                    EXPECT_TRUE(results().EndsWith("Tessivar: " + said + "\n\n")) << results();
+                } else {
+                    EXPECT_TRUE(qztest::WasLogged(inFolder("Failed to start the C preprocessor ") + executable(preprocessor)
+                                                  + inFolder(" of compiler 'cc' for $/main.c!"),
+                                                  wxLOG_Error))
+                        << results();
+                    qztest::ClearLog();
+                }
+                EXPECT_FALSE(resultsHave("source: ")) << "the compiler never runs";
+                qztest::ExpectScriptUsed();
+            }
+}
+
+// The files an earlier run wrote: a good run replaces them, a failing one
+// leaves them as they were (the same files, put back), and a run that wrote
+// its file before failing keeps both and says so.
+TEST_F(OutputNamesTest, AnEarlierRunsFilesAreReplacedByAGoodRunAndPutBackByAFailingOne)
+{
+    makeProject(m_root + "/c", {}, {});
+    useCompiler(RealCpp, ".i");
+    const wxString mainOut = m_folder + "/main.i", utilOut = m_folder + "/util.i";
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    checkAll();
+    EXPECT_NE(readFile(mainOut).find("int main_value;"), std::string::npos);
+    EXPECT_NE(readFile(utilOut).find("int util_value = 1;"), std::string::npos);
+    EXPECT_TRUE(resultsHave("source: " + mainOut + "\n")) << results();
+
+    // A good run replaces them.
+    writeFile(m_folder + "/main.c", "int main_changed;\n");
+    m_frame->ClearResults();
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    checkFromTree("main.c");
+    EXPECT_NE(readFile(mainOut).find("int main_changed;"), std::string::npos) << readFile(mainOut);
+    EXPECT_EQ(keptFiles(m_folder), std::vector<wxString>());
+
+    // A failing one puts them back, the very files.
+    const std::map<wxString, std::string> before = contents(m_folder);
+    const ino_t mainInode = inodeOf(mainOut), utilInode = inodeOf(utilOut);
+    useCompiler(Failing, ".i");
+    for (bool fromTree : {false, true}) {
+        SCOPED_TRACE(fromTree ? "one file from the tree" : "F6");
+        ExpectDialog("Job terminated because preprocessing " + m_folder + "/main.c returned exit code 1", wxID_OK);
+        if (fromTree)
+            checkFromTree("main.c");
+        else
+            checkAll();
+        EXPECT_EQ(contents(m_folder), before);
+        EXPECT_EQ(inodeOf(mainOut), mainInode);
+        EXPECT_EQ(inodeOf(utilOut), utilInode);
+    }
+
+    // One that wrote its file before it failed: that file is not the
+    // earlier one, which stays under the name it was set aside with.
+    script("[cpp1]\nwriteto 2 partial\nexit 1\n");
+    m_frame->ClearResults();
+    ExpectDialog("Job terminated because preprocessing " + m_folder + "/main.c returned exit code 1", wxID_OK);
+    checkFromTree("main.c");
+    EXPECT_EQ(readFile(mainOut), "partial");
+    const std::vector<wxString> kept = keptFiles(m_folder);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].StartsWith("main.i.qzgui-kept-")) << kept[0];
+    EXPECT_EQ(readFile(m_folder + "/" + kept[0]), before.at("main.i"));
+    EXPECT_EQ(inodeOf(m_folder + "/" + kept[0]), mainInode);
+    EXPECT_TRUE(resultsHave("Tessivar: The file that was at " + mainOut + " is kept as " + m_folder + "/" + kept[0] + ": "
+                            + mainOut + " was written meanwhile.\n"))
+        << results();
+    EXPECT_EQ(readFile(utilOut), before.at("util.i"));
+}
+
+// Another name of a file the job must keep, at a preprocessed file's name:
+// refused before anything runs, whatever the name.  A link to a file of no
+// concern is set aside as a link, and its target never written.
+TEST_F(OutputNamesTest, AnotherNameOfAProjectFileIsRefusedBeforeAnythingRuns)
+{
+    ASSERT_TRUE(wxMkdir(m_root + "/outside", 0700));
+    writeFile(m_root + "/outside/other.c", "int other;\n");
+    struct Case {
+        const char* what;
+        const char* extension;
+        const char* projectName;
+        std::function<void(const wxString& folder)> make;
+        const char* refusal;  // $ the folder, % the preprocessor; null: the job runs
+    };
+    const wxString root = m_root;
+    const Case cases[] = {
+        {"a hard link of the source", ".i", "p.qzp",
+         [](const wxString& f) { ASSERT_EQ(::link((f + "/main.c").utf8_string().c_str(), (f + "/main.i").utf8_string().c_str()), 0); },
+         "The preprocessed file for $/main.c, $/main.i, is that file itself under another name; change the output "
+         "file extension of compiler 'cc'."},
+        {"a symbolic link to another source", ".i", "p.qzp",
+         [](const wxString& f) { ASSERT_EQ(::symlink("util.c", (f + "/main.i").utf8_string().c_str()), 0); },
+         "The preprocessed file for $/main.c, $/main.i, is the same file as $/util.c; change the output file "
+         "extension of compiler 'cc'."},
+        {"another spelling of the source's name", ".i", "p.qzp",
+         [](const wxString& f) { ASSERT_EQ(::symlink((f + "/./main.c").utf8_string().c_str(), (f + "/main.i").utf8_string().c_str()), 0); },
+         "The preprocessed file for $/main.c, $/main.i, is that file itself under another name"},
+        {"the project file by its name", ".prj", "main.prj", [](const wxString&) {},
+         "The preprocessed file for $/main.c would overwrite the project file $/main.prj; change the output file "
+         "extension of compiler 'cc'."},
+        {"a link to the project file", ".i", "p.qzp",
+         [](const wxString& f) { ASSERT_EQ(::symlink("p.qzp", (f + "/util.i").utf8_string().c_str()), 0); },
+         "The preprocessed file for $/util.c, $/util.i, is the same file as the project file $/p.qzp"},
+        {"a link to the preprocessor", ".i", "p.qzp",
+         [root](const wxString& f) { ASSERT_EQ(::symlink((root + "/bin/cppx").utf8_string().c_str(), (f + "/main.i").utf8_string().c_str()), 0); },
+         "The preprocessed file for $/main.c, $/main.i, is the same file as %, the preprocessor of compiler 'cc'"},
+        {"a link to a file of no concern", ".i", "p.qzp",
+         [root](const wxString& f) { ASSERT_EQ(::symlink((root + "/outside/other.c").utf8_string().c_str(), (f + "/main.i").utf8_string().c_str()), 0); },
+         nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+        for (bool fromTree : {false, true}) {
+            SCOPED_TRACE(wxString(c.what) + (fromTree ? ", one file from the tree" : ", F6"));
+            makeProject(m_root + wxString::Format("/n%d", n++), {}, {}, c.projectName);
+            if (HasFatalFailure())
+                return;
+            c.make(m_folder);
+            if (HasFatalFailure())
+                return;
+            useCompiler(RealCpp, c.extension);
+            m_frame->ClearResults();
+            const std::map<wxString, std::string> before = contents(m_folder);
+            const std::string outside = readFile(m_root + "/outside/other.c");
+            // The link to the project file is util.c's output: a check of
+            // main.c alone does not write it.
+            if (fromTree && wxString(c.what) == "a link to the project file") {
+                ExpectDialog("Job completed with no problems detected.", wxID_OK);
+                checkFromTree("main.c");
+                EXPECT_EQ(readFile(m_folder + "/util.i"), before.at("util.i"));
+                EXPECT_EQ(readFile(m_folder + "/p.qzp"), before.at("p.qzp"));
+                continue;
+            }
+            if (c.refusal != nullptr) {
+                wxString said = inFolder(c.refusal);
+                said.Replace("%", executable(RealCpp));
+                ExpectDialog("Job not started!\n" + said, wxID_OK);
+                if (fromTree)
+                    checkFromTree("main.c");
+                else
+                    checkAll();
+                EXPECT_EQ(contents(m_folder), before);
+                EXPECT_FALSE(resultsHave("Running:")) << results();
+            } else {
+                ExpectDialog("Job completed with no problems detected.", wxID_OK);
+                if (fromTree)
+                    checkFromTree("main.c");
+                else
+                    checkAll();
+                struct stat st;
+                ASSERT_EQ(::lstat((m_folder + "/main.i").utf8_string().c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself was set aside and is gone";
+                EXPECT_NE(readFile(m_folder + "/main.i").find("int main_value;"), std::string::npos);
+                EXPECT_EQ(keptFiles(m_folder), std::vector<wxString>());
+            }
+            EXPECT_EQ(readFile(m_root + "/outside/other.c"), outside);
+        }
+}
+
+// A case-folding folder gives main.C and main.c one file.
+TEST_F(OutputNamesTest, OnACaseFoldingFileSystemTheSourceIsNotItsOwnOutput)
+{
+    if (::access("/sys/fs/ext4/features/casefold", F_OK) != 0)
+        GTEST_SKIP() << "this kernel has no case-folding file system (ext4 without casefold support); the test of "
+                        "another name of a source covers the identity check";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a case-folding file system needs root";
+    const std::string image = (m_root + "/casefold.img").utf8_string();
+    const std::string mount = (m_root + "/cf").utf8_string();
+    ASSERT_TRUE(wxMkdir(m_root + "/cf", 0700));
+    const auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
+    if (run("truncate -s 8M '" + image + "' && mkfs.ext4 -q -O casefold '" + image + "' && mount -o loop '" + image
+            + "' '" + mount + "' && mkdir '" + mount + "/p' && chattr +F '" + mount + "/p'")
+        != 0) {
+        run("umount '" + mount + "'");
+        GTEST_SKIP() << "no case-folding folder could be made (mkfs.ext4 -O casefold, a loop mount, chattr +F)";
+    }
+    makeProject(wxString::FromUTF8(mount) + "/p/c", {}, {});
+    useCompiler(Failing, ".C");
+    const std::map<wxString, std::string> before = contents(m_folder);
+    ExpectDialog("Job not started!\n" + inFolder("The preprocessed file for $/main.c, $/main.C, is that file itself"),
+                 wxID_OK);
+    checkAll();
+    EXPECT_EQ(contents(m_folder), before);
+    m_frame->m_projectManager.closeProject();
+    run("umount '" + mount + "'");
+}
+
+// Definitions stored before the dialogs checked them: each is named in the
+// Results window at every job, and the job goes on as before.
+TEST_F(OutputNamesTest, StoredLinesThatAreNoDefinitionsAreNamedAtEachJob)
+{
+    makeProject(m_root + "/c", {}, {});
+    CompilerDefinition definition;
+    definition.DisplayName = "gcc";
+    definition.ExternalPreprocessor = true;
+    definition.ExecutableFile = m_bin + "/cppx";
+    definition.CommandLine = "$d $f -o $o";
+    definition.DefineIntro = "-D";
+    definition.DefineSep = " -D";
+    definition.Definitions = "OK=1\nBAD Y=2";
+    useCompilerDefinition(definition);
+    setOption(OptionId::PreprocessorDefs, "BAD X=1\n\nGOOD \r");
+    const wxString project = m_folder + "/p.qzp";
+    const wxString warnings =
+        "Tessivar: Warning: line 1 of the definitions of project " + project + " is not a definition: \"BAD X=1\"\n"
+        "Tessivar: Warning: line 3 of the definitions of project " + project + " is not a definition: \"GOOD \\r\"\n"
+        "Tessivar: Warning: line 2 of the definitions of compiler 'gcc' is not a definition: \"BAD Y=2\"\n";
+    for (int job = 0; job < 2; ++job) {
+        SCOPED_TRACE(job);
+        m_frame->ClearResults();
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        checkAll();
+        EXPECT_TRUE(results().StartsWith(wxString(kBanner) + warnings)) << results();
+        // Passed on as they stand: cpp takes "BAD Y=2" as BAD defined as "Y 2".
+        EXPECT_NE(readFile(m_folder + "/main.i").find("int main_value;"), std::string::npos);
+        EXPECT_TRUE(resultsHave("source: " + m_folder + "/main.i\n")) << results();
+    }
+    // Without the external preprocessor the compiler gets them: still named.
+    definition.ExternalPreprocessor = false;
+    useCompilerDefinition(definition);
+    m_frame->ClearResults();
+    ExpectDialog("Job completed with no problems detected.", wxID_OK);
+    checkAll();
+    EXPECT_TRUE(results().StartsWith(wxString(kBanner) + warnings)) << results();
 }
 
 // ---- nothing to do -------------------------------------------------------------

@@ -136,6 +136,9 @@ public:
     bool StoppedByUser();
     void invokePreOrPostBuildProcess(const wxString& command, const wxString& label);
     void RunPreprocessor();
+    // One warning in the Results window for each stored definition of the
+    // project and of its compiler that is not one.
+    void WarnOfStoredDefinitions();
     // The one ending of every job: moved files recovered or removed, busy
     // state left, the message (if any) shown, the batch continued or summed
     // up.  A failure marks the batch as failed.
@@ -179,6 +182,9 @@ public:
     wxString m_preprocessedExt;
     wxString m_extraPath;
     std::vector<PreprocessorCommand> m_preprocessJobs;
+    // The files found at the preprocessed files' names, until the run's own
+    // files replace them or the job ends.
+    SetAsideFiles m_setAsideOutputs;
 
     // ---- Services to the editor and the dialogs (frame_project.cpp)
     wxFrame* GetFrameWindow() override { return this; }
