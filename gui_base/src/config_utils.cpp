@@ -710,7 +710,7 @@ private:
 // ---- Reading a settings file without blocking -------------------------------
 
 struct SettingsSource {
-    enum State { Missing, Read, NotRegular, Unreadable, TooLarge };
+    enum State { Missing, Read, NotRegular, Unreadable, TooLarge, TooManyLines };
     State state = Missing;
     std::string bytes;
     int error = 0;
@@ -802,6 +802,21 @@ SettingsSource readSource(const wxString& path)
         source.bytes.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
+    // The toolkit's reader keeps each group's keys in a sorted array and
+    // inserts every key read in its place: the time it takes grows with the
+    // square of the keys of a group that are not in order.  The number of
+    // lines bounds it (a key takes a line; a CR LF ends one line).
+    size_t lines = 0;
+    const std::string& b = source.bytes;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i] == '\n' || (b[i] == '\r' && (i + 1 == b.size() || b[i + 1] != '\n')))
+            ++lines;
+    if (lines > kMaxSettingsFileLines) {
+        source.bytes.clear();
+        source.bytes.shrink_to_fit();
+        source.state = SettingsSource::TooManyLines;
+        return source;
+    }
     source.state = SettingsSource::Read;
     return source;
 }
@@ -972,7 +987,8 @@ public:
         // A local file that could not be read is tried again: writing the
         // tree read without it would erase it.
         if (statusOf(m_localFile) != m_status || m_localState == SettingsSource::Unreadable
-            || m_localState == SettingsSource::NotRegular || m_localState == SettingsSource::TooLarge)
+            || m_localState == SettingsSource::NotRegular || m_localState == SettingsSource::TooLarge
+            || m_localState == SettingsSource::TooManyLines)
             reload();
     }
     bool endUnit()
@@ -1091,6 +1107,9 @@ private:
         else if (state == SettingsSource::TooLarge)
             text = wxString::Format("The settings file \"%s\" is larger than %lld MiB; it is not read%s", path,
                                     kMaxSettingsFileBytes >> 20, consequence);
+        else if (state == SettingsSource::TooManyLines)
+            text = wxString::Format("The settings file \"%s\" has more than %ld lines; it is not read%s", path,
+                                    static_cast<long>(kMaxSettingsFileLines), consequence);
         if (text.empty()) {
             m_sourceReported.erase(path);
             return;
@@ -1287,7 +1306,7 @@ private:
         // A local file that exists but cannot be read was not loaded:
         // writing the tree would erase it.  Only a regular file is replaced.
         if (m_localState == SettingsSource::NotRegular || m_localState == SettingsSource::Unreadable
-            || m_localState == SettingsSource::TooLarge) {
+            || m_localState == SettingsSource::TooLarge || m_localState == SettingsSource::TooManyLines) {
             reportSource(m_localState, m_localKind, m_localError, m_localFile, true);
             return false;
         }

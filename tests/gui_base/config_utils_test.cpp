@@ -906,9 +906,10 @@ TEST_F(SettingsStore, ATextThatWouldNotReadBackAsItselfIsRefusedNamingItsKey)
     EXPECT_EQ(qztest::Logged().size(), 2u);
 }
 
-// A settings file larger than the bound is not read: it is named once, the
-// defaults hold, and no write goes over it; one of exactly the bound is read.
-TEST_F(SettingsStore, ASettingsFileLargerThanTheBoundIsNamedAndKept)
+// A settings file larger than the bound, or with more lines, is not read:
+// it is named once, the defaults hold, and no write goes over it; one at the
+// bounds is read.
+TEST_F(SettingsStore, ASettingsFileOverTheBoundsIsNamedAndKept)
 {
     const std::string head = "[Settings]\nGuiWidth=700\n";
     auto sized = [&](long long size) {
@@ -919,45 +920,63 @@ TEST_F(SettingsStore, ASettingsFileLargerThanTheBoundIsNamedAndKept)
         bytes += "#" + std::string(static_cast<size_t>(size - static_cast<long long>(bytes.size()) - 2), 'y') + "\n";
         return bytes;
     };
+    // Comment lines ending in each form; a CR LF ends one line.
+    auto lined = [&](long count) {
+        std::string bytes = head;
+        for (long n = 2; n < count; ++n)
+            bytes += n % 3 == 0 ? "#\r\n" : n % 3 == 1 ? ";\r" : "#\n";
+        return bytes;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"one byte too large", sized(kMaxSettingsFileBytes + 1), "is larger than 16 MiB; it is not read"},
+        {"one line too many", lined(kMaxSettingsFileLines + 1), "has more than 50000 lines; it is not read"},
+    };
     const wxString local = localPath();
-    for (const bool isLocal : {true, false}) {
-        SCOPED_TRACE(isLocal ? "the local file" : "the system-wide file");
-        delete wxConfigBase::Set(nullptr);
-        qztest::ClearLog();
-        const std::string large = sized(kMaxSettingsFileBytes + 1);
-        ASSERT_EQ(static_cast<long long>(large.size()), kMaxSettingsFileBytes + 1);
-        if (isLocal) {
-            writeLocal(large);
-            writeGlobal("[Settings]\nGuiWidth=640\n");
-        } else {
-            writeLocal("[Settings]\nBeepsOn=1\n");
-            writeGlobal(large);
+    for (const Case& c : cases) {
+        for (const bool isLocal : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (isLocal ? " as the local file" : " as the system-wide file"));
+            delete wxConfigBase::Set(nullptr);
+            qztest::ClearLog();
+            if (isLocal) {
+                writeLocal(c.bytes);
+                writeGlobal("[Settings]\nGuiWidth=640\n");
+            } else {
+                writeLocal("[Settings]\nBeepsOn=1\n");
+                writeGlobal(c.bytes);
+            }
+            open();
+            EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), isLocal ? 640 : 0);
+            EXPECT_EQ(WriteConfigLong(SettingsKey::GuiHeight, 500), !isLocal);
+            {
+                SettingsWriteBatch batch;
+                GetConfig()->Write("/Settings/BeepsOn", 0L);
+                EXPECT_EQ(batch.Commit(), !isLocal);
+            }
+            const wxString named = wxString::Format("\"%s\" %s", isLocal ? local : m_global, c.named);
+            EXPECT_EQ(loggedCount(named), 1) << named;
+            EXPECT_EQ(qztest::Logged().size(), 1u);
+            if (isLocal)
+                EXPECT_TRUE(readFile(local) == c.bytes) << "kept byte for byte";
+            else
+                EXPECT_EQ(readFile(local), "[Settings]\nBeepsOn=0\nGuiHeight=500\n");
         }
-        open();
-        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), isLocal ? 640 : 0);
-        EXPECT_EQ(WriteConfigLong(SettingsKey::GuiHeight, 500), !isLocal);
-        {
-            SettingsWriteBatch batch;
-            GetConfig()->Write("/Settings/BeepsOn", 0L);
-            EXPECT_EQ(batch.Commit(), !isLocal);
-        }
-        const wxString named = wxString::Format("\"%s\" is larger than 16 MiB; it is not read",
-                                                isLocal ? local : m_global);
-        EXPECT_EQ(loggedCount(named), 1) << named;
-        EXPECT_EQ(qztest::Logged().size(), 1u);
-        if (isLocal)
-            EXPECT_TRUE(readFile(local) == large) << "kept byte for byte";
-        else
-            EXPECT_EQ(readFile(local), "[Settings]\nBeepsOn=0\nGuiHeight=500\n");
     }
 
-    delete wxConfigBase::Set(nullptr);
-    qztest::ClearLog();
-    writeLocal(sized(kMaxSettingsFileBytes));
-    writeGlobal("");
-    open();
-    EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 700);
-    EXPECT_TRUE(qztest::Logged().empty());
+    const std::string atTheBounds[] = {sized(kMaxSettingsFileBytes), lined(kMaxSettingsFileLines)};
+    for (const std::string& bytes : atTheBounds) {
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(bytes);
+        writeGlobal("");
+        open();
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 700);
+        EXPECT_TRUE(qztest::Logged().empty());
+    }
 }
 
 }  // namespace

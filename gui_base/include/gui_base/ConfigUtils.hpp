@@ -36,9 +36,10 @@
 // and neither the file nor the other changes are touched (a
 // SettingsWriteBatch holding it commits false).  Only regular files are read
 // (a FIFO or a device is never opened), without blocking, and none larger
-// than kMaxSettingsFileBytes; a local file that is not a regular file, is
-// too large, or cannot be read, is named and never written over (a
-// system-wide one then gives no defaults).
+// than kMaxSettingsFileBytes or with more lines than kMaxSettingsFileLines;
+// a local file that is not a regular file, is too large, or cannot be read,
+// is named and never written over (a system-wide one then gives no
+// defaults).
 // Every line that the reader skips or overrides (a group header without
 // "]", a line without "=", a key given twice) is reported with its line, and
 // each such problem, and each file that cannot be read, is reported once.
@@ -59,8 +60,11 @@
 class wxConfigBase;
 class wxFileConfig;
 
-// The largest settings file that is read: 16 MiB.
+// The largest settings file that is read: 16 MiB, and at most 50,000 lines
+// (the toolkit's reader takes a time that grows with the square of a
+// group's keys).
 constexpr long long kMaxSettingsFileBytes = 16LL << 20;
+constexpr long kMaxSettingsFileLines = 50000;
 
 // Names of the settings store.
 constexpr const wchar_t* kSettingsVendorName = L"tolvan";
