@@ -61,12 +61,15 @@ TextField::TextField(wxWindow* parent, wxWindowID id, const wxString& value, int
 
 void TextField::DoSetValue(const wxString& value, int flags)
 {
-    wxTextCtrl::DoSetValue(exchanged(value, isKept, kKeptByte, kShownByte), flags);
+    const wxString shown = exchanged(value, isKept, kKeptByte, kShownByte);
+    m_showsKeptBytes = shown != value;
+    wxTextCtrl::DoSetValue(shown, flags);
 }
 
 wxString TextField::DoGetValue() const
 {
-    return exchanged(wxTextCtrl::DoGetValue(), isShown, kShownByte, kKeptByte);
+    const wxString value = wxTextCtrl::DoGetValue();
+    return m_showsKeptBytes ? exchanged(value, isShown, kShownByte, kKeptByte) : value;
 }
 
 int TextField::linesHeight(int lines) const

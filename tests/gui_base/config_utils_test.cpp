@@ -888,6 +888,23 @@ TEST_F(SettingsStore, ATextThatWouldNotReadBackAsItselfIsRefusedNamingItsKey)
         EXPECT_EQ(ReadConfigString(SettingsKey::UserGuidePath, L"none"), "none");
     }
 
+    // Typed into a text field that the program filled without kept bytes,
+    // private-use characters stay as typed, and are refused.
+    {
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(before);
+        open();
+        wxFrame frame(nullptr, wxID_ANY, "settings");
+        auto* field = new qzgui::TextField(&frame, wxID_ANY);
+        field->ChangeValue("/opt/");
+        field->AppendText(text({0x100041, 0x1000C4}));
+        EXPECT_EQ(field->GetValue(), "/opt/" + text({0x100041, 0x1000C4}));
+        EXPECT_FALSE(WriteConfigString(SettingsKey::UserGuidePath, field->GetValue()));
+        EXPECT_EQ(loggedCount("(U+100041 at position 6)"), 1);
+        EXPECT_EQ(readFile(local), before);
+    }
+
     // A key name, and a batch: the refused change fails the commit, the
     // others are written.
     delete wxConfigBase::Set(nullptr);
