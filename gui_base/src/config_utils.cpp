@@ -135,25 +135,34 @@ protected:
 // ---- The text of a settings file -------------------------------------------
 //
 // A settings file is read as UTF-8 byte for byte: a byte that is not part of
-// a valid UTF-8 sequence, and a NUL, becomes the private-use character
-// U+100000 + byte (as the toolkit's own UTF-8 conversion maps bad bytes when
-// asked to), and becomes that same byte again when the file is written.  The
-// bytes of a character of that range found in the file are mapped one by
-// one too, so that the mapping stays unambiguous.  Such a text converts,
-// shows (as a placeholder) and passes through text fields like any other,
-// and a value that holds such a byte keeps it wherever the program writes
-// it; no other value or key changes.  Lines that the program did not change
-// are written with the line ends they had (the toolkit's writer ends every
-// line with "\n"), a leading UTF-8 byte-order mark is kept, and a file whose
-// last line had no line end keeps it so unless lines follow it.  A file that
-// starts with a UTF-16 or UTF-32 byte-order mark is decoded in that form and
-// written as UTF-8.
+// a valid UTF-8 sequence, and a NUL, becomes the character U+DC00 + byte, the
+// form in which the OS library keeps a byte that is not text (so that a path
+// read here names the same file there), and becomes that same byte again when
+// the file is written.  The bytes of a character U+100000..U+1000FF found in
+// the file are kept one by one too: the toolkit's file-name conversion turns
+// such a character into a single byte, so as a character it would name
+// another file.  A value that holds such a byte keeps it wherever the program
+// writes it; no other value or key changes.  Lines that the program did not
+// change are written with the line ends they had (the toolkit's writer ends
+// every line with "\n"), a leading UTF-8 byte-order mark is kept, and a file
+// whose last line had no line end keeps it so unless lines follow it.  A
+// file that starts with a UTF-16 or UTF-32 byte-order mark is decoded in that
+// form and written as UTF-8.
 
-constexpr std::uint32_t kByteEscape = 0x100000;
+constexpr std::uint32_t kByteEscape = 0xDC00;
 
+// The characters that stand for a byte: U+DC00 for a NUL, U+DC80..U+DCFF
+// for the bytes that are not text.
 bool isByteEscape(std::uint32_t c)
 {
-    return c >= kByteEscape && c <= kByteEscape + 0xFF;
+    return c == kByteEscape || (c >= kByteEscape + 0x80 && c <= kByteEscape + 0xFF);
+}
+// Characters that the toolkit's file-name conversion turns into one byte
+// each; read from a file they are kept as their bytes, and the program may
+// not store them.
+bool isToolkitByteEscape(std::uint32_t c)
+{
+    return c >= 0x100000 && c <= 0x1000FF;
 }
 constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -201,6 +210,18 @@ size_t utf8Sequence(const unsigned char* p, size_t n, wchar_t& code)
     return length;
 }
 
+// The character that the reader makes of the bytes at p (n > 0 of them)
+// and how many bytes it takes.
+size_t readCharacter(const unsigned char* p, size_t n, wchar_t& c)
+{
+    const size_t length = utf8Sequence(p, n, c);
+    if (length == 0 || c == 0 || isToolkitByteEscape(static_cast<std::uint32_t>(c))) {
+        c = static_cast<wchar_t>(kByteEscape + p[0]);
+        return 1;
+    }
+    return length;
+}
+
 enum class TextForm { Utf8, Utf8Bom, Wide };
 
 TextForm formOf(const char* bytes, size_t size)
@@ -216,8 +237,9 @@ TextForm formOf(const char* bytes, size_t size)
 // The conversion of the settings files.  Reading: as above.  Writing gives
 // the form that the toolkit's writer is handed: it measures each line with
 // strlen, so no NUL may reach it; an escaped byte b becomes the three-byte
-// form of the surrogate U+DC00 + b (ED B0..B3 xx) and a character that the
-// file cannot hold (a NUL or a surrogate that the program put into a text)
+// form of its surrogate U+DC00 + b (ED B0..B3 xx) and a character that the
+// file cannot hold (a NUL, a surrogate that stands for no byte, one of
+// U+100000..U+1000FF: the store refuses such a change before it gets here)
 // becomes ED A0 80.  No valid UTF-8 holds ED A0..BF; fileBytes() turns the
 // first back into the byte and refuses the second.
 class SettingsTextConv final : public wxMBConv {
@@ -235,13 +257,8 @@ public:
         for (size_t i = form == TextForm::Utf8Bom ? 3 : 0; i < srcLen;) {
             wchar_t c = 0;
             size_t length = 1;
-            if (!(terminated && i + 1 == srcLen)) {
-                length = utf8Sequence(p + i, srcLen - i, c);
-                if (length == 0 || c == 0 || isByteEscape(static_cast<std::uint32_t>(c))) {
-                    c = static_cast<wchar_t>(kByteEscape + p[i]);
-                    length = 1;
-                }
-            }
+            if (!(terminated && i + 1 == srcLen))
+                length = readCharacter(p + i, srcLen - i, c);
             if (dst != nullptr) {
                 if (n >= dstLen)
                     return wxCONV_FAILED;
@@ -279,7 +296,7 @@ public:
                 out[length++] = static_cast<unsigned char>(0xC0 | (c >> 6));
                 out[length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
             } else if (isByteEscape(c)) {
-                const std::uint32_t s = 0xDC00 + (c - kByteEscape);
+                const std::uint32_t s = c;
                 out[length++] = 0xED;
                 out[length++] = static_cast<unsigned char>(0x80 | ((s >> 6) & 0x3F));
                 out[length++] = static_cast<unsigned char>(0x80 | (s & 0x3F));
@@ -287,7 +304,7 @@ public:
                 out[length++] = static_cast<unsigned char>(0xE0 | (c >> 12));
                 out[length++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
                 out[length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            } else if (c >= 0x10000 && c <= 0x10FFFF) {
+            } else if (c >= 0x10000 && c <= 0x10FFFF && !isToolkitByteEscape(c)) {
                 out[length++] = static_cast<unsigned char>(0xF0 | (c >> 18));
                 out[length++] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
                 out[length++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
@@ -310,13 +327,53 @@ public:
     wxMBConv* Clone() const override { return new SettingsTextConv; }
 };
 
-// True when every character of `text` can be written to a settings file.
-bool isStorable(const wxString& text)
+// Whether `text` can be written to a settings file and read back as itself:
+// false, with the position of the first character at fault, for a NUL, a
+// surrogate that stands for no byte, a character above U+10FFFF, one of
+// U+100000..U+1000FF (see isToolkitByteEscape) and bytes kept as
+// U+DC80..U+DCFF that together would read back as a character.
+bool isStorable(const wxString& text, size_t* at = nullptr)
 {
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    bool bytes = false;
+    size_t position = 0;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++position) {
         const auto c = static_cast<std::uint32_t>(static_cast<wchar_t>(*it));
-        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        if (isByteEscape(c)) {
+            bytes = bytes || c != kByteEscape;
+            continue;
+        }
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || isToolkitByteEscape(c)) {
+            if (at != nullptr)
+                *at = position;
             return false;
+        }
+    }
+    if (!bytes)
+        return true;
+    // Kept bytes next to each other may form UTF-8: each run of them must
+    // read back as the same run.  Other characters cannot join a run.
+    const std::wstring wide = text.ToStdWstring();
+    for (size_t i = 0; i < wide.size();) {
+        if (!isByteEscape(static_cast<std::uint32_t>(wide[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        std::string run;
+        while (end < wide.size() && isByteEscape(static_cast<std::uint32_t>(wide[end])))
+            run += static_cast<char>(static_cast<std::uint32_t>(wide[end++]) - kByteEscape);
+        const auto* p = reinterpret_cast<const unsigned char*>(run.data());
+        for (size_t k = 0; k < run.size();) {
+            wchar_t c = 0;
+            const size_t length = readCharacter(p + k, run.size() - k, c);
+            if (!isByteEscape(static_cast<std::uint32_t>(c))) {
+                if (at != nullptr)
+                    *at = i + k;
+                return false;
+            }
+            k += length;
+        }
+        i = end;
     }
     return true;
 }
@@ -653,7 +710,7 @@ private:
 // ---- Reading a settings file without blocking -------------------------------
 
 struct SettingsSource {
-    enum State { Missing, Read, NotRegular, Unreadable };
+    enum State { Missing, Read, NotRegular, Unreadable, TooLarge, TooManyLines };
     State state = Missing;
     std::string bytes;
     int error = 0;
@@ -715,11 +772,25 @@ SettingsSource readSource(const wxString& path)
         ::close(fd);
         return notRegular(info.st_mode);
     }
+    auto tooLarge = [&]() {
+        ::close(fd);
+        source.bytes.clear();
+        source.bytes.shrink_to_fit();
+        source.state = SettingsSource::TooLarge;
+        return source;
+    };
+    if (info.st_size > kMaxSettingsFileBytes)
+        return tooLarge();
+    // Read to the end (the file may have grown since), but never more than
+    // the bound.
+    source.bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0)
             break;
+        if (got > 0 && static_cast<long long>(source.bytes.size()) + got > kMaxSettingsFileBytes)
+            return tooLarge();
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -731,6 +802,21 @@ SettingsSource readSource(const wxString& path)
         source.bytes.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
+    // The toolkit's reader keeps each group's keys in a sorted array and
+    // inserts every key read in its place: the time it takes grows with the
+    // square of the keys of a group that are not in order.  The number of
+    // lines bounds it (a key takes a line; a CR LF ends one line).
+    size_t lines = 0;
+    const std::string& b = source.bytes;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i] == '\n' || (b[i] == '\r' && (i + 1 == b.size() || b[i + 1] != '\n')))
+            ++lines;
+    if (lines > kMaxSettingsFileLines) {
+        source.bytes.clear();
+        source.bytes.shrink_to_fit();
+        source.state = SettingsSource::TooManyLines;
+        return source;
+    }
     source.state = SettingsSource::Read;
     return source;
 }
@@ -901,17 +987,19 @@ public:
         // A local file that could not be read is tried again: writing the
         // tree read without it would erase it.
         if (statusOf(m_localFile) != m_status || m_localState == SettingsSource::Unreadable
-            || m_localState == SettingsSource::NotRegular)
+            || m_localState == SettingsSource::NotRegular || m_localState == SettingsSource::TooLarge
+            || m_localState == SettingsSource::TooManyLines)
             reload();
     }
     bool endUnit()
     {
         if (m_depth == 0 || --m_depth > 0)
             return true;
-        bool ok = true;
+        bool ok = !m_unitRefused;
+        m_unitRefused = false;
         if (!m_pending.empty()) {
             if (m_lockFailure.empty())
-                ok = write();
+                ok = write() && ok;
             else {
                 wxLogError("%s", m_lockFailure);
                 ok = false;
@@ -1016,6 +1104,12 @@ private:
                                     consequence);
         else if (state == SettingsSource::Unreadable)
             text = wxString::Format("The settings file \"%s\" cannot be read%s%s", path, causeOf(error), consequence);
+        else if (state == SettingsSource::TooLarge)
+            text = wxString::Format("The settings file \"%s\" is larger than %lld MiB; it is not read%s", path,
+                                    kMaxSettingsFileBytes >> 20, consequence);
+        else if (state == SettingsSource::TooManyLines)
+            text = wxString::Format("The settings file \"%s\" has more than %ld lines; it is not read%s", path,
+                                    static_cast<long>(kMaxSettingsFileLines), consequence);
         if (text.empty()) {
             m_sourceReported.erase(path);
             return;
@@ -1151,9 +1245,52 @@ private:
         return true;
     }
 
+    // A change whose key, value or new name the file cannot hold as it is
+    // (see isStorable) is refused, naming its key; it leaves the file and
+    // the pending changes as they were.
+    bool refused(const Change& c)
+    {
+        if (c.kind == Change::DeleteAll)
+            return false;
+        size_t at = 0;
+        const wxString* text = &c.key;
+        const char* what = "its name";
+        bool storable = isStorable(c.key, &at);
+        if (storable && (c.kind == Change::String || c.kind == Change::RenameEntry || c.kind == Change::RenameGroup)) {
+            text = &c.text;
+            what = c.kind == Change::String ? "its value" : "its new name";
+            storable = isStorable(c.text, &at);
+        }
+        if (storable)
+            return false;
+        const auto code = static_cast<unsigned>(static_cast<wchar_t>((*text)[at]));
+        wxLogError("The setting \"%s\" is not saved: %s holds a character that the settings file \"%s\" cannot "
+                   "store as it is (U+%04X at position %zu).",
+                   displayKey(c.key), what, m_localFile, code, at + 1);
+        return true;
+    }
+
+    // A key for a message: what stands for a byte, or cannot be shown, is
+    // shown as U+FFFD.
+    static wxString displayKey(const wxString& key)
+    {
+        wxString shown;
+        for (wxString::const_iterator it = key.begin(); it != key.end(); ++it) {
+            const auto c = static_cast<std::uint32_t>(static_cast<wchar_t>(*it));
+            const bool showable = c != 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) && !isToolkitByteEscape(c);
+            shown += showable ? wxUniChar(*it) : wxUniChar(0xFFFD);
+        }
+        return shown;
+    }
+
     // One change: outside a unit it is a unit of its own.
     bool change(const Change& c)
     {
+        if (refused(c)) {
+            if (m_depth > 0)
+                m_unitRefused = true;
+            return false;
+        }
         beginUnit();
         const bool applied = apply(c);
         if (applied)
@@ -1168,7 +1305,8 @@ private:
     {
         // A local file that exists but cannot be read was not loaded:
         // writing the tree would erase it.  Only a regular file is replaced.
-        if (m_localState == SettingsSource::NotRegular || m_localState == SettingsSource::Unreadable) {
+        if (m_localState == SettingsSource::NotRegular || m_localState == SettingsSource::Unreadable
+            || m_localState == SettingsSource::TooLarge || m_localState == SettingsSource::TooManyLines) {
             reportSource(m_localState, m_localKind, m_localError, m_localFile, true);
             return false;
         }
@@ -1180,6 +1318,10 @@ private:
             }
             if (::access(m_localFile.fn_str(), R_OK) != 0) {
                 reportSource(SettingsSource::Unreadable, wxString(), errno, m_localFile, true);
+                return false;
+            }
+            if (info.st_size > kMaxSettingsFileBytes) {
+                reportSource(SettingsSource::TooLarge, wxString(), 0, m_localFile, true);
                 return false;
             }
         }
@@ -1291,6 +1433,7 @@ private:
     int m_depth = 0;               // nesting of write units
     int m_snapshotDepth = 0;       // nesting of read units
     int m_lockFd = -1;
+    bool m_unitRefused = false;    // a change of the open unit was refused
     wxString m_lockFailure;        // why the unit's lock could not be taken; empty when held
     // The local file as last read or written: whether it was read, and its
     // text.

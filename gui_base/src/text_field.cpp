@@ -1,8 +1,47 @@
 #include "gui_base/TextField.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace qzgui {
+
+namespace {
+
+// A kept byte (U+DC00 for a NUL, U+DC80..U+DCFF) and the character shown
+// for it.
+constexpr std::uint32_t kKeptByte = 0xDC00;
+constexpr std::uint32_t kShownByte = 0x100000;
+
+bool isKept(std::uint32_t c)
+{
+    return c == kKeptByte || (c >= kKeptByte + 0x80 && c <= kKeptByte + 0xFF);
+}
+bool isShown(std::uint32_t c)
+{
+    return c == kShownByte || (c >= kShownByte + 0x80 && c <= kShownByte + 0xFF);
+}
+
+// The text with every character of one form exchanged for the other.
+wxString exchanged(const wxString& text, bool (*from)(std::uint32_t), std::uint32_t fromBase, std::uint32_t toBase)
+{
+    wxString out;
+    bool changed = false;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const auto c = static_cast<std::uint32_t>(static_cast<wchar_t>(*it));
+        if (from(c)) {
+            if (!changed) {
+                out = wxString(text.begin(), it);
+                changed = true;
+            }
+            out += wxUniChar(toBase + (c - fromBase));
+        } else if (changed) {
+            out += *it;
+        }
+    }
+    return changed ? out : text;
+}
+
+}  // namespace
 
 TextField::TextField(wxWindow* parent, wxWindowID id, const wxString& value, int columns, long style,
                      const wxValidator& validator, const wxString& name, int lines)
@@ -15,6 +54,22 @@ TextField::TextField(wxWindow* parent, wxWindowID id, const wxString& value, int
     const wxSize text(columns > 0 ? columns * GetCharWidth() : 0, lines > 0 ? linesHeight(lines) : -1);
     const wxSize whole = GetSizeFromTextSize(text.x, text.y);
     SetInitialSize(wxSize(columns > 0 ? whole.x : -1, lines > 0 && IsMultiLine() ? whole.y : -1));
+    // The base class set the value before this class could show it.
+    if (exchanged(value, isKept, kKeptByte, kShownByte) != value)
+        ChangeValue(value);
+}
+
+void TextField::DoSetValue(const wxString& value, int flags)
+{
+    const wxString shown = exchanged(value, isKept, kKeptByte, kShownByte);
+    m_showsKeptBytes = shown != value;
+    wxTextCtrl::DoSetValue(shown, flags);
+}
+
+wxString TextField::DoGetValue() const
+{
+    const wxString value = wxTextCtrl::DoGetValue();
+    return m_showsKeptBytes ? exchanged(value, isShown, kShownByte, kKeptByte) : value;
 }
 
 int TextField::linesHeight(int lines) const

@@ -192,7 +192,13 @@ std::size_t systemLength(const std::wstring& text) {
             ++bytes;
             continue;
         }
-        const std::size_t n = std::wcrtomb(buffer, c, &state);
+        std::size_t n = static_cast<std::size_t>(-1);
+        if (asciiLocale()) {
+            std::string one;
+            if (toMultibyte(&c, 1, one)) n = one.size();
+        } else {
+            n = std::wcrtomb(buffer, c, &state);
+        }
         if (n == static_cast<std::size_t>(-1)) {
             state = std::mbstate_t{};
             ++bytes;

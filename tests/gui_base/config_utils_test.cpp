@@ -33,7 +33,10 @@
 #include "GuiHarness.hpp"
 #include "TempHome.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
+#include "gui_base/ProgramLookup.hpp"
 #include "gui_base/ConfigUtils.hpp"
+#include "gui_base/TextField.hpp"
+#include "os/Native.hpp"
 #include "os/SafeReplace.hpp"
 
 namespace {
@@ -690,7 +693,7 @@ TEST_F(SettingsStore, TextsGoBackByteForByteAndWhatTheFileCannotHoldFails)
     open();
     // Through a text field, as a settings dialog shows and saves it.
     wxFrame frame(nullptr, wxID_ANY, "settings");
-    auto* field = new wxTextCtrl(&frame, wxID_ANY);
+    auto* field = new qzgui::TextField(&frame, wxID_ANY);
     field->ChangeValue(GetConfig()->Read("/Settings/LangRefPath", ""));
     const wxString value = field->GetValue();
     EXPECT_FALSE(value.utf8_string().empty());
@@ -713,7 +716,7 @@ TEST_F(SettingsStore, TextsGoBackByteForByteAndWhatTheFileCannotHoldFails)
         SCOPED_TRACE(c.label);
         qztest::ClearLog();
         EXPECT_FALSE(WriteConfigString(SettingsKey::UserGuidePath, c.text));
-        EXPECT_EQ(loggedCount("line 5 (\"UserGuidePath=a\xEF\xBF\xBD" "b\") would hold a character"), 1);
+        EXPECT_EQ(loggedCount("The setting \"/Settings/UserGuidePath\" is not saved: its value holds a character"), 1);
         EXPECT_EQ(qztest::Logged().size(), 1u);
         EXPECT_EQ(readFile(localPath()), kept);
         EXPECT_EQ(ReadConfigString(SettingsKey::UserGuidePath, L"none"), "none") << "the change is dropped";
@@ -778,6 +781,219 @@ TEST_F(SettingsStore, ASettingsFileThatIsNoRegularFileIsNamedAndNotOpened)
     }
     wxRemoveFile(m_global);
     ::rmdir(m_global.utf8_string().c_str());
+}
+
+// A path in the settings that holds bytes which are not UTF-8 reaches the
+// system as those bytes: read from the file, through a text field and
+// written back, it names the file that the OS library names (a Latin-1
+// folder name, and the bytes of a private-use character that the toolkit
+// would take for one byte).
+TEST_F(SettingsStore, APathWithBytesThatAreNotUtf8NamesThatFile)
+{
+    const std::string root = m_root.utf8_string();
+    const std::string folder = root + "/opt/\xC4l1";
+    ASSERT_EQ(mkdir((root + "/opt").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string tool = folder + "/tool.sh";
+    std::ofstream(tool) << "#!/bin/sh\n";
+    ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
+    const std::string guide = root + "/opt/\xF4\x80\x83\x84.html";
+    std::ofstream(guide) << "guide";
+    const std::string before = "[Settings]\nCompiler=" + tool + "\nUserGuidePath=" + guide + "\n";
+    writeLocal(before);
+    open();
+    struct Case {
+        const wchar_t* key;
+        std::string bytes;
+    };
+    const Case cases[] = {{SettingsKey::Compiler, tool}, {SettingsKey::UserGuidePath, guide}};
+    wxFrame frame(nullptr, wxID_ANY, "settings");
+    auto* field = new qzgui::TextField(&frame, wxID_ANY);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const wxString value = ReadConfigString(c.key, L"");
+        std::string bytes;
+        ASSERT_TRUE(qzrt::native::toMultibyte(value.ToStdWstring(), bytes));
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_TRUE(qzrt::native::pathExists(value.wc_str()));
+        field->ChangeValue(value);
+        EXPECT_EQ(field->GetValue(), value) << "a text field gives the path back";
+    }
+    std::string reason;
+    std::string found;
+    ASSERT_TRUE(qzrt::native::toMultibyte(ReadConfigString(SettingsKey::Compiler, L"").ToStdWstring(), found));
+    EXPECT_EQ(qzgui::FindProgram(found, "", reason), tool) << reason;
+    EXPECT_TRUE(qztest::TakeToolkitMessages().empty()) << "the toolkit is given valid text";
+
+    field->ChangeValue(ReadConfigString(SettingsKey::Compiler, L""));
+    EXPECT_TRUE(WriteConfigString(SettingsKey::EditorPath, field->GetValue()));
+    EXPECT_EQ(readFile(localPath()), before + "EditorPath=" + tool + "\n");
+}
+
+// A text that would not read back as itself from the file is refused, with
+// its key named, and nothing of it is reported written: characters that
+// stand for no byte, the private-use characters that the toolkit's file-name
+// conversion turns into bytes, and kept bytes that together form UTF-8.
+// Kept bytes that stay bytes are written as those bytes.
+TEST_F(SettingsStore, ATextThatWouldNotReadBackAsItselfIsRefusedNamingItsKey)
+{
+    using namespace std::string_literals;
+    const std::string before = "[Settings]\nGuiWidth=700\n";
+    auto text = [](std::initializer_list<unsigned> codes) {
+        wxString out;
+        for (unsigned code : codes)
+            out += wxUniChar(code);
+        return out;
+    };
+    struct Case {
+        const char* label;
+        wxString value;
+        bool stored;
+        std::string bytes;  // the value's bytes in the file
+    };
+    const Case cases[] = {
+        {"a kept byte", text({'/', 0xDCC4, 'x'}), true, "/\xC4x"},
+        {"a kept NUL", text({'a', 0xDC00, 'b'}), true, "a\0b"s},
+        {"kept bytes apart", text({0xDCC3, 'x', 0xDCA4}), true, "\xC3x\xA4"},
+        {"the kept bytes of a private-use character", text({0xDCF4, 0xDC80, 0xDC81, 0xDC81}), true,
+         "\xF4\x80\x81\x81"},
+        {"a private-use character of the toolkit's bytes", text({'/', 0x100041}), false, ""},
+        {"another one", text({'/', 0x1000C4}), false, ""},
+        {"a low surrogate below the kept bytes", text({'/', 0xDC41}), false, ""},
+        {"a high surrogate", text({'/', 0xD800}), false, ""},
+        {"a NUL", text({'/', 0}), false, ""},
+        {"kept bytes that form a character", text({'/', 0xDCC3, 0xDCA4}), false, ""},
+        {"kept bytes that form a private-use character", text({0xDCF3, 0xDCB0, 0xDC80, 0xDC80}), false, ""},
+    };
+    const wxString local = localPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(before);
+        open();
+        EXPECT_EQ(WriteConfigString(SettingsKey::UserGuidePath, c.value), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(readFile(local), before + "UserGuidePath=" + c.bytes + "\n");
+            EXPECT_TRUE(qztest::Logged().empty());
+            delete wxConfigBase::Set(nullptr);
+            open();
+            EXPECT_EQ(ReadConfigString(SettingsKey::UserGuidePath, L""), c.value) << "reads back as written";
+            continue;
+        }
+        EXPECT_EQ(loggedCount("The setting \"/Settings/UserGuidePath\" is not saved: its value holds a character"),
+                  1);
+        EXPECT_EQ(qztest::Logged().size(), 1u);
+        EXPECT_EQ(readFile(local), before);
+        EXPECT_EQ(ReadConfigString(SettingsKey::UserGuidePath, L"none"), "none");
+    }
+
+    // Typed into a text field that the program filled without kept bytes,
+    // private-use characters stay as typed, and are refused.
+    {
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(before);
+        open();
+        wxFrame frame(nullptr, wxID_ANY, "settings");
+        auto* field = new qzgui::TextField(&frame, wxID_ANY);
+        field->ChangeValue("/opt/");
+        field->AppendText(text({0x100041, 0x1000C4}));
+        EXPECT_EQ(field->GetValue(), "/opt/" + text({0x100041, 0x1000C4}));
+        EXPECT_FALSE(WriteConfigString(SettingsKey::UserGuidePath, field->GetValue()));
+        EXPECT_EQ(loggedCount("(U+100041 at position 6)"), 1);
+        EXPECT_EQ(readFile(local), before);
+    }
+
+    // A key name, and a batch: the refused change fails the commit, the
+    // others are written.
+    delete wxConfigBase::Set(nullptr);
+    qztest::ClearLog();
+    writeLocal(before);
+    open();
+    EXPECT_FALSE(WriteConfigLong(text({'K', 0x100041}), 1));
+    EXPECT_EQ(loggedCount("its name holds a character"), 1);
+    {
+        SettingsWriteBatch batch;
+        EXPECT_TRUE(GetConfig()->Write("/Settings/GuiHeight", 500L));
+        EXPECT_FALSE(GetConfig()->Write("/Settings/UserGuidePath", text({0xDC41})));
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(readFile(local), before + "GuiHeight=500\n");
+    EXPECT_EQ(qztest::Logged().size(), 2u);
+}
+
+// A settings file larger than the bound, or with more lines, is not read:
+// it is named once, the defaults hold, and no write goes over it; one at the
+// bounds is read.
+TEST_F(SettingsStore, ASettingsFileOverTheBoundsIsNamedAndKept)
+{
+    const std::string head = "[Settings]\nGuiWidth=700\n";
+    auto sized = [&](long long size) {
+        std::string bytes = head;
+        const std::string line = "#" + std::string(1 << 20, 'x') + "\n";
+        while (static_cast<long long>(bytes.size() + line.size()) <= size)
+            bytes += line;
+        bytes += "#" + std::string(static_cast<size_t>(size - static_cast<long long>(bytes.size()) - 2), 'y') + "\n";
+        return bytes;
+    };
+    // Comment lines ending in each form; a CR LF ends one line.
+    auto lined = [&](long count) {
+        std::string bytes = head;
+        for (long n = 2; n < count; ++n)
+            bytes += n % 3 == 0 ? "#\r\n" : n % 3 == 1 ? ";\r" : "#\n";
+        return bytes;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"one byte too large", sized(kMaxSettingsFileBytes + 1), "is larger than 16 MiB; it is not read"},
+        {"one line too many", lined(kMaxSettingsFileLines + 1), "has more than 50000 lines; it is not read"},
+    };
+    const wxString local = localPath();
+    for (const Case& c : cases) {
+        for (const bool isLocal : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (isLocal ? " as the local file" : " as the system-wide file"));
+            delete wxConfigBase::Set(nullptr);
+            qztest::ClearLog();
+            if (isLocal) {
+                writeLocal(c.bytes);
+                writeGlobal("[Settings]\nGuiWidth=640\n");
+            } else {
+                writeLocal("[Settings]\nBeepsOn=1\n");
+                writeGlobal(c.bytes);
+            }
+            open();
+            EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), isLocal ? 640 : 0);
+            EXPECT_EQ(WriteConfigLong(SettingsKey::GuiHeight, 500), !isLocal);
+            {
+                SettingsWriteBatch batch;
+                GetConfig()->Write("/Settings/BeepsOn", 0L);
+                EXPECT_EQ(batch.Commit(), !isLocal);
+            }
+            const wxString named = wxString::Format("\"%s\" %s", isLocal ? local : m_global, c.named);
+            EXPECT_EQ(loggedCount(named), 1) << named;
+            EXPECT_EQ(qztest::Logged().size(), 1u);
+            if (isLocal)
+                EXPECT_TRUE(readFile(local) == c.bytes) << "kept byte for byte";
+            else
+                EXPECT_EQ(readFile(local), "[Settings]\nBeepsOn=0\nGuiHeight=500\n");
+        }
+    }
+
+    const std::string atTheBounds[] = {sized(kMaxSettingsFileBytes), lined(kMaxSettingsFileLines)};
+    for (const std::string& bytes : atTheBounds) {
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(bytes);
+        writeGlobal("");
+        open();
+        EXPECT_EQ(ReadConfigLong(SettingsKey::GuiWidth, 0), 700);
+        EXPECT_TRUE(qztest::Logged().empty());
+    }
 }
 
 }  // namespace

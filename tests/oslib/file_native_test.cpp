@@ -432,7 +432,8 @@ TEST_F(FileTest, WriteStringInTheLocaleEncoding) {
 
     std::setlocale(LC_ALL, "C");
     FileHandle g = open("s", C);
-    EXPECT_EQ(writeString(g, L"h\u00e9llo", 5), FileError::writeError);
+    const wchar_t unwritable[] = {L'h', wchar_t(0xD800)};
+    EXPECT_EQ(writeString(g, unwritable, 2), FileError::writeError);
     EXPECT_EQ(writeString(g, L"plain", 5), FileError::success);
     closeFile(g);
     EXPECT_EQ(readText(path("s")), "plain");

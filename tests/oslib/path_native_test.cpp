@@ -164,12 +164,15 @@ TEST_F(PathTest, LimitsOfThePathAndItsParts) {
     }
     EXPECT_EQ(pathFit(L"/tmp/" + longest + L"b").limit, std::size_t(NAME_MAX));
     EXPECT_EQ(pathFit(L"/" + std::wstring(maxPathBytes, L'x')).limit, maxPathBytes);
-    // In a locale that cannot write the character the path is unusable.
+    // A character that cannot be written makes the path unusable and
+    // counts as one byte; under C the path is UTF-8.
+    const std::wstring surrogate(1, wchar_t(0xD800));
+    EXPECT_EQ(pathFit(L"/tmp/" + surrogate).kind, PathFit::unusable);
+    EXPECT_EQ(systemLength(surrogate + e + L"ab"), 5u);
     std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(pathFit(L"/tmp/" + e).kind, PathFit::unusable);
-    EXPECT_EQ(systemLength(e + L"ab"), 3u);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    EXPECT_EQ(pathFit(L"/tmp/" + e).kind, PathFit::fits);
     EXPECT_EQ(systemLength(e + L"ab"), 4u);
+    std::setlocale(LC_ALL, "C.UTF-8");
 }
 
 TEST_F(PathTest, RelativeTextsUseTheWorkingDirectory) {
@@ -353,6 +356,33 @@ TEST_F(PathTest, SetPermissions) {
     EXPECT_EQ(modeOf("f"), 0644u);
 }
 
+// Under the C locale a file whose name is UTF-8 outside ASCII is found,
+// opened, made and renamed through the OS library, and a folder read gives
+// its name back.
+TEST_F(PathTest, NamesOutsideAsciiWorkUnderTheCLocale) {
+    writeAll(path("\xc3\xa4rger.qz"), "text");
+    std::setlocale(LC_ALL, "C");
+    const std::wstring name = L"\u00e4rger.qz";
+    EXPECT_TRUE(pathExists(name.c_str()));
+    FileHandle f;
+    ASSERT_EQ(openFile((widen(dir) + L"/" + name).c_str(), modeBit(FileModeType::read), f), FileError::success);
+    std::wstring line;
+    EXPECT_EQ(readTextLine(f, line), FileError::success);
+    EXPECT_EQ(line, L"text");
+    closeFile(f);
+    StatInfo info;
+    ASSERT_EQ(statPath(widen(dir) + L"/" + name, info), FileError::success);
+    EXPECT_EQ(info.size, 4);
+    EXPECT_EQ(ensureDirectory(L"uml_\u00c4"), FileError::success);
+    EXPECT_TRUE(isDir("uml_\xc3\x84"));
+    EXPECT_EQ(renamePath(name, L"uml_\u00c4/\u00e4rger.qz", false), FileError::success);
+    EXPECT_EQ(readText(path("uml_\xc3\x84/\xc3\xa4rger.qz")), "text");
+    std::wstring cwd;
+    ASSERT_EQ(::chdir("uml_\xc3\x84"), 0);
+    ASSERT_TRUE(workingDirectory(cwd));
+    EXPECT_EQ(cwd, widen(dir) + L"/uml_\u00c4");
+}
+
 TEST_F(PathTest, PathsOutsideTheLocaleRoundTrip) {
     // A name that is not UTF-8 comes back from the system as escape
     // characters and reaches the same file through them.
@@ -366,10 +396,13 @@ TEST_F(PathTest, PathsOutsideTheLocaleRoundTrip) {
     EXPECT_EQ(readTextLine(f, line), FileError::success);
     EXPECT_EQ(line, L"latin1");
     closeFile(f);
-    // A character the locale cannot write fails like a bad path.
+    // A character that cannot be written fails like a bad path; under C the
+    // name is UTF-8, which is not the Latin-1 name on disk.
+    const wchar_t surrogate[] = {wchar_t(0xD800), 0};
+    EXPECT_EQ(ensureDirectory(surrogate), FileError::otherError);
     std::setlocale(LC_ALL, "C");
     EXPECT_FALSE(pathExists(L"caf\u00e9"));
-    EXPECT_EQ(ensureDirectory(L"\u20ac"), FileError::otherError);
+    EXPECT_TRUE(pathExists(name.c_str()));
 }
 
 }  // namespace

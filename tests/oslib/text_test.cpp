@@ -1,6 +1,13 @@
 // String utilities and the conversion between wide and multibyte text.
+#include <langinfo.h>
+
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "os/Native.hpp"
 #include "os/TextUtils.hpp"
@@ -109,12 +116,114 @@ TEST_F(TextTest, MultibyteConversionKeepsStrayBytes) {
     const std::string withNul("a\0b", 3);
     EXPECT_EQ(toWide(withNul), std::wstring(L"a\0b", 3));
 
-    std::setlocale(LC_ALL, "C");
-    const std::wstring cWide = toWide("caf\xc3\xa9");
-    ASSERT_TRUE(toMultibyte(cWide, back));
-    EXPECT_EQ(back, "caf\xc3\xa9");
-    EXPECT_FALSE(toMultibyte(L"\u00e9", back));
+    // A character that no encoding holds (a surrogate that stands for no
+    // byte) cannot be written.
+    EXPECT_FALSE(toMultibyte(std::wstring(1, wchar_t(0xD800)), back));
     EXPECT_TRUE(back.empty());
+}
+
+// The locale as the process entry sets it from the environment, for one
+// test: the variables and the locale are put back afterwards.
+class LocaleFromEnvironment {
+public:
+    LocaleFromEnvironment() : m_locale(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~LocaleFromEnvironment() {
+        for (std::size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i]) ::setenv(kNames[i], m_saved[i]->c_str(), 1);
+            else ::unsetenv(kNames[i]);
+        }
+        std::setlocale(LC_ALL, m_locale.c_str());
+    }
+    LocaleFromEnvironment(const LocaleFromEnvironment&) = delete;
+    LocaleFromEnvironment& operator=(const LocaleFromEnvironment&) = delete;
+
+    // Only `variable` (when not null) is set; then the user's locale is taken.
+    static void use(const char* variable, const char* value) {
+        for (const char* name : kNames) ::unsetenv(name);
+        if (variable != nullptr) ::setenv(variable, value, 1);
+        std::setlocale(LC_ALL, "C");
+        useUserLocale();
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LANG", "LC_ALL", "LC_CTYPE"};
+    std::string m_locale;
+    std::vector<std::optional<std::string>> m_saved;
+};
+
+// Under a locale whose codeset is ASCII, texts are UTF-8 (as the toolkit
+// takes file names there): a name outside ASCII converts both ways, a byte
+// that is no UTF-8 is kept, and what no encoding holds still fails.  A
+// UTF-8 locale gives the same; a Latin-1 one (where one is installed) keeps
+// its own encoding.
+TEST(LocaleCodeset, NamesUnderAnAsciiLocaleAreUtf8) {
+    LocaleFromEnvironment restore;
+    const std::wstring name = L"\u00e4rger.qz";
+    const std::string utf8 = "\xc3\xa4rger.qz";
+    struct Case {
+        const char* label;
+        const char* variable;
+        const char* value;
+        bool ascii;
+    };
+    const Case utf8Cases[] = {
+        {"no locale variable", nullptr, nullptr, true},
+        {"LANG=C", "LANG", "C", true},
+        {"LC_ALL=POSIX", "LC_ALL", "POSIX", true},
+        {"LC_CTYPE=C", "LC_CTYPE", "C", true},
+        {"LANG=C.UTF-8", "LANG", "C.UTF-8", false},
+    };
+    for (const Case& c : utf8Cases) {
+        SCOPED_TRACE(c.label);
+        LocaleFromEnvironment::use(c.variable, c.value);
+        EXPECT_EQ(asciiLocale(), c.ascii) << nl_langinfo(CODESET);
+        std::string bytes;
+        ASSERT_TRUE(toMultibyte(name, bytes));
+        EXPECT_EQ(bytes, utf8);
+        EXPECT_EQ(toWide(utf8), name);
+        EXPECT_EQ(systemLength(name), utf8.size());
+        ASSERT_TRUE(toMultibyte(std::wstring(L"\u20ac") + wchar_t(0x1F600), bytes));
+        EXPECT_EQ(bytes, "\xe2\x82\xac\xf0\x9f\x98\x80");
+        // Bytes that are no UTF-8: a Latin-1 byte, a cut-off character, an
+        // overlong '/', an encoded surrogate; each comes back as it was.
+        const std::string stray = "caf\xe9 \xe2\x82 \xc0\xaf \xed\xa0\x80";
+        const std::wstring wide = toWide(stray);
+        EXPECT_EQ(wide.substr(0, 3), L"caf");
+        EXPECT_EQ(wide[3], wchar_t(0xDCE9));
+        EXPECT_EQ(wide.size(), stray.size());
+        ASSERT_TRUE(toMultibyte(wide, bytes));
+        EXPECT_EQ(bytes, stray);
+        EXPECT_EQ(toWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
+        EXPECT_FALSE(toMultibyte(std::wstring(1, wchar_t(0xD800)), bytes));
+        EXPECT_FALSE(toMultibyte(std::wstring(1, wchar_t(0xDC2F)), bytes));
+        if (c.ascii) {
+            EXPECT_FALSE(toMultibyte(std::wstring(1, wchar_t(0x110000)), bytes));
+        }
+    }
+
+    // A Latin-1 locale keeps its own encoding.
+    const char* const latin1[] = {"de_DE.ISO-8859-1", "en_US.ISO-8859-1", "de_DE", "en_US"};
+    const char* found = nullptr;
+    for (const char* candidate : latin1) {
+        LocaleFromEnvironment::use("LANG", candidate);
+        if (std::strcmp(nl_langinfo(CODESET), "ISO-8859-1") == 0) {
+            found = candidate;
+            break;
+        }
+    }
+    if (found == nullptr) GTEST_SKIP() << "no Latin-1 locale is installed";
+    SCOPED_TRACE(found);
+    EXPECT_FALSE(asciiLocale());
+    std::string bytes;
+    ASSERT_TRUE(toMultibyte(name, bytes));
+    EXPECT_EQ(bytes, "\xe4rger.qz");
+    EXPECT_EQ(toWide("\xe4rger.qz"), name);
+    EXPECT_FALSE(toMultibyte(L"\u20ac", bytes));
 }
 
 TEST_F(TextTest, EscapesBelow0x80AreNotTurnedIntoBytes) {
@@ -127,7 +236,8 @@ TEST_F(TextTest, WriteTextShowsUnwritableCharactersAsQuestionMarks) {
     std::setlocale(LC_ALL, "C");
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(writeText(f, L"a\u00e9b"));
+    const wchar_t text[] = {L'a', wchar_t(0xDFFF), L'b'};
+    EXPECT_TRUE(writeText(f, text, 3));
     std::rewind(f);
     char buffer[8] = {};
     EXPECT_EQ(std::fread(buffer, 1, 7, f), 3u);

@@ -200,7 +200,7 @@ TEST(ImportSession, NamesTheFileSystemCannotHoldAreRefusedBeforeWriting) {
         {repeated(L'a', 200), "C.UTF-8", true, L""},
         {repeated(L'a', 255), "C.UTF-8", false, L"' in its path is 258 bytes long, more than its folder's limit of 255 bytes."},
         {repeated(L'a', 256), "C.UTF-8", false, L"' in its path is 259 bytes long, more than its folder's limit of 255 bytes."},
-        {repeated(L'\u00e9', 10), "C", false, L".qz'."},  // no encoding of the name at all
+        {repeated(L'\u00e9', 10), "C", true, L""},  // names are UTF-8 where the locale's codeset is ASCII
     };
     const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
     Environment& env = *environment();

@@ -22,15 +22,24 @@
 //
 // The files keep every byte the program does not change.  They are read as
 // UTF-8; a byte that is not part of valid UTF-8, and a NUL, reaches the
-// program as the private-use character U+100000 + byte and is written back
-// as that byte, wherever the program puts the text (the bytes of a character
-// of that range in the file reach it one by one, mapped the same way).  A write changes only the lines of the keys written: every
-// other line keeps its bytes and its line end, and a UTF-8 byte-order mark
-// stays.  A text that the file cannot hold (a NUL or a surrogate put there
-// by the program) fails the write with a message naming the line;
-// that change is dropped and the file is kept.  Only regular files are read
-// (a FIFO or a device is never opened), without blocking; a local file that
-// is not a regular file, or cannot be read, is named and never written over.
+// program as U+DC00 + byte, as the OS library keeps a byte of a name that is
+// not text (so a path read from the settings names the same file there), and
+// is written back as that byte, wherever the program puts the text.  The
+// bytes of a character U+100000..U+1000FF in the file reach it one by one,
+// mapped the same way: the toolkit's file-name conversion would take such a
+// character for one byte.  A write changes only the lines of the keys
+// written: every other line keeps its bytes and its line end, and a UTF-8
+// byte-order mark stays.  A change whose key or text the file cannot hold as
+// it is (a NUL, a surrogate that stands for no byte, a character of
+// U+100000..U+1000FF, or kept bytes that together would read back as a
+// character) is refused: the write returns false, a message names the key,
+// and neither the file nor the other changes are touched (a
+// SettingsWriteBatch holding it commits false).  Only regular files are read
+// (a FIFO or a device is never opened), without blocking, and none larger
+// than kMaxSettingsFileBytes or with more lines than kMaxSettingsFileLines;
+// a local file that is not a regular file, is too large, or cannot be read,
+// is named and never written over (a system-wide one then gives no
+// defaults).
 // Every line that the reader skips or overrides (a group header without
 // "]", a line without "=", a key given twice) is reported with its line, and
 // each such problem, and each file that cannot be read, is reported once.
@@ -50,6 +59,12 @@
 
 class wxConfigBase;
 class wxFileConfig;
+
+// The largest settings file that is read: 16 MiB, and at most 50,000 lines
+// (the toolkit's reader takes a time that grows with the square of a
+// group's keys).
+constexpr long long kMaxSettingsFileBytes = 16LL << 20;
+constexpr long kMaxSettingsFileLines = 50000;
 
 // Names of the settings store.
 constexpr const wchar_t* kSettingsVendorName = L"tolvan";

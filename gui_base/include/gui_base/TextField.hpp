@@ -6,6 +6,14 @@
 // height shrinks as the font grows, and GTK then cuts the text at its top
 // and bottom.  Nor is a multi-line field lower than the toolkit allows, and
 // one of some lines shows that many lines whole as GTK draws them.
+//
+// A text that keeps bytes which are not text (U+DC00 + byte, as the OS
+// library and the settings store hand them out) is shown with each such
+// byte as the private-use character U+100000 + byte, which the toolkit can
+// draw, and the field's value gives the kept bytes back; so a path with such
+// a byte goes through a dialog unchanged.  A field whose value the program
+// set without such bytes gives private-use characters back as they are (the
+// settings store refuses those of U+100000..U+1000FF).
 #pragma once
 
 #include <wx/textctrl.h>
@@ -21,10 +29,15 @@ public:
               int lines = 0);
 
 protected:
+    void DoSetValue(const wxString& value, int flags) override;
+    wxString DoGetValue() const override;
     wxSize DoGetBestSize() const override;
     wxSize DoGetSizeFromTextSize(int xlen, int ylen = -1) const override;
 
 private:
+    // Whether the value last set held kept bytes, shown as private-use
+    // characters.
+    bool m_showsKeptBytes = false;
     // The room `lines` lines of text take in the field, inside its margins.
     int linesHeight(int lines) const;
     // `size` with its height raised to the toolkit's least for the field.

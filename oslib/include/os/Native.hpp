@@ -29,6 +29,12 @@ using Err = FileError::_eEnum;
 // U+DC80..U+DCFF (one per byte), and those characters are written back as the
 // bytes they stand for; so a name that came from the system goes back to it
 // unchanged whatever the locale.
+//
+// Where the locale's codeset is ASCII (the C and POSIX locales, as in a
+// container or an ssh session without LANG), texts are taken as UTF-8, as
+// the toolkit takes file names there: ASCII texts are the same either way,
+// and a name outside ASCII works instead of failing.  Any other locale's own
+// encoding is used.
 
 // Multibyte text to wide text; never fails.
 std::wstring toWide(const char* text, std::size_t length);
@@ -39,6 +45,10 @@ std::wstring toWide(const std::string& text);
 // has no form in the locale.
 bool toMultibyte(const wchar_t* text, std::size_t length, std::string& out);
 bool toMultibyte(const std::wstring& text, std::string& out);
+
+// Whether the locale's codeset (nl_langinfo(CODESET) of the C library's
+// current locale) is ASCII, so that texts are taken as UTF-8.
+bool asciiLocale();
 
 // Whether the character is one of U+DC80..U+DCFF, which stand for a byte
 // that is not text in the locale, and the byte it stands for.
