@@ -22,6 +22,7 @@
 #include "gui_base/UiSeams.hpp"
 
 #include "dialog_support.hpp"
+#include "os/Native.hpp"
 
 using qzgui::dialogs::OkCancelRow;
 using qzgui::dialogs::GroupBoxSizer;
@@ -62,12 +63,21 @@ Control* child(wxWindow* parent, const char* name)
     return dynamic_cast<Control*>(parent->FindWindow(name));
 }
 
+// The bytes the system takes for `path`, a name in the OS library's form
+// (as the settings keep it: a byte that is not UTF-8 stays that byte).
+std::string systemBytes(const wxString& path)
+{
+    std::string bytes;
+    qzrt::native::toMultibyte(path.ToStdWstring(), bytes);
+    return bytes;
+}
+
 // True when `name` (no "/") is an executable file in a folder of PATH.
 bool isProgramOnPath(const wxString& name)
 {
     std::string reason;
     return !name.empty() && !name.Contains("/") &&
-           !qzgui::FindProgramOnPath(std::string(name.fn_str()), reason).empty();
+           !qzgui::FindProgramOnPath(systemBytes(name), reason).empty();
 }
 
 // The editor program: an existing executable file, or a bare program name
@@ -101,7 +111,7 @@ public:
         if (environment != nullptr
             && ResolveDialogPath(PATH_EXISTING_FILE, text, m_pm != nullptr ? *m_pm : nullptr, *environment,
                                  fullPath)
-            && ::access(fullPath.fn_str(), X_OK) != 0)
+            && ::access(systemBytes(fullPath).c_str(), X_OK) != 0)
             return Refuse(wxString::Format("File '%s' is not an executable program!", fullPath), parent);
         return true;
     }
