@@ -24,6 +24,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
@@ -923,12 +924,11 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 
 // ---- Find again and keys right after a change ---------------------------------
 
-// F3 repeats the last search: each press shows the next hit with the
-// keyboard in the editor on it, pressed in the editor or in the Search and
-// Replace dialog, also when the dialog is activated (as a window manager
-// does) right after it is shown; what the user types next goes into the
-// file.  Ctrl+S right after a change, before the window has enabled Save
-// file for it, saves the editor's text.
+// F3 repeats the last search: each press shows the next hit, the dialog
+// left as it is (hidden here) and the keyboard where it was, in the editor
+// or in the Search and Replace dialog; what the user types next goes there.
+// Ctrl+S right after a change, before the window has enabled Save file for
+// it, saves the editor's text.
 TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 {
     if (qztest::RunOnOwnDisplay())
@@ -958,54 +958,41 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
     simulator.Char(WXK_ESCAPE);
     ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
 
-    // Where each F3 leaves the caret, and how the dialog has the keyboard
-    // before it.
-    enum class Before { Editor, EditorThenDialogActivated, Dialog };
+    // Where each F3 leaves the caret, with the keyboard in the editor or in
+    // the dialog's find field.
     struct Step {
         const char* name;
-        Before before;
+        bool inDialog;
         int line;  // of the hit shown
     };
     const Step steps[] = {
-        {"F3 from the editor, the dialog hidden", Before::Editor, 1},
-        {"F3 from the editor, the dialog then activated", Before::EditorThenDialogActivated, 3},
-        {"F3 in the dialog", Before::Dialog, 4},
+        {"F3 from the editor, the dialog hidden", false, 1},
+        {"F3 from the editor again", false, 3},
+        {"F3 in the dialog", true, 4},
     };
     m_edit->GotoPos(0);
     m_edit->SetFocus();
+    wxWindow* field = notebook->GetSearchNotebook()->FindOnPage(0, ID_SEARCH_FIND_TEXT);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        if (step.before == Before::Dialog) {
+        if (step.inDialog) {
+            dialog->Show();
             dialog->Raise();
-            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive(); }));
-            notebook->GetSearchNotebook()->FocusFindText();
-            ASSERT_TRUE(qztest::RunUntil([&] {
-                wxWindow* focus = wxWindow::FindFocus();
-                return focus != nullptr && wxGetTopLevelParent(focus) == dialog;
-            }));
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive() && wxWindow::FindFocus() == field; }));
         }
         simulator.Char(WXK_F3);
         ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == step.line; }))
             << "on line " << m_edit->GetCurrentLine();
         EXPECT_EQ(m_edit->GetSelectedText(), "three");
-        EXPECT_TRUE(dialog->IsShown());
-        if (step.before == Before::EditorThenDialogActivated) {
-            // Seen however briefly it is active.
-            const auto activated = std::make_shared<bool>(false);
-            dialog->Bind(wxEVT_ACTIVATE, [activated](wxActivateEvent& event) {
-                *activated = *activated || event.GetActive();
-                event.Skip();
-            });
-            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen(); }));
-            dialog->Raise();
-            ASSERT_TRUE(qztest::RunUntil([&] { return *activated; }));
-        }
-        EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == m_edit; }));
-        // Settled there: a window manager's late activation is over.
         qztest::Flush();
-        EXPECT_EQ(wxWindow::FindFocus(), m_edit);
+        EXPECT_EQ(dialog->IsShown(), step.inDialog);
+        EXPECT_EQ(wxWindow::FindFocus(), step.inDialog ? field : static_cast<wxWindow*>(m_edit));
+        EXPECT_EQ(dialog->IsActive(), step.inDialog);
     }
-    // The next key types into the file, over the hit.
+    // Back in the editor, the next key types into the file, over the hit.
+    simulator.Char(WXK_ESCAPE);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_edit; }));
     simulator.Char('q');
     ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText().Contains("q"); }));
     EXPECT_EQ(m_edit->GetLine(4), "line q\n");
@@ -1041,6 +1028,237 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
     simulator.Char('S', wxMOD_CONTROL);
     EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == m_edit->GetText().utf8_string(); }));
     EXPECT_FALSE(m_edit->IsModified());
+}
+
+// F3 with the Search and Replace dialog open, closed or never opened, then
+// the dialog activated by a click on its frame (the window manager's title
+// bar), by a click in its find field or by Alt+Tab, or nothing, then a word
+// typed: the word lands where the keyboard is, in the dialog's find field or
+// over the hit in the editor, and nowhere else.  F3 repeats a search made
+// before without showing or activating the dialog; before any search it
+// opens the dialog with the keyboard in its find field.
+TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const wxString text = "line one\nline three\nline two\nline three\n";
+    EditorNotebook* notebook = m_frame->m_editorNotebook;
+    wxUIActionSimulator simulator;
+    enum class Dialog { Open, Closed, NeverOpened };
+    enum class Then { FrameClick, FieldClick, AltTab, Nothing };
+    struct Case {
+        Dialog dialog;
+        Then then;
+        bool inField;  // the word lands in the find field, else in the editor
+    };
+    const Case cases[] = {
+        {Dialog::Open, Then::FrameClick, true},         {Dialog::Open, Then::FieldClick, true},
+        {Dialog::Open, Then::AltTab, true},             {Dialog::Open, Then::Nothing, false},
+        {Dialog::Closed, Then::AltTab, false},          {Dialog::Closed, Then::Nothing, false},
+        {Dialog::NeverOpened, Then::FrameClick, true},  {Dialog::NeverOpened, Then::FieldClick, true},
+        {Dialog::NeverOpened, Then::AltTab, false},     {Dialog::NeverOpened, Then::Nothing, true},
+    };
+    const char* const dialogNames[] = {"open", "closed", "never opened"};
+    const char* const thenNames[] = {"a click on its frame", "a click in its find field", "Alt+Tab",
+                                     "nothing"};
+    const auto searchDialog = [&]() -> wxTopLevelWindow* {
+        EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+        return book != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(book)) : nullptr;
+    };
+    const auto findField = [&]() -> wxComboBox* {
+        EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+        return book != nullptr ? dynamic_cast<wxComboBox*>(book->FindOnPage(0, ID_SEARCH_FIND_TEXT)) : nullptr;
+    };
+    const auto click = [&](const wxPoint& where) {
+        simulator.MouseMove(where);
+        simulator.MouseClick();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString::Format("F3 with the dialog %s, then %s", dialogNames[int(c.dialog)],
+                                      thenNames[int(c.then)])
+                         .utf8_string());
+        reset(Focus::Editor);
+        if (HasFatalFailure())
+            return;
+        m_edit->SetText(text);
+        m_edit->EmptyUndoBuffer();
+        m_edit->SetSavePoint();
+        // The search made before: "three" found from the dialog, which is
+        // then left open behind the main window or closed.
+        if (c.dialog == Dialog::NeverOpened) {
+            if (notebook->m_searchDialog != nullptr)
+                notebook->m_searchDialog->Destroy();
+            notebook->m_searchDialog = nullptr;
+            notebook->m_lastSearchCommand = -1;
+            qztest::Flush();
+        } else {
+            m_edit->GotoPos(0);
+            command(m_frame, IdFind);
+            ASSERT_TRUE(qztest::RunUntil([&] { return searchDialog() != nullptr && searchDialog()->IsActive(); }));
+            findField()->SetValue("three");
+            simulator.Char(WXK_RETURN);
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetSelectedText() == "three"; }));
+            if (c.dialog == Dialog::Closed)
+                searchDialog()->Hide();
+            m_frame->Raise();
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+            m_edit->SetFocus();
+            ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_edit; }));
+        }
+        m_edit->GotoPos(0);
+        qztest::Flush();
+
+        simulator.Char(WXK_F3);
+        if (c.dialog == Dialog::NeverOpened) {
+            ASSERT_TRUE(qztest::RunUntil([&] {
+                return searchDialog() != nullptr && searchDialog()->IsActive() && wxWindow::FindFocus() == findField();
+            }));
+            EXPECT_TRUE(m_edit->GetSelectionEmpty());
+        } else {
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 1; }));
+            EXPECT_EQ(m_edit->GetSelectedText(), "three");
+            qztest::Flush();
+            EXPECT_EQ(searchDialog()->IsShown(), c.dialog == Dialog::Open);
+            EXPECT_FALSE(searchDialog()->IsActive());
+            EXPECT_TRUE(m_frame->IsActive());
+            EXPECT_EQ(wxWindow::FindFocus(), m_edit);
+        }
+
+        wxTopLevelWindow* dialog = searchDialog();
+        ASSERT_NE(dialog, nullptr);
+        switch (c.then) {
+        case Then::FrameClick: {
+            // The title bar: between the frame's top and the dialog's own
+            // area, away from the buttons at its ends.
+            const wxRect frame = dialog->GetScreenRect();
+            const wxPoint inside = dialog->ClientToScreen(wxPoint(0, 0));
+            ASSERT_GT(inside.y - frame.y, 4) << "the window manager put no title bar on the dialog";
+            click(wxPoint(frame.x + frame.width / 2, (frame.y + inside.y) / 2));
+            break;
+        }
+        case Then::FieldClick: {
+            const wxRect field = findField()->GetScreenRect();
+            click(wxPoint(field.x + std::min(10, field.width / 4), field.y + field.height / 2));
+            break;
+        }
+        case Then::AltTab:
+            simulator.Char(WXK_TAB, wxMOD_ALT);
+            break;
+        case Then::Nothing:
+            break;
+        }
+        if (c.then != Then::Nothing) {
+            wxWindow* expected = c.inField ? static_cast<wxWindow*>(findField()) : static_cast<wxWindow*>(m_edit);
+            wxTopLevelWindow* top = c.inField ? dialog : static_cast<wxTopLevelWindow*>(m_frame);
+            ASSERT_TRUE(qztest::RunUntil([&] { return top->IsActive() && wxWindow::FindFocus() == expected; }))
+                << "the focus is on "
+                << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
+        }
+        qztest::Flush();
+
+        const wxString fieldBefore = findField()->GetValue();
+        long from = 0, to = 0;
+        m_edit->GetSelection(&from, &to);
+        const wxString word = "kiwi";
+        simulator.Text(word.c_str());
+        ASSERT_TRUE(qztest::RunUntil(
+            [&] { return findField()->GetValue().Contains(word) || m_edit->GetText().Contains(word); }));
+        qztest::Flush();
+        if (c.inField) {
+            EXPECT_TRUE(findField()->GetValue().Contains(word)) << findField()->GetValue();
+            EXPECT_EQ(m_edit->GetText(), text);
+            EXPECT_FALSE(m_edit->IsModified());
+        } else {
+            EXPECT_EQ(findField()->GetValue(), fieldBefore);
+            EXPECT_EQ(m_edit->GetText(), text.Left(from) + word + text.Mid(to));
+        }
+        EXPECT_EQ(contents(m_source), kBase.utf8_string());
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+        dialog->Hide();
+    }
+}
+
+// Ctrl+F (or another page's key), a text typed over the one the dialog
+// offers, F3 in the dialog: the text typed is searched, before any search
+// and after one of another text, and the keyboard stays in the field.
+TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const wxString text = "class alpha\nbeta gamma\nclass gamma\n";
+    EditorNotebook* notebook = m_frame->m_editorNotebook;
+    wxUIActionSimulator simulator;
+    struct Page {
+        const char* name;
+        int letter;
+        int modifiers;
+        size_t page;
+    };
+    const Page pages[] = {
+        {"Ctrl+F", 'F', wxMOD_CONTROL, 0},
+        {"Ctrl+H", 'H', wxMOD_CONTROL, 1},
+        {"Shift+Ctrl+F", 'F', wxMOD_CONTROL | wxMOD_SHIFT, 2},
+        {"Shift+Ctrl+H", 'H', wxMOD_CONTROL | wxMOD_SHIFT, 3},
+    };
+    for (bool searchedBefore : {false, true}) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(wxString(page.name + wxString(searchedBefore ? " after a search" : " before any search"))
+                             .utf8_string());
+            reset(Focus::Editor);
+            if (HasFatalFailure())
+                return;
+            m_edit->SetText(text);
+            m_edit->SetSavePoint();
+            if (!searchedBefore) {
+                if (notebook->m_searchDialog != nullptr)
+                    notebook->m_searchDialog->Destroy();
+                notebook->m_searchDialog = nullptr;
+                notebook->m_lastSearchCommand = -1;
+                qztest::Flush();
+            } else {
+                // "alpha" found before, from the Find page.
+                EditSearchRepNotebook* book = notebook->EnsureSearchDialog();
+                book->SetSelection(0);
+                book->SetFindText("alpha");
+                wxCommandEvent find(wxEVT_BUTTON, ID_SEARCH_FIND_NEXT);
+                notebook->OnSearchDialogButton(find);
+                ASSERT_EQ(m_edit->GetSelectedText(), "alpha");
+                m_edit->SetFocus();
+            }
+            // The caret on "class": the dialog offers it.
+            m_edit->GotoPos(0);
+            qztest::Flush();
+            simulator.Char(page.letter, page.modifiers);
+            ASSERT_TRUE(qztest::RunUntil([&] { return searchPageShown(int(page.page)); }));
+            EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+            auto* field = dynamic_cast<wxComboBox*>(book->FindOnPage(page.page, ID_SEARCH_FIND_TEXT));
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(qztest::RunUntil([&] {
+                return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(book))->IsActive() && wxWindow::FindFocus() == field;
+            }));
+            EXPECT_EQ(field->GetValue(), "class");
+            field->SelectAll();
+            simulator.Text("gamma");
+            ASSERT_TRUE(qztest::RunUntil([&] { return field->GetValue() == "gamma"; })) << field->GetValue();
+            simulator.Char(WXK_F3);
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetSelectedText() == "gamma"; }))
+                << m_edit->GetSelectedText();
+            EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+            qztest::Flush();
+            EXPECT_EQ(field->GetValue(), "gamma");
+            EXPECT_EQ(book->GetFindText(), "gamma");
+            EXPECT_EQ(wxWindow::FindFocus(), field);
+            EXPECT_EQ(m_edit->GetText(), text);
+            EXPECT_TRUE(qztest::SeenDialogs().empty());
+            wxGetTopLevelParent(book)->Hide();
+        }
+    }
 }
 
 // With a second layout group locked (Russian or Greek beside US), the menus'
