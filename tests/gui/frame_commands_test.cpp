@@ -376,6 +376,144 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
 }
 
 
+// The menus' events the main window sees: its menus opening and the items
+// highlighted in them.
+class MenuEventsSeen : public wxEventFilter {
+public:
+    MenuEventsSeen() { wxEvtHandler::AddFilter(this); }
+    ~MenuEventsSeen() override { wxEvtHandler::RemoveFilter(this); }
+    MenuEventsSeen(const MenuEventsSeen&) = delete;
+    MenuEventsSeen& operator=(const MenuEventsSeen&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN)
+            ++m_opened;
+        else if (event.GetEventType() == wxEVT_MENU_HIGHLIGHT)
+            m_highlighted = event.GetId();
+        else if (event.GetEventType() == wxEVT_MENU_CLOSE)
+            ++m_closed;
+        return Event_Skip;
+    }
+    int m_opened = 0;
+    int m_closed = 0;
+    int m_highlighted = wxID_NONE;
+};
+
+// Each tool that an edit enables (Save file, Save all), clicked with the
+// mouse right after a letter typed into the file, saves it: also where the
+// window has not yet enabled the tool for the edit (as while the toolkit is
+// still busy drawing a file with a long line), and with a real long line
+// typed into and clicked at once.  Chosen from the File menu (opened with
+// the mouse, the item reached with the arrow keys), the command is enabled
+// as the menu opens and acts.
+TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    const std::string longLine(1 << 20, 'a');
+    QzGuiFrame* frame = openProjectWithSource("alpha\n" + longLine + "\nbeta\n");
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
+    wxArrayString files;
+    files.push_back(m_source);
+    ASSERT_TRUE(frame->EditFiles(files));
+    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
+    const auto barOf = [&](int id) -> wxAuiToolBar* {
+        for (wxAuiToolBar* bar : bars)
+            if (bar->FindTool(id) != nullptr)
+                return bar;
+        return nullptr;
+    };
+    // The file as on disk, unmodified, the commands' states up to date.
+    const auto unmodified = [&] {
+        edit->SetText(wxString::FromUTF8(contents(m_source)));
+        edit->EmptyUndoBuffer();
+        edit->SetSavePoint();
+        edit->RefreshModified();
+        frame->UpdateMenusAndToolbars();
+        edit->GotoPos(0);
+        edit->SetFocus();
+        ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == edit; }));
+        qztest::Flush();
+    };
+    // The tools an edit enables.
+    unmodified();
+    if (HasFatalFailure())
+        return;
+    std::set<int> disabled;
+    for (wxAuiToolBar* bar : bars)
+        for (size_t i = 0; i < bar->GetToolCount(); ++i)
+            if (wxAuiToolBarItem* item = bar->FindToolByIndex(int(i)); item != nullptr && item->GetId() > 0
+                                                                         && !bar->GetToolEnabled(item->GetId()))
+                disabled.insert(item->GetId());
+    edit->InsertText(0, "x");
+    edit->RefreshModified();
+    frame->UpdateMenusAndToolbars();
+    std::vector<int> enabled;
+    for (int id : disabled)
+        if (barOf(id)->GetToolEnabled(id))
+            enabled.push_back(id);
+    ASSERT_EQ(enabled, (std::vector<int>{IdSaveFile, IdSaveAll}));
+
+    wxUIActionSimulator simulator;
+    CommandsSeen seen;
+    MenuEventsSeen menus;
+    enum class How { ToolNotYetEnabled, ToolAtOnce, MenuNotYetEnabled };
+    const char* const names[] = {"the tool, not yet enabled", "the tool, clicked at once",
+                                 "the menu item, not yet enabled"};
+    char letter = 'k';
+    for (int id : enabled) {
+        for (How how : {How::ToolNotYetEnabled, How::ToolAtOnce, How::MenuNotYetEnabled}) {
+            SCOPED_TRACE(wxString::Format("command %d: %s", id, names[int(how)]).utf8_string());
+            unmodified();
+            if (HasFatalFailure())
+                return;
+            wxAuiToolBar* bar = barOf(id);
+            ASSERT_FALSE(bar->GetToolEnabled(id));
+            const std::string saved = std::string(1, letter) + contents(m_source);
+            seen.Clear();
+            simulator.Char(letter);
+            ++letter;
+            if (how != How::ToolAtOnce) {
+                // Typed, and the window then told nothing of the edit.
+                ASSERT_TRUE(qztest::RunUntil([&] { return edit->IsModified(); }));
+                qztest::Flush();
+                frame->EnableCommand(id, false);
+                ASSERT_FALSE(bar->GetToolEnabled(id));
+                ASSERT_FALSE(frame->GetMenuBar()->IsEnabled(id));
+            }
+            if (how == How::MenuNotYetEnabled) {
+                const wxRect titles = frame->GetMenuBar()->GetScreenRect();
+                const int opened = menus.m_opened;
+                simulator.MouseMove(wxPoint(titles.x + 15, titles.y + titles.height / 2));
+                simulator.MouseClick();
+                ASSERT_TRUE(qztest::RunUntil([&] { return menus.m_opened > opened; }));
+                EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id));
+                // Down to the item, then Return.
+                for (int step = 0; step < 20 && menus.m_highlighted != id; ++step) {
+                    const int was = menus.m_highlighted;
+                    simulator.Char(WXK_DOWN);
+                    ASSERT_TRUE(qztest::RunUntil([&] { return menus.m_highlighted != was; }));
+                }
+                ASSERT_EQ(menus.m_highlighted, id);
+                simulator.Char(WXK_RETURN);
+            } else {
+                const wxRect rect = bar->GetToolRect(id);
+                ASSERT_FALSE(rect.IsEmpty());
+                simulator.MouseMove(bar->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+                simulator.MouseClick();
+            }
+            EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == saved; }, std::chrono::seconds(10)));
+            EXPECT_TRUE(seen.Saw(id));
+            EXPECT_FALSE(edit->IsModified());
+            EXPECT_TRUE(qztest::SeenDialogs().empty());
+            menus.m_highlighted = wxID_NONE;
+        }
+    }
+    frame->Destroy();
+}
+
 // With configuration names of 108 characters, the configuration choice
 // takes a bounded width: every tool stays reachable at 1024, 800 and 640
 // pixels (and at the larger text scales of the more runs, see
