@@ -1342,6 +1342,98 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
     }
 }
 
+// The commands the main window is given, counted by id and kept from doing
+// their work, but for those let through.
+class CommandCounter : public wxEventFilter {
+public:
+    explicit CommandCounter(std::set<int> through) : m_through(std::move(through)) { wxEvtHandler::AddFilter(this); }
+    ~CommandCounter() override { wxEvtHandler::RemoveFilter(this); }
+    CommandCounter(const CommandCounter&) = delete;
+    CommandCounter& operator=(const CommandCounter&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_MENU)
+            return Event_Skip;
+        ++m_counts[event.GetId()];
+        return m_through.count(event.GetId()) != 0 ? Event_Skip : Event_Processed;
+    }
+    int Count(int id) const
+    {
+        const auto found = m_counts.find(id);
+        return found != m_counts.end() ? found->second : 0;
+    }
+
+private:
+    std::set<int> m_through;
+    std::map<int, int> m_counts;
+};
+
+// With a layout group locked whose shifted letters make punctuation (Arabic
+// beside US, where Shift with the key of "f" makes "["; Lao, where it makes
+// ","; Arabic as the first group, US the second), Ctrl+Shift+F and every
+// other menu key, shifted or not and with its keypad form, give their
+// command once, as the toolkit's own accelerators do.
+TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
+{
+    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    struct Group {
+        const char* layouts;
+        unsigned locked;     // the group locked
+        const char* shiftF;  // what Shift with the key of "f" types there
+    };
+    const Group groups[] = {{"us,ara", 1, "["}, {"us,la", 1, ","}, {"ara,us", 0, "["}};
+    wxUIActionSimulator simulator;
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.layouts);
+        ASSERT_EQ(std::system((std::string("setxkbmap -layout ") + group.layouts).c_str()), 0);
+        XKeyboard keyboard;
+        ASSERT_TRUE(keyboard.ok());
+        ASSERT_TRUE(keyboard.lockGroup(group.locked));
+        reset(Focus::Editor);
+        if (HasFatalFailure())
+            return;
+        simulator.Char('F', wxMOD_SHIFT);
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText() != kBase; }));
+        EXPECT_EQ(m_edit->GetText().Left(m_edit->GetText().length() - kBase.length()).utf8_string(), group.shiftF);
+        // Every command with a key enabled (Save file's and Save all's by
+        // the change); Toggle bookmark's key, let through, marks that the
+        // keys before it have been handled.
+        waitEnabled(IdSaveFile);
+        CommandCounter counter({IdToggleBookmark});
+        int pressed = 0;
+        wxMenuBar* bar = m_frame->GetMenuBar();
+        for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) {
+            for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+                const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+                if (accelerator == nullptr)
+                    continue;
+                for (const KeyPress& press : pressesOf(*accelerator, keyboard)) {
+                    SCOPED_TRACE(wxString(press.name + " for " + item->GetItemLabelText()).utf8_string());
+                    const int before = counter.Count(item->GetId());
+                    const int marks = counter.Count(IdToggleBookmark);
+                    simulator.Char(press.code, press.modifiers);
+                    simulator.Char(WXK_F2, wxMOD_CONTROL);
+                    const int sync = item->GetId() == IdToggleBookmark ? 2 : 1;
+                    ASSERT_TRUE(qztest::RunUntil([&] { return counter.Count(IdToggleBookmark) >= marks + sync; }));
+                    qztest::Flush();
+                    EXPECT_EQ(counter.Count(item->GetId()) - before, item->GetId() == IdToggleBookmark ? 2 : 1);
+                    ++pressed;
+                }
+            }
+        }
+        EXPECT_GE(pressed, 35);
+        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+        ASSERT_TRUE(keyboard.lockGroup(0));
+    }
+}
+
 // ---- Return in the dialogs ----------------------------------------------------
 
 // The buttons pressed in a dialog while it is installed, which it keeps
