@@ -1372,7 +1372,8 @@ private:
 // beside US, where Shift with the key of "f" makes "["; Lao, where it makes
 // ","; Arabic as the first group, US the second), Ctrl+Shift+F and every
 // other menu key, shifted or not and with its keypad form, give their
-// command once, as the toolkit's own accelerators do.
+// command once, as the toolkit's own accelerators do; so they do in groups
+// of other scripts.
 TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
 {
     if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
@@ -1387,7 +1388,16 @@ TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
         unsigned locked;     // the group locked
         const char* shiftF;  // what Shift with the key of "f" types there
     };
-    const Group groups[] = {{"us,ara", 1, "["}, {"us,la", 1, ","}, {"ara,us", 0, "["}};
+    // Beside them, the layouts whose letters the menus' keys were matched on
+    // before: Cyrillic, Greek, Hebrew (Shift with a letter makes the Latin
+    // capital), Thai and Persian letters.
+    const Group groups[] = {
+        {"us,ara", 1, "["},        {"us,la", 1, ","},
+        {"ara,us", 0, "["},        {"us,ru", 1, "\xd0\x90"},
+        {"us,gr", 1, "\xce\xa6"}, {"us,ua", 1, "\xd0\x90"},
+        {"us,il", 1, "F"},         {"us,th", 1, "\xe0\xb9\x82"},
+        {"us,ir", 1, "\xd8\xa5"},
+    };
     wxUIActionSimulator simulator;
     for (const Group& group : groups) {
         SCOPED_TRACE(group.layouts);
