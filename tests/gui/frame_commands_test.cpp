@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -376,6 +377,66 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
 }
 
 
+// A key typed and a button clicked at a point of the screen as one burst of
+// the X server's test events, sent without turning the event loop between
+// them (the toolkit then gets the click before it is idle again), as a
+// user's quick hands send them.  Looked up at run time, as the toolkit's
+// own libraries bring them.
+class XBurst {
+public:
+    XBurst()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (m_x11 == nullptr || m_xtst == nullptr)
+            return;
+        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
+        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
+        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
+        m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
+        m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
+        if (m_open && m_close && m_toCode && m_flush && m_key && m_motion && m_button)
+            m_display = m_open(nullptr);
+    }
+    ~XBurst()
+    {
+        if (m_display != nullptr)
+            m_close(m_display);
+    }
+    XBurst(const XBurst&) = delete;
+    XBurst& operator=(const XBurst&) = delete;
+    bool ok() const { return m_display != nullptr; }
+    // The key of the Latin-1 letter `letter`, then the first button at
+    // `where`.
+    bool typeThenClick(char letter, const wxPoint& where) const
+    {
+        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(letter));
+        if (code == 0)
+            return false;
+        m_key(m_display, code, 1, 0);
+        m_key(m_display, code, 0, 0);
+        m_motion(m_display, -1, where.x, where.y, 0);
+        m_button(m_display, 1, 1, 0);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+        return true;
+    }
+
+private:
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    void* m_display = nullptr;
+    void* (*m_open)(const char*) = nullptr;
+    int (*m_close)(void*) = nullptr;
+    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
+    int (*m_flush)(void*) = nullptr;
+    int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
+    int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
 // The menus' events the main window sees: its menus opening and the items
 // highlighted in them.
 class MenuEventsSeen : public wxEventFilter {
@@ -402,8 +463,9 @@ public:
 // Each tool that an edit enables (Save file, Save all), clicked with the
 // mouse right after a letter typed into the file, saves it: also where the
 // window has not yet enabled the tool for the edit (as while the toolkit is
-// still busy drawing a file with a long line), and with a real long line
-// typed into and clicked at once.  Chosen from the File menu (opened with
+// still busy drawing a file with a long line), and with the letter typed
+// into a long line and the tool clicked in one burst of the window
+// system's events.  Chosen from the File menu (opened with
 // the mouse, the item reached with the arrow keys), the command is enabled
 // as the menu opens and acts.
 TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
@@ -457,6 +519,8 @@ TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
     ASSERT_EQ(enabled, (std::vector<int>{IdSaveFile, IdSaveAll}));
 
     wxUIActionSimulator simulator;
+    XBurst burst;
+    ASSERT_TRUE(burst.ok()) << "no X server test extension";
     CommandsSeen seen;
     MenuEventsSeen menus;
     enum class How { ToolNotYetEnabled, ToolAtOnce, MenuNotYetEnabled };
@@ -473,7 +537,12 @@ TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
             ASSERT_FALSE(bar->GetToolEnabled(id));
             const std::string saved = std::string(1, letter) + contents(m_source);
             seen.Clear();
-            simulator.Char(letter);
+            const wxRect tool = bar->GetToolRect(id);
+            ASSERT_FALSE(tool.IsEmpty());
+            if (how == How::ToolAtOnce)
+                ASSERT_TRUE(burst.typeThenClick(letter, bar->ClientToScreen(tool.GetPosition() + tool.GetSize() / 2)));
+            else
+                simulator.Char(letter);
             ++letter;
             if (how != How::ToolAtOnce) {
                 // Typed, and the window then told nothing of the edit.
@@ -498,10 +567,8 @@ TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
                 }
                 ASSERT_EQ(menus.m_highlighted, id);
                 simulator.Char(WXK_RETURN);
-            } else {
-                const wxRect rect = bar->GetToolRect(id);
-                ASSERT_FALSE(rect.IsEmpty());
-                simulator.MouseMove(bar->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2));
+            } else if (how == How::ToolNotYetEnabled) {
+                simulator.MouseMove(bar->ClientToScreen(tool.GetPosition() + tool.GetSize() / 2));
                 simulator.MouseClick();
             }
             EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == saved; }, std::chrono::seconds(10)));
