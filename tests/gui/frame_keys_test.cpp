@@ -963,12 +963,13 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
     struct Step {
         const char* name;
         bool inDialog;
+        bool fromMenu;
         int line;  // of the hit shown
     };
     const Step steps[] = {
-        {"F3 from the editor, the dialog hidden", false, 1},
-        {"F3 from the editor again", false, 3},
-        {"F3 in the dialog", true, 4},
+        {"F3 from the editor, the dialog hidden", false, false, 1},
+        {"Find/Replace again from the menu", false, true, 3},
+        {"F3 in the dialog", true, false, 4},
     };
     m_edit->GotoPos(0);
     m_edit->SetFocus();
@@ -980,7 +981,10 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
             dialog->Raise();
             ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive() && wxWindow::FindFocus() == field; }));
         }
-        simulator.Char(WXK_F3);
+        if (step.fromMenu)
+            command(m_frame, IdFindAgain);
+        else
+            simulator.Char(WXK_F3);
         ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == step.line; }))
             << "on line " << m_edit->GetCurrentLine();
         EXPECT_EQ(m_edit->GetSelectedText(), "three");
@@ -1047,7 +1051,8 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
     const wxString text = "line one\nline three\nline two\nline three\n";
     EditorNotebook* notebook = m_frame->m_editorNotebook;
     wxUIActionSimulator simulator;
-    enum class Dialog { Open, Closed, NeverOpened };
+    // Open: left with the keyboard in its find field, or on its tabs.
+    enum class Dialog { Open, OpenOnItsTabs, Closed, NeverOpened };
     enum class Then { FrameClick, FieldClick, AltTab, Nothing };
     struct Case {
         Dialog dialog;
@@ -1057,11 +1062,12 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
     const Case cases[] = {
         {Dialog::Open, Then::FrameClick, true},         {Dialog::Open, Then::FieldClick, true},
         {Dialog::Open, Then::AltTab, true},             {Dialog::Open, Then::Nothing, false},
+        {Dialog::OpenOnItsTabs, Then::FrameClick, true}, {Dialog::OpenOnItsTabs, Then::AltTab, true},
         {Dialog::Closed, Then::AltTab, false},          {Dialog::Closed, Then::Nothing, false},
         {Dialog::NeverOpened, Then::FrameClick, true},  {Dialog::NeverOpened, Then::FieldClick, true},
         {Dialog::NeverOpened, Then::AltTab, false},     {Dialog::NeverOpened, Then::Nothing, true},
     };
-    const char* const dialogNames[] = {"open", "closed", "never opened"};
+    const char* const dialogNames[] = {"open", "open on its tabs", "closed", "never opened"};
     const char* const thenNames[] = {"a click on its frame", "a click in its find field", "Alt+Tab",
                                      "nothing"};
     const auto searchDialog = [&]() -> wxTopLevelWindow* {
@@ -1103,6 +1109,11 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
             ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetSelectedText() == "three"; }));
             if (c.dialog == Dialog::Closed)
                 searchDialog()->Hide();
+            if (c.dialog == Dialog::OpenOnItsTabs) {
+                EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+                book->SetFocus();
+                ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == book; }));
+            }
             m_frame->Raise();
             ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
             m_edit->SetFocus();
@@ -1121,7 +1132,7 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
             ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 1; }));
             EXPECT_EQ(m_edit->GetSelectedText(), "three");
             qztest::Flush();
-            EXPECT_EQ(searchDialog()->IsShown(), c.dialog == Dialog::Open);
+            EXPECT_EQ(searchDialog()->IsShown(), c.dialog != Dialog::Closed);
             EXPECT_FALSE(searchDialog()->IsActive());
             EXPECT_TRUE(m_frame->IsActive());
             EXPECT_EQ(wxWindow::FindFocus(), m_edit);
