@@ -38,8 +38,9 @@ bool typesALatinLetter(guint keyval)
 }
 
 // The Latin-1 character that the key of `key` makes with the same
-// modifiers in the first other layout group where it makes one, or 0.
-int otherGroupCharacter(GdkKeymap& keymap, const GdkEventKey& key)
+// modifiers in the first other layout group where it makes one (a letter
+// from A to Z with `lettersOnly`), or 0.
+int otherGroupCharacter(GdkKeymap& keymap, const GdkEventKey& key, bool lettersOnly)
 {
     GdkKeymapKey* places = nullptr;
     guint* values = nullptr;
@@ -56,7 +57,7 @@ int otherGroupCharacter(GdkKeymap& keymap, const GdkEventKey& key)
         if (group != key.group
             && gdk_keymap_translate_keyboard_state(&keymap, key.hardware_keycode, GdkModifierType(key.state), group,
                                                    &made, nullptr, nullptr, nullptr)
-            && made > ' ' && made < 0x100)
+            && made > ' ' && made < 0x100 && (!lettersOnly || (made < 0x80 && g_ascii_isalpha(char(made)))))
             return int(made);
     }
     return 0;
@@ -83,8 +84,13 @@ HeldKeys ReadHeldKeys(const wxKeyEvent& event)
         && gdk_keymap_translate_keyboard_state(keymap, key.hardware_keycode, GdkModifierType(key.state), key.group,
                                                nullptr, nullptr, &level, nullptr))
         held.altGrLevel = level >= 2;
-    if (keymap != nullptr && !typesALatinLetter(key.keyval))
-        held.otherGroupCharacter = otherGroupCharacter(*keymap, key);
+    // A key that made a Latin-1 character that is no letter (a punctuation
+    // mark, a digit) stands for a letter it makes in another group; one
+    // that made no Latin-1 character for any character it makes there.
+    if (keymap != nullptr && !typesALatinLetter(key.keyval)) {
+        const bool latin1 = key.keyval > ' ' && key.keyval < 0x100;
+        held.otherGroupCharacter = otherGroupCharacter(*keymap, key, latin1);
+    }
     gdk_event_free(toolkit);
 #endif
     return held;

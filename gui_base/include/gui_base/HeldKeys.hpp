@@ -21,13 +21,14 @@ struct HeldKeys {
     // or a higher one): the letter on the key is not what was typed.
     bool altGrLevel = false;
     // Where the key made no letter of the Latin script in the keyboard's
-    // current group (its layout: a Cyrillic, Greek or Arabic letter, or a
-    // punctuation mark where another layout has a letter), the Latin-1
-    // character the key makes with the same modifiers in the first other
-    // group where it makes one ("F" for Shift with the key of "f" on a US
-    // layout, where an Arabic one makes "["), else 0: where the character
-    // made matches no accelerator, the toolkit's accelerators match on
-    // the key's characters in the other groups, and so do the menus' keys.
+    // current group (its layout), the character the key makes with the same
+    // modifiers in the first other group where it makes one, else 0: for a
+    // character outside Latin-1 (a Cyrillic, Greek or Arabic letter) any
+    // Latin-1 character, for a punctuation mark or a digit a letter from A
+    // to Z ("F" for Shift with the key of "f" on a US layout, where an
+    // Arabic one makes "[").  Where the character made matches no
+    // accelerator, the toolkit's accelerators match on the key's characters
+    // in the other groups, and so do the menus' keys.
     int otherGroupCharacter = 0;
 };
 
