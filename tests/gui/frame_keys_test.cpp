@@ -1164,7 +1164,7 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
         if (c.then != Then::Nothing) {
             wxWindow* expected = c.inField ? static_cast<wxWindow*>(findField()) : static_cast<wxWindow*>(m_edit);
             wxTopLevelWindow* top = c.inField ? dialog : static_cast<wxTopLevelWindow*>(m_frame);
-            ASSERT_TRUE(qztest::RunUntil([&] { return top->IsActive() && wxWindow::FindFocus() == expected; }))
+            EXPECT_TRUE(qztest::RunUntil([&] { return top->IsActive() && wxWindow::FindFocus() == expected; }))
                 << "the focus is on "
                 << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
         }
@@ -1175,8 +1175,9 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
         m_edit->GetSelection(&from, &to);
         const wxString word = "kiwi";
         simulator.Text(word.c_str());
-        ASSERT_TRUE(qztest::RunUntil(
-            [&] { return findField()->GetValue().Contains(word) || m_edit->GetText().Contains(word); }));
+        EXPECT_TRUE(qztest::RunUntil(
+            [&] { return findField()->GetValue().Contains(word) || m_edit->GetText().Contains(word); }))
+            << "the word went nowhere";
         qztest::Flush();
         if (c.inField) {
             EXPECT_TRUE(findField()->GetValue().Contains(word)) << findField()->GetValue();
