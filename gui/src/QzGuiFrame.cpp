@@ -360,6 +360,22 @@ void QzGuiFrame::CreateToolbars()
     FillToolBar(*m_tbEdit, kEditToolBar);
     m_tbDocs = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     FillToolBar(*m_tbDocs, kDocsToolBar);
+    // A bar refuses a press on a tool it shows disabled.  A tool the window
+    // has not yet enabled for a change it has not noticed yet (Save file's
+    // after the first edit of a file, while the toolkit is still busy
+    // drawing it) is looked at as things are now before the bar sees the
+    // press, as a menu key's command is; so is every tool of the bar's
+    // overflow menu.
+    for (wxAuiToolBar* tools : {m_tbProject, m_tbBuild, m_tbEdit, m_tbDocs}) {
+        const auto refreshFirst = [this, tools](wxMouseEvent& event) {
+            event.Skip();
+            const wxAuiToolBarItem* tool = tools->FindToolByPosition(event.GetX(), event.GetY());
+            if (tool == nullptr || (tool->GetState() & wxAUI_BUTTON_STATE_DISABLED) != 0)
+                UpdateMenusAndToolbars();
+        };
+        tools->Bind(wxEVT_LEFT_DOWN, refreshFirst);
+        tools->Bind(wxEVT_LEFT_DCLICK, refreshFirst);
+    }
 }
 
 // ---- Start-up --------------------------------------------------------------
@@ -526,6 +542,11 @@ void QzGuiFrame::ApplyCommandState(const CommandInputs& in)
 
 void QzGuiFrame::InitialiseCommands()
 {
+    // A menu shows its commands' states as they are when it opens.
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+        event.Skip();
+        UpdateMenusAndToolbars();
+    });
     for (int id : {IdExit, IdHelpUserGuide, IdHelpLanguageReference, IdHelpJqxReference})
         EnableCommand(id, true);
     wxMenuBar* bar = GetMenuBar();

@@ -5,12 +5,10 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
-#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/time.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -49,62 +47,19 @@ private:
     wxWeakRef<wxWindow> m_window;
 };
 
-// What Find/Replace again leaves for the dialog: a hit it showed keeps the
-// keyboard in its editor, also when the window manager activates the dialog
-// it has just shown a little later.  That holds until the user presses a
-// key or a mouse button (an activation that a click brings is the user's),
-// for a few seconds at most.
-class KeyboardInEditor : public wxClientData, private wxEventFilter {
-public:
-    KeyboardInEditor() = default;
-    ~KeyboardInEditor() override { Disarm(); }
-    KeyboardInEditor(const KeyboardInEditor&) = delete;
-    KeyboardInEditor& operator=(const KeyboardInEditor&) = delete;
-
-    void Arm(wxWindow& editor) {
-        m_editor = &editor;
-        m_until = wxGetLocalTimeMillis() + kWindowManagerDelay;
-        if (!m_filtering) wxEvtHandler::AddFilter(this);
-        m_filtering = true;
-    }
-    void Disarm() {
-        m_editor = nullptr;
-        if (m_filtering) wxEvtHandler::RemoveFilter(this);
-        m_filtering = false;
-    }
-    // The editor to give the keyboard back to, while that still holds.
-    wxWindow* Editor() const {
-        return m_editor && wxGetLocalTimeMillis() <= m_until ? m_editor.get() : nullptr;
-    }
-
-private:
-    // How long after Find/Replace again the window manager may still
-    // activate the dialog of its own accord.
-    static constexpr int kWindowManagerDelay = 3000;
-
-    int FilterEvent(wxEvent& event) override {
-        const wxEventType type = event.GetEventType();
-        if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN
-            || type == wxEVT_MIDDLE_DOWN)
-            Disarm();
-        return Event_Skip;
-    }
-
-    wxWeakRef<wxWindow> m_editor;
-    wxLongLong m_until;
-    bool m_filtering = false;
-};
-
-KeyboardInEditor* keyboardInEditor(wxWindow* dialog) {
-    return dialog != nullptr ? static_cast<KeyboardInEditor*>(dialog->GetClientObject()) : nullptr;
+// The keyboard is on a control of `dialog` that takes typing or a press (a
+// text field, a button, a check box), not on the notebook's tabs.
+bool keyboardOnAControlOf(const wxWindow& dialog, const EditSearchRepNotebook& book) {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus != nullptr && focus != &book && focus != &dialog && wxGetTopLevelParent(focus) == &dialog;
 }
 
-// Gives the keyboard to `editor` in its window, bringing that window to
-// the front where another one (the dialog) is active.
-void focusEditor(wxWindow& editor) {
-    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&editor));
-    if (top != nullptr && !top->IsActive()) top->Raise();
-    editor.SetFocus();
+// The button that finds the next hit on the shown page of `book`.
+int findNextButtonOf(const EditSearchRepNotebook& book) {
+    const int page = book.GetSelection();
+    return page == EditSearchRepNotebook::PageFindInFiles || page == EditSearchRepNotebook::PageReplaceInFiles
+               ? ID_SEARCH_FIND_NEXT_IN_FILES
+               : ID_SEARCH_FIND_NEXT;
 }
 
 // The key of `event`, pressed in the dialog, is the main window's key for
@@ -146,32 +101,35 @@ EditSearchRepNotebook* EditorNotebook::EnsureSearchDialog() {
         dialog->Move(std::max(screen.x, std::min(x, screen.GetRight() + 1 - size.GetWidth())),
                      std::max(screen.y, std::min(y, screen.GetBottom() + 1 - size.GetHeight())));
     }
-    // Escape hides the dialog; Find/Replace again's key repeats the search
-    // here too, as in the main window.  Every other key is the dialog's.
+    // Escape hides the dialog; Find/Replace again's key searches here too,
+    // for what the shown page's find field holds (the last search again, or
+    // the page's Find next before any), the keyboard staying where it is.
+    // Every other key is the dialog's.
     dialog->Bind(wxEVT_CHAR_HOOK, [this, dialog](wxKeyEvent& event) {
-        // A key the user presses here makes the dialog theirs.
-        if (KeyboardInEditor* keyboard = keyboardInEditor(dialog)) keyboard->Disarm();
-        if (event.GetKeyCode() == WXK_ESCAPE)
+        if (event.GetKeyCode() == WXK_ESCAPE) {
             dialog->Hide();
-        else if (isFindAgainKey(*this, event))
-            ShowSearchDialog(4);
-        else
+        } else if (isFindAgainKey(*this, event)) {
+            EditSearchRepNotebook* shown = GetSearchNotebook();
+            if (m_lastSearchCommand == -1 && shown != nullptr) {
+                wxCommandEvent next(wxEVT_BUTTON, findNextButtonOf(*shown));
+                OnSearchDialogButton(next);
+            } else {
+                ShowSearchDialog(4);
+            }
+        } else {
             event.Skip();
+        }
     });
-    dialog->SetClientObject(new KeyboardInEditor);
-    dialog->Bind(wxEVT_ACTIVATE, [dialog](wxActivateEvent& event) {
+    // The dialog is activated when the user asks for it (a click on its
+    // frame or in it, Alt+Tab, the window manager's own list) or opens it:
+    // it then has the keyboard in its find field, unless the keyboard is
+    // back on a control of its own (where the user left it).  A click on a
+    // control takes the keyboard there after this.
+    dialog->Bind(wxEVT_ACTIVATE, [this, dialog](wxActivateEvent& event) {
         event.Skip();
-        KeyboardInEditor* keyboard = keyboardInEditor(dialog);
-        if (!event.GetActive() || keyboard == nullptr || keyboard->Editor() == nullptr) return;
-        // Once the events that came with the activation are seen: a click
-        // that brought it makes the dialog the user's.
-        dialog->CallAfter([dialog] {
-            KeyboardInEditor* now = keyboardInEditor(dialog);
-            wxWindow* editor = now != nullptr ? now->Editor() : nullptr;
-            if (editor == nullptr) return;
-            now->Disarm();
-            focusEditor(*editor);
-        });
+        if (!event.GetActive()) return;
+        EditSearchRepNotebook* shown = GetSearchNotebook();
+        if (shown != nullptr && !keyboardOnAControlOf(*dialog, *shown)) shown->FocusFindText();
     });
     // Closing only hides it (its texts and options are kept).
     dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent& event) {
@@ -196,21 +154,11 @@ void EditorNotebook::ShowSearchDialog(int page) {
             ShowSearchDialogWindow();
             return;
         }
-        // Shown, but the keyboard stays where it is until a hit is shown,
-        // which then has it.
-        KeyboardInEditor* keyboard = keyboardInEditor(m_searchDialog);
-        if (keyboard != nullptr) keyboard->Disarm();
-        if (!m_searchDialog->IsShown()) m_searchDialog->ShowWithoutActivating();
+        // The last search again, the dialog left as it is (shown or hidden,
+        // active or not) and the keyboard where it is: a hit shown in the
+        // editor is selected there.
         wxCommandEvent again(wxEVT_BUTTON, m_lastSearchCommand);
         OnSearchDialogButton(again);
-        // Listing all matches and replacing all show no hit.
-        const bool showsHit = m_lastSearchCommand == ID_SEARCH_FIND_NEXT || m_lastSearchCommand == ID_SEARCH_REPLACE
-                              || m_lastSearchCommand == ID_SEARCH_FIND_NEXT_IN_FILES;
-        Edit* shown = GetCurrentEdit();
-        if (showsHit && shown != nullptr && shown->HasSearchHit()) {
-            focusEditor(*shown);
-            if (keyboard != nullptr) keyboard->Arm(*shown);
-        }
         return;
     }
     if (page < 0 || page > 3) return;
@@ -222,8 +170,9 @@ void EditorNotebook::ShowSearchDialog(int page) {
 void EditorNotebook::ShowSearchDialogWindow() {
     EditSearchRepNotebook* book = GetSearchNotebook();
     if (book == nullptr) return;
-    if (KeyboardInEditor* keyboard = keyboardInEditor(m_searchDialog)) keyboard->Disarm();
-    m_searchDialog->Show();
+    // Showing the dialog puts the texts and options it keeps into its
+    // fields: a dialog shown already keeps what they hold now.
+    if (!m_searchDialog->IsShown()) m_searchDialog->Show();
     m_searchDialog->Raise();
     book->FocusFindText();
 }

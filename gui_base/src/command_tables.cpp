@@ -472,10 +472,11 @@ bool acceleratorMatches(const wxAcceleratorEntry& accelerator, const wxKeyEvent&
     // The keys really held: the toolkit reports AltGr as Ctrl and Alt.
     const int modifiers = held.modifiers;
     const int key = accelerator.GetKeyCode();
-    // In a layout group that makes other letters (Cyrillic, Greek), the key
-    // is the one it is in the first group, as for the toolkit's own
-    // accelerators.
-    const int first = held.firstGroupCharacter;
+    // Where the key is matched by what it makes in another layout group
+    // (Cyrillic, Greek or Arabic letters, or a punctuation mark where the
+    // other group has a letter), it is the key it is there, as for the
+    // toolkit's own accelerators.
+    const int first = held.otherGroupCharacter;
     const int code = first != 0 ? int(wxToupper(wxChar(first))) : event.GetKeyCode();
     // The key code of a letter is the letter on the key whatever it typed:
     // a letter's accelerator is that key on one of its first two levels
@@ -521,8 +522,8 @@ wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
 {
     const qzgui::HeldKeys held = qzgui::ReadHeldKeys(event);
     // A modifier key on its own starts no command, nor does a key without
-    // a code, but for a letter of another layout group.
-    if (event.GetKeyCode() == WXK_NONE && held.firstGroupCharacter == 0)
+    // a code, but for one that makes a character in another layout group.
+    if (event.GetKeyCode() == WXK_NONE && held.otherGroupCharacter == 0)
         return nullptr;
     switch (event.GetKeyCode()) {
     case WXK_SHIFT:
@@ -535,10 +536,21 @@ wxMenuItem* FindMenuAccelerator(wxMenuBar& bar, const wxKeyEvent& event)
     default:
         break;
     }
-    for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
-        if (wxMenuItem* found = findAccelerator(*bar.GetMenu(i), event, held))
-            return found;
-    return nullptr;
+    const auto find = [&bar, &event](const qzgui::HeldKeys& keys) -> wxMenuItem* {
+        for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
+            if (wxMenuItem* found = findAccelerator(*bar.GetMenu(i), event, keys))
+                return found;
+        return nullptr;
+    };
+    // The key as it is in the current layout group first ("+" made with
+    // Shift and the key of "t" in a Lao group is Larger font's), then as
+    // it is in another group, as the toolkit's accelerators take it.
+    qzgui::HeldKeys own = held;
+    own.otherGroupCharacter = 0;
+    wxMenuItem* found = event.GetKeyCode() != WXK_NONE ? find(own) : nullptr;
+    if (found == nullptr && held.otherGroupCharacter != 0)
+        found = find(held);
+    return found;
 }
 
 bool ChangesFocusedText(int id)

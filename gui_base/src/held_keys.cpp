@@ -1,5 +1,7 @@
 #include "gui_base/HeldKeys.hpp"
 
+#include <algorithm>
+
 #include <wx/defs.h>
 #include <wx/event.h>
 
@@ -26,6 +28,40 @@ GdkEvent* toolkitEventOf(const wxKeyEvent& event)
     gdk_event_free(current);
     return nullptr;
 }
+
+// The key value stands for a letter of the Latin script ("f", "\u00e9",
+// "\u0131"), which is the key's own for the menus' keys.
+bool typesALatinLetter(guint keyval)
+{
+    const gunichar c = gdk_keyval_to_unicode(keyval);
+    return c != 0 && g_unichar_isalpha(c) && g_unichar_get_script(c) == G_UNICODE_SCRIPT_LATIN;
+}
+
+// The Latin-1 character that the key of `key` makes with the same
+// modifiers in the first other layout group where it makes one (a letter
+// from A to Z with `lettersOnly`), or 0.
+int otherGroupCharacter(GdkKeymap& keymap, const GdkEventKey& key, bool lettersOnly)
+{
+    GdkKeymapKey* places = nullptr;
+    guint* values = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keycode(&keymap, key.hardware_keycode, &places, &values, &count))
+        return 0;
+    int lastGroup = -1;
+    for (gint i = 0; i < count; ++i)
+        lastGroup = std::max(lastGroup, places[i].group);
+    g_free(places);
+    g_free(values);
+    for (int group = 0; group <= lastGroup; ++group) {
+        guint made = 0;
+        if (group != key.group
+            && gdk_keymap_translate_keyboard_state(&keymap, key.hardware_keycode, GdkModifierType(key.state), group,
+                                                   &made, nullptr, nullptr, nullptr)
+            && made > ' ' && made < 0x100 && (!lettersOnly || (made < 0x80 && g_ascii_isalpha(char(made)))))
+            return int(made);
+    }
+    return 0;
+}
 #endif
 
 }  // namespace
@@ -48,12 +84,13 @@ HeldKeys ReadHeldKeys(const wxKeyEvent& event)
         && gdk_keymap_translate_keyboard_state(keymap, key.hardware_keycode, GdkModifierType(key.state), key.group,
                                                nullptr, nullptr, &level, nullptr))
         held.altGrLevel = level >= 2;
-    guint first = 0;
-    if (keymap != nullptr && key.group != 0 && (key.keyval < 0x20 || key.keyval >= 0x100)
-        && gdk_keymap_translate_keyboard_state(keymap, key.hardware_keycode, GdkModifierType(key.state), 0, &first,
-                                               nullptr, nullptr, nullptr)
-        && first > ' ' && first < 0x100)
-        held.firstGroupCharacter = int(first);
+    // A key that made a Latin-1 character that is no letter (a punctuation
+    // mark, a digit) stands for a letter it makes in another group; one
+    // that made no Latin-1 character for any character it makes there.
+    if (keymap != nullptr && !typesALatinLetter(key.keyval)) {
+        const bool latin1 = key.keyval > ' ' && key.keyval < 0x100;
+        held.otherGroupCharacter = otherGroupCharacter(*keymap, key, latin1);
+    }
     gdk_event_free(toolkit);
 #endif
     return held;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -375,6 +376,210 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
     EXPECT_GT(clicked, 10);
 }
 
+
+// A key typed and a button clicked at a point of the screen as one burst of
+// the X server's test events, sent without turning the event loop between
+// them (the toolkit then gets the click before it is idle again), as a
+// user's quick hands send them.  Looked up at run time, as the toolkit's
+// own libraries bring them.
+class XBurst {
+public:
+    XBurst()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (m_x11 == nullptr || m_xtst == nullptr)
+            return;
+        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
+        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
+        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
+        m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
+        m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
+        if (m_open && m_close && m_toCode && m_flush && m_key && m_motion && m_button)
+            m_display = m_open(nullptr);
+    }
+    ~XBurst()
+    {
+        if (m_display != nullptr)
+            m_close(m_display);
+    }
+    XBurst(const XBurst&) = delete;
+    XBurst& operator=(const XBurst&) = delete;
+    bool ok() const { return m_display != nullptr; }
+    // The key of the Latin-1 letter `letter`, then the first button at
+    // `where`.
+    bool typeThenClick(char letter, const wxPoint& where) const
+    {
+        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(letter));
+        if (code == 0)
+            return false;
+        m_key(m_display, code, 1, 0);
+        m_key(m_display, code, 0, 0);
+        m_motion(m_display, -1, where.x, where.y, 0);
+        m_button(m_display, 1, 1, 0);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+        return true;
+    }
+
+private:
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    void* m_display = nullptr;
+    void* (*m_open)(const char*) = nullptr;
+    int (*m_close)(void*) = nullptr;
+    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
+    int (*m_flush)(void*) = nullptr;
+    int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
+    int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
+// The menus' events the main window sees: its menus opening and the items
+// highlighted in them.
+class MenuEventsSeen : public wxEventFilter {
+public:
+    MenuEventsSeen() { wxEvtHandler::AddFilter(this); }
+    ~MenuEventsSeen() override { wxEvtHandler::RemoveFilter(this); }
+    MenuEventsSeen(const MenuEventsSeen&) = delete;
+    MenuEventsSeen& operator=(const MenuEventsSeen&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN)
+            ++m_opened;
+        else if (event.GetEventType() == wxEVT_MENU_HIGHLIGHT)
+            m_highlighted = event.GetId();
+        else if (event.GetEventType() == wxEVT_MENU_CLOSE)
+            ++m_closed;
+        return Event_Skip;
+    }
+    int m_opened = 0;
+    int m_closed = 0;
+    int m_highlighted = wxID_NONE;
+};
+
+// Each tool that an edit enables (Save file, Save all), clicked with the
+// mouse right after a letter typed into the file, saves it: also where the
+// window has not yet enabled the tool for the edit (as while the toolkit is
+// still busy drawing a file with a long line), and with the letter typed
+// into a long line and the tool clicked in one burst of the window
+// system's events.  Chosen from the File menu (opened with
+// the mouse, the item reached with the arrow keys), the command is enabled
+// as the menu opens and acts.
+TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    const std::string longLine(1 << 20, 'a');
+    QzGuiFrame* frame = openProjectWithSource("alpha\n" + longLine + "\nbeta\n");
+    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
+    wxArrayString files;
+    files.push_back(m_source);
+    ASSERT_TRUE(frame->EditFiles(files));
+    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
+    const auto barOf = [&](int id) -> wxAuiToolBar* {
+        for (wxAuiToolBar* bar : bars)
+            if (bar->FindTool(id) != nullptr)
+                return bar;
+        return nullptr;
+    };
+    // The file as on disk, unmodified, the commands' states up to date.
+    const auto unmodified = [&] {
+        edit->SetText(wxString::FromUTF8(contents(m_source)));
+        edit->EmptyUndoBuffer();
+        edit->SetSavePoint();
+        edit->RefreshModified();
+        frame->UpdateMenusAndToolbars();
+        edit->GotoPos(0);
+        edit->SetFocus();
+        ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == edit; }));
+        qztest::Flush();
+    };
+    // The tools an edit enables.
+    unmodified();
+    if (HasFatalFailure())
+        return;
+    std::set<int> disabled;
+    for (wxAuiToolBar* bar : bars)
+        for (size_t i = 0; i < bar->GetToolCount(); ++i)
+            if (wxAuiToolBarItem* item = bar->FindToolByIndex(int(i)); item != nullptr && item->GetId() > 0
+                                                                         && !bar->GetToolEnabled(item->GetId()))
+                disabled.insert(item->GetId());
+    edit->InsertText(0, "x");
+    edit->RefreshModified();
+    frame->UpdateMenusAndToolbars();
+    std::vector<int> enabled;
+    for (int id : disabled)
+        if (barOf(id)->GetToolEnabled(id))
+            enabled.push_back(id);
+    ASSERT_EQ(enabled, (std::vector<int>{IdSaveFile, IdSaveAll}));
+
+    wxUIActionSimulator simulator;
+    XBurst burst;
+    ASSERT_TRUE(burst.ok()) << "no X server test extension";
+    CommandsSeen seen;
+    MenuEventsSeen menus;
+    enum class How { ToolNotYetEnabled, ToolAtOnce, MenuNotYetEnabled };
+    const char* const names[] = {"the tool, not yet enabled", "the tool, clicked at once",
+                                 "the menu item, not yet enabled"};
+    char letter = 'k';
+    for (int id : enabled) {
+        for (How how : {How::ToolNotYetEnabled, How::ToolAtOnce, How::MenuNotYetEnabled}) {
+            SCOPED_TRACE(wxString::Format("command %d: %s", id, names[int(how)]).utf8_string());
+            unmodified();
+            if (HasFatalFailure())
+                return;
+            wxAuiToolBar* bar = barOf(id);
+            ASSERT_FALSE(bar->GetToolEnabled(id));
+            const std::string saved = std::string(1, letter) + contents(m_source);
+            seen.Clear();
+            const wxRect tool = bar->GetToolRect(id);
+            ASSERT_FALSE(tool.IsEmpty());
+            if (how == How::ToolAtOnce)
+                ASSERT_TRUE(burst.typeThenClick(letter, bar->ClientToScreen(tool.GetPosition() + tool.GetSize() / 2)));
+            else
+                simulator.Char(letter);
+            ++letter;
+            if (how != How::ToolAtOnce) {
+                // Typed, and the window then told nothing of the edit.
+                ASSERT_TRUE(qztest::RunUntil([&] { return edit->IsModified(); }));
+                qztest::Flush();
+                frame->EnableCommand(id, false);
+                ASSERT_FALSE(bar->GetToolEnabled(id));
+                ASSERT_FALSE(frame->GetMenuBar()->IsEnabled(id));
+            }
+            if (how == How::MenuNotYetEnabled) {
+                const wxRect titles = frame->GetMenuBar()->GetScreenRect();
+                const int opened = menus.m_opened;
+                simulator.MouseMove(wxPoint(titles.x + 15, titles.y + titles.height / 2));
+                simulator.MouseClick();
+                ASSERT_TRUE(qztest::RunUntil([&] { return menus.m_opened > opened; }));
+                EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id));
+                // Down to the item, then Return.
+                for (int step = 0; step < 20 && menus.m_highlighted != id; ++step) {
+                    const int was = menus.m_highlighted;
+                    simulator.Char(WXK_DOWN);
+                    ASSERT_TRUE(qztest::RunUntil([&] { return menus.m_highlighted != was; }));
+                }
+                ASSERT_EQ(menus.m_highlighted, id);
+                simulator.Char(WXK_RETURN);
+            } else if (how == How::ToolNotYetEnabled) {
+                simulator.MouseMove(bar->ClientToScreen(tool.GetPosition() + tool.GetSize() / 2));
+                simulator.MouseClick();
+            }
+            EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == saved; }, std::chrono::seconds(10)));
+            EXPECT_TRUE(seen.Saw(id));
+            EXPECT_FALSE(edit->IsModified());
+            EXPECT_TRUE(qztest::SeenDialogs().empty());
+            menus.m_highlighted = wxID_NONE;
+        }
+    }
+    frame->Destroy();
+}
 
 // With configuration names of 108 characters, the configuration choice
 // takes a bounded width: every tool stays reachable at 1024, 800 and 640

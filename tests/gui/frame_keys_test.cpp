@@ -24,6 +24,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
@@ -923,12 +924,11 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 
 // ---- Find again and keys right after a change ---------------------------------
 
-// F3 repeats the last search: each press shows the next hit with the
-// keyboard in the editor on it, pressed in the editor or in the Search and
-// Replace dialog, also when the dialog is activated (as a window manager
-// does) right after it is shown; what the user types next goes into the
-// file.  Ctrl+S right after a change, before the window has enabled Save
-// file for it, saves the editor's text.
+// F3 repeats the last search: each press shows the next hit, the dialog
+// left as it is (hidden here) and the keyboard where it was, in the editor
+// or in the Search and Replace dialog; what the user types next goes there.
+// Ctrl+S right after a change, before the window has enabled Save file for
+// it, saves the editor's text.
 TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 {
     if (qztest::RunOnOwnDisplay())
@@ -958,54 +958,45 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
     simulator.Char(WXK_ESCAPE);
     ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
 
-    // Where each F3 leaves the caret, and how the dialog has the keyboard
-    // before it.
-    enum class Before { Editor, EditorThenDialogActivated, Dialog };
+    // Where each F3 leaves the caret, with the keyboard in the editor or in
+    // the dialog's find field.
     struct Step {
         const char* name;
-        Before before;
+        bool inDialog;
+        bool fromMenu;
         int line;  // of the hit shown
     };
     const Step steps[] = {
-        {"F3 from the editor, the dialog hidden", Before::Editor, 1},
-        {"F3 from the editor, the dialog then activated", Before::EditorThenDialogActivated, 3},
-        {"F3 in the dialog", Before::Dialog, 4},
+        {"F3 from the editor, the dialog hidden", false, false, 1},
+        {"Find/Replace again from the menu", false, true, 3},
+        {"F3 in the dialog", true, false, 4},
     };
     m_edit->GotoPos(0);
     m_edit->SetFocus();
+    wxWindow* field = notebook->GetSearchNotebook()->FindOnPage(0, ID_SEARCH_FIND_TEXT);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        if (step.before == Before::Dialog) {
+        if (step.inDialog) {
+            dialog->Show();
             dialog->Raise();
-            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive(); }));
-            notebook->GetSearchNotebook()->FocusFindText();
-            ASSERT_TRUE(qztest::RunUntil([&] {
-                wxWindow* focus = wxWindow::FindFocus();
-                return focus != nullptr && wxGetTopLevelParent(focus) == dialog;
-            }));
+            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsActive() && wxWindow::FindFocus() == field; }));
         }
-        simulator.Char(WXK_F3);
+        if (step.fromMenu)
+            command(m_frame, IdFindAgain);
+        else
+            simulator.Char(WXK_F3);
         ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == step.line; }))
             << "on line " << m_edit->GetCurrentLine();
         EXPECT_EQ(m_edit->GetSelectedText(), "three");
-        EXPECT_TRUE(dialog->IsShown());
-        if (step.before == Before::EditorThenDialogActivated) {
-            // Seen however briefly it is active.
-            const auto activated = std::make_shared<bool>(false);
-            dialog->Bind(wxEVT_ACTIVATE, [activated](wxActivateEvent& event) {
-                *activated = *activated || event.GetActive();
-                event.Skip();
-            });
-            ASSERT_TRUE(qztest::RunUntil([&] { return dialog->IsShownOnScreen(); }));
-            dialog->Raise();
-            ASSERT_TRUE(qztest::RunUntil([&] { return *activated; }));
-        }
-        EXPECT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == m_edit; }));
-        // Settled there: a window manager's late activation is over.
         qztest::Flush();
-        EXPECT_EQ(wxWindow::FindFocus(), m_edit);
+        EXPECT_EQ(dialog->IsShown(), step.inDialog);
+        EXPECT_EQ(wxWindow::FindFocus(), step.inDialog ? field : static_cast<wxWindow*>(m_edit));
+        EXPECT_EQ(dialog->IsActive(), step.inDialog);
     }
-    // The next key types into the file, over the hit.
+    // Back in the editor, the next key types into the file, over the hit.
+    simulator.Char(WXK_ESCAPE);
+    ASSERT_TRUE(qztest::RunUntil([&] { return !dialog->IsShown() && m_frame->IsActive(); }));
+    ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_edit; }));
     simulator.Char('q');
     ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText().Contains("q"); }));
     EXPECT_EQ(m_edit->GetLine(4), "line q\n");
@@ -1041,6 +1032,245 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
     simulator.Char('S', wxMOD_CONTROL);
     EXPECT_TRUE(qztest::RunUntil([&] { return contents(m_source) == m_edit->GetText().utf8_string(); }));
     EXPECT_FALSE(m_edit->IsModified());
+}
+
+// F3 with the Search and Replace dialog open, closed or never opened, then
+// the dialog activated by a click on its frame (the window manager's title
+// bar), by a click in its find field or by Alt+Tab, or nothing, then a word
+// typed: the word lands where the keyboard is, in the dialog's find field or
+// over the hit in the editor, and nowhere else.  F3 repeats a search made
+// before without showing or activating the dialog; before any search it
+// opens the dialog with the keyboard in its find field.
+TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const wxString text = "line one\nline three\nline two\nline three\n";
+    EditorNotebook* notebook = m_frame->m_editorNotebook;
+    wxUIActionSimulator simulator;
+    // Open: left with the keyboard in its find field, or on its tabs.
+    enum class Dialog { Open, OpenOnItsTabs, Closed, NeverOpened };
+    enum class Then { FrameClick, FieldClick, AltTab, Nothing };
+    struct Case {
+        Dialog dialog;
+        Then then;
+        bool inField;  // the word lands in the find field, else in the editor
+    };
+    const Case cases[] = {
+        {Dialog::Open, Then::FrameClick, true},         {Dialog::Open, Then::FieldClick, true},
+        {Dialog::Open, Then::AltTab, true},             {Dialog::Open, Then::Nothing, false},
+        {Dialog::OpenOnItsTabs, Then::FrameClick, true}, {Dialog::OpenOnItsTabs, Then::AltTab, true},
+        {Dialog::Closed, Then::AltTab, false},          {Dialog::Closed, Then::Nothing, false},
+        {Dialog::NeverOpened, Then::FrameClick, true},  {Dialog::NeverOpened, Then::FieldClick, true},
+        {Dialog::NeverOpened, Then::AltTab, false},     {Dialog::NeverOpened, Then::Nothing, true},
+    };
+    const char* const dialogNames[] = {"open", "open on its tabs", "closed", "never opened"};
+    const char* const thenNames[] = {"a click on its frame", "a click in its find field", "Alt+Tab",
+                                     "nothing"};
+    const auto searchDialog = [&]() -> wxTopLevelWindow* {
+        EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+        return book != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(book)) : nullptr;
+    };
+    const auto findField = [&]() -> wxComboBox* {
+        EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+        return book != nullptr ? dynamic_cast<wxComboBox*>(book->FindOnPage(0, ID_SEARCH_FIND_TEXT)) : nullptr;
+    };
+    const auto click = [&](const wxPoint& where) {
+        simulator.MouseMove(where);
+        simulator.MouseClick();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString::Format("F3 with the dialog %s, then %s", dialogNames[int(c.dialog)],
+                                      thenNames[int(c.then)])
+                         .utf8_string());
+        reset(Focus::Editor);
+        if (HasFatalFailure())
+            return;
+        m_edit->SetText(text);
+        m_edit->EmptyUndoBuffer();
+        m_edit->SetSavePoint();
+        // The search made before: "three" found from the dialog, which is
+        // then left open behind the main window or closed.
+        if (c.dialog == Dialog::NeverOpened) {
+            if (notebook->m_searchDialog != nullptr)
+                notebook->m_searchDialog->Destroy();
+            notebook->m_searchDialog = nullptr;
+            notebook->m_lastSearchCommand = -1;
+            qztest::Flush();
+        } else {
+            m_edit->GotoPos(0);
+            command(m_frame, IdFind);
+            ASSERT_TRUE(qztest::RunUntil([&] { return searchDialog() != nullptr && searchDialog()->IsActive(); }));
+            findField()->SetValue("three");
+            simulator.Char(WXK_RETURN);
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetSelectedText() == "three"; }));
+            if (c.dialog == Dialog::Closed)
+                searchDialog()->Hide();
+            if (c.dialog == Dialog::OpenOnItsTabs) {
+                EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+                book->SetFocus();
+                ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == book; }));
+            }
+            m_frame->Raise();
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_frame->IsActive(); }));
+            m_edit->SetFocus();
+            ASSERT_TRUE(qztest::RunUntil([&] { return wxWindow::FindFocus() == m_edit; }));
+        }
+        m_edit->GotoPos(0);
+        qztest::Flush();
+
+        simulator.Char(WXK_F3);
+        if (c.dialog == Dialog::NeverOpened) {
+            ASSERT_TRUE(qztest::RunUntil([&] {
+                return searchDialog() != nullptr && searchDialog()->IsActive() && wxWindow::FindFocus() == findField();
+            }));
+            EXPECT_TRUE(m_edit->GetSelectionEmpty());
+        } else {
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetCurrentLine() == 1; }));
+            EXPECT_EQ(m_edit->GetSelectedText(), "three");
+            qztest::Flush();
+            EXPECT_EQ(searchDialog()->IsShown(), c.dialog != Dialog::Closed);
+            EXPECT_FALSE(searchDialog()->IsActive());
+            EXPECT_TRUE(m_frame->IsActive());
+            EXPECT_EQ(wxWindow::FindFocus(), m_edit);
+        }
+
+        wxTopLevelWindow* dialog = searchDialog();
+        ASSERT_NE(dialog, nullptr);
+        switch (c.then) {
+        case Then::FrameClick: {
+            // The title bar: between the frame's top and the dialog's own
+            // area, away from the buttons at its ends.
+            const wxRect frame = dialog->GetScreenRect();
+            const wxPoint inside = dialog->ClientToScreen(wxPoint(0, 0));
+            ASSERT_GT(inside.y - frame.y, 4) << "the window manager put no title bar on the dialog";
+            click(wxPoint(frame.x + frame.width / 2, (frame.y + inside.y) / 2));
+            break;
+        }
+        case Then::FieldClick: {
+            const wxRect field = findField()->GetScreenRect();
+            click(wxPoint(field.x + std::min(10, field.width / 4), field.y + field.height / 2));
+            break;
+        }
+        case Then::AltTab:
+            simulator.Char(WXK_TAB, wxMOD_ALT);
+            break;
+        case Then::Nothing:
+            break;
+        }
+        if (c.then != Then::Nothing) {
+            wxWindow* expected = c.inField ? static_cast<wxWindow*>(findField()) : static_cast<wxWindow*>(m_edit);
+            wxTopLevelWindow* top = c.inField ? dialog : static_cast<wxTopLevelWindow*>(m_frame);
+            EXPECT_TRUE(qztest::RunUntil([&] { return top->IsActive() && wxWindow::FindFocus() == expected; }))
+                << "the focus is on "
+                << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"nothing");
+        }
+        qztest::Flush();
+
+        const wxString fieldBefore = findField()->GetValue();
+        long from = 0, to = 0;
+        m_edit->GetSelection(&from, &to);
+        const wxString word = "kiwi";
+        simulator.Text(word.c_str());
+        EXPECT_TRUE(qztest::RunUntil(
+            [&] { return findField()->GetValue().Contains(word) || m_edit->GetText().Contains(word); }))
+            << "the word went nowhere";
+        qztest::Flush();
+        if (c.inField) {
+            EXPECT_TRUE(findField()->GetValue().Contains(word)) << findField()->GetValue();
+            EXPECT_EQ(m_edit->GetText(), text);
+            EXPECT_FALSE(m_edit->IsModified());
+        } else {
+            EXPECT_EQ(findField()->GetValue(), fieldBefore);
+            EXPECT_EQ(m_edit->GetText(), text.Left(from) + word + text.Mid(to));
+        }
+        EXPECT_EQ(contents(m_source), kBase.utf8_string());
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+        dialog->Hide();
+    }
+}
+
+// Ctrl+F (or another page's key), a text typed over the one the dialog
+// offers, F3 in the dialog: the text typed is searched, before any search
+// and after one of another text, and the keyboard stays in the field.
+TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
+{
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    const wxString text = "class alpha\nbeta gamma\nclass gamma\n";
+    EditorNotebook* notebook = m_frame->m_editorNotebook;
+    wxUIActionSimulator simulator;
+    struct Page {
+        const char* name;
+        int letter;
+        int modifiers;
+        size_t page;
+    };
+    const Page pages[] = {
+        {"Ctrl+F", 'F', wxMOD_CONTROL, 0},
+        {"Ctrl+H", 'H', wxMOD_CONTROL, 1},
+        {"Shift+Ctrl+F", 'F', wxMOD_CONTROL | wxMOD_SHIFT, 2},
+        {"Shift+Ctrl+H", 'H', wxMOD_CONTROL | wxMOD_SHIFT, 3},
+    };
+    for (bool searchedBefore : {false, true}) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(wxString(page.name + wxString(searchedBefore ? " after a search" : " before any search"))
+                             .utf8_string());
+            reset(Focus::Editor);
+            if (HasFatalFailure())
+                return;
+            m_edit->SetText(text);
+            m_edit->SetSavePoint();
+            if (!searchedBefore) {
+                if (notebook->m_searchDialog != nullptr)
+                    notebook->m_searchDialog->Destroy();
+                notebook->m_searchDialog = nullptr;
+                notebook->m_lastSearchCommand = -1;
+                qztest::Flush();
+            } else {
+                // "alpha" found before, from the Find page.
+                EditSearchRepNotebook* book = notebook->EnsureSearchDialog();
+                book->SetSelection(0);
+                book->SetFindText("alpha");
+                wxCommandEvent find(wxEVT_BUTTON, ID_SEARCH_FIND_NEXT);
+                notebook->OnSearchDialogButton(find);
+                ASSERT_EQ(m_edit->GetSelectedText(), "alpha");
+                m_edit->SetFocus();
+            }
+            // The caret on "class": the dialog offers it.
+            m_edit->GotoPos(0);
+            qztest::Flush();
+            simulator.Char(page.letter, page.modifiers);
+            ASSERT_TRUE(qztest::RunUntil([&] { return searchPageShown(int(page.page)); }));
+            EditSearchRepNotebook* book = notebook->GetSearchNotebook();
+            auto* field = dynamic_cast<wxComboBox*>(book->FindOnPage(page.page, ID_SEARCH_FIND_TEXT));
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(qztest::RunUntil([&] {
+                return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(book))->IsActive() && wxWindow::FindFocus() == field;
+            }));
+            EXPECT_EQ(field->GetValue(), "class");
+            field->SelectAll();
+            simulator.Text("gamma");
+            ASSERT_TRUE(qztest::RunUntil([&] { return field->GetValue() == "gamma"; })) << field->GetValue();
+            simulator.Char(WXK_F3);
+            ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetSelectedText() == "gamma"; }))
+                << m_edit->GetSelectedText();
+            EXPECT_EQ(m_edit->GetCurrentLine(), 1);
+            qztest::Flush();
+            EXPECT_EQ(field->GetValue(), "gamma");
+            EXPECT_EQ(book->GetFindText(), "gamma");
+            EXPECT_EQ(wxWindow::FindFocus(), field);
+            EXPECT_EQ(m_edit->GetText(), text);
+            EXPECT_TRUE(qztest::SeenDialogs().empty());
+            wxGetTopLevelParent(book)->Hide();
+        }
+    }
 }
 
 // With a second layout group locked (Russian or Greek beside US), the menus'
@@ -1118,6 +1348,108 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
         simulator.Char('F', wxMOD_CONTROL);
         EXPECT_TRUE(qztest::RunUntil([&] { return searchPageShown(0); }));
         EXPECT_TRUE(m_edit->GetSelectionEmpty());
+        EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
+        EXPECT_TRUE(qztest::SeenDialogs().empty());
+        ASSERT_TRUE(keyboard.lockGroup(0));
+    }
+}
+
+// The commands the main window is given, counted by id and kept from doing
+// their work, but for those let through.
+class CommandCounter : public wxEventFilter {
+public:
+    explicit CommandCounter(std::set<int> through) : m_through(std::move(through)) { wxEvtHandler::AddFilter(this); }
+    ~CommandCounter() override { wxEvtHandler::RemoveFilter(this); }
+    CommandCounter(const CommandCounter&) = delete;
+    CommandCounter& operator=(const CommandCounter&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_MENU)
+            return Event_Skip;
+        ++m_counts[event.GetId()];
+        return m_through.count(event.GetId()) != 0 ? Event_Skip : Event_Processed;
+    }
+    int Count(int id) const
+    {
+        const auto found = m_counts.find(id);
+        return found != m_counts.end() ? found->second : 0;
+    }
+
+private:
+    std::set<int> m_through;
+    std::map<int, int> m_counts;
+};
+
+// With a layout group locked whose shifted letters make punctuation (Arabic
+// beside US, where Shift with the key of "f" makes "["; Lao, where it makes
+// ","; Arabic as the first group, US the second), Ctrl+Shift+F and every
+// other menu key, shifted or not and with its keypad form, give their
+// command once, as the toolkit's own accelerators do; so they do in groups
+// of other scripts.
+TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
+{
+    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+    if (qztest::RunOnOwnDisplay())
+        return;
+    openWindow();
+    if (HasFatalFailure())
+        return;
+    struct Group {
+        const char* layouts;
+        unsigned locked;     // the group locked
+        const char* shiftF;  // what Shift with the key of "f" types there
+    };
+    // Beside them, the layouts whose letters the menus' keys were matched on
+    // before: Cyrillic, Greek, Hebrew (Shift with a letter makes the Latin
+    // capital), Thai and Persian letters.
+    const Group groups[] = {
+        {"us,ara", 1, "["},        {"us,la", 1, ","},
+        {"ara,us", 0, "["},        {"us,ru", 1, "\xd0\x90"},
+        {"us,gr", 1, "\xce\xa6"}, {"us,ua", 1, "\xd0\x90"},
+        {"us,il", 1, "F"},         {"us,th", 1, "\xe0\xb9\x82"},
+        {"us,ir", 1, "\xd8\xa5"},
+    };
+    wxUIActionSimulator simulator;
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.layouts);
+        ASSERT_EQ(std::system((std::string("setxkbmap -layout ") + group.layouts).c_str()), 0);
+        XKeyboard keyboard;
+        ASSERT_TRUE(keyboard.ok());
+        ASSERT_TRUE(keyboard.lockGroup(group.locked));
+        reset(Focus::Editor);
+        if (HasFatalFailure())
+            return;
+        simulator.Char('F', wxMOD_SHIFT);
+        ASSERT_TRUE(qztest::RunUntil([&] { return m_edit->GetText() != kBase; }));
+        EXPECT_EQ(m_edit->GetText().Left(m_edit->GetText().length() - kBase.length()).utf8_string(), group.shiftF);
+        // Every command with a key enabled (Save file's and Save all's by
+        // the change); Toggle bookmark's key, let through, marks that the
+        // keys before it have been handled.
+        waitEnabled(IdSaveFile);
+        CommandCounter counter({IdToggleBookmark});
+        int pressed = 0;
+        wxMenuBar* bar = m_frame->GetMenuBar();
+        for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) {
+            for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+                const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+                if (accelerator == nullptr)
+                    continue;
+                for (const KeyPress& press : pressesOf(*accelerator, keyboard)) {
+                    SCOPED_TRACE(wxString(press.name + " for " + item->GetItemLabelText()).utf8_string());
+                    const int before = counter.Count(item->GetId());
+                    const int marks = counter.Count(IdToggleBookmark);
+                    simulator.Char(press.code, press.modifiers);
+                    simulator.Char(WXK_F2, wxMOD_CONTROL);
+                    const int sync = item->GetId() == IdToggleBookmark ? 2 : 1;
+                    ASSERT_TRUE(qztest::RunUntil([&] { return counter.Count(IdToggleBookmark) >= marks + sync; }));
+                    qztest::Flush();
+                    EXPECT_EQ(counter.Count(item->GetId()) - before, item->GetId() == IdToggleBookmark ? 2 : 1);
+                    ++pressed;
+                }
+            }
+        }
+        EXPECT_GE(pressed, 35);
         EXPECT_EQ(controlCharacters(m_edit->GetText()), "");
         EXPECT_TRUE(qztest::SeenDialogs().empty());
         ASSERT_TRUE(keyboard.lockGroup(0));

@@ -244,6 +244,13 @@ TEST_F(SearchTest, ShowDialogStartTextEscapeAndAgain) {
     EXPECT_TRUE(m_notebook->m_searchDialog->IsShown());
     EXPECT_EQ(Selection(edit), std::make_pair(11, 11));
     EXPECT_TRUE(qztest::SeenDialogs().empty());
+    // And again with the dialog shown: what its find field holds now stays.
+    wxComboBox* field = Combo(m_notebook->GetSearchNotebook(), 1, ID_SEARCH_FIND_TEXT);
+    field->ChangeValue("gamma");
+    m_notebook->ShowSearchDialog(4);
+    EXPECT_EQ(field->GetValue(), "gamma");
+    EXPECT_EQ(Selection(edit), std::make_pair(11, 11));
+    EXPECT_TRUE(qztest::SeenDialogs().empty());
 }
 
 // At exit the top-level windows are destroyed one after the other, and the

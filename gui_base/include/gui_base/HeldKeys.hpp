@@ -20,12 +20,16 @@ struct HeldKeys {
     // The key made its character on a level that AltGr selects (the third
     // or a higher one): the letter on the key is not what was typed.
     bool altGrLevel = false;
-    // Where the keyboard's group (its layout) is not the first one and the
-    // key made no Latin-1 character there (a Cyrillic or Greek letter), the
-    // Latin-1 character the key makes in the first group with the same
-    // modifiers ("a" for the key of "a" on a US layout), else 0: the
-    // toolkit's accelerators match on that key, and so do the menus' keys.
-    int firstGroupCharacter = 0;
+    // Where the key made no letter of the Latin script in the keyboard's
+    // current group (its layout), the character the key makes with the same
+    // modifiers in the first other group where it makes one, else 0: for a
+    // character outside Latin-1 (a Cyrillic, Greek or Arabic letter) any
+    // Latin-1 character, for a punctuation mark or a digit a letter from A
+    // to Z ("F" for Shift with the key of "f" on a US layout, where an
+    // Arabic one makes "[").  Where the character made matches no
+    // accelerator, the toolkit's accelerators match on the key's characters
+    // in the other groups, and so do the menus' keys.
+    int otherGroupCharacter = 0;
 };
 
 // The keys held for the key-down, char-hook or char event `event`.
