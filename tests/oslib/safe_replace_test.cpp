@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
@@ -15,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -1477,5 +1479,180 @@ TEST_F(SafeReplaceTest, LongMultibyteNamesAreCutBetweenCharacters) {
             EXPECT_EQ(qztest::readText(path(name)), "new");
             EXPECT_EQ(listing(), std::set<std::string>{name});
         }
+    }
+}
+
+namespace {
+
+// The copies of the old content in `folder` (names "<name>.<12>.old").
+std::vector<std::string> copiesIn(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (isOldCopy(entry.path().filename(), name)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Reads the file at `path` as a reader that locks does: under a shared open
+// file description lock, which a save in place waits for, of the file that
+// the name still names once the lock is held.  `whole` tells whether it held
+// one writer's whole content.
+std::string readLocked(const std::string& path, bool& whole) {
+    whole = false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::string();
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+            ::close(fd);
+            return std::string();
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;  // replaced meanwhile: read the new one
+        }
+        std::string text;
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        whole = isWholeContent(text);
+        return text;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+// Users saving one file at once, over and over: the owner through the
+// rename, a user of its group and another user (twice) in place, each save
+// checking in its last step that the file holds its content, while a reader
+// that locks reads it.  Every save succeeds, every locked read and the file
+// at the end hold one writer's whole content, and nothing is left beside it.
+TEST_F(SafeReplaceTest, SavesOfOneFileByManyUsersAreOneAtATime) {
+    if (::geteuid() != 0) GTEST_SKIP() << "saves as other users need the test to run as root";
+    constexpr uid_t alice = 1234, bob = 1235, carol = 1236;
+    constexpr gid_t alicesGroup = 2345;
+    struct Saver {
+        uid_t uid;
+        gid_t gid;
+        bool inPlace;
+    };
+    const Saver savers[] = {{alice, alicesGroup, false}, {bob, bob, true}, {bob, bob, true}, {carol, alicesGroup, true},
+                            {0, 0, false}};
+    constexpr int kRounds = 40;
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::string file = path("t.txt");
+    qztest::writeAll(file, roundContent(99, 0));
+    ASSERT_EQ(::chown(file.c_str(), alice, alicesGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const Identity owner = identityOf(file);
+
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::fflush(nullptr);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::close(stop[1]);
+        int bad = 0;
+        for (;;) {
+            struct pollfd done = {stop[0], POLLIN, 0};
+            if (::poll(&done, 1, 0) != 0) break;
+            bool whole = false;
+            const std::string text = readLocked(file, whole);
+            if (!whole && bad++ == 0) std::fprintf(stderr, "locked read: %zu bytes: %.40s\n", text.size(), text.c_str());
+        }
+        ::_exit(bad > 100 ? 100 : bad);
+    }
+    ::close(stop[0]);
+
+    std::vector<pid_t> children;
+    for (std::size_t s = 0; s < std::size(savers); ++s) {
+        const Saver saver = savers[s];
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(saver.gid) != 0 || ::setuid(saver.uid) != 0)
+                ::_exit(qztest::kCannotDropPrivileges);
+            Environment childEnv(L"/opt/t/bin/child");
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string content = roundContent(static_cast<int>(s), round);
+                bool heldWhole = true;
+                // A save in place checks its file while it still holds it.
+                FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                    if (step == ReplaceStep::syncFolder && saver.inPlace) heldWhole = qztest::readText(file) == content;
+                });
+                const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(childEnv, {qztest::widen(content)}));
+                const bool good = r.ok() && heldWhole && r.written.known &&
+                                  r.written.size == static_cast<std::int64_t>(content.size());
+                if (!good && failures++ == 0)
+                    std::fprintf(stderr, "saver %zu round %d: %ls %s, %s\n", s, round, ReplaceStep::name(r.step),
+                                 std::strerror(r.error), heldWhole ? "whole" : "not whole while held");
+            }
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        const int status = exitStatus(pid);
+        ASSERT_NE(status, qztest::kCannotDropPrivileges);
+        EXPECT_EQ(status, 0) << "saves that failed or were not whole";
+    }
+    ::close(stop[1]);
+    EXPECT_EQ(exitStatus(reader), 0) << "locked reads of a torn file";
+    EXPECT_TRUE(isWholeContent(qztest::readText(file)));
+    EXPECT_EQ(identityOf(file).uid, owner.uid);
+    EXPECT_EQ(identityOf(file).gid, owner.gid);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
+
+// The two moments made certain, for one user (the save in place forced):
+// a replacement that comes while a save in place writes renames only once
+// that save is done, and a save in place that comes while a replacement
+// holds the old file writes the new file the name then names.  Each save's
+// content is whole at its end, and the later one's is the file's.
+TEST_F(SafeReplaceTest, SaveInPlaceAndReplacementAtOnce) {
+    const std::string file = path("t.txt");
+    const std::string first = roundContent(1, 1), second = roundContent(2, 2);
+    for (const bool inPlaceFirst : {true, false}) {
+        SCOPED_TRACE(inPlaceFirst ? "in place first" : "replacement first");
+        for (const std::string& name : listing()) ::unlink(path(name).c_str());
+        qztest::writeAll(file, kOld);
+        const auto save = [&](bool inPlace, const std::string& content, ReplaceStep::_eEnum pauseAt) {
+            return [=](const std::function<void()>& pause) {
+                if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+                bool held = true, paused = false;
+                FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                    // A save that starts again on the new file writes it in place too.
+                    if (step == ReplaceStep::open && inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+                    if (step == pauseAt && !paused) {
+                        paused = true;
+                        pause();
+                    }
+                    if (step == ReplaceStep::syncFolder && inPlace) held = qztest::readText(file) == content;
+                });
+                Environment childEnv(L"/opt/t/bin/child");
+                const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(childEnv, {qztest::widen(content)}));
+                if (!r.ok()) return 10 + r.step;
+                return held ? 0 : 30;
+            };
+        };
+        // The first holds the file: in place inside its write, a
+        // replacement with the old file locked for its rename.
+        PausingChild firstSave(save(inPlaceFirst, first, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::rename));
+        ASSERT_TRUE(firstSave.paused);
+        // The second gets as far as the file's lock.
+        PausingChild secondSave(save(!inPlaceFirst, second, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::open));
+        ASSERT_TRUE(secondSave.paused);
+        // The second goes on to wait for the lock; the first ends.
+        std::thread secondRuns([&] { EXPECT_EQ(secondSave.goOn(), 0); });
+        EXPECT_EQ(firstSave.goOn(), 0);
+        secondRuns.join();
+        EXPECT_EQ(qztest::readText(file), second);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
     }
 }
