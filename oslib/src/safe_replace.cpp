@@ -26,6 +26,7 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -1167,7 +1168,10 @@ bool openOldCopiesFolder(const std::string& realFolder, bool create, Folder& cop
     if (!copies.open(full)) return false;
     struct stat st;
     if (::fstat(copies.fd, &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || !copies.readable) {
+    // The user whose files this process makes: its file-system user id,
+    // which setfsuid(2) may have set apart from the effective one.
+    const uid_t user = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != user || (st.st_mode & 077) != 0 || !copies.readable) {
         copies.close();
         errno = EPERM;
         return false;
@@ -1183,7 +1187,7 @@ bool openOldCopiesFolder(const std::string& realFolder, bool create, Folder& cop
 // Nothing is looked up by name.
 void letOwnerReach(int fd, const struct stat& replaced) {
     if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return;
-    if (replaced.st_uid == ::geteuid()) return;
+    if (replaced.st_uid == static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)))) return;
     acl_t acl = ::acl_init(5);
     bool made = acl != nullptr;
     const auto add = [&](acl_tag_t tag, const uid_t* who, bool rw) {
