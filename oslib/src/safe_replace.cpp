@@ -855,14 +855,20 @@ bool giveAccess(int to, const struct stat& now, bool chowned, const struct stat&
 }
 
 // The file to be replaced, open so that its access and attributes can be
-// read: for reading where this process may, else for writing (step 1 made
-// sure it may write it).  -1 with errno set when it cannot be opened.
-int openReplaced(int folder, const std::string& name, bool& readable) {
-    readable = true;
-    int fd = ::openat(folder, name.c_str(), O_RDONLY | kOpenFlags);
+// read, and so that it can be locked (and written in place) through the same
+// descriptor: for reading and writing where this process may, else for
+// writing alone (step 1 made sure it may write it), else, for a program that
+// is running (ETXTBSY), for reading alone.  -1 with errno set when it cannot
+// be opened.
+int openReplaced(int folder, const std::string& name, bool& readable, bool& writable) {
+    readable = writable = true;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | kOpenFlags);
     if (fd < 0 && errno == EACCES) {
         readable = false;
         fd = ::openat(folder, name.c_str(), O_WRONLY | kOpenFlags);
+    } else if (fd < 0 && errno == ETXTBSY) {
+        writable = false;
+        fd = ::openat(folder, name.c_str(), O_RDONLY | kOpenFlags);
     }
     return fd;
 }
@@ -1309,12 +1315,13 @@ ReplaceResult refusal(int error, const std::string& why) {
 using Cause = std::function<std::string()>;
 
 // Writes the new content into the file named `name` in `folder`, whose
-// status is `replaced`, open as `from` (`readable` when for reading), since
+// status is `replaced`, open as `from` (`readable` when for reading,
+// `writable` when for writing, else it is opened again to be written), since
 // a new file could not keep `cause` (errno `causeError`).  Sets `again`
 // (and does nothing) when, once the file is locked, the name names another
 // file: the save starts again on that one.
 ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int from, bool readable,
-                           const struct stat& replaced, const Cause& cause, int causeError,
+                           bool writable, const struct stat& replaced, const Cause& cause, int causeError,
                            const ReplaceWriter& writer, bool& again) {
     // Other names of the file would take the new content too, where a
     // replacement leaves them the old file.
@@ -1327,8 +1334,9 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
 
     reachStep(ReplaceStep::open);
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
-    Descriptor target(::openat(folder.fd, name.c_str(), O_WRONLY | kOpenFlags));
-    if (target.fd < 0) {
+    Descriptor opened(writable ? -1 : ::openat(folder.fd, name.c_str(), O_WRONLY | kOpenFlags));
+    const int target = writable ? from : opened.fd;
+    if (target < 0) {
         const int error = errno;
         return refusal(error,
                        cause() + "; it cannot be opened to be written in place (" + std::strerror(error) + ")");
@@ -1336,13 +1344,13 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
     // One save at a time; the name must still name the file opened, and
     // that the one read.
     bool locked = false;
-    if (!waitForLock(target.fd, true, locked)) {
+    if (!waitForLock(target, true, locked)) {
         const int error = errno;
         return refusal(error, lockCause(error));
     }
     struct stat now;
-    if (::fstat(target.fd, &now) != 0) return failure(ReplaceStep::open, errno);
-    if (!sameFile(now, replaced) || !nameStillNames(folder.fd, name, target.fd)) {
+    if (::fstat(target, &now) != 0) return failure(ReplaceStep::open, errno);
+    if (!sameFile(now, replaced) || !nameStillNames(folder.fd, name, target)) {
         again = true;
         return failure(ReplaceStep::open, EAGAIN);
     }
@@ -1354,7 +1362,7 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
     }
 
     TempStream stream;
-    stream.fd = target.fd;
+    stream.fd = target;
     std::FILE* file = nullptr;
     // After a failure from here on, the old content goes back.
     const auto restore = [&](ReplaceResult result) {
@@ -1363,7 +1371,7 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
             std::fclose(file);
             file = nullptr;
         }
-        if (restoreOldContent(target.fd, copy)) {
+        if (restoreOldContent(target, copy)) {
             copy.remove();
             syncFolderNow(*copy.where);
         } else {
@@ -1389,12 +1397,12 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
     // another file at the name meanwhile: then the new content is not there,
     // and the save has not been done.
     reachStep(ReplaceStep::syncFolder);
-    if (!nameStillNames(folder.fd, name, target.fd)) {
+    if (!nameStillNames(folder.fd, name, target)) {
         result = failure(ReplaceStep::rename, ESTALE);
         result.detail = L"another program put a file of its own at the file's name while it was written";
         return result;
     }
-    const WrittenFile written = writtenFileOf(target.fd);
+    const WrittenFile written = writtenFileOf(target);
     // The copy goes.
     if (const int error = copy.remove()) {
         copy.kept = true;
@@ -1580,8 +1588,8 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
         if (folder.fd < 0) return failure(ReplaceStep::refused, EISDIR);  // a path ending in "/", "." or ".."
         if (::faccessat(folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
     }
-    bool readable = false;
-    Descriptor replaced(exists ? openReplaced(folder.fd, name, readable) : -1);
+    bool readable = false, writable = false;
+    Descriptor replaced(exists ? openReplaced(folder.fd, name, readable, writable) : -1);
     if (exists) {
         if (replaced.fd < 0 || ::fstat(replaced.fd, &st) != 0) return failure(ReplaceStep::open, errno);
         if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
@@ -1595,7 +1603,7 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
     std::vector<KeptAttribute> access;
     if (exists && !readAccess(replaced.fd, access)) {
         const int error = errno != 0 ? errno : EIO;
-        return writeInPlace(folder, name, replaced.fd, readable, st, [error] { return accessCause(error); }, error,
+        return writeInPlace(folder, name, replaced.fd, readable, writable, st, [error] { return accessCause(error); }, error,
                             writer, again);
     }
 
@@ -1607,6 +1615,11 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
     // the chmod: nobody else can open it before it has them all.  A named
     // one allows its owner alone until it has them.  Where this user may
     // not make a file in the folder, an existing file is written in place.
+    // A saver who is not root cannot give a new file away (a change of owner
+    // needs CAP_CHOWN): another user's file is written in place at once.
+    if (exists && ::geteuid() != 0 && st.st_uid != static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))))
+        return writeInPlace(folder, name, replaced.fd, readable, writable, st, [&st] { return ownerCause(st); }, EPERM,
+                            writer, again);
     Temporary temp(folder.fd);
     reachStep(ReplaceStep::open);
     if (stepFaultFires(ReplaceStep::open)) {
@@ -1626,7 +1639,7 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
     }
     if (temp.stream.fd < 0) {
         const int error = errno;
-        return writeInPlace(folder, name, replaced.fd, readable, st,
+        return writeInPlace(folder, name, replaced.fd, readable, writable, st,
                             [error] {
                                 return std::string("no new file can be made in its folder (") + std::strerror(error) +
                                        ")";
@@ -1641,13 +1654,13 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
         if (owner == Ownership::refused) {
             const int error = errno;
             temp.discard();
-            return writeInPlace(folder, name, replaced.fd, readable, st, [&st] { return ownerCause(st); }, error,
+            return writeInPlace(folder, name, replaced.fd, readable, writable, st, [&st] { return ownerCause(st); }, error,
                                 writer, again);
         }
         if (!giveAccess(temp.stream.fd, made, owner == Ownership::changed, st, access)) {
             const int error = errno != 0 ? errno : EIO;
             temp.discard();
-            return writeInPlace(folder, name, replaced.fd, readable, st,
+            return writeInPlace(folder, name, replaced.fd, readable, writable, st,
                                 [error] {
                                     return std::string("the file's access control list and attributes cannot be "
                                                        "given to a new file (") +
@@ -1656,7 +1669,6 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
                                 error, writer, again);
         }
     }
-    replaced.close();
     temp.file = openStream(temp.stream);
     if (!temp.file) return failure(ReplaceStep::open, errno ? errno : ENOMEM);
 
@@ -1671,13 +1683,24 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
     // in place is writing it.  Where the name names nothing, it is taken
     // only while it still does.
     Descriptor old;
-    bool vacant = false;
-    if (!lockForRename(folder, name, old, vacant)) {
-        const int error = errno;
+    bool vacant = false, lockless = false;
+    const auto lockFailure = [](int error) {
         ReplaceResult result = failure(ReplaceStep::rename, error);
         result.detail = wide(lockCause(error));
         return result;
+    };
+    if (replaced.fd >= 0 && writable) {
+        // Mostly the file it replaces is still there: locked through the
+        // descriptor it was read through.
+        bool locked = false;
+        if (!waitForLock(replaced.fd, true, locked)) return lockFailure(errno);
+        if (!locked)
+            lockless = true;
+        else if (nameStillNames(folder.fd, name, replaced.fd))
+            std::swap(old.fd, replaced.fd);
     }
+    replaced.close();
+    if (old.fd < 0 && !lockless && !lockForRename(folder, name, old, vacant)) return lockFailure(errno);
     reachStep(ReplaceStep::rename);
     if (temp.unnamed && !nameUnnamedTemporary(temp.stream.fd, folder.fd, name, temp.name))
         return failure(ReplaceStep::rename, errno);
@@ -1688,12 +1711,7 @@ ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer
             break;
         if (vacant && errno == EEXIST) {
             // Made meanwhile: its lock first.
-            if (!lockForRename(folder, name, old, vacant)) {
-                const int error = errno;
-                ReplaceResult result = failure(ReplaceStep::rename, error);
-                result.detail = wide(lockCause(error));
-                return result;
-            }
+            if (!lockForRename(folder, name, old, vacant)) return lockFailure(errno);
             continue;
         }
         if (vacant && errno != EINVAL && errno != ENOSYS) return failure(ReplaceStep::rename, errno);
