@@ -1831,7 +1831,8 @@ bool removeOldCopy(const std::wstring& widePath) {
     if (!systemPath(widePath, path)) return false;
     const std::string name = nameOf(path);
     // Only a name of a copy, of some file.
-    if (name.size() < kSuffixLength + 6 || !isCopyName(name.c_str(), name.substr(0, name.size() - kSuffixLength - 4))) {
+    if (name.size() < kSuffixLength + 6 || name[name.size() - kSuffixLength - 5] != '.' ||
+        !isCopyName(name.c_str(), name.substr(0, name.size() - kSuffixLength - 4))) {
         errno = EINVAL;
         return false;
     }

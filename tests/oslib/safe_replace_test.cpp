@@ -1902,7 +1902,9 @@ TEST_F(SafeReplaceTest, OldCopiesAreFoundByTheirNamesAlone) {
     ASSERT_EQ(::symlink("t.txt", path("link").c_str()), 0);
     EXPECT_EQ(findOldCopies(wpath("link")), expected) << "through a link, the copies of the file it names";
 
+    qztest::writeAll(path("t.txtxabcdefghijkl.old"), kOld);
     for (const std::string& refused : {std::string("t.txt"), std::string("t.txt.ABCDEFGHIJKL.old"),
+                                       std::string("t.txtxabcdefghijkl.old"),
                                        std::string("t.txt.aaaaaaaaaaaa.old"), std::string("t.txt.bbbbbbbbbbbb.old")}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(removeOldCopy(wpath(refused)));
