@@ -1992,3 +1992,36 @@ TEST_F(SafeReplaceTest, KeptCopyMessageNamesTheCopyAndTheCause) {
     EXPECT_NE(r.detail.find(qztest::widen(std::strerror(ENOENT))), std::wstring::npos) << r.detail;
     EXPECT_EQ(qztest::readText(path("t.txt")), kNew);
 }
+
+// A save that makes the file, and another program's file put at the name
+// meanwhile, which a save in place is writing: the new file's rename waits
+// for that save, whose content is whole at its end, and then takes the name.
+TEST_F(SafeReplaceTest, SaveOfANewFileWaitsForASaveInPlaceOfAFileMadeMeanwhile) {
+    const std::string file = path("t.txt");
+    const std::string made = roundContent(1, 1), inPlace = roundContent(2, 2);
+    PausingChild maker([&](const std::function<void()>& pause) {
+        FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+            if (step == ReplaceStep::flush) pause();
+        });
+        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(made)}));
+        return r.ok() ? 0 : 10 + r.step;
+    });
+    ASSERT_TRUE(maker.paused);
+    qztest::writeAll(file, kOld);
+    PausingChild writer([&](const std::function<void()>& pause) {
+        FileFaults::failAccessRead("", EOPNOTSUPP);
+        bool held = true;
+        FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+            if (step == ReplaceStep::flush) pause();
+            if (step == ReplaceStep::syncFolder) held = qztest::readText(file) == inPlace;
+        });
+        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(inPlace)}));
+        return !r.ok() ? 10 + r.step : held ? 0 : 30;
+    });
+    ASSERT_TRUE(writer.paused);
+    std::thread makerRuns([&] { EXPECT_EQ(maker.goOn(), 0); });
+    EXPECT_EQ(writer.goOn(), 0);
+    makerRuns.join();
+    EXPECT_EQ(qztest::readText(file), made);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
