@@ -1622,11 +1622,13 @@ TEST_F(SafeReplaceTest, SaveInPlaceAndReplacementAtOnce) {
         SCOPED_TRACE(inPlaceFirst ? "in place first" : "replacement first");
         for (const std::string& name : listing()) ::unlink(path(name).c_str());
         qztest::writeAll(file, kOld);
-        const auto save = [&](bool inPlace, const std::string& content, ReplaceStep::_eEnum pauseAt) {
+        const auto save = [&](bool inPlace, const std::string& content, ReplaceStep::_eEnum pauseAt, bool last) {
             return [=](const std::function<void()>& pause) {
                 if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
                 bool held = true, paused = false;
+                int opens = 0;
                 FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                    opens += step == ReplaceStep::open;
                     // A save that starts again on the new file writes it in place too.
                     if (step == ReplaceStep::open && inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
                     if (step == pauseAt && !paused) {
@@ -1638,15 +1640,28 @@ TEST_F(SafeReplaceTest, SaveInPlaceAndReplacementAtOnce) {
                 Environment childEnv(L"/opt/t/bin/child");
                 const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(childEnv, {qztest::widen(content)}));
                 if (!r.ok()) return 10 + r.step;
-                return held ? 0 : 30;
+                if (!held) return 30;
+                // The later save names the file now at the name, whichever
+                // way it went, after starting again on a replaced file too.
+                struct stat st;
+                if (last && (::stat(file.c_str(), &st) != 0 || !r.written.known ||
+                             static_cast<std::uint64_t>(st.st_ino) != r.written.inode ||
+                             st.st_size != r.written.size || st.st_mtim.tv_nsec != r.written.modifiedNanoseconds))
+                    return 31;
+                // Held at its start by the replacement (which had the old
+                // file open already), the save in place started again.
+                if (last && inPlace && pauseAt == ReplaceStep::open && opens != 2) return 32;
+                return 0;
             };
         };
         // The first holds the file: in place inside its write, a
         // replacement with the old file locked for its rename.
-        PausingChild firstSave(save(inPlaceFirst, first, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::rename));
+        PausingChild firstSave(
+            save(inPlaceFirst, first, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::rename, false));
         ASSERT_TRUE(firstSave.paused);
         // The second gets as far as the file's lock.
-        PausingChild secondSave(save(!inPlaceFirst, second, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::open));
+        PausingChild secondSave(
+            save(!inPlaceFirst, second, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::open, true));
         ASSERT_TRUE(secondSave.paused);
         // The second goes on to wait for the lock; the first ends.
         std::thread secondRuns([&] { EXPECT_EQ(secondSave.goOn(), 0); });
