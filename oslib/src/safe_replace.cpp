@@ -53,6 +53,7 @@ struct FaultState {
     std::string accessAttribute;  // empty: the attribute list
     int accessError = 0;
     std::function<void(ReplaceStep::_eEnum)> atStep;
+    bool withoutAccessLists = false;  // behave as a file system without access control lists
 };
 
 FaultState& faults() {
@@ -1210,7 +1211,7 @@ void letOwnerReach(int fd, const struct stat& replaced) {
     add(ACL_GROUP_OBJ, nullptr, false);
     add(ACL_MASK, nullptr, true);
     add(ACL_OTHER, nullptr, false);
-    const bool given = made && ::acl_set_fd(fd, acl) == 0;
+    const bool given = made && !faults().withoutAccessLists && ::acl_set_fd(fd, acl) == 0;
     if (acl) ::acl_free(acl);
     if (given) return;
     if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0)
@@ -1540,6 +1541,8 @@ void FileFaults::clear() { faults() = FaultState(); }
 void FileFaults::withoutUnnamedTemporaries(bool on) { faults().withoutUnnamed = on; }
 
 void FileFaults::locksNeedWriteAccess(bool on) { faults().locksNeedWriteAccess = on; }
+
+void FileFaults::withoutAccessLists(bool on) { faults().withoutAccessLists = on; }
 
 void FileFaults::beforeLeftoverRemoval(std::function<void()> hook) {
     faults().beforeLeftoverRemoval = std::move(hook);

@@ -1848,46 +1848,61 @@ TEST_F(SafeReplaceTest, FileInAReadOnlyFolderIsWrittenInPlace) {
 
 // Alice's file, saved in place by Bob and cut after the copy was made: Alice
 // reads the whole old content in the copy beside her file, finds it and
-// removes it; a live save's copy is neither found nor removed.
+// removes it; a live save's copy is neither found nor removed.  Where the
+// file system takes no access control lists, the copy is the file's group's,
+// with the group's bits of the file, and Alice reads it through the group.
 TEST_F(SafeReplaceTest, CopyOfAnotherUsersFileIsTheOwnersToReadAndRemove) {
     if (::geteuid() != 0) GTEST_SKIP() << "saves as other users need the test to run as root";
-    constexpr uid_t alice = 1234, bob = 1235;
-    constexpr gid_t alicesGroup = 2345;
-    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
-    const std::string file = path("t.txt");
-    qztest::writeAll(file, kOld);
-    ASSERT_EQ(::chown(file.c_str(), alice, alicesGroup), 0);
-    ASSERT_EQ(::chmod(file.c_str(), 0646), 0);
-    PausingChild saver([&](const std::function<void()>& pause) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(bob) != 0 || ::setuid(bob) != 0)
-            return int(qztest::kCannotDropPrivileges);
-        FileFaults::atStep([&](ReplaceStep::_eEnum step) {
-            if (step == ReplaceStep::write) pause();
+    for (const bool lists : {true, false}) {
+        SCOPED_TRACE(lists ? "access control lists" : "the file's group");
+        constexpr uid_t alice = 1234, bob = 1235;
+        constexpr gid_t alicesGroup = 2345;
+        ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+        const std::string file = path("t.txt");
+        qztest::writeAll(file, kOld);
+        ASSERT_EQ(::chown(file.c_str(), alice, alicesGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), lists ? 0646 : 0664), 0);
+        PausingChild saver([&](const std::function<void()>& pause) {
+            // Without lists Bob saves as a member of Alice's group.
+            const gid_t group = lists ? gid_t(bob) : alicesGroup;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(bob) != 0)
+                return int(qztest::kCannotDropPrivileges);
+            FileFaults::withoutAccessLists(!lists);
+            FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                if (step == ReplaceStep::write) pause();
+            });
+            const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(kNew)}));
+            return r.ok() ? 0 : 10 + r.step;
         });
-        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(kNew)}));
-        return r.ok() ? 0 : 10 + r.step;
-    });
-    ASSERT_TRUE(saver.paused);
-    const std::vector<std::string> beside = copiesIn(dir, "t.txt");
-    ASSERT_EQ(beside.size(), 1u);
-    EXPECT_TRUE(findOldCopies(qztest::widen(file)).empty()) << "the copy of a save going on";
-    EXPECT_FALSE(removeOldCopy(qztest::widen(beside[0])));
-    EXPECT_EQ(errno, EBUSY);
-    EXPECT_EQ(saver.kill(), -1);
+        ASSERT_TRUE(saver.paused);
+        const std::vector<std::string> beside = copiesIn(dir, "t.txt");
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(findOldCopies(qztest::widen(file)).empty()) << "the copy of a save going on";
+        EXPECT_FALSE(removeOldCopy(qztest::widen(beside[0])));
+        EXPECT_EQ(errno, EBUSY);
+        EXPECT_EQ(saver.kill(), -1);
+        struct stat st;
+        ASSERT_EQ(::stat(beside[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, bob);
+        if (!lists) {
+            EXPECT_EQ(st.st_gid, alicesGroup);
+            EXPECT_EQ(st.st_mode & 0777, 0660u);
+        }
 
-    const int status = runAs(alice, alicesGroup, [&] {
-        const std::vector<std::wstring> left = findOldCopies(qztest::widen(file));
-        if (left.size() != 1 || left[0] != qztest::widen(beside[0])) return 1;
-        const int fd = ::open(beside[0].c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return 2;
-        ::close(fd);
-        if (qztest::readText(beside[0]) != kOld) return 3;
-        if (!removeOldCopy(left[0])) return 4;
-        return findOldCopies(qztest::widen(file)).empty() ? 0 : 5;
-    });
-    ASSERT_NE(status, qztest::kCannotDropPrivileges);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+        const int status = runAs(alice, alicesGroup, [&] {
+            const std::vector<std::wstring> left = findOldCopies(qztest::widen(file));
+            if (left.size() != 1 || left[0] != qztest::widen(beside[0])) return 1;
+            const int fd = ::open(beside[0].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return 2;
+            ::close(fd);
+            if (qztest::readText(beside[0]) != kOld) return 3;
+            if (!removeOldCopy(left[0])) return 4;
+            return findOldCopies(qztest::widen(file)).empty() ? 0 : 5;
+        });
+        ASSERT_NE(status, qztest::kCannotDropPrivileges);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
 }
 
 // What findOldCopies takes for a copy of t.txt and what it leaves, and what

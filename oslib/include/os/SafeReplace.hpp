@@ -245,8 +245,8 @@ public:
     // (the file is closed nevertheless), rename or syncFolder.  Other steps
     // are ignored.
     static void failStep(ReplaceStep::_eEnum step, int error = EIO);
-    // Disarms every fault, drops the hooks and turns withoutUnnamedTemporaries and
-    // locksNeedWriteAccess off.
+    // Disarms every fault, drops the hooks and turns withoutUnnamedTemporaries,
+    // locksNeedWriteAccess and withoutAccessLists off.
     static void clear();
     // Whether some fault is still armed (has not fired yet).
     static bool armed();
@@ -258,6 +258,11 @@ public:
     // exclusive flock(2) fails (EBADF) on a file not open for writing.
     // Stays until turned off or cleared; not counted by armed().
     static void locksNeedWriteAccess(bool on);
+    // While on, the copy of the old content of a save in place is given
+    // the file's owner as on a file system without access control lists:
+    // through the file's group and its group bits.  Stays until turned off
+    // or cleared; not counted by armed().
+    static void withoutAccessLists(bool on);
     // The next change of a temporary's owner and group to the replaced
     // file's fails with `error` (as where the system refuses it).
     static void failOwner(int error = EPERM);
