@@ -23,11 +23,20 @@
 //                      file with neither an access control list nor
 //                      attributes; a = 1: one with a named user entry in its
 //                      list and one user attribute, which the plain form
-//                      does not keep.
+//                      does not keep; a = 2: the file written in place (its
+//                      access made unreadable through FileFaults, as where a
+//                      file system misreports): locked, its old content
+//                      copied beside it and synced, cut, written, synced,
+//                      the copy removed; a = 3 (as root only): written in
+//                      place because a new file cannot keep its owner (a
+//                      file of user 1234, the change of owner refused
+//                      through FileFaults, as for a saver who is not its
+//                      owner), the path where no user or group name may be
+//                      looked up for a message that is not shown.
 //
 // Reported per save, in microseconds: save_us and plain_us, and "over_plain",
 // their ratio (the goal: at most 2.3 without a list or attributes, 2.8 with
-// them).  The two sides take turns in blocks of 100 saves, 3,000 saves each
+// them, 3 in place).  The two sides take turns in blocks of 100 saves, 3,000 saves each
 // (300 in a smoke run), after 200 untimed saves of each.
 #include <benchmark/benchmark.h>
 
@@ -253,25 +262,41 @@ bool replaceSave(const std::string& folder, const std::string& name) {
 }
 
 void BM_SaveExistingFile(benchmark::State& state) {
-    const bool withAccess = state.range(0) != 0;
+    const bool withAccess = state.range(0) == 1;
+    const bool inPlace = state.range(0) >= 2;
+    const bool ownerRefused = state.range(0) == 3;
+    if (ownerRefused && ::geteuid() != 0) {
+        state.SkipWithError("a file of another user needs a run as root");
+        for (auto _ : state) state.SetIterationTime(0);
+        return;
+    }
     const int saves = benchutil::smokeRun() ? 300 : 3000;
     constexpr int kBlock = 100;
     bool tmpfs = false;
     base(&tmpfs);
     const std::string folder = newFolder();
     bool ok = replaceSave(folder, "ours.qz") && floorWrite(folder, "plain.qz");
+    if (ownerRefused) ok = ok && ::chown((folder + "/ours.qz").c_str(), 1234, 2345) == 0;
+    struct stat before;
+    ok = ok && ::stat((folder + "/ours.qz").c_str(), &before) == 0;
+    // The fault that sends the next save in place, armed before each.
+    const auto save = [&] {
+        if (ownerRefused) FileFaults::failOwner(EPERM);
+        else if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+        return replaceSave(folder, "ours.qz");
+    };
     if (withAccess) {
         const std::string list = accessList();
         const std::string target = folder + "/ours.qz";
         ok = ok && ::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0 &&
              ::setxattr(target.c_str(), "user.origin", "generator", 9, 0) == 0;
     }
-    for (int i = 0; i < 200 && ok; ++i) ok = replaceSave(folder, "ours.qz") && floorWrite(folder, "plain.qz");
+    for (int i = 0; i < 200 && ok; ++i) ok = save() && floorWrite(folder, "plain.qz");
     double ours = 0, plain = 0;
     for (auto _ : state) {
         for (int done = 0; done < saves && ok; done += kBlock) {
             auto start = Clock::now();
-            for (int i = 0; i < kBlock; ++i) ok = replaceSave(folder, "ours.qz") && ok;
+            for (int i = 0; i < kBlock; ++i) ok = save() && ok;
             ours += seconds(start, Clock::now());
             start = Clock::now();
             for (int i = 0; i < kBlock; ++i) ok = floorWrite(folder, "plain.qz") && ok;
@@ -285,6 +310,13 @@ void BM_SaveExistingFile(benchmark::State& state) {
         const ssize_t got = ::getxattr(target.c_str(), "user.origin", value, sizeof value);
         ok = ok && got == 9 && ::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
     }
+    if (inPlace) {
+        // Written in place all along: the same file, still its owner's.
+        struct stat st;
+        ok = ok && ::stat((folder + "/ours.qz").c_str(), &st) == 0 && st.st_ino == before.st_ino &&
+             (!ownerRefused || st.st_uid == 1234);
+        FileFaults::clear();
+    }
     removeFolder(folder);
     if (!ok) state.SkipWithError("a save failed, or lost the file's access list or attribute");
     state.counters["tmpfs"] = tmpfs ? 1 : 0;
@@ -294,7 +326,7 @@ void BM_SaveExistingFile(benchmark::State& state) {
 }
 
 void accessKinds(benchmark::internal::Benchmark* b) {
-    b->Arg(0)->Arg(1);
+    b->Arg(0)->Arg(1)->Arg(2)->Arg(3);
     if (!benchutil::smokeRun()) b->Repetitions(3)->ReportAggregatesOnly(true);
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

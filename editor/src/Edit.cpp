@@ -109,40 +109,6 @@ bool IsTypedControlCharacter(const wxKeyEvent& event) {
     return !layout || event.RawControlDown();
 }
 
-// Writes bytes over an existing file in place, all or nothing as far as the
-// system lets us: the old content is written back when the write fails.
-bool writeInPlace(const wxString& path, const std::string& bytes, wxString& reason) {
-    std::string old;
-    wxString ignored;
-    if (!ReadRegularFile(path, old, ignored)) {
-        reason = ignored;
-        return false;
-    }
-    auto put = [&](const std::string& data) -> int {
-        const int fd = ::open(path.fn_str().data(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return errno;
-        std::size_t done = 0;
-        int error = 0;
-        while (done < data.size()) {
-            const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                error = put < 0 ? errno : EIO;
-                break;
-            }
-            done += std::size_t(put);
-        }
-        if (error == 0 && ::fsync(fd) != 0) error = errno;
-        if (::close(fd) != 0 && error == 0) error = errno;
-        return error;
-    };
-    const int error = put(bytes);
-    if (error == 0) return true;
-    reason = wxString::FromUTF8(std::strerror(error));
-    if (put(old) != 0) reason += _(" (the old content could not be written back)");
-    return false;
-}
-
 }  // namespace
 
 Edit::Edit(wxWindow* parent) {
@@ -550,16 +516,11 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
                 return qzrt::FileError::writeError;
             return qzrt::FileError::success;
         });
-    bool ok = result.ok();
-    if (!ok && result.step == qzrt::ReplaceStep::open && result.detail.empty() && wxFileExists(full)
-        && wxIsWritable(full)) {
-        // No temporary file can be made in the folder: write the file itself.
-        // (A refusal with a reason of its own, such as other links to the
-        // file, is not one to write around.)
-        wxString reason;
-        ok = writeInPlace(full, bytes, reason);
-        if (!ok) ShowSaveError(full, reason);
-    } else if (!ok) {
+    // Where no new file can be made in the folder, the replacement writes
+    // the file in place, keeping its old content until the new one is on
+    // disk: the editor has no write of its own.
+    const bool ok = result.ok();
+    if (!ok) {
         wxString reason = result.error != 0 ? SystemErrorText(result.error)
                                             : wxString(_("the file could not be written"));
         if (!result.detail.empty()) reason += "; " + wxString(result.detail);

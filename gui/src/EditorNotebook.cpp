@@ -23,6 +23,7 @@
 #include "gui_base/GotoLineControls.hpp"
 #include "gui_base/GuiUtils.hpp"
 #include "gui_base/NameFitting.hpp"
+#include "gui_base/OldCopies.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectManager.hpp"
 
@@ -151,6 +152,9 @@ Edit* EditorNotebook::OpenFileEditor(const wxString& path, bool select) {
         SetPageText(std::size_t(GetPageIndex(edit)), edit->GetTabTitle());
         edit->SetSelection(0, 0);
         if (GetPageCount() == 1) ShowEditorPane(true);
+        // A save of the file that was cut off may have left its old content.
+        qzgui::OfferOldCopies(this, edit->GetFileName().GetFullPath(),
+                              [this](const wxString& copy) { OpenFileEditor(copy, true); });
     } else if (select) {
         SetSelection(std::size_t(found));
     }

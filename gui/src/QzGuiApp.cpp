@@ -1,5 +1,6 @@
 #include "gui/QzGuiApp.hpp"
 
+#include <csignal>
 #include <cwchar>
 #include <new>
 
@@ -99,6 +100,11 @@ wxAppTraits* QzGuiApp::CreateTraits()
 
 bool QzGuiApp::OnInit()
 {
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, which a
+    // save reports and recovers from, instead of ending the program half way
+    // through it.  The job runner starts its children with every signal at
+    // its default.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!wxApp::OnInit())
         return false;
     if (wxImage::FindHandler(wxBITMAP_TYPE_XPM) == nullptr)

@@ -28,6 +28,7 @@
 #include "gui_base/FilePaths.hpp"
 #include "gui_base/GuiAssert.hpp"
 #include "gui_base/GuiUtils.hpp"
+#include "gui_base/OldCopies.hpp"
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectUtilities.hpp"
 #include "model/SupportCode.hpp"
@@ -357,6 +358,11 @@ int QzGuiFrame::OpenProjectFile(const wxString& path)
     if (m_fileHistory != nullptr && m_config != nullptr)
         m_fileHistory->Load(*m_config);
 
+    // A save of the project that was cut off may have left its old content.
+    qzgui::OfferOldCopies(this, path, [this](const wxString& copy) {
+        if (m_editorNotebook != nullptr)
+            m_editorNotebook->OpenFile(copy, true);
+    });
     qzrt::Environment& environment = UniqueEnvironment();
     qzrt::PmResult::_eEnum result = qzrt::PmResult::Success;
     qzrt::_eSeq<wchar_t> refusal;

@@ -15,14 +15,18 @@
 #include <string>
 #include <vector>
 
+#include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -49,6 +53,7 @@ struct FaultState {
     std::string accessAttribute;  // empty: the attribute list
     int accessError = 0;
     std::function<void(ReplaceStep::_eEnum)> atStep;
+    bool withoutAccessLists = false;  // behave as a file system without access control lists
 };
 
 FaultState& faults() {
@@ -851,14 +856,20 @@ bool giveAccess(int to, const struct stat& now, bool chowned, const struct stat&
 }
 
 // The file to be replaced, open so that its access and attributes can be
-// read: for reading where this process may, else for writing (step 1 made
-// sure it may write it).  -1 with errno set when it cannot be opened.
-int openReplaced(int folder, const std::string& name, bool& readable) {
-    readable = true;
-    int fd = ::openat(folder, name.c_str(), O_RDONLY | kOpenFlags);
+// read, and so that it can be locked (and written in place) through the same
+// descriptor: for reading and writing where this process may, else for
+// writing alone (step 1 made sure it may write it), else, for a program that
+// is running (ETXTBSY), for reading alone.  -1 with errno set when it cannot
+// be opened.
+int openReplaced(int folder, const std::string& name, bool& readable, bool& writable) {
+    readable = writable = true;
+    int fd = ::openat(folder, name.c_str(), O_RDWR | kOpenFlags);
     if (fd < 0 && errno == EACCES) {
         readable = false;
         fd = ::openat(folder, name.c_str(), O_WRONLY | kOpenFlags);
+    } else if (fd < 0 && errno == ETXTBSY) {
+        writable = false;
+        fd = ::openat(folder, name.c_str(), O_RDONLY | kOpenFlags);
     }
     return fd;
 }
@@ -1024,64 +1035,268 @@ ReplaceResult writeAndSync(TempStream& stream, std::FILE*& file, const ReplaceWr
 }
 
 // ---------------------------------------------------------------------------
+// The lock that keeps saves of one file apart.  A save in place holds an
+// exclusive open file description lock (fcntl F_OFD_SETLK) on the file for
+// its whole write; a replacement holds one on the old file while it renames
+// over it, and only once it has made sure that the name still names the file
+// it holds.  The lock is taken on a descriptor open for writing, which every
+// saver may open (it may write the file), and, unlike flock(2), it holds
+// between the machines of a network file system.  A file system without
+// locks saves without it.
+
+// How long a save waits for another save of the same file to end.
+constexpr int kLockWaitSeconds = 120;
+
+// Waits until this open file description holds the lock of the whole file
+// open as `fd`: exclusive where it is open for writing, else shared.  True,
+// with `locked` false, on a file system without locks.  False with errno set
+// when the lock fails, EAGAIN when another save held it all the time.
+bool waitForLock(int fd, bool exclusive, bool& locked) {
+    locked = false;
+    struct flock lock {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    struct timespec start {}, now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause = 100000;  // ns, doubled up to 20 ms
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+            locked = true;
+            return true;
+        }
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+        if (errno != EAGAIN && errno != EACCES) return false;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= kLockWaitSeconds) {
+            errno = EAGAIN;
+            return false;
+        }
+        const struct timespec wait = {0, pause};
+        ::nanosleep(&wait, nullptr);
+        pause = std::min(pause * 2, 20000000L);
+    }
+}
+
+// Whether the name `name` in `folder` names the file open as `fd`.
+bool nameStillNames(int folder, const std::string& name, int fd) {
+    struct stat named, held;
+    return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(named, held);
+}
+
+std::string lockCause(int error) {
+    return error == EAGAIN ? "another save of the file has held it for " + std::to_string(kLockWaitSeconds) +
+                                 " seconds"
+                           : std::string("the file cannot be locked for the save (") + std::strerror(error) + ")";
+}
+
+// ---------------------------------------------------------------------------
 // Writing in place, where a new file could not keep the old one's owner,
-// group or access: the file itself takes the new content, so that it keeps
-// them all.  The old content goes first into a copy beside it,
-// "<name>.<12 characters>.old", made exclusively, synced, and its name synced
-// too; only then is the file cut and written, flushed and synced, and the
-// copy removed.  A cut at any moment leaves the old content, the new
-// content, or the new content being written with the whole old content in
-// the copy.  A save that fails on the way writes the old content back from
-// the copy and removes it; where that fails too, the copy stays and the
-// result names it.
+// group or access, or none can be made in the file's folder: the file itself
+// takes the new content, so that it keeps them all.  With the file locked
+// and its name found to name it still, the old content goes first into a
+// copy, "<name>.<12 characters>.old", made exclusively, synced, and its name
+// synced too: beside the file, else (a folder this user may not write) in
+// the user's own folder for such copies (oldCopiesFolder below).  Only then
+// is the file cut and written, flushed and synced, and the copy removed.  A
+// cut at any moment leaves the old content, the new content, or the new
+// content being written with the whole old content in the copy.  A save
+// that fails on the way writes the old content back from the copy and
+// removes it; where that fails too, the copy stays and the result names it.
 
 constexpr std::size_t kMaxCopyStem = NAME_MAX - (kSuffixLength + 5);  // "." + suffix + ".old"
 
+// The name of the copies of the file named `name`, without their suffix.
+std::string copyStem(const std::string& name) { return cutName(name, kMaxCopyStem) + "."; }
+
+bool isCopyName(const char* entry, const std::string& stem) {
+    const std::size_t length = std::strlen(entry);
+    if (length != stem.size() + kSuffixLength + 4 || std::memcmp(entry, stem.data(), stem.size()) != 0) return false;
+    if (std::memcmp(entry + length - 4, ".old", 4) != 0) return false;
+    for (std::size_t i = stem.size(); i < length - 4; ++i)
+        if (!isSuffixCharacter(entry[i])) return false;
+    return true;
+}
+
+// The absolute path of the folder open as `folder`, its links resolved.
+bool realFolderPath(const Folder& folder, std::string& real) {
+    char* resolved = ::realpath(folder.path.c_str(), nullptr);
+    if (!resolved) return false;
+    real = resolved;
+    ::free(resolved);
+    return true;
+}
+
+// "$XDG_CACHE_HOME/qzgui/old-copies" (else "$HOME/.cache/..."): the folder
+// of this user's copies of files whose own folder takes none.  Each folder
+// in it is this user's alone (0700); one for each folder of the copied
+// files, named after the folder's path.
+bool oldCopiesBase(std::string& base) {
+    const char* cache = ::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') {
+        base = cache;
+    } else {
+        const char* home = ::getenv("HOME");
+        if (!home || home[0] != '/') {
+            errno = ENOENT;
+            return false;
+        }
+        base = std::string(home) + "/.cache";
+    }
+    base += "/qzgui/old-copies";
+    return true;
+}
+
+std::string folderKey(const std::string& realFolder) {
+    std::uint64_t key = 0xCBF29CE484222325ull;
+    for (const unsigned char c : realFolder) key = (key ^ c) * 0x100000001B3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key));
+    return text;
+}
+
+// Opens (making it where it is missing) this user's folder of copies of
+// files in the folder at `realFolder`.  A folder on the way that is not this
+// user's own folder is refused (EPERM).
+bool openOldCopiesFolder(const std::string& realFolder, bool create, Folder& copies) {
+    std::string base;
+    if (!oldCopiesBase(base)) return false;
+    const std::string full = base + "/" + folderKey(realFolder);
+    if (create) {
+        // The cache folder itself, then ours beneath it.
+        for (std::size_t at = base.size() - std::strlen("/qzgui/old-copies"); at != std::string::npos;
+             at = full.find('/', at + 1)) {
+            if (at == 0) continue;
+            if (::mkdir(full.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+        if (::mkdir(full.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    if (!copies.open(full)) return false;
+    struct stat st;
+    if (::fstat(copies.fd, &st) != 0) return false;
+    // The user whose files this process makes: its file-system user id,
+    // which setfsuid(2) may have set apart from the effective one.
+    const uid_t user = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != user || (st.st_mode & 077) != 0 || !copies.readable) {
+        copies.close();
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
+// Lets the file's owner read and remove the copy open as `fd` of the file
+// whose status is `replaced`, where the saver is someone else: the copy
+// becomes the owner's where the system lets the saver give it away (root),
+// else gets an access control list entry for the owner, else the file's
+// group with the group's bits of the file, where the saver may give them.
+// Nothing is looked up by name.
+void letOwnerReach(int fd, const struct stat& replaced) {
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return;
+    if (replaced.st_uid == static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)))) return;
+    acl_t acl = ::acl_init(5);
+    bool made = acl != nullptr;
+    const auto add = [&](acl_tag_t tag, const uid_t* who, bool rw) {
+        acl_entry_t entry;
+        acl_permset_t permissions;
+        if (!made || ::acl_create_entry(&acl, &entry) != 0 || ::acl_set_tag_type(entry, tag) != 0 ||
+            (who && ::acl_set_qualifier(entry, who) != 0) || ::acl_get_permset(entry, &permissions) != 0 ||
+            ::acl_clear_perms(permissions) != 0 ||
+            (rw && (::acl_add_perm(permissions, ACL_READ) != 0 || ::acl_add_perm(permissions, ACL_WRITE) != 0)))
+            made = false;
+    };
+    add(ACL_USER_OBJ, nullptr, true);
+    add(ACL_USER, &replaced.st_uid, true);
+    add(ACL_GROUP_OBJ, nullptr, false);
+    add(ACL_MASK, nullptr, true);
+    add(ACL_OTHER, nullptr, false);
+    const bool given = made && !faults().withoutAccessLists && ::acl_set_fd(fd, acl) == 0;
+    if (acl) ::acl_free(acl);
+    if (given) return;
+    if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0)
+        ::fchmod(fd, 0600 | (replaced.st_mode & 0060));
+}
+
 // The copy of the old content while it exists: removed at the end of its
-// scope unless kept.
+// scope unless kept.  Its maker holds it locked until it is removed or kept,
+// so that finders of copies leave it alone while its save goes on.
 struct OldCopy {
-    explicit OldCopy(const Folder& folder) : folder(folder) {}
+    explicit OldCopy(const Folder& beside) : where(&beside) {}
     OldCopy(const OldCopy&) = delete;
     OldCopy& operator=(const OldCopy&) = delete;
     ~OldCopy() {
         if (!name.empty() && !kept) remove();
     }
-    bool remove() noexcept {
+    // 0 when the copy is gone, else the errno of its removal; the copy
+    // then keeps its name.  errno is kept.
+    int remove() noexcept {
         const int saved = errno;
+        const int error = ::unlinkat(where->fd, name.c_str(), 0) == 0 ? 0 : errno;
+        if (error == 0) name.clear();
         fd.close();
-        const bool removed = ::unlinkat(folder.fd, name.c_str(), 0) == 0;
-        name.clear();
         errno = saved;
-        return removed;
+        return error;
     }
-    std::wstring path() const { return wide(folder.path + "/" + name); }
+    std::wstring path() const { return wide(where->path + "/" + name); }
 
-    const Folder& folder;
+    const Folder* where;
+    Folder cache;  // this user's folder of copies, where the copy is there
     std::string name;
     Descriptor fd;
     bool kept = false;
 };
 
-// Makes the synced copy of the content of `from` (the file, whose status is
-// `replaced`) beside it.  False with errno set when it cannot be made.
-bool makeOldCopy(OldCopy& copy, int from, const std::string& name, const struct stat& replaced) {
-    const std::string stem = cutName(name, kMaxCopyStem) + ".";
-    for (int attempt = 0; attempt < 100 && copy.fd.fd < 0; ++attempt) {
+// Creates the copy in the folder open as `folder`; false with errno set.
+bool createCopyIn(OldCopy& copy, const Folder& folder, const std::string& stem) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         copy.name = stem + uniqueSuffix() + ".old";
-        copy.fd.fd = ::openat(copy.folder.fd, copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (copy.fd.fd < 0 && errno != EEXIST) break;
+        copy.fd.fd = ::openat(folder.fd, copy.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (copy.fd.fd >= 0) {
+            copy.where = &folder;
+            bool locked;
+            waitForLock(copy.fd.fd, true, locked);
+            return true;
+        }
+        if (errno != EEXIST) break;
     }
-    if (copy.fd.fd < 0) {
+    const int error = errno;
+    copy.name.clear();
+    errno = error == EEXIST || error == 0 ? EEXIST : error;
+    return false;
+}
+
+// Makes the synced copy of the content of `from` (the file, whose status is
+// `replaced`) beside it, else in this user's folder of copies.  False with
+// `why` set when none can be made.
+bool makeOldCopy(OldCopy& copy, int from, const std::string& name, const struct stat& replaced, std::string& why) {
+    const std::string stem = copyStem(name);
+    const Folder& beside = *copy.where;
+    if (!createCopyIn(copy, beside, stem)) {
         const int error = errno;
-        copy.name.clear();
-        errno = error == EEXIST || error == 0 ? EEXIST : error;
+        std::string real;
+        if (error != EACCES && error != EPERM && error != EROFS) {
+            why = std::string("no copy of its old content can be made beside it (") + std::strerror(error) + ")";
+            errno = error;
+            return false;
+        }
+        if (!realFolderPath(beside, real) || !openOldCopiesFolder(real, true, copy.cache) ||
+            !createCopyIn(copy, copy.cache, stem)) {
+            const int cacheError = errno;
+            why = std::string("no copy of its old content can be made beside it (") + std::strerror(error) +
+                  ") nor in this user's folder for such copies (" + std::strerror(cacheError) + ")";
+            errno = error;
+            return false;
+        }
+    }
+    letOwnerReach(copy.fd.fd, replaced);
+    if (!copyContent(from, copy.fd.fd) || ::fsync(copy.fd.fd) != 0 || !syncFolderNow(*copy.where)) {
+        const int error = errno;
+        why = std::string("the copy of its old content cannot be written (") + std::strerror(error) + ")";
+        errno = error;
         return false;
     }
-    // The copy is the saver's, readable by the saver alone, unless the
-    // system lets it be the file's owner's (a save as root).
-    if (::fchown(copy.fd.fd, replaced.st_uid, replaced.st_gid) != 0) errno = 0;
-    if (!copyContent(from, copy.fd.fd) || ::fsync(copy.fd.fd) != 0) return false;
-    return syncFolderNow(copy.folder);
+    return true;
 }
 
 // Writes the old content back from `copy` into the file open as `fd`;
@@ -1097,38 +1312,58 @@ ReplaceResult refusal(int error, const std::string& why) {
     return result;
 }
 
+// Why a file is written in place, put in words only for a message.
+using Cause = std::function<std::string()>;
+
 // Writes the new content into the file named `name` in `folder`, whose
-// status is `replaced`, open as `from` (`readable` when for reading), since
-// a new file could not keep `cause` (errno `causeError`).
+// status is `replaced`, open as `from` (`readable` when for reading,
+// `writable` when for writing, else it is opened again to be written), since
+// a new file could not keep `cause` (errno `causeError`).  Sets `again`
+// (and does nothing) when, once the file is locked, the name names another
+// file: the save starts again on that one.
 ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int from, bool readable,
-                           const struct stat& replaced, const std::string& cause, int causeError,
-                           const ReplaceWriter& writer) {
+                           bool writable, const struct stat& replaced, const Cause& cause, int causeError,
+                           const ReplaceWriter& writer, bool& again) {
     // Other names of the file would take the new content too, where a
     // replacement leaves them the old file.
     if (replaced.st_nlink > 1)
-        return refusal(causeError, cause + "; the file has other hard links, which writing it in place would change");
+        return refusal(causeError,
+                       cause() + "; the file has other hard links, which writing it in place would change");
     if (!readable)
         return refusal(causeError,
-                       cause + "; it cannot be written in place either, since its content cannot be read to be kept");
+                       cause() + "; it cannot be written in place either, since its content cannot be read to be kept");
 
     reachStep(ReplaceStep::open);
     if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
-    Descriptor target(::openat(folder.fd, name.c_str(), O_WRONLY | kOpenFlags));
-    struct stat now;
-    if (target.fd < 0 || ::fstat(target.fd, &now) != 0) {
+    Descriptor opened(writable ? -1 : ::openat(folder.fd, name.c_str(), O_WRONLY | kOpenFlags));
+    const int target = writable ? from : opened.fd;
+    if (target < 0) {
         const int error = errno;
-        return refusal(error, cause + "; it cannot be opened to be written in place (" + std::strerror(error) + ")");
+        return refusal(error,
+                       cause() + "; it cannot be opened to be written in place (" + std::strerror(error) + ")");
     }
-    if (now.st_dev != replaced.st_dev || now.st_ino != replaced.st_ino) return failure(ReplaceStep::open, EAGAIN);
-    OldCopy copy(folder);
-    if (!makeOldCopy(copy, from, name, replaced)) {
+    // One save at a time; the name must still name the file opened, and
+    // that the one read.
+    bool locked = false;
+    if (!waitForLock(target, true, locked)) {
         const int error = errno;
-        return refusal(error, cause + "; no copy of its old content can be made beside it to write it in place (" +
-                                  std::strerror(error) + ")");
+        return refusal(error, lockCause(error));
+    }
+    struct stat now;
+    if (::fstat(target, &now) != 0) return failure(ReplaceStep::open, errno);
+    if (!sameFile(now, replaced) || !nameStillNames(folder.fd, name, target)) {
+        again = true;
+        return failure(ReplaceStep::open, EAGAIN);
+    }
+    OldCopy copy(folder);
+    std::string why;
+    if (!makeOldCopy(copy, from, name, replaced, why)) {
+        const int error = errno;
+        return refusal(error, cause() + "; " + why);
     }
 
     TempStream stream;
-    stream.fd = target.fd;
+    stream.fd = target;
     std::FILE* file = nullptr;
     // After a failure from here on, the old content goes back.
     const auto restore = [&](ReplaceResult result) {
@@ -1137,9 +1372,9 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
             std::fclose(file);
             file = nullptr;
         }
-        if (restoreOldContent(target.fd, copy)) {
+        if (restoreOldContent(target, copy)) {
             copy.remove();
-            syncFolderNow(folder);
+            syncFolderNow(*copy.where);
         } else {
             copy.kept = true;
             result.keptCopy = copy.path();
@@ -1159,19 +1394,27 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
     }
     if (!result.ok()) return restore(result);
 
-    // The new content is on disk: the copy goes.
+    // The new content is on disk.  A program that takes no lock may have put
+    // another file at the name meanwhile: then the new content is not there,
+    // and the save has not been done.
     reachStep(ReplaceStep::syncFolder);
-    if (!copy.remove()) {
-        const int error = errno;
+    if (!nameStillNames(folder.fd, name, target)) {
+        result = failure(ReplaceStep::rename, ESTALE);
+        result.detail = L"another program put a file of its own at the file's name while it was written";
+        return result;
+    }
+    const WrittenFile written = writtenFileOf(target);
+    // The copy goes.
+    if (const int error = copy.remove()) {
         copy.kept = true;
         result = failure(ReplaceStep::syncFolder, error);
         result.keptCopy = copy.path();
         result.detail = L"the file holds the new content, but the copy of its old content \"" + result.keptCopy +
-                        L"\" cannot be removed";
+                        L"\" cannot be removed (" + wide(std::strerror(error)) + L")";
+        result.written = written;
         return result;
     }
-    const WrittenFile written = writtenFileOf(target.fd);
-    if (stepFaultFires(ReplaceStep::syncFolder) || !syncFolderNow(folder)) {
+    if (stepFaultFires(ReplaceStep::syncFolder) || !syncFolderNow(*copy.where)) {
         result = failure(ReplaceStep::syncFolder, errno);
         result.written = written;
         return result;
@@ -1179,6 +1422,46 @@ ReplaceResult writeInPlace(const Folder& folder, const std::string& name, int fr
     result = ReplaceResult();
     result.written = written;
     return result;
+}
+
+// Takes the lock of the file the name `name` in `folder` names, for a rename
+// over it: `held` gets the locked file (or stays closed where the name names
+// nothing or something that is not a regular file, or the file system has
+// no locks), whose name was found to name it once the lock was held;
+// `vacant` tells whether the name named nothing.  False with errno set when
+// it cannot be locked.
+bool lockForRename(const Folder& folder, const std::string& name, Descriptor& held, bool& vacant) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        held.close();
+        vacant = false;
+        struct stat named;
+        if (::fstatat(folder.fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+            vacant = errno == ENOENT;
+            return vacant;
+        }
+        if (!S_ISREG(named.st_mode)) return true;
+        bool exclusive = true;
+        held.fd = ::openat(folder.fd, name.c_str(), O_WRONLY | kOpenFlags);
+        if (held.fd < 0 && errno != ENOENT) {
+            // A running program (ETXTBSY), or a file this process may not
+            // write: a shared lock keeps writers in place away too.
+            exclusive = false;
+            held.fd = ::openat(folder.fd, name.c_str(), O_RDONLY | kOpenFlags);
+        }
+        if (held.fd < 0) {
+            if (errno == ENOENT) continue;
+            return false;
+        }
+        bool locked = false;
+        if (!waitForLock(held.fd, exclusive, locked)) return false;
+        if (!locked) {
+            held.close();
+            return true;
+        }
+        if (nameStillNames(folder.fd, name, held.fd)) return true;
+    }
+    errno = EAGAIN;
+    return false;
 }
 
 // The temporary file while it exists: removes it unless it was renamed into
@@ -1259,6 +1542,8 @@ void FileFaults::withoutUnnamedTemporaries(bool on) { faults().withoutUnnamed = 
 
 void FileFaults::locksNeedWriteAccess(bool on) { faults().locksNeedWriteAccess = on; }
 
+void FileFaults::withoutAccessLists(bool on) { faults().withoutAccessLists = on; }
+
 void FileFaults::beforeLeftoverRemoval(std::function<void()> hook) {
     faults().beforeLeftoverRemoval = std::move(hook);
 }
@@ -1286,15 +1571,12 @@ ReplaceResult replaceFile(Environment&, const _eSeq<wchar_t>& path, const Replac
     return replaceFile(stdWide(path), writer);
 }
 
-ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& writer) {
-    std::string target;
-    if (widePath.empty() || !native::usablePath(widePath)) return failure(ReplaceStep::open, ENOENT);
-    // ASCII is itself in every locale's encoding.
-    if (std::all_of(widePath.begin(), widePath.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
-        target.assign(widePath.begin(), widePath.end());
-    else if (!native::toMultibyte(widePath, target))
-        return failure(ReplaceStep::open, EILSEQ);
+namespace {
 
+// One try of a replacement of the file at `target` (in the system's bytes).
+// Sets `again` where, before the writer ran, another file took the target's
+// name: the replacement then starts again.
+ReplaceResult replaceOnce(const std::string& target, const ReplaceWriter& writer, bool& again) {
     // 1. The file to replace, its folder, and whether this process may
     // replace it.  The old file itself is kept open: the new one takes over
     // its access.
@@ -1309,8 +1591,8 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (folder.fd < 0) return failure(ReplaceStep::refused, EISDIR);  // a path ending in "/", "." or ".."
         if (::faccessat(folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0) return failure(ReplaceStep::refused, errno);
     }
-    bool readable = false;
-    Descriptor replaced(exists ? openReplaced(folder.fd, name, readable) : -1);
+    bool readable = false, writable = false;
+    Descriptor replaced(exists ? openReplaced(folder.fd, name, readable, writable) : -1);
     if (exists) {
         if (replaced.fd < 0 || ::fstat(replaced.fd, &st) != 0) return failure(ReplaceStep::open, errno);
         if (!S_ISREG(st.st_mode)) return failure(ReplaceStep::refused, EINVAL);
@@ -1324,7 +1606,8 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     std::vector<KeptAttribute> access;
     if (exists && !readAccess(replaced.fd, access)) {
         const int error = errno != 0 ? errno : EIO;
-        return writeInPlace(folder, name, replaced.fd, readable, st, accessCause(error), error, writer);
+        return writeInPlace(folder, name, replaced.fd, readable, writable, st, [error] { return accessCause(error); }, error,
+                            writer, again);
     }
 
     // 3. The temporary file, locked before it can have a name.  A new file
@@ -1333,19 +1616,38 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
     // access and attributes, else the file is written in place.  An unnamed
     // temporary is made with the old permission bits, which mostly spares
     // the chmod: nobody else can open it before it has them all.  A named
-    // one allows its owner alone until it has them.
+    // one allows its owner alone until it has them.  Where this user may
+    // not make a file in the folder, an existing file is written in place.
+    // A saver who is not root cannot give a new file away (a change of owner
+    // needs CAP_CHOWN): another user's file is written in place at once.
+    if (exists && ::geteuid() != 0 && st.st_uid != static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))))
+        return writeInPlace(folder, name, replaced.fd, readable, writable, st, [&st] { return ownerCause(st); }, EPERM,
+                            writer, again);
     Temporary temp(folder.fd);
     reachStep(ReplaceStep::open);
-    if (stepFaultFires(ReplaceStep::open)) return failure(ReplaceStep::open, errno);
-    const unsigned named = exists ? 0600u : 0666u;
-    const unsigned unnamed = exists ? (st.st_mode & 0777u) : 0666u;
-    temp.stream.fd = createUnnamedTemporary(folder.fd, unnamed);
-    if (temp.stream.fd >= 0) {
-        temp.unnamed = true;
-        lockFile(temp.stream.fd, true);
+    if (stepFaultFires(ReplaceStep::open)) {
+        if (!exists || (errno != EACCES && errno != EPERM)) return failure(ReplaceStep::open, errno);
     } else {
-        temp.stream.fd = createNamedTemporary(folder.fd, name, named, temp.name);
-        if (temp.stream.fd < 0) return failure(ReplaceStep::open, errno);
+        const unsigned named = exists ? 0600u : 0666u;
+        const unsigned unnamed = exists ? (st.st_mode & 0777u) : 0666u;
+        temp.stream.fd = createUnnamedTemporary(folder.fd, unnamed);
+        if (temp.stream.fd >= 0) {
+            temp.unnamed = true;
+            lockFile(temp.stream.fd, true);
+        } else {
+            temp.stream.fd = createNamedTemporary(folder.fd, name, named, temp.name);
+            if (temp.stream.fd < 0 && (!exists || (errno != EACCES && errno != EPERM)))
+                return failure(ReplaceStep::open, errno);
+        }
+    }
+    if (temp.stream.fd < 0) {
+        const int error = errno;
+        return writeInPlace(folder, name, replaced.fd, readable, writable, st,
+                            [error] {
+                                return std::string("no new file can be made in its folder (") + std::strerror(error) +
+                                       ")";
+                            },
+                            error, writer, again);
     }
     if (exists) {
         // Owner and group first: a change of either may clear the set-id bits.
@@ -1355,16 +1657,19 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         if (owner == Ownership::refused) {
             const int error = errno;
             temp.discard();
-            return writeInPlace(folder, name, replaced.fd, readable, st, ownerCause(st), error, writer);
+            return writeInPlace(folder, name, replaced.fd, readable, writable, st, [&st] { return ownerCause(st); }, error,
+                                writer, again);
         }
         if (!giveAccess(temp.stream.fd, made, owner == Ownership::changed, st, access)) {
             const int error = errno != 0 ? errno : EIO;
             temp.discard();
-            return writeInPlace(folder, name, replaced.fd, readable, st,
-                                std::string("the file's access control list and attributes cannot be given to a "
-                                            "new file (") +
-                                    std::strerror(error) + ")",
-                                error, writer);
+            return writeInPlace(folder, name, replaced.fd, readable, writable, st,
+                                [error] {
+                                    return std::string("the file's access control list and attributes cannot be "
+                                                       "given to a new file (") +
+                                           std::strerror(error) + ")";
+                                },
+                                error, writer, again);
         }
     }
     temp.file = openStream(temp.stream);
@@ -1377,23 +1682,181 @@ ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& wri
         const ReplaceResult written = writeAndSync(temp.stream, temp.file, writer);
         if (!written.ok()) return written;
     }
-    // 6. Into place.
+    // 6. Into place, with the file the name names locked, so that no save
+    // in place is writing it.  Where the name names nothing, it is taken
+    // only while it still does.
+    Descriptor old;
+    bool vacant = false, lockless = false;
+    const auto lockFailure = [](int error) {
+        ReplaceResult result = failure(ReplaceStep::rename, error);
+        result.detail = wide(lockCause(error));
+        return result;
+    };
+    if (replaced.fd >= 0 && writable) {
+        // Mostly the file it replaces is still there: locked through the
+        // descriptor it was read through.
+        bool locked = false;
+        if (!waitForLock(replaced.fd, true, locked)) return lockFailure(errno);
+        if (!locked)
+            lockless = true;
+        else if (nameStillNames(folder.fd, name, replaced.fd))
+            std::swap(old.fd, replaced.fd);
+    }
+    replaced.close();
+    if (old.fd < 0 && !lockless && !lockForRename(folder, name, old, vacant)) return lockFailure(errno);
     reachStep(ReplaceStep::rename);
     if (temp.unnamed && !nameUnnamedTemporary(temp.stream.fd, folder.fd, name, temp.name))
         return failure(ReplaceStep::rename, errno);
-    if (stepFaultFires(ReplaceStep::rename) ||
-        ::renameat(folder.fd, temp.name.c_str(), folder.fd, name.c_str()) != 0)
-        return failure(ReplaceStep::rename, errno);
+    if (stepFaultFires(ReplaceStep::rename)) return failure(ReplaceStep::rename, errno);
+    for (int attempt = 0;; ++attempt) {
+        vacant = vacant && attempt < 100;
+        if (vacant && ::renameat2(folder.fd, temp.name.c_str(), folder.fd, name.c_str(), RENAME_NOREPLACE) == 0)
+            break;
+        if (vacant && errno == EEXIST) {
+            // Made meanwhile: its lock first.
+            if (!lockForRename(folder, name, old, vacant)) return lockFailure(errno);
+            continue;
+        }
+        if (vacant && errno != EINVAL && errno != ENOSYS) return failure(ReplaceStep::rename, errno);
+        if (::renameat(folder.fd, temp.name.c_str(), folder.fd, name.c_str()) != 0)
+            return failure(ReplaceStep::rename, errno);
+        break;
+    }
     temp.name.clear();  // now the target
     // Taken after the rename, which changes the file's status time, and
     // before the descriptor goes: what the name held at that moment.
     const WrittenFile written = writtenFileOf(temp.stream.fd);
     temp.release();
+    old.close();
 
     ReplaceResult result;
     if (!syncFolder(folder)) result = failure(ReplaceStep::syncFolder, errno);
     result.written = written;
     return result;
+}
+
+}  // namespace
+
+ReplaceResult replaceFile(const std::wstring& widePath, const ReplaceWriter& writer) {
+    std::string target;
+    if (widePath.empty() || !native::usablePath(widePath)) return failure(ReplaceStep::open, ENOENT);
+    // ASCII is itself in every locale's encoding.
+    if (std::all_of(widePath.begin(), widePath.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
+        target.assign(widePath.begin(), widePath.end());
+    else if (!native::toMultibyte(widePath, target))
+        return failure(ReplaceStep::open, EILSEQ);
+
+    // A file that another took the name of before this save could lock it
+    // is saved again from the start, a few times.
+    constexpr int kTries = 16;
+    for (int attempt = 1;; ++attempt) {
+        bool again = false;
+        ReplaceResult result = replaceOnce(target, writer, again);
+        if (!again) return result;
+        if (attempt == kTries) {
+            result.detail = L"other programs put new files at the file's name again and again while it was to be "
+                            L"written";
+            return result;
+        }
+    }
+}
+
+namespace {
+
+// Whether a save holds the copy open as `fd` locked: it is still going on.
+bool heldBySave(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Whether the entry `entry` of `folder` is a copy left by a save that is
+// over: a regular file that no save holds.  One this user cannot open counts
+// (its name is still worth telling).
+bool isLeftCopy(const Folder& folder, const char* entry) {
+    struct stat st;
+    if (::fstatat(folder.fd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    const Descriptor fd(::openat(folder.fd, entry, O_RDONLY | kOpenFlags));
+    return fd.fd < 0 || !heldBySave(fd.fd);
+}
+
+void collectCopies(const Folder& folder, const std::string& stem, std::vector<std::wstring>& found) {
+    if (folder.fd < 0 || !folder.readable) return;
+    const int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::wstring> here;
+    while (const dirent* entry = ::readdir(entries))
+        if (isCopyName(entry->d_name, stem) && isLeftCopy(folder, entry->d_name))
+            here.push_back(wide(folder.path + "/" + entry->d_name));
+    ::closedir(entries);
+    std::sort(here.begin(), here.end());
+    found.insert(found.end(), here.begin(), here.end());
+}
+
+bool systemPath(const std::wstring& widePath, std::string& path) {
+    if (widePath.empty() || !native::usablePath(widePath)) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!native::toMultibyte(widePath, path)) {
+        errno = EILSEQ;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::wstring> findOldCopies(const std::wstring& widePath) {
+    std::vector<std::wstring> found;
+    std::string path, name;
+    if (!systemPath(widePath, path)) return found;
+    Folder folder;
+    struct stat st;
+    bool exists = false;
+    if (!locateTarget(path, folder, name, st, exists) || folder.fd < 0) return found;
+    const std::string stem = copyStem(name);
+    collectCopies(folder, stem, found);
+    std::string real;
+    Folder copies;
+    if (realFolderPath(folder, real) && openOldCopiesFolder(real, false, copies)) collectCopies(copies, stem, found);
+    return found;
+}
+
+bool removeOldCopy(const std::wstring& widePath) {
+    std::string path;
+    if (!systemPath(widePath, path)) return false;
+    const std::string name = nameOf(path);
+    // Only a name of a copy, of some file.
+    if (name.size() < kSuffixLength + 6 || name[name.size() - kSuffixLength - 5] != '.' ||
+        !isCopyName(name.c_str(), name.substr(0, name.size() - kSuffixLength - 4))) {
+        errno = EINVAL;
+        return false;
+    }
+    Folder folder;
+    if (!folder.open(directoryOf(path))) return false;
+    struct stat st;
+    if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    {
+        const Descriptor fd(::openat(folder.fd, name.c_str(), O_RDONLY | kOpenFlags));
+        if (fd.fd >= 0 && heldBySave(fd.fd)) {
+            errno = EBUSY;
+            return false;
+        }
+    }
+    if (::unlinkat(folder.fd, name.c_str(), 0) != 0) return false;
+    syncFolderNow(folder);
+    return true;
 }
 
 }  // namespace qzrt

@@ -1,9 +1,13 @@
 // Start-up of the program: the command line, the frame that OnInit makes, and
 // a runtime exception escaping an event handler.
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <wx/cmdline.h>
@@ -11,7 +15,9 @@
 
 #include "GuiHarness.hpp"
 #include "cpp/Except.hpp"
+#include "editor/Edit.hpp"
 #include "frame_fixture.hpp"
+#include "gui/EditorNotebook.hpp"
 #include "gui/QzGuiApp.hpp"
 
 namespace {
@@ -131,3 +137,54 @@ TEST_F(StartUp, RuntimeExceptionFromAHandlerShowsTheFatalBoxAndGives255)
 }
 
 }  // namespace
+
+namespace {
+
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = old;
+        limit.rlim_cur = bytes;
+        set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
+    struct rlimit old {};
+    bool set = false;
+};
+
+}  // namespace
+
+// The program ignores SIGXFSZ from its start: an editor save past a
+// file-size limit (ulimit -f) fails with the system's message for EFBIG,
+// the file keeps its content, and the program goes on.
+TEST_F(StartUp, AFileSizeLimitFailsTheSaveAndTheProgramGoesOn)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_TRUE(init({}));
+    struct sigaction action {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN);
+
+    QzGuiFrame* frame = wxGetApp().m_frame;
+    const wxString path = m_root + "/big.qz";
+    const std::string old = "x := 1;\n";
+    std::ofstream(path.utf8_string(), std::ios::binary) << old;
+    ASSERT_TRUE(frame->EditFiles(wxArrayString(1, &path)));
+    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(wxString('y', 20000));
+    qztest::ExpectDialog(wxString::FromUTF8(std::strerror(EFBIG)), wxID_OK);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set);
+        saved = edit->Save();
+    }
+    EXPECT_FALSE(saved);
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old);
+    EXPECT_TRUE(edit->NeedsSave());
+    frame->Destroy();
+    qztest::Flush();
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
@@ -15,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -1478,4 +1480,578 @@ TEST_F(SafeReplaceTest, LongMultibyteNamesAreCutBetweenCharacters) {
             EXPECT_EQ(listing(), std::set<std::string>{name});
         }
     }
+}
+
+namespace {
+
+// The copies of the old content in `folder` (names "<name>.<12>.old").
+std::vector<std::string> copiesIn(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (isOldCopy(entry.path().filename(), name)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Reads the file at `path` as a reader that locks does: under a shared open
+// file description lock, which a save in place waits for, of the file that
+// the name still names once the lock is held.  `whole` tells whether it held
+// one writer's whole content.
+std::string readLocked(const std::string& path, bool& whole) {
+    whole = false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::string();
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+            ::close(fd);
+            return std::string();
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;  // replaced meanwhile: read the new one
+        }
+        std::string text;
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        whole = isWholeContent(text);
+        return text;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+// Users saving one file at once, over and over: the owner through the
+// rename, a user of its group and another user (twice) in place, each save
+// checking in its last step that the file holds its content, while a reader
+// that locks reads it.  Every save succeeds, every locked read and the file
+// at the end hold one writer's whole content, and nothing is left beside it.
+TEST_F(SafeReplaceTest, SavesOfOneFileByManyUsersAreOneAtATime) {
+    if (::geteuid() != 0) GTEST_SKIP() << "saves as other users need the test to run as root";
+    constexpr uid_t alice = 1234, bob = 1235, carol = 1236;
+    constexpr gid_t alicesGroup = 2345;
+    struct Saver {
+        uid_t uid;
+        gid_t gid;
+        bool inPlace;
+    };
+    const Saver savers[] = {{alice, alicesGroup, false}, {bob, bob, true}, {bob, bob, true}, {carol, alicesGroup, true},
+                            {0, 0, false}};
+    constexpr int kRounds = 40;
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const std::string file = path("t.txt");
+    qztest::writeAll(file, roundContent(99, 0));
+    ASSERT_EQ(::chown(file.c_str(), alice, alicesGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const Identity owner = identityOf(file);
+
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::fflush(nullptr);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::close(stop[1]);
+        int bad = 0;
+        for (;;) {
+            struct pollfd done = {stop[0], POLLIN, 0};
+            if (::poll(&done, 1, 0) != 0) break;
+            bool whole = false;
+            const std::string text = readLocked(file, whole);
+            if (!whole && bad++ == 0) std::fprintf(stderr, "locked read: %zu bytes: %.40s\n", text.size(), text.c_str());
+        }
+        ::_exit(bad > 100 ? 100 : bad);
+    }
+    ::close(stop[0]);
+
+    std::vector<pid_t> children;
+    for (std::size_t s = 0; s < std::size(savers); ++s) {
+        const Saver saver = savers[s];
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(saver.gid) != 0 || ::setuid(saver.uid) != 0)
+                ::_exit(qztest::kCannotDropPrivileges);
+            Environment childEnv(L"/opt/t/bin/child");
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string content = roundContent(static_cast<int>(s), round);
+                bool heldWhole = true;
+                // A save in place checks its file while it still holds it.
+                FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                    if (step == ReplaceStep::syncFolder && saver.inPlace) heldWhole = qztest::readText(file) == content;
+                });
+                const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(childEnv, {qztest::widen(content)}));
+                const bool good = r.ok() && heldWhole && r.written.known &&
+                                  r.written.size == static_cast<std::int64_t>(content.size());
+                if (!good && failures++ == 0)
+                    std::fprintf(stderr, "saver %zu round %d: %ls %s, %s\n", s, round, ReplaceStep::name(r.step),
+                                 std::strerror(r.error), heldWhole ? "whole" : "not whole while held");
+            }
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        const int status = exitStatus(pid);
+        ASSERT_NE(status, qztest::kCannotDropPrivileges);
+        EXPECT_EQ(status, 0) << "saves that failed or were not whole";
+    }
+    ::close(stop[1]);
+    EXPECT_EQ(exitStatus(reader), 0) << "locked reads of a torn file";
+    EXPECT_TRUE(isWholeContent(qztest::readText(file)));
+    EXPECT_EQ(identityOf(file).uid, owner.uid);
+    EXPECT_EQ(identityOf(file).gid, owner.gid);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+}
+
+// The two moments made certain, for one user (the save in place forced):
+// a replacement that comes while a save in place writes renames only once
+// that save is done, and a save in place that comes while a replacement
+// holds the old file writes the new file the name then names.  Each save's
+// content is whole at its end, and the later one's is the file's.
+TEST_F(SafeReplaceTest, SaveInPlaceAndReplacementAtOnce) {
+    const std::string file = path("t.txt");
+    const std::string first = roundContent(1, 1), second = roundContent(2, 2);
+    for (const bool inPlaceFirst : {true, false}) {
+        SCOPED_TRACE(inPlaceFirst ? "in place first" : "replacement first");
+        for (const std::string& name : listing()) ::unlink(path(name).c_str());
+        qztest::writeAll(file, kOld);
+        const auto save = [&](bool inPlace, const std::string& content, ReplaceStep::_eEnum pauseAt, bool last) {
+            return [=](const std::function<void()>& pause) {
+                if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+                bool held = true, paused = false;
+                int opens = 0;
+                FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                    opens += step == ReplaceStep::open;
+                    // A save that starts again on the new file writes it in place too.
+                    if (step == ReplaceStep::open && inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+                    if (step == pauseAt && !paused) {
+                        paused = true;
+                        pause();
+                    }
+                    if (step == ReplaceStep::syncFolder && inPlace) held = qztest::readText(file) == content;
+                });
+                Environment childEnv(L"/opt/t/bin/child");
+                const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(childEnv, {qztest::widen(content)}));
+                if (!r.ok()) return 10 + r.step;
+                if (!held) return 30;
+                // The later save names the file now at the name, whichever
+                // way it went, after starting again on a replaced file too.
+                struct stat st;
+                if (last && (::stat(file.c_str(), &st) != 0 || !r.written.known ||
+                             static_cast<std::uint64_t>(st.st_ino) != r.written.inode ||
+                             st.st_size != r.written.size || st.st_mtim.tv_nsec != r.written.modifiedNanoseconds))
+                    return 31;
+                // Held at its start by the replacement (which had the old
+                // file open already), the save in place started again.
+                if (last && inPlace && pauseAt == ReplaceStep::open && opens != 2) return 32;
+                return 0;
+            };
+        };
+        // The first holds the file: in place inside its write, a
+        // replacement with the old file locked for its rename.
+        PausingChild firstSave(
+            save(inPlaceFirst, first, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::rename, false));
+        ASSERT_TRUE(firstSave.paused);
+        // The second gets as far as the file's lock.
+        PausingChild secondSave(
+            save(!inPlaceFirst, second, inPlaceFirst ? ReplaceStep::flush : ReplaceStep::open, true));
+        ASSERT_TRUE(secondSave.paused);
+        // The second goes on to wait for the lock; the first ends.
+        std::thread secondRuns([&] { EXPECT_EQ(secondSave.goOn(), 0); });
+        EXPECT_EQ(firstSave.goOn(), 0);
+        secondRuns.join();
+        EXPECT_EQ(qztest::readText(file), second);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+}
+
+namespace {
+
+// The owner of the files of a test that needs a folder its saver may not
+// write: as root, user 1235 in a folder of root's; else this user, with the
+// folder's write bit taken away.
+constexpr uid_t kOwner = 1235;
+
+// Becomes the owner in a child process; false when it cannot.
+bool becomeOwner() {
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kOwner) == 0 && ::setuid(kOwner) == 0;
+}
+
+// Runs `body` in a child process as the owner.
+int asOwner(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(becomeOwner() ? body() : qztest::kCannotDropPrivileges);
+    return exitStatus(pid);
+}
+
+bool sameAsWritten(const struct stat& st, const WrittenFile& w) {
+    return w.known && static_cast<std::uint64_t>(st.st_dev) == w.device &&
+           static_cast<std::uint64_t>(st.st_ino) == w.inode && st.st_size == w.size &&
+           st.st_mtim.tv_sec == w.modifiedSeconds && st.st_mtim.tv_nsec == w.modifiedNanoseconds &&
+           st.st_ctim.tv_sec == w.changedSeconds && st.st_ctim.tv_nsec == w.changedNanoseconds;
+}
+
+}  // namespace
+
+// A file its saver may write in a folder it may not: the file is written in
+// place, with the copy of its old content in the saver's own folder for such
+// copies (made 0700), and without a copy anywhere the save fails, says why
+// and changes nothing.  Cut at each step, the file holds its old or new
+// content, or the new one being written with the whole old content in a copy
+// that its owner can read and that findOldCopies names.
+TEST_F(SafeReplaceTest, FileInAReadOnlyFolderIsWrittenInPlace) {
+    const std::string folder = path("ro"), cache = path("cache");
+    const std::string file = folder + "/t.txt";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0755), 0);
+    qztest::writeAll(path("in the way"), "a file");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(cache.c_str(), kOwner, kOwner), 0);
+    }
+    const auto fresh = [&] {
+        ::chmod(folder.c_str(), 0755);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) ::unlink(entry.path().c_str());
+        std::filesystem::remove_all(cache + "/qzgui");
+        qztest::writeAll(file, kOld);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(file.c_str(), kOwner, kOwner), 0);
+        } else {
+            ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        }
+    };
+    const std::string copies = cache + "/qzgui/old-copies/";
+
+    // Saves that end by themselves.
+    struct Case {
+        const char* label;
+        const char* cacheHome;
+        int failWrite;
+        ReplaceStep::_eEnum step;
+        const char* detail;
+    };
+    const std::string noCache = path("in the way") + "/cache";
+    const Case cases[] = {
+        {"saved", cache.c_str(), 0, ReplaceStep::none, nullptr},
+        {"a write fails", cache.c_str(), 1, ReplaceStep::write, nullptr},
+        {"no folder for copies", noCache.c_str(), 0, ReplaceStep::open, "nor in this user's folder for such copies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fresh();
+        const int status = asOwner([&] {
+            ::setenv("XDG_CACHE_HOME", c.cacheHome, 1);
+            if (c.failWrite) FileFaults::failWrite(c.failWrite, EIO);
+            const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(kNew)}));
+            if (r.step != c.step) return 10 + r.step;
+            if (c.detail && r.detail.find(qztest::widen(c.detail)) == std::wstring::npos) return 30;
+            struct stat st;
+            if (r.ok() && (::stat(file.c_str(), &st) != 0 || !sameAsWritten(st, r.written))) return 31;
+            return findOldCopies(qztest::widen(file)).empty() ? 0 : 32;
+        });
+        ASSERT_NE(status, qztest::kCannotDropPrivileges);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(qztest::readText(file), c.step == ReplaceStep::none ? kNew : kOld);
+        EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().filename(), "t.txt");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+        if (std::filesystem::exists(copies)) {
+            struct stat st;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(cache + "/qzgui")) {
+                ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+                EXPECT_TRUE(S_ISDIR(st.st_mode)) << entry.path() << " left";
+                EXPECT_EQ(st.st_mode & 0777, 0700u) << entry.path();
+            }
+        }
+    }
+
+    // Cut at each step.
+    enum class After { old, oldWithCopy, partWithCopy, newWithCopy };
+    struct Cut {
+        const char* label;
+        ReplaceStep::_eEnum step;  // none: inside the writer
+        After state;
+    };
+    const Cut cuts[] = {
+        {"before the copy", ReplaceStep::open, After::old},
+        {"copy made", ReplaceStep::write, After::oldWithCopy},
+        {"inside the writer", ReplaceStep::none, After::partWithCopy},
+        {"before the sync", ReplaceStep::sync, After::newWithCopy},
+        {"before the copy goes", ReplaceStep::syncFolder, After::newWithCopy},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.label);
+        fresh();
+        PausingChild saver([&](const std::function<void()>& pause) {
+            if (!becomeOwner()) return int(qztest::kCannotDropPrivileges);
+            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                if (step == c.step) pause();
+            });
+            Environment childEnv(L"/opt/t/bin/child");
+            const ReplaceResult r = replaceFile(qztest::widen(file), [&](const _eHndl<FileRef>& ref) {
+                FileError::_eEnum err = FileError::success;
+                FileRef::writeString(childEnv, *ref, runtimeString(L"new content, "), err);
+                if (c.step == ReplaceStep::none) {
+                    std::fflush(nullptr);
+                    pause();
+                }
+                FileRef::writeString(childEnv, *ref, runtimeString(qztest::widen(kNew.substr(13))), err);
+                return err;
+            });
+            return r.ok() ? 0 : 10 + r.step;
+        });
+        ASSERT_TRUE(saver.paused);
+        // While the save goes on its copy is not one left behind.
+        EXPECT_EQ(asOwner([&] {
+                      ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+                      return findOldCopies(qztest::widen(file)).empty() ? 0 : 1;
+                  }),
+                  0);
+        EXPECT_EQ(saver.kill(), -1);
+        const std::string content = qztest::readText(file);
+        switch (c.state) {
+        case After::old:
+        case After::oldWithCopy:
+            EXPECT_EQ(content, kOld);
+            break;
+        case After::partWithCopy:
+            EXPECT_EQ(kNew.compare(0, content.size(), content), 0) << content;
+            break;
+        case After::newWithCopy:
+            EXPECT_EQ(content, kNew);
+            break;
+        }
+        // The owner finds the copy, reads the whole old content in it and
+        // removes it.
+        const int found = asOwner([&] {
+            ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            const std::vector<std::wstring> left = findOldCopies(qztest::widen(file));
+            if (c.state == After::old) return left.empty() ? 0 : 1;
+            if (left.size() != 1) return 2;
+            std::string copy;
+            if (!native::toMultibyte(left[0], copy) || copy.compare(0, copies.size(), copies) != 0) return 3;
+            if (!isOldCopy(std::filesystem::path(copy).filename(), "t.txt") || qztest::readText(copy) != kOld) return 4;
+            if (!removeOldCopy(left[0]) || ::access(copy.c_str(), F_OK) == 0) return 5;
+            return findOldCopies(qztest::widen(file)).empty() ? 0 : 6;
+        });
+        EXPECT_EQ(found, 0);
+    }
+}
+
+// Alice's file, saved in place by Bob and cut after the copy was made: Alice
+// reads the whole old content in the copy beside her file, finds it and
+// removes it; a live save's copy is neither found nor removed.  Where the
+// file system takes no access control lists, the copy is the file's group's,
+// with the group's bits of the file, and Alice reads it through the group.
+TEST_F(SafeReplaceTest, CopyOfAnotherUsersFileIsTheOwnersToReadAndRemove) {
+    if (::geteuid() != 0) GTEST_SKIP() << "saves as other users need the test to run as root";
+    for (const bool lists : {true, false}) {
+        SCOPED_TRACE(lists ? "access control lists" : "the file's group");
+        constexpr uid_t alice = 1234, bob = 1235;
+        constexpr gid_t alicesGroup = 2345;
+        ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+        const std::string file = path("t.txt");
+        qztest::writeAll(file, kOld);
+        ASSERT_EQ(::chown(file.c_str(), alice, alicesGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), lists ? 0646 : 0664), 0);
+        PausingChild saver([&](const std::function<void()>& pause) {
+            // Without lists Bob saves as a member of Alice's group.
+            const gid_t group = lists ? gid_t(bob) : alicesGroup;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(bob) != 0)
+                return int(qztest::kCannotDropPrivileges);
+            FileFaults::withoutAccessLists(!lists);
+            FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+                if (step == ReplaceStep::write) pause();
+            });
+            const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(kNew)}));
+            return r.ok() ? 0 : 10 + r.step;
+        });
+        ASSERT_TRUE(saver.paused);
+        const std::vector<std::string> beside = copiesIn(dir, "t.txt");
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(findOldCopies(qztest::widen(file)).empty()) << "the copy of a save going on";
+        EXPECT_FALSE(removeOldCopy(qztest::widen(beside[0])));
+        EXPECT_EQ(errno, EBUSY);
+        EXPECT_EQ(saver.kill(), -1);
+        struct stat st;
+        ASSERT_EQ(::stat(beside[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, bob);
+        if (!lists) {
+            EXPECT_EQ(st.st_gid, alicesGroup);
+            EXPECT_EQ(st.st_mode & 0777, 0660u);
+        }
+
+        const int status = runAs(alice, alicesGroup, [&] {
+            const std::vector<std::wstring> left = findOldCopies(qztest::widen(file));
+            if (left.size() != 1 || left[0] != qztest::widen(beside[0])) return 1;
+            const int fd = ::open(beside[0].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return 2;
+            ::close(fd);
+            if (qztest::readText(beside[0]) != kOld) return 3;
+            if (!removeOldCopy(left[0])) return 4;
+            return findOldCopies(qztest::widen(file)).empty() ? 0 : 5;
+        });
+        ASSERT_NE(status, qztest::kCannotDropPrivileges);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+}
+
+// What findOldCopies takes for a copy of t.txt and what it leaves, and what
+// removeOldCopy refuses.
+TEST_F(SafeReplaceTest, OldCopiesAreFoundByTheirNamesAlone) {
+    qztest::writeAll(path("t.txt"), kOld);
+    const std::vector<std::pair<std::string, bool>> names = {
+        {"t.txt.0123456789az.old", true},
+        {"t.txt.abcdefghijkl.old", true},
+        {"t.txt.ABCDEFGHIJKL.old", false},
+        {"t.txt.abcdefghijk.old", false},
+        {"t.txt.abcdefghijklm.old", false},
+        {"t.txtx.abcdefghijkl.old", false},
+        {"u.txt.abcdefghijkl.old", false},
+        {".t.txt.abcdefghijkl.tmp", false},
+        {"t.txt.abcdefghijkl.old~", false},
+    };
+    std::vector<std::wstring> expected;
+    for (const auto& [name, copy] : names) {
+        qztest::writeAll(path(name), kOld);
+        if (copy) expected.push_back(wpath(name));
+    }
+    ASSERT_EQ(::mkdir(path("t.txt.aaaaaaaaaaaa.old").c_str(), 0755), 0);  // a folder is no copy
+    ASSERT_EQ(::symlink("t.txt", path("t.txt.bbbbbbbbbbbb.old").c_str()), 0);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(findOldCopies(wpath("t.txt")), expected);
+    ASSERT_EQ(::symlink("t.txt", path("link").c_str()), 0);
+    EXPECT_EQ(findOldCopies(wpath("link")), expected) << "through a link, the copies of the file it names";
+
+    qztest::writeAll(path("t.txtxabcdefghijkl.old"), kOld);
+    for (const std::string& refused : {std::string("t.txt"), std::string("t.txt.ABCDEFGHIJKL.old"),
+                                       std::string("t.txtxabcdefghijkl.old"),
+                                       std::string("t.txt.aaaaaaaaaaaa.old"), std::string("t.txt.bbbbbbbbbbbb.old")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(removeOldCopy(wpath(refused)));
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path(refused))));
+    }
+    for (const std::wstring& copy : expected) EXPECT_TRUE(removeOldCopy(copy));
+    EXPECT_TRUE(findOldCopies(wpath("t.txt")).empty());
+    EXPECT_EQ(qztest::readText(path("t.txt")), kOld);
+}
+
+// Under a file-size limit below the new content, with SIGXFSZ ignored as the
+// program does: the save fails with EFBIG, the file keeps its old content,
+// nothing is left beside it, and the process lives on.
+TEST_F(SafeReplaceTest, FileSizeLimitFailsTheSaveAndKeepsTheFile) {
+    const std::string file = path("t.txt");
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        qztest::writeAll(file, kOld);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(9);
+            if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+            const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {std::wstring(8000, L'n')}));
+            if (r.ok()) ::_exit(10);
+            if (r.error != EFBIG) ::_exit(11);
+            if (!r.keptCopy.empty()) ::_exit(12);
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(qztest::readText(file), kOld);
+        EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
+    }
+}
+
+// The result names the file the save wrote: its identity, size and times are
+// those a stat finds right after, and not those of a file another program
+// renames over the name a moment later.
+TEST_F(SafeReplaceTest, ResultNamesTheWrittenFile) {
+    const std::string file = path("t.txt");
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        qztest::writeAll(file, kOld);
+        if (inPlace) FileFaults::failAccessRead("", EOPNOTSUPP);
+        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(kNew)}));
+        ASSERT_TRUE(r.ok());
+        struct stat st;
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_TRUE(sameAsWritten(st, r.written));
+        EXPECT_EQ(r.written.size, static_cast<std::int64_t>(kNew.size()));
+        qztest::writeAll(path("other"), kNew);
+        ASSERT_EQ(::rename(path("other").c_str(), file.c_str()), 0);
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_FALSE(sameAsWritten(st, r.written));
+        EXPECT_NE(static_cast<std::uint64_t>(st.st_ino), r.written.inode);
+    }
+}
+
+// A copy that cannot be removed after the new content is on disk: the
+// result names the copy itself and why.
+TEST_F(SafeReplaceTest, KeptCopyMessageNamesTheCopyAndTheCause) {
+    qztest::writeAll(path("t.txt"), kOld);
+    std::string moved;
+    FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+        if (step != ReplaceStep::syncFolder) return;
+        const std::vector<std::string> copies = copiesIn(dir, "t.txt");
+        if (copies.size() != 1) return;
+        moved = copies[0];
+        std::rename(moved.c_str(), path("moved away").c_str());
+    });
+    FileFaults::failAccessRead("", EOPNOTSUPP);
+    const ReplaceResult r = replaceFile(wpath("t.txt"), partsWriter(env, {qztest::widen(kNew)}));
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(r.step, ReplaceStep::syncFolder);
+    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_TRUE(r.targetReplaced());
+    EXPECT_EQ(r.keptCopy, qztest::widen(moved));
+    EXPECT_NE(r.detail.find(L"\"" + qztest::widen(moved) + L"\""), std::wstring::npos) << r.detail;
+    EXPECT_NE(r.detail.find(qztest::widen(std::strerror(ENOENT))), std::wstring::npos) << r.detail;
+    EXPECT_EQ(qztest::readText(path("t.txt")), kNew);
+}
+
+// A save that makes the file, and another program's file put at the name
+// meanwhile, which a save in place is writing: the new file's rename waits
+// for that save, whose content is whole at its end, and then takes the name.
+TEST_F(SafeReplaceTest, SaveOfANewFileWaitsForASaveInPlaceOfAFileMadeMeanwhile) {
+    const std::string file = path("t.txt");
+    const std::string made = roundContent(1, 1), inPlace = roundContent(2, 2);
+    PausingChild maker([&](const std::function<void()>& pause) {
+        FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+            if (step == ReplaceStep::flush) pause();
+        });
+        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(made)}));
+        return r.ok() ? 0 : 10 + r.step;
+    });
+    ASSERT_TRUE(maker.paused);
+    qztest::writeAll(file, kOld);
+    PausingChild writer([&](const std::function<void()>& pause) {
+        FileFaults::failAccessRead("", EOPNOTSUPP);
+        bool held = true;
+        FileFaults::atStep([&](ReplaceStep::_eEnum step) {
+            if (step == ReplaceStep::flush) pause();
+            if (step == ReplaceStep::syncFolder) held = qztest::readText(file) == inPlace;
+        });
+        const ReplaceResult r = replaceFile(qztest::widen(file), partsWriter(env, {qztest::widen(inPlace)}));
+        return !r.ok() ? 10 + r.step : held ? 0 : 30;
+    });
+    ASSERT_TRUE(writer.paused);
+    std::thread makerRuns([&] { EXPECT_EQ(maker.goOn(), 0); });
+    EXPECT_EQ(writer.goOn(), 0);
+    makerRuns.join();
+    EXPECT_EQ(qztest::readText(file), made);
+    EXPECT_EQ(listing(), std::set<std::string>{"t.txt"});
 }

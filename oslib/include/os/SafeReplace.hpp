@@ -31,24 +31,38 @@
 //      system that squashes root), where the old file's access control list
 //      and attributes cannot be read in full (the file system does not
 //      answer, the list is longer than the system reads at once, a value
-//      this process may not read), or where the temporary cannot be given
-//      them, the file is written in place instead, and so keeps its owner,
-//      group, mode, access control list and attributes:
-//        - its old content goes into a copy beside it,
-//          "<name>.<12 characters of [0-9a-z]>.old", the saver's and
-//          readable by the saver alone (by the file's owner where the system
-//          lets the saver give it away), synced, and its name synced too;
+//      this process may not read), where the temporary cannot be given
+//      them, or where this user may not make a file in the folder (a
+//      read-only folder holding a writable file), the file is written in
+//      place instead, and so keeps its owner, group, mode, access control
+//      list and attributes:
+//        - the file is locked (below), and its name must still name the
+//          file opened, else the save starts again on the file now there;
+//        - its old content goes into a copy, "<name>.<12 characters of
+//          [0-9a-z]>.old", synced, and its name synced too: beside the file,
+//          else, where this user may not make one there, in this user's own
+//          folder for such copies, "$XDG_CACHE_HOME/qzgui/old-copies/<16 hex
+//          digits that follow from the folder's path>/" ($HOME/.cache where
+//          XDG_CACHE_HOME is not set; each folder made 0700).  The copy is
+//          readable and removable by the saver and by the file's owner: it
+//          is the owner's where the system lets the saver give it away, else
+//          it gets an access control list entry for the owner, else the
+//          file's group with the group's bits of the file, where the saver
+//          may give them;
 //        - the file is cut and the writer fills it; flush, fsync;
-//        - the copy is removed, and the folder synced.
+//        - the copy is removed, and its folder synced.
 //      A cut at any moment leaves the old content, the new content, or the
-//      new content being written with the whole old content in the copy.  A
-//      failure on the way writes the old content back and removes the copy;
-//      where even that fails, the copy stays and the result names it.  The
-//      kernel clears the set-id bits of a file that another user writes.
+//      new content being written with the whole old content in the copy
+//      (findOldCopies finds it again).  A failure on the way writes the old
+//      content back and removes the copy; where even that fails, the copy
+//      stays and the result names it.  The kernel clears the set-id bits of
+//      a file that another user writes.  Readers that do not lock the file
+//      may see a save in place part way.
 //      Where the file cannot be written in place either (it has other hard
 //      links, which would take the new content too; its content cannot be
-//      read to be kept; no copy can be made beside it), nothing is changed
-//      and the result says why, naming the owner where that is the cause.
+//      read to be kept; no copy can be made beside it nor in this user's
+//      folder for copies), nothing is changed and the result says why,
+//      naming the owner where that is the cause.
 //   4. The writer fills it through a FileRef.
 //   5. Flush, fsync, close; an unnamed temporary then gets a name of its own
 //      (linkat); rename over the target, fsync of the folder.
@@ -70,6 +84,21 @@
 // neither for reading nor for writing, one it can only read on such a file
 // system, and every temporary on a file system without locks, is kept.
 //
+// Saves of one file by this program's processes, whatever way they take,
+// are one at a time: a save in place holds an exclusive open file
+// description lock (fcntl F_OFD_SETLK, which holds between users, on a
+// descriptor open for writing, and between the machines of a network file
+// system) on the file for its whole write, and a replacement holds the same
+// lock on the old file while it renames over it, once it has made sure that
+// the name still names the file it holds (a running program, which cannot
+// be opened for writing, gets a shared lock, which keeps writers in place
+// away as well).  A replacement where the name names nothing renames only
+// while it still does (RENAME_NOREPLACE where the file system has it).  A
+// save waits up to two minutes for another save of the file to end.  A save
+// in place that finds, at its end, another file at the name (put there by a
+// program that takes no lock) reports failure.  File systems without locks
+// save without them.
+//
 // Every name is looked up, made and renamed relative to the target's folder,
 // opened once per replacement.
 //
@@ -90,6 +119,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cpp/Any.hpp"
 #include "cpp/Seq.hpp"
@@ -183,6 +213,18 @@ using ReplaceWriter = std::function<FileError::_eEnum(const _eHndl<FileRef>& fil
 ReplaceResult replaceFile(Environment& environment, const _eSeq<wchar_t>& path, const ReplaceWriter& writer);
 ReplaceResult replaceFile(const std::wstring& path, const ReplaceWriter& writer);
 
+// The copies of old content that saves in place left for the file at `path`
+// (a cut in the middle of such a save, a copy that could not be removed):
+// "<name>.<12 characters of [0-9a-z]>.old" beside the file, then in this
+// user's folder for copies of files in its folder, each list in name order.
+// A copy that a save still going on holds is left out.  Nothing is changed.
+std::vector<std::wstring> findOldCopies(const std::wstring& path);
+
+// Removes such a copy, named as findOldCopies names it.  False with errno
+// set when it cannot be removed: EINVAL for a path not named as a copy or
+// not a regular file, EBUSY while a save holds it.
+bool removeOldCopy(const std::wstring& copyPath);
+
 // Failure hook of the replacement's file layer, for tests.  Off by default;
 // each armed fault fires once, in the next replacement that reaches it, then
 // disarms.  A fired fault makes the call fail with `error` as its errno and
@@ -198,11 +240,13 @@ public:
     // writer (one FileRef::writeString, one writeBytes ...) is one write.
     static void failWrite(int n, int error = EIO);
     // The next call of this step fails: open (the temporary file is not
-    // created), flush, sync, close (the file is closed nevertheless), rename
-    // or syncFolder.  Other steps are ignored.
+    // created; with EACCES or EPERM an existing file is then written in
+    // place, as in a folder this user may not write), flush, sync, close
+    // (the file is closed nevertheless), rename or syncFolder.  Other steps
+    // are ignored.
     static void failStep(ReplaceStep::_eEnum step, int error = EIO);
-    // Disarms every fault, drops the hooks and turns withoutUnnamedTemporaries and
-    // locksNeedWriteAccess off.
+    // Disarms every fault, drops the hooks and turns withoutUnnamedTemporaries,
+    // locksNeedWriteAccess and withoutAccessLists off.
     static void clear();
     // Whether some fault is still armed (has not fired yet).
     static bool armed();
@@ -214,6 +258,11 @@ public:
     // exclusive flock(2) fails (EBADF) on a file not open for writing.
     // Stays until turned off or cleared; not counted by armed().
     static void locksNeedWriteAccess(bool on);
+    // While on, the copy of the old content of a save in place is given
+    // the file's owner as on a file system without access control lists:
+    // through the file's group and its group bits.  Stays until turned off
+    // or cleared; not counted by armed().
+    static void withoutAccessLists(bool on);
     // The next change of a temporary's owner and group to the replaced
     // file's fails with `error` (as where the system refuses it).
     static void failOwner(int error = EPERM);
@@ -221,9 +270,11 @@ public:
     // empty) or of the value of `attribute` fails with `error`.
     static void failAccessRead(const std::string& attribute, int error);
     // Runs `hook` as each step of a save begins (open: the temporary, or
-    // the copy of the old content of a save in place; write: the writer;
-    // flush; sync; close; rename; syncFolder: the folder sync, or the
-    // removal of the copy), until cleared: a test can stop a save there.
+    // the opening and locking of the file for a save in place; write: the
+    // writer, after the copy of a save in place is made; flush; sync; close;
+    // rename: once the old file is locked; syncFolder: the folder sync, or
+    // the removal of the copy, with the file still locked), until cleared:
+    // a test can stop a save there.
     // Not counted by armed().
     static void atStep(std::function<void(ReplaceStep::_eEnum)> hook);
     // Runs `hook` once, in the next removal of a gone writer's temporary,
