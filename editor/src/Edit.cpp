@@ -547,8 +547,8 @@ bool Edit::SaveTo(const wxString& path, bool recordState) {
             m_statusKnown = true;
             m_statusTrusted = StatusSettled(m_modTime, m_changeTime);
         }
-        // Otherwise (written in place by the editor itself) no status is
-        // known as its own: the next check compares the bytes.
+        // Otherwise no status is known as its own: the next check compares
+        // the bytes.
         m_diskDigest = DigestBytes(bytes.data(), bytes.size());
         m_digestKnown = true;
     }

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 #include <spawn.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -409,8 +410,19 @@ bool RunEditorCommand(const EditorCommand& command)
         argv.push_back(&s[0]);
     argv.push_back(nullptr);
 
+    // The program ignores SIGXFSZ (a file-size limit fails its writes with
+    // EFBIG instead of ending it); the editor gets the usual disposition.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
         return false;
 
     if (!command.shell) {

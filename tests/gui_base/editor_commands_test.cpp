@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -260,6 +261,29 @@ TEST_F(EditorRun, DirectModeStartsTheProgramWithTheVector)
     for (int i = 0; i < 500 && logged() != expected; ++i)
         wxMilliSleep(10);
     EXPECT_EQ(logged(), expected);
+}
+
+// The program ignores SIGXFSZ; an editor it starts must not inherit that.
+TEST_F(EditorRun, TheEditorStartsWithTheUsualFileSizeSignal)
+{
+    const wxString script = m_root + "/signals";
+    std::ofstream(script.utf8_string()) << "#!/bin/sh\ngrep '^SigIgn' /proc/$$/status > '" << m_log.utf8_string()
+                                        << ".tmp' && mv '" << m_log.utf8_string() << ".tmp' '"
+                                        << m_log.utf8_string() << "'\n";
+    chmod(script.utf8_str(), 0700);
+    WriteConfigString(SettingsKey::EditorPath, script);
+    WriteConfigString(SettingsKey::EditorFileMeta, "$f");
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    wxString message;
+    const bool started = OpenFilesInExternalEditor(files({"/a/b.c"}), message);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(started) << message;
+    for (int i = 0; i < 500 && logged().empty(); ++i)
+        wxMilliSleep(10);
+    const std::string line = logged();
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
 }
 
 // The arguments the editor stand-in received: each ended by a NUL byte in
