@@ -323,8 +323,6 @@ TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
          L": Input/output error"},
         {"rename", [] { FileFaults::failStep(ReplaceStep::rename, EXDEV); }, XMLErrorType::fileWrite,
          L": putting it in place of the old file: Invalid cross-device link"},
-        {"permission", [] { FileFaults::failStep(ReplaceStep::open, EACCES); }, XMLErrorType::fileOpen,
-         L": Permission denied"},
     };
     const ZorvaneOutput::Handle small = ZorvaneOutput::fromTokens(tokens({L"a", L";", L"b", L";", L"c"}));
     const std::string target = path("Shop.qz");
@@ -341,6 +339,18 @@ TEST_F(WriterTest, FailedStepsLeaveTheOldFile) {
         expectErrors(errors, {{c.kind, arguments}});
         EXPECT_EQ(readFile(target), kOld);
         EXPECT_EQ(listing(), (std::set<std::string>{"Shop.qz"}));
+    }
+    // A new file in a folder this user may not write.  (An existing file
+    // there is written in place: its old content is kept elsewhere.)
+    {
+        SCOPED_TRACE("permission");
+        ASSERT_EQ(::unlink(target.c_str()), 0);
+        FileFaults::failStep(ReplaceStep::open, EACCES);
+        const XMLErrorSet refused = write(*small, this->target(L"Shop"));
+        EXPECT_FALSE(FileFaults::armed()) << "the fault was not reached";
+        FileFaults::clear();
+        expectErrors(refused, {{XMLErrorType::fileOpen, {wide(target), L"write", L": Permission denied"}}});
+        EXPECT_EQ(listing(), std::set<std::string>{});
     }
     // The exact text of a failed write.
     writeBytes(target, kOld);
