@@ -668,25 +668,6 @@ void EditorNotebook::NameFilesUnlikeDisk() {
 
 namespace {
 
-qzrt::WrittenFile statusOf(const struct stat& st) {
-    qzrt::WrittenFile status;
-    status.known = true;
-    status.device = std::uint64_t(st.st_dev);
-    status.inode = std::uint64_t(st.st_ino);
-    status.size = std::int64_t(st.st_size);
-    status.modifiedSeconds = std::int64_t(st.st_mtim.tv_sec);
-    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    status.changedSeconds = std::int64_t(st.st_ctim.tv_sec);
-    status.changedNanoseconds = st.st_ctim.tv_nsec;
-    return status;
-}
-
-bool sameStatus(const qzrt::WrittenFile& a, const qzrt::WrittenFile& b) {
-    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size
-           && a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds
-           && a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
-}
-
 qzrt::WrittenFile statusOfEditor(const Edit& edit) {
     qzrt::WrittenFile status;
     status.known = true;
@@ -735,7 +716,7 @@ struct EditorNotebook::ToolReadNotes {
         const int fd = ::open(file.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat st;
         if (fd >= 0 && file.noted.known && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-            && sameStatus(statusOf(st), file.noted)) {
+            && qzrt::sameWrittenFile(qzrt::writtenFileStatus(st), file.noted)) {
             qzrt::DigestStream stream;
             char buffer[65536];
             bool read = true;
@@ -754,7 +735,7 @@ struct EditorNotebook::ToolReadNotes {
                     break;
                 }
             }
-            if (read && ::fstat(fd, &st) == 0 && sameStatus(statusOf(st), file.noted)) {
+            if (read && ::fstat(fd, &st) == 0 && qzrt::sameWrittenFile(qzrt::writtenFileStatus(st), file.noted)) {
                 file.digest = stream.finish();
                 result = digested;
             }
@@ -797,7 +778,7 @@ void EditorNotebook::NoteFilesReadByTool(const std::function<std::vector<wxStrin
         if (name.data() != nullptr) noted.name = name.data();
         struct stat st;
         if (!noted.name.empty() && ::stat(noted.name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            noted.noted = statusOf(st);
+            noted.noted = qzrt::writtenFileStatus(st);
     }
     notes->start();
     m_toolReadNotes = std::move(notes);
@@ -837,7 +818,7 @@ void EditorNotebook::CompareWithToolRead(Edit& edit, bool restored) {
     ToolReadNotes::File& noted = m_toolReadNotes->files[index];
     if (!noted.noted.known) return;
     // The same status: the bytes the tool read.
-    if (sameStatus(statusOfEditor(edit), noted.noted)) return;
+    if (qzrt::sameWrittenFile(statusOfEditor(edit), noted.noted)) return;
     if (noted.state.load(std::memory_order_acquire) == ToolReadNotes::waiting) m_toolReadNotes->finish();
     const qzgui::FileDigest* now = edit.GetDiskDigest();
     const bool same = noted.state.load(std::memory_order_acquire) == ToolReadNotes::digested && now != nullptr

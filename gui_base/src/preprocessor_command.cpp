@@ -186,18 +186,27 @@ wxString joinLines(const std::vector<wxString>& lines)
     return text;
 }
 
-}  // namespace
-
-bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
-                                wxString& error)
+// The sources without quotes (`plain`), their outputs, and the problems of
+// outputs that are the task's own sources or each other's.
+std::vector<wxString> ownOutputProblems(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
+                                        std::vector<wxString>& plain, std::vector<wxString>& outputs)
 {
-    std::vector<wxString> plain, outputs;
     for (const wxString& file : sourceFiles) {
         plain.push_back(Unquote(file));
         outputs.push_back(PreprocessedFileName(definition, plain.back()));
     }
     std::vector<wxString> problems;
     checkOwnOutputs(definition, plain, outputs, problems);
+    return problems;
+}
+
+}  // namespace
+
+bool CheckPreprocessedFileNames(const CompilerDefinition& definition, const std::vector<wxString>& sourceFiles,
+                                wxString& error)
+{
+    std::vector<wxString> plain, outputs;
+    const std::vector<wxString> problems = ownOutputProblems(definition, sourceFiles, plain, outputs);
     error = joinLines(problems);
     return problems.empty();
 }
@@ -366,12 +375,7 @@ bool CheckPreprocessedOutputs(const CompilerDefinition& definition, const std::v
     if (!error.empty())
         return false;
     std::vector<wxString> plain, outputs;
-    for (const wxString& file : sourceFiles) {
-        plain.push_back(Unquote(file));
-        outputs.push_back(PreprocessedFileName(definition, plain.back()));
-    }
-    std::vector<wxString> problems;
-    checkOwnOutputs(definition, plain, outputs, problems);
+    std::vector<wxString> problems = ownOutputProblems(definition, sourceFiles, plain, outputs);
 
     std::vector<KeptFile> kept;
     for (const wxString& file : keep.files)

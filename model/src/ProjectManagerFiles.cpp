@@ -72,29 +72,12 @@ DiskRead readDiskDigest(const _eSeq<wchar_t>& path, FileDigest& digest, struct s
     return result;
 }
 
-WrittenFile statusOf(const struct stat& st) {
-    WrittenFile status;
-    status.known = true;
-    status.device = static_cast<std::uint64_t>(st.st_dev);
-    status.inode = static_cast<std::uint64_t>(st.st_ino);
-    status.size = static_cast<std::int64_t>(st.st_size);
-    status.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    status.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
-    status.changedNanoseconds = st.st_ctim.tv_nsec;
-    return status;
-}
+WrittenFile statusOf(const struct stat& st) { return writtenFileStatus(st); }
 
 // Whether the file of status `st` is the one `status` records, in the same
 // state.
 bool sameStatus(const struct stat& st, const WrittenFile& status) {
-    return status.known && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == status.device &&
-           static_cast<std::uint64_t>(st.st_ino) == status.inode &&
-           static_cast<std::int64_t>(st.st_size) == status.size &&
-           static_cast<std::int64_t>(st.st_mtim.tv_sec) == status.modifiedSeconds &&
-           st.st_mtim.tv_nsec == status.modifiedNanoseconds &&
-           static_cast<std::int64_t>(st.st_ctim.tv_sec) == status.changedSeconds &&
-           st.st_ctim.tv_nsec == status.changedNanoseconds;
+    return S_ISREG(st.st_mode) && sameWrittenFile(writtenFileStatus(st), status);
 }
 
 bool settled(const WrittenFile& status) {

@@ -894,18 +894,8 @@ public:
 
 // The status of the written file, from its own descriptor.
 WrittenFile writtenFileOf(int fd) {
-    WrittenFile written;
     struct stat st;
-    if (::fstat(fd, &st) != 0) return written;
-    written.known = true;
-    written.device = static_cast<std::uint64_t>(st.st_dev);
-    written.inode = static_cast<std::uint64_t>(st.st_ino);
-    written.size = static_cast<std::int64_t>(st.st_size);
-    written.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    written.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    written.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
-    written.changedNanoseconds = st.st_ctim.tv_nsec;
-    return written;
+    return ::fstat(fd, &st) == 0 ? writtenFileStatus(st) : WrittenFile();
 }
 
 ReplaceResult failure(ReplaceStep::_eEnum step, int error) {
@@ -1565,6 +1555,25 @@ bool FileFaults::armed() {
     for (bool a : f.stepArmed)
         if (a) return true;
     return false;
+}
+
+WrittenFile writtenFileStatus(const struct stat& st) {
+    WrittenFile written;
+    written.known = true;
+    written.device = static_cast<std::uint64_t>(st.st_dev);
+    written.inode = static_cast<std::uint64_t>(st.st_ino);
+    written.size = static_cast<std::int64_t>(st.st_size);
+    written.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    written.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    written.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    written.changedNanoseconds = st.st_ctim.tv_nsec;
+    return written;
+}
+
+bool sameWrittenFile(const WrittenFile& a, const WrittenFile& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+           a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
 ReplaceResult replaceFile(Environment&, const _eSeq<wchar_t>& path, const ReplaceWriter& writer) {

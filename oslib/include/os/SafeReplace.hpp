@@ -125,6 +125,8 @@
 #include "cpp/Seq.hpp"
 #include "os/OsEnums.hpp"
 
+struct stat;
+
 namespace qzrt {
 
 class Environment;
@@ -168,6 +170,13 @@ struct WrittenFile {
     std::int64_t changedSeconds = 0;
     long changedNanoseconds = 0;
 };
+
+// The status `st` (of a descriptor, or a stat of a name) as a save reports
+// the file it wrote.
+WrittenFile writtenFileStatus(const struct stat& st);
+// Whether `a` and `b`, both known, are one file in one state: identity,
+// size and both times.
+bool sameWrittenFile(const WrittenFile& a, const WrittenFile& b);
 
 struct ReplaceResult {
     ReplaceStep::_eEnum step = ReplaceStep::none;
