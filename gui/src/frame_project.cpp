@@ -32,6 +32,8 @@
 #include "gui_base/UiSeams.hpp"
 #include "model/ProjectUtilities.hpp"
 #include "model/SupportCode.hpp"
+#include "os/Native.hpp"
+#include "os/ReadOpen.hpp"
 
 using qzrt::runtimeString;
 using qzrt::stdWide;
@@ -195,6 +197,18 @@ bool modalDialogOpen()
     return false;
 }
 
+// What the project path names when it is there but no regular file (a FIFO,
+// a folder, a device), in words; empty otherwise.
+wxString notRegularKind(const wxString& path)
+{
+    std::string bytes;
+    struct stat st;
+    if (!qzrt::native::toMultibyte(path.ToStdWstring(), bytes) || ::stat(bytes.c_str(), &st) != 0
+        || S_ISREG(st.st_mode))
+        return wxString();
+    return wxString::FromUTF8(qzrt::native::notRegularText(st.st_mode));
+}
+
 // Reads the project again from its file into the window.  A file that cannot
 // be read keeps the window's project as it was, with a message.
 bool reloadProject(QzGuiFrame& frame)
@@ -205,11 +219,16 @@ bool reloadProject(QzGuiFrame& frame)
     fresh.reopenProject(environment, result);
     const wxString path = fromSeq(frame.m_projectManager.getProjectFilePath());
     if (qzrt::isErrorResult(result) || !fresh.isProjectOpen()) {
-        wxString message = result == qzrt::PmResult::FileNotDeserializable
-                               ? "Project file '%s' was created with a newer, incompatible version of this "
-                                 "product, and cannot be reloaded! The project stays as it is in this window."
-                               : "Project file '%s' cannot be reloaded: it is either corrupted or is not a valid "
-                                 "project file! The project stays as it is in this window.";
+        const wxString kind = notRegularKind(path);
+        wxString message = !kind.empty()
+                               ? "Project file '%s' cannot be reloaded: it is " + kind
+                                     + "! The project stays as it is in this window."
+                           : result == qzrt::PmResult::FileNotDeserializable
+                               ? wxString("Project file '%s' was created with a newer, incompatible version of this "
+                                          "product, and cannot be reloaded! The project stays as it is in this "
+                                          "window.")
+                               : wxString("Project file '%s' cannot be reloaded: it is either corrupted or is not a "
+                                          "valid project file! The project stays as it is in this window.");
         ShowMessageBox(wxString::Format(message, ShownFileName(path)), GetAppTitle(), wxICON_EXCLAMATION, &frame);
         return false;
     }
@@ -370,8 +389,11 @@ int QzGuiFrame::OpenProjectFile(const wxString& path)
     // A warning leaves the project open in the manager: it counts as opened.
     if (qzrt::isErrorResult(result) || !m_projectManager.isProjectOpen()) {
         wxString message;
+        const wxString kind = notRegularKind(path);
         if (!qzrt::FilePath::exists(environment, toSeq(path)))
             message = "Project file '%s' not found";
+        else if (!kind.empty())
+            message = "Project file '%s' cannot be opened: it is " + kind + "!";
         else if (result == qzrt::PmResult::FileNotDeserializable)
             message = "Project file '%s' was created with a newer, incompatible version of this "
                       "product, and cannot be opened!";

@@ -189,7 +189,11 @@ TEST_F(ProjectTest, OpeningReportsEachKindOfFailure)
         {"corrupt.qzp", "Project file '%s' is either corrupted or is not a valid project file!"},
         {"newer.qzp", "Project file '%s' was created with a newer, incompatible version of this product, "
                       "and cannot be opened!"},
+        {"fifo.qzp", "Project file '%s' cannot be opened: it is a FIFO (named pipe), not a regular file!"},
+        {"folder.qzp", "Project file '%s' cannot be opened: it is a folder, not a regular file!"},
     };
+    ASSERT_EQ(::mkfifo((m_root + "/fifo.qzp").utf8_str(), 0600), 0);
+    ASSERT_TRUE(wxFileName::Mkdir(m_root + "/folder.qzp"));
     QzGuiFrame* frame = projectFrame();
     for (const Case& c : cases) {
         wxString path = m_root + "/" + c.file;
@@ -547,6 +551,26 @@ TEST_F(ProjectTest, AReloadThatCannotReadTheFileKeepsTheWindowsProject)
     EXPECT_EQ(sourceNames(frame->m_projectManager), (std::vector<wxString>{"a.qz", "b.qz"}));
     const std::vector<wxString> tree = {"Project directory", "  a.qz", "  b.qz"};
     EXPECT_EQ(treeLabels(*frame->m_filesControl), tree);
+    frame->m_projectManager.closeProject();
+}
+
+// A FIFO put where the project file was is named as such by the reload.
+TEST_F(ProjectTest, AReloadOverAFifoNamesIt)
+{
+    QzGuiFrame* frame = openProjectWithSource("a");
+    const wxString project = str(frame->m_projectManager.getProjectFilePath());
+    frame->AddFiles(wxArrayString(1, m_root + "/b.qz"));
+    ASSERT_EQ(::unlink(project.utf8_str()), 0);
+    ASSERT_EQ(::mkfifo(project.utf8_str(), 0600), 0);
+    ExpectDialog(kChangedQuestion, wxID_YES);
+    ExpectDialog("cannot be reloaded: it is a FIFO (named pipe), not a regular file!", wxID_OK);
+    command(frame, IdSaveProject);
+    qztest::ExpectScriptUsed();
+    struct stat st;
+    ASSERT_EQ(::stat(project.utf8_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(frame->m_projectManager.isProjectOpen());
+    EXPECT_EQ(sourceNames(frame->m_projectManager), (std::vector<wxString>{"a.qz", "b.qz"}));
     frame->m_projectManager.closeProject();
 }
 
