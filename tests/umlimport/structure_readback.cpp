@@ -474,7 +474,8 @@ TEST(StructureReadback, KeywordsTakeTheReservedWordMappingInEveryPlace) {
 // into, in every place and both kinds of generation: each file written
 // reads as the file of the plain name does, or, for a member's name, as the
 // file of the class without that member; a class of such a name is refused
-// (an error shows the name escaped), a member holding such a name is left
+// a file of its own (an error shows the name escaped) and is left out of
+// the common file (a warning names it), a member holding such a name is left
 // out with a warning naming its place and the name escaped, a type of such
 // a name is written as "?" with a warning naming it, and a name that is
 // exactly a reserved word is written with "_" appended.  The XMI file's name
@@ -513,16 +514,19 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
             const bool leftOut = p.without && !c.reserved;
             const Generated& expected = leftOut ? withoutGenerated(p) : plainGenerated(p, c.name);
             ASSERT_EQ(g.files.size(), expected.files.size());
+            const std::string shown = utf8(stdWide(escapedName(runtimeString(c.name))));
+            const bool written = p.fileName || p.type || c.reserved || p.without;
             std::string errors;
             for (std::size_t i = 0; i < g.files.size(); ++i) {
                 errors += joined(g.errors[i]);
+                // A refused class is left out of the common file, which
+                // then reads as the file of the other class.
+                const std::string& want = !written && i + 1 == g.files.size() ? g.files[1] : expected.files[i];
                 if (!g.files[i].empty()) {
-                    EXPECT_EQ(read(g.files[i]), read(expected.files[i])) << g.files[i];
+                    EXPECT_EQ(read(g.files[i]), read(want)) << g.files[i];
                 }
             }
-            const std::string shown = utf8(stdWide(escapedName(runtimeString(c.name))));
-            const bool written = p.fileName || p.type || c.reserved || p.without;
-            EXPECT_EQ(!g.files.back().empty(), written) << errors;
+            EXPECT_FALSE(g.files.back().empty()) << errors;
             if (p.type && c.reserved) {
                 // A type named like a keyword takes the mapping too.
                 EXPECT_NE(g.files.back().find("var a: " + utf8(c.name) + "_;"), std::string::npos) << g.files.back();
@@ -544,10 +548,15 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
                 for (const std::string& f : g.files) EXPECT_EQ(f.find("Evil"), std::string::npos) << f;
             } else if (!written) {
                 EXPECT_NE(errors.find("for file '" + shown + ".qz'"), std::string::npos) << errors;
-                // The other classes are written, naming a refused class "?".
+                EXPECT_NE(errors.find("of the name of class '" + shown + "' would change the generated text and the "
+                                      "class is left out."),
+                          std::string::npos)
+                    << errors;
+                // The other classes and the common file are written, naming
+                // a refused class "?".
                 int made = 0;
                 for (const std::string& f : g.files) made += f.empty() ? 0 : 1;
-                EXPECT_EQ(made, static_cast<int>(g.files.size()) - 2) << errors;
+                EXPECT_EQ(made, static_cast<int>(g.files.size()) - 1) << errors;
             }
             if (c.reserved && !p.type && !p.fileName) {
                 EXPECT_NE(g.files.back().find(utf8(c.name) + "_"), std::string::npos) << g.files.back();

@@ -6,6 +6,7 @@
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/MemberOutput.hpp"
 #include "umlimport/TypeNames.hpp"
+#include "umlimport/WrittenNames.hpp"
 
 namespace qzuml {
 
@@ -177,6 +178,22 @@ Text parameterKind(const XMLElement& parameter, const Context& ctx) {
 ZorvaneOutput::Handle parameterListOutput(const ElementList& parameters, bool braces, const Context& ctx) {
     if (parameters.size() == 0) return braces ? out({lit(L"{"), lit(L"}")}) : ZorvaneOutput::empty();
     static const Text typeTag = lit(L"UML:Parameter.type");
+    // The parameters' names are one scope: none is written as another.
+    NameScope scope;
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters.at(i)->hasName())
+            scope.add(elementName(*parameters.at(i), false), elementName(*parameters.at(i), true));
+    scope.settle();
+    struct ScopeSet {
+        const Context& ctx;
+        const NameScope* before;
+        ScopeSet(const Context& ctx, const NameScope& scope) : ctx(ctx), before(ctx.parameterScope) {
+            ctx.parameterScope = &scope;
+        }
+        ~ScopeSet() { ctx.parameterScope = before; }
+        ScopeSet(const ScopeSet&) = delete;
+        ScopeSet& operator=(const ScopeSet&) = delete;
+    } scopeSet(ctx, scope);
     ZorvaneOutput::Handle list = ZorvaneOutput::empty();
     for (int i = 0; i < parameters.size(); ++i) {
         const XMLElement& p = *parameters.at(i);
@@ -215,6 +232,27 @@ bool namesResultType(const XMLElement& parameter, const Context& ctx) {
     if (!parameter.hasAttribute(typeAttribute)) return false;
     const _eHndl<XMLElement> type = ctx.elementById(attributeText(parameter, typeAttribute, ctx));
     return type && !is(typeName(*type), L"void");
+}
+
+// A token of no text: the layout puts its space around it, by which an
+// operator's name is kept apart from a "!" before it or a ":" or ";" after
+// it ("schema ! = (...)", "operator ! : Integer"): joined, the lexer would
+// read one operator of them.
+const Text& apart() {
+    static const Text none;
+    return none;
+}
+
+// The operation's name, kept apart from a "!" before it (`afterMark`) and,
+// where no parameter list follows (`last`), from the token after it, when it
+// is an operator's.
+ZorvaneOutput::Handle nameOutput(const Text& name, bool afterMark, bool last) {
+    if (!isOperatorName(name)) return out({name});
+    TokenList list;
+    if (afterMark && !isIdentifierStart(name.at(0))) list.append(apart());
+    list.append(name);
+    if (last) list.append(apart());
+    return ZorvaneOutput::fromTokens(list);
 }
 
 ZorvaneOutput::Handle joined(std::initializer_list<ZorvaneOutput::Handle> parts) {
@@ -256,19 +294,23 @@ ZorvaneSections::Handle FCOperationElement::memberSections(const Context& ctx) c
         if (results.size() != 0) {
             const ZorvaneOutput::Handle body = abstract ? none : out({lit(L"^="), lit(L"?")});
             const ZorvaneOutput::Handle result = returnTypeOutput(results, ctx);
+            const bool noArguments = arguments.size() == 0;
             if (name.size() > 0 && isIdentifierStart(name.at(0))) {
-                member = joined({out({lit(L"function"), name}), parameterListOutput(arguments, false, ctx), result, body});
+                member = joined({out({lit(L"function")}), nameOutput(name, false, noArguments),
+                                 parameterListOutput(arguments, false, ctx), result, body});
             } else if (arguments.size() == 1) {
                 member = joined({out({lit(L"operator"), name}), parameterListOutput(arguments, false, ctx), result, body});
             } else {
                 const int first = arguments.size() > 0 ? 1 : 0;
                 member = joined({out({lit(L"operator")}), parameterListOutput(arguments.take(first), false, ctx),
-                                 out({name}), parameterListOutput(arguments.drop(first), false, ctx), result, body});
+                                 nameOutput(name, false, noArguments), parameterListOutput(arguments.drop(first), false, ctx),
+                                 result, body});
             }
         } else {
             const ZorvaneOutput::Handle tail = abstract ? none : out({lit(L"post"), lit(L"?")});
-            const ZorvaneOutput::Handle head =
-                allIn ? out({lit(L"schema"), lit(L"!"), name}) : out({lit(L"schema"), name});
+            const ZorvaneOutput::Handle head = joined(
+                {allIn ? out({lit(L"schema"), lit(L"!")}) : out({lit(L"schema")}),
+                 nameOutput(name, allIn, arguments.size() == 0 && abstract)});
             member = joined({head, parameterListOutput(arguments, false, ctx), tail});
         }
         Text modifier;
