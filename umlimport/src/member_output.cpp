@@ -234,7 +234,7 @@ bool namesResultType(const XMLElement& parameter, const Context& ctx) {
     return type && !is(typeName(*type), L"void");
 }
 
-// A token of no text: the layout puts its space around it, by which an
+// A token of no text: the layout puts a space after it, by which an
 // operator's name is kept apart from a "!" before it or a ":" or ";" after
 // it ("schema ! = (...)", "operator ! : Integer"): joined, the lexer would
 // read one operator of them.
