@@ -260,16 +260,17 @@ XMLImporter::TextList XMLImporter::refusedClassNames() const {
     return out;
 }
 
-void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok) {
+void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok, XMLErrorSet* run) {
     ok = false;
     XMLDocument& target = importedDocument();
     const XMLErrorSet added = qzuml::generateClassFile(target, className, directory, *importedFile, *environment);
     errors.uniteInPlace(target.getErrors());
+    if (run) run->uniteInPlace(added);
     ok = noneSerious(added);
 }
 
 void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames,
-                                       bool& ok) {
+                                       bool& ok, XMLErrorSet* run) {
     ok = false;
     XMLDocument& target = importedDocument();
     const _eHndl<FileName> name = safeOutputFileName(directory, baseName, *environment);
@@ -281,6 +282,7 @@ void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseNa
         target.addErrors(added);
     }
     errors.uniteInPlace(target.getErrors());
+    if (run) run->uniteInPlace(added);
     ok = noneSerious(added);
 }
 
