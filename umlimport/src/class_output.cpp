@@ -6,6 +6,7 @@
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/DocumentOutput.hpp"
 #include "umlimport/MemberOutput.hpp"
+#include "umlimport/ReservedWords.hpp"
 #include "umlimport/TypeNames.hpp"
 
 namespace qzuml {
@@ -108,15 +109,16 @@ ZorvaneOutput::Handle inheritsClause(const XMLElement& classElement, const Conte
     return clause;
 }
 
-namespace {
-
 // The names of the class's members as a scope: its attributes and
 // operations, and the named ends of its associations (both ends of each,
 // the class's own among them: a scope a little wider than the members).
-NameScope memberScope(const XMLElement& classElement, const Context& ctx) {
+NameScope classMemberScope(const XMLElement& classElement, const Context& ctx) {
     NameScope scope;
+    // (A member without a name of its own adds the importer's "?" or
+    // marker, which no mapping changes.)
     auto add = [&](const XMLElement& member) {
-        if (member.hasName()) scope.add(elementName(member, false), elementName(member, true));
+        const Text model = elementName(member, false);
+        scope.add(model, safeIdentifier(model));
     };
     static const Text featureTag = lit(L"UML:Classifier.feature");
     static const TagSet memberTags = tagsOf({L"UML:Attribute", L"UML:Operation"});
@@ -136,7 +138,6 @@ NameScope memberScope(const XMLElement& classElement, const Context& ctx) {
     return scope;
 }
 
-}  // namespace
 
 ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const Context& ctx) const {
     const Text name = typeName(*this);
@@ -159,8 +160,8 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
         renamed.scopeKind = lit(L"class");
         ctx.typeWarnings->push_back(renamed);
     }
-    const NameScope members = memberScope(*this, ctx);
-    memberContext->memberScope = &members;
+    memberContext->memberClass = this;
+    memberContext->memberScope.reset();
     const ZorvaneSections::Handle fromAssociations = associationSections(*this, *memberContext);
     static const Text featureTag = lit(L"UML:Classifier.feature");
     const ZorvaneSections::Handle features = content->memberSectionsOf(featureTag, *memberContext);

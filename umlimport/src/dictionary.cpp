@@ -168,9 +168,19 @@ bool isPlace(const wchar_t* place, const wchar_t* word) { return std::wcscmp(pla
 
 }  // namespace
 
-void NameScope::add(const Text& model, const Text& mapped) { mappedOf.emplace(stdWide(model), stdWide(mapped)); }
+void NameScope::add(const Text& model, const Text& mapped) {
+    if (model != mapped) anyMapped = true;
+    added.emplace_back(model, mapped);
+}
 
 void NameScope::settle() {
+    // Without a mapped name, every name is written as the model gives it.
+    if (!anyMapped) {
+        added.clear();
+        return;
+    }
+    for (const auto& entry : added) mappedOf.emplace(stdWide(entry.first), stdWide(entry.second));
+    added.clear();
     // Who holds each written name: the unmapped names first, as they
     // stand; then each mapped one, in the order of the model names.
     std::map<std::wstring, std::wstring> holder;
@@ -194,6 +204,7 @@ void NameScope::settle() {
 
 Text NameScope::written(const Text& model, const Text& mapped, Text* met) const {
     if (met) *met = Text();
+    if (settled.empty()) return mapped;
     const auto found = settled.find(stdWide(model));
     if (found == settled.end()) return mapped;
     const auto known = mappedOf.find(found->first);
@@ -219,10 +230,20 @@ std::shared_ptr<const NameScope> classNameScope(const XMLDocument& document) {
 Text Context::writtenName(const Text& name, const wchar_t* place, const XMLElement& at, NameUse use) const {
     Text written = name;
     Text met;
-    const NameScope* scope = isPlace(place, L"parameter") ? parameterScope
-                             : isPlace(place, L"class")   ? nullptr
-                                                          : memberScope;
-    if (scope && at.hasName()) written = scope->written(elementName(at, false), name, &met);
+    // Only a name the reserved-word mapping changed (it appended "_") may
+    // meet another of its scope.
+    const NameScope* scope = nullptr;
+    const bool parameter = isPlace(place, L"parameter");
+    if (name.size() > 0 && name.at(name.size() - 1) == L'_' && !isPlace(place, L"class") && at.hasName()) {
+        if (parameter && parameterList) {
+            if (!parameterScope) parameterScope = std::make_shared<NameScope>(parameterNameScope(*parameterList));
+            scope = parameterScope.get();
+        } else if (!parameter && memberClass) {
+            if (!memberScope) memberScope = std::make_shared<NameScope>(classMemberScope(*memberClass, *this));
+            scope = memberScope.get();
+        }
+    }
+    if (scope && scope->renamesAny()) written = scope->written(elementName(at, false), name, &met);
     if (!mayWrite(written, at, use)) {
         ++refusedNames;
         if (refusals) {
@@ -237,17 +258,20 @@ Text Context::writtenName(const Text& name, const wchar_t* place, const XMLEleme
         renamed.writtenAs = written;
         renamed.met = met;
         renamed.part = name;
-        renamed.scopeKind = Text::fromCString(scope == parameterScope ? L"parameter" : L"member");
+        renamed.scopeKind = Text::fromCString(parameter ? L"parameter" : L"member");
         typeWarnings->push_back(renamed);
     }
     return written;
 }
 
 Text Context::writtenClassName(const XMLElement& classElement, bool declared) const {
-    const Text listed = typeName(classElement);
     const Text mapped = classTypeName(classElement);
+    // The reserved-word mapping appends "_": a name without one is the class
+    // list's name as it is.
+    const bool reserved = mapped.size() > 0 && mapped.at(mapped.size() - 1) == L'_';
+    const Text listed = reserved ? typeName(classElement) : mapped;
     if (isBuiltinTypeName(listed)) return declared ? mapped : listed;
-    return classScope ? classScope->written(listed, mapped) : mapped;
+    return classScope && classScope->renamesAny() ? classScope->written(listed, mapped) : mapped;
 }
 
 Text Context::writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const {

@@ -5,6 +5,7 @@
 #include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/MemberOutput.hpp"
+#include "umlimport/ReservedWords.hpp"
 #include "umlimport/TypeNames.hpp"
 #include "umlimport/WrittenNames.hpp"
 
@@ -175,25 +176,36 @@ Text parameterKind(const XMLElement& parameter, const Context& ctx) {
     return propertyValue(parameter, attribute, tag, ctx);
 }
 
+NameScope parameterNameScope(const ElementList& parameters) {
+    NameScope scope;
+    for (int i = 0; i < parameters.size(); ++i) {
+        const Text model = elementName(*parameters.at(i), false);
+        scope.add(model, safeIdentifier(model));
+    }
+    scope.settle();
+    return scope;
+}
+
 ZorvaneOutput::Handle parameterListOutput(const ElementList& parameters, bool braces, const Context& ctx) {
     if (parameters.size() == 0) return braces ? out({lit(L"{"), lit(L"}")}) : ZorvaneOutput::empty();
     static const Text typeTag = lit(L"UML:Parameter.type");
     // The parameters' names are one scope: none is written as another.
-    NameScope scope;
-    for (int i = 0; i < parameters.size(); ++i)
-        if (parameters.at(i)->hasName())
-            scope.add(elementName(*parameters.at(i), false), elementName(*parameters.at(i), true));
-    scope.settle();
     struct ScopeSet {
         const Context& ctx;
-        const NameScope* before;
-        ScopeSet(const Context& ctx, const NameScope& scope) : ctx(ctx), before(ctx.parameterScope) {
-            ctx.parameterScope = &scope;
+        const ElementList* before;
+        std::shared_ptr<const NameScope> beforeScope;
+        ScopeSet(const Context& ctx, const ElementList& parameters)
+            : ctx(ctx), before(ctx.parameterList), beforeScope(ctx.parameterScope) {
+            ctx.parameterList = &parameters;
+            ctx.parameterScope.reset();
         }
-        ~ScopeSet() { ctx.parameterScope = before; }
+        ~ScopeSet() {
+            ctx.parameterList = before;
+            ctx.parameterScope = beforeScope;
+        }
         ScopeSet(const ScopeSet&) = delete;
         ScopeSet& operator=(const ScopeSet&) = delete;
-    } scopeSet(ctx, scope);
+    } scopeSet(ctx, parameters);
     ZorvaneOutput::Handle list = ZorvaneOutput::empty();
     for (int i = 0; i < parameters.size(); ++i) {
         const XMLElement& p = *parameters.at(i);

@@ -116,21 +116,32 @@ std::vector<bool> closedBrackets(const Text& name) {
     return closed;
 }
 
-Text one(wchar_t c) { return Text::single(c); }
-
 }  // namespace
 
 bool isOperatorName(const Text& name) { return isOperatorNameText(name); }
 
-Text refusedPart(const Text& name, NameUse use) {
-    if (isDot(name)) return name;
-    if (use == NameUse::operation && isOperatorName(name)) return Text();
+namespace {
+
+// Where the part of the name that keepsStructure refuses starts, and its
+// length; -1 when the name keeps the structure.
+struct Part {
+    int start;
+    int length;
+};
+constexpr Part none{-1, 0};
+Part partAt(int start, int length = 1) { return Part{start, length}; }
+
+Part refusedRange(const Text& name, NameUse use) {
+    if (isDot(name)) return partAt(0);
+    if (use == NameUse::operation && isOperatorName(name)) return none;
     // The brackets the name has opened: '[' and '<' count as brackets only
     // where the name closes them itself ("Map<K,V>", "k[0,1]"); a '<' left
     // open is an operator ("<=", "a<b"), within which a ',' still divides.
-    const std::vector<bool> closed = closedBrackets(name);
+    std::vector<bool> closed;  // found when a ',' first asks
     std::vector<int> open;
     auto inBrackets = [&] {
+        if (open.empty()) return false;
+        if (closed.empty()) closed = closedBrackets(name);
         for (int at : open)
             if (closed[static_cast<std::size_t>(at)]) return true;
         return false;
@@ -140,35 +151,35 @@ Text refusedPart(const Text& name, NameUse use) {
     for (int i = 0; i <= n; ++i) {
         const wchar_t c = i < n ? name.at(i) : L' ';
         if (!isDelimiter(c)) {
-            if (isQuote(c)) return one(c);
+            if (isQuote(c)) return partAt(i);
             if (wordStart < 0) wordStart = i;
             continue;
         }
-        if (wordStart >= 0 && isStructureWordAt(name, wordStart, i)) return name.slice(wordStart, i - wordStart);
+        if (wordStart >= 0 && isStructureWordAt(name, wordStart, i)) return partAt(wordStart, i - wordStart);
         wordStart = -1;
         switch (c) {
             case L';': case L'=': case L'(': case L')': case L'{': case L'}': case L'!': case L'|':
-                return one(c);
+                return partAt(i);
             case L'^':
-                return i + 1 < n && name.at(i + 1) == L'=' ? name.slice(i, 2) : one(c);
+                return partAt(i, i + 1 < n && name.at(i + 1) == L'=' ? 2 : 1);
             case L':': {
                 // "::" qualifies, and so does one ':' between two words
                 // ("gml:CodeType"); one before a space reads as the name's
                 // type, and a name ending in ':' would run into the one the
                 // declaration puts after it.
-                if (i + 1 == n) return one(c);
+                if (i + 1 == n) return partAt(i);
                 const bool pair = name.at(i + 1) == L':' || (i > 0 && name.at(i - 1) == L':');
                 if (!pair && (i == 0 || isSpace(name.at(i - 1)) || isSpace(name.at(i + 1))))
-                    return isSpace(name.at(i + 1)) ? name.slice(i, 2) : one(c);
+                    return partAt(i, isSpace(name.at(i + 1)) ? 2 : 1);
                 break;
             }
             case L',':
                 // Only within the name's own brackets: elsewhere a comma
                 // makes a list of names.
-                if (!inBrackets()) return one(c);
+                if (!inBrackets()) return partAt(i);
                 break;
             case L'/':
-                if (i + 1 < n && name.at(i + 1) == L'/') return name.slice(i, 2);
+                if (i + 1 < n && name.at(i + 1) == L'/') return partAt(i, 2);
                 break;
             case L'[':
             case L'<':
@@ -176,7 +187,7 @@ Text refusedPart(const Text& name, NameUse use) {
                 break;
             case L']':
                 while (!open.empty() && name.at(open.back()) == L'<') open.pop_back();
-                if (open.empty()) return one(c);
+                if (open.empty()) return partAt(i);
                 open.pop_back();
                 break;
             case L'>':
@@ -187,11 +198,18 @@ Text refusedPart(const Text& name, NameUse use) {
         }
     }
     for (int at : open)
-        if (name.at(at) == L'[') return one(L'[');
-    return Text();
+        if (name.at(at) == L'[') return Part{at, 1};
+    return none;
 }
 
-bool keepsStructure(const Text& name, NameUse use) { return refusedPart(name, use).size() == 0; }
+}  // namespace
+
+Text refusedPart(const Text& name, NameUse use) {
+    const Part part = refusedRange(name, use);
+    return part.start < 0 ? Text() : name.slice(part.start, part.length);
+}
+
+bool keepsStructure(const Text& name, NameUse use) { return refusedRange(name, use).start < 0; }
 
 bool valueKeepsStructure(const Text& value) {
     if (isDot(value)) return false;

@@ -145,8 +145,13 @@ public:
     // name, or `mapped` for a name the scope does not hold.  `met` becomes
     // the model name of the other name it met, or empty.
     Text written(const Text& model, const Text& mapped, Text* met = nullptr) const;
+    // Whether any name of the scope is written other than mapped (most
+    // scopes hold no mapped name at all, and are settled at once).
+    bool renamesAny() const { return !settled.empty(); }
 
 private:
+    std::vector<std::pair<Text, Text>> added;
+    bool anyMapped = false;
     std::map<std::wstring, std::wstring> mappedOf;
     struct Settled {
         std::wstring written;
@@ -230,10 +235,21 @@ public:
     // being written and of the parameters of the operation being written,
     // by which writtenName keeps them distinct; none when null.  Not owned
     // and not compared.
+    // The scopes of members and parameters are made when a mapped name
+    // first asks for them (mapped names are rare): of the class `memberClass`
+    // and of the parameters `parameterList`.
     std::shared_ptr<const NameScope> classScope;
-    mutable const NameScope* memberScope = nullptr;
-    mutable const NameScope* parameterScope = nullptr;
+    const XMLElement* memberClass = nullptr;
+    mutable std::shared_ptr<const NameScope> memberScope;
+    mutable const ElementList* parameterList = nullptr;
+    mutable std::shared_ptr<const NameScope> parameterScope;
 };
+
+// The scope of the names of the members of the class (its attributes and
+// operations, and the named ends of its associations, both ends of each: a
+// scope a little wider than the members), and of the parameters.
+NameScope classMemberScope(const XMLElement& classElement, const Context& ctx);
+NameScope parameterNameScope(const ElementList& parameters);
 
 // The root of a parsed XMI file.
 class XMLDocument final : public qzrt::XMLNode {
