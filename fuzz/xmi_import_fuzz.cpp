@@ -156,7 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TagSet refusedNames;
             const XMLImporter::TextList refusedList = session.refusedClassNames();
             for (int i = 0; i < refusedList.size(); ++i) refusedNames.insert(refusedList.at(i));
-            bool anyRefused = false;
             for (int i = 0; i < names.size(); ++i) {
                 all.insert(names.at(i));
                 const bool refused = session.isClassRefused(names.at(i));
@@ -166,11 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // A class name that fails the check always refuses its class.
                 check(refused || !holdsControlCharacter(names.at(i)));
                 check(!holdsControlCharacter(session.shownClassName(names.at(i))));
-                anyRefused = anyRefused || refused;
             }
             bool generated = false;
+            // The common file is written, a refused class left out of it.
             session.generateCombinedFile(out, wide("All"), all, generated);
-            check(generated == !anyRefused);
+            check(generated);
             for (int i = 0; i < names.size() && i < 20; ++i) {
                 session.generateClassFile(out, names.at(i), generated);
                 const bool named = XMLImporter::generatedFilePath(out, names.at(i), *environment).size() != 0;

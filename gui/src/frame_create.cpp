@@ -3,6 +3,7 @@
 // opening of a source's proof or unproven-information output.
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -277,34 +278,31 @@ wxString RefusedClassesLine(const qzuml::XMLImporter& session, const wxArrayStri
     return line;
 }
 
-// The texts of the session's warnings (files named without their folders).
-std::set<wxString> WarningTexts(const qzuml::XMLImporter& session)
+// The warnings of a run (the members it left out, the classes it left out
+// of a common file, the types it wrote as "?", the names it wrote other
+// than mapped), each once, in the order of their places in the model: line,
+// then column (the error set's order).  Files are named without their
+// folders.  Its failures have boxes of their own.
+std::vector<wxString> RunWarningLines(const qzuml::XMLErrorSet& run)
 {
-    std::set<wxString> texts;
-    const auto& errors = session.getErrors();
-    for (int i = 0; i < errors.size(); ++i)
-        if (errors.at(i)->severity() == qzrt::ErrorSeverity::warning)
-            texts.insert(text(errors.at(i)->text(true)));
-    return texts;
+    std::vector<wxString> lines;
+    for (int i = 0; i < run.size(); ++i)
+        if (run.at(i)->severity() == qzrt::ErrorSeverity::warning)
+            lines.push_back(text(run.at(i)->text(true)));
+    return lines;
 }
 
-// The warnings a generation run added to the session's beyond `before` (the
-// members it left out, the types it wrote as "?"), one a line, a long list
-// cut short; "" when it added none.  Its failures have boxes of their own.
-wxString AddedWarningLines(const qzuml::XMLImporter& session, const std::set<wxString>& before)
+// The first of the lines, one a line, and where the others are.
+wxString ShownWarningLines(const std::vector<wxString>& lines)
 {
     constexpr size_t kShown = 10;
-    wxString lines;
-    size_t count = 0;
-    for (const wxString& line : WarningTexts(session)) {
-        if (before.count(line) != 0)
-            continue;
-        if (++count <= kShown)
-            lines += "\n" + line;
-    }
-    if (count > kShown)
-        lines += wxString::Format("\n... and %zu more", count - kShown);
-    return lines;
+    wxString shown;
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i)
+        shown += "\n" + lines[i];
+    if (lines.size() > kShown)
+        shown += wxString::Format("\n... and %zu more: all %zu are listed in the Results window.",
+                                  lines.size() - kShown, lines.size());
+    return shown;
 }
 
 // The notice of an import run: one dialog for the whole run, its text
@@ -371,7 +369,8 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
     const wxArrayString classes = importDialog.GetClassNames(!importDialog.m_importAll);
     // The session stays alive across the dialog's next hand-over.
     const ImportSession session = m_importSession;
-    const std::set<wxString> warningsBefore = WarningTexts(*session);
+    // This run's own errors, whether or not an earlier run had them.
+    qzuml::XMLErrorSet run;
     wxArrayString generated;
 
     if (!importDialog.m_separateFiles) {
@@ -382,7 +381,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
         {
             ImportNotice notice(this, 0);
             notice.Tell(wxString::Format("Generating file '%s' ...", importDialog.m_commonFileName));
-            session->generateCombinedFile(directory, seq(importDialog.m_commonFileName), names, ok);
+            session->generateCombinedFile(directory, seq(importDialog.m_commonFileName), names, ok, &run);
         }
         if (ok)
             generated.Add(text(qzuml::XMLImporter::generatedFilePath(directory, seq(importDialog.m_commonFileName),
@@ -411,7 +410,7 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
             }
             notice.Tell(wxString::Format("Generating file '%s' ...", path));
             bool ok = false;
-            session->generateClassFile(directory, seq(name), ok);
+            session->generateClassFile(directory, seq(name), ok, &run);
             if (ok)
                 generated.Add(path);
             else
@@ -422,10 +421,17 @@ void QzGuiFrame::OnProjectImportXML(wxCommandEvent&)
     }
 
     // What was written differs from the model where a name could not be
-    // written as it stands: the user is told what and where.
-    const wxString added = AddedWarningLines(*session, warningsBefore);
-    if (!added.empty())
-        wxMessageBox("The generated files differ from the model:" + added, GetAppTitle(), wxICON_WARNING, this);
+    // written as it stands: the user is told what and where, every line of
+    // it in the Results window, the first ones in a box.
+    const std::vector<wxString> warnings = RunWarningLines(run);
+    if (!warnings.empty()) {
+        wxString listed = "UML import: the generated files differ from the model:\n";
+        for (const wxString& line : warnings)
+            listed += line + "\n";
+        AppendResultsText(listed, false, false);
+        wxMessageBox("The generated files differ from the model:" + ShownWarningLines(warnings), GetAppTitle(),
+                     wxICON_WARNING, this);
+    }
 
     AddFiles(generated);
     m_sourceDirectory = RemoveTrailingPathSeparator(wxPathOnly(ReadConfigString("XMLfile", L"")));

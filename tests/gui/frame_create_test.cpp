@@ -419,23 +419,31 @@ TEST_F(ImportTest, RefusedClassNamesAreShownEscapedAndNamedInBothModes)
     wxArrayString made;
     wxDir::GetAllFiles(m_root + "/out", &made);
     EXPECT_EQ(made.size(), 1u);
-    // One common file: refused, with the refused classes named.
-    qztest::ExpectDialog("Failed to generate file 'all' for class definitions of all classes described in XML "
-                         "file!\nRefused classes: 'Del\\x7f', 'Line\\nFeed', 'Tab\\tbed'",
-                         wxID_OK);
+    // One common file: written without the refused classes, each named in
+    // the box of the run's warnings.
+    qztest::ExpectDialog("The generated files differ from the model:", wxID_OK);
     import(frame, m_root + "/out", false, "all");
-    EXPECT_FALSE(wxFileExists(m_root + "/out/all.qz"));
+    ASSERT_TRUE(wxFileExists(m_root + "/out/all.qz"));
+    wxString all;
+    ASSERT_TRUE(wxFile(m_root + "/out/all.qz").ReadAll(&all));
+    EXPECT_NE(all.Find("class Plain ^="), wxNOT_FOUND);
+    EXPECT_EQ(all.Find("Feed"), wxNOT_FOUND);
+    const wxString box = qztest::SeenDialogs().back().message;
+    for (const char* shown : {"Del\\x7f", "Line\\nFeed", "Tab\\tbed"})
+        EXPECT_TRUE(box.Contains(wxString::Format("of the name of class '%s' would change the generated text and "
+                                                  "the class is left out.",
+                                                  shown)))
+            << box;
     // Nothing else in them breaks a line.
     int failures = 0;
     for (const qztest::SeenDialog& dialog : qztest::SeenDialogs()) {
-        if (!dialog.message.StartsWith("Failed"))
-            continue;
-        ++failures;
         wxString oneLine = dialog.message;
-        oneLine.Replace("!\nRefused", "! Refused", false);
+        oneLine.Replace("\n", " ");
         EXPECT_FALSE(holdsControlCharacter(oneLine)) << dialog.message;
+        if (dialog.message.StartsWith("Failed"))
+            ++failures;
     }
-    EXPECT_EQ(failures, 4);
+    EXPECT_EQ(failures, 3);
 }
 
 TEST_F(ImportTest, AMemberWhoseNameCannotBeWrittenIsLeftOutOfItsClassAndNamed)
@@ -456,9 +464,58 @@ TEST_F(ImportTest, AMemberWhoseNameCannotBeWrittenIsLeftOutOfItsClassAndNamed)
     wxString member;
     ASSERT_TRUE(wxFile(m_root + "/out/Member.qz").ReadAll(&member));
     EXPECT_EQ(member.Find("var "), wxNOT_FOUND);
-    // The same warning again in the same session is not news.
+    // The same warning again in the same session: the run shows its own.
+    qztest::ExpectDialog("The generated files differ from the model:", wxID_OK);
     import(frame, m_root + "/out", false, "all");
     EXPECT_TRUE(wxFileExists(m_root + "/out/all.qz"));
+    EXPECT_TRUE(qztest::SeenDialogs().back().message.Contains("'x\\nend;'")) << qztest::SeenDialogs().back().message;
+}
+
+// Every warning of a run reaches the user, in the order of the model: the
+// box lists the first ten and says where the others are, the Results window
+// lists them all, by line and column as numbers ("(9,..)" before
+// "(10,..)"); and an import that repeats one shows its warnings again.
+TEST_F(ImportTest, EveryWarningOfEachRunIsShownAndListedInTheResultsWindow)
+{
+    constexpr int kLeftOut = 20;
+    std::string model = "<?xml version='1.0'?>\n<XMI xmi.version='1.2' xmlns:UML='org.omg.xmi.namespace.UML'>\n"
+                        "<XMI.content><UML:Model xmi.id='M' name='Odd'><UML:Namespace.ownedElement>\n"
+                        "<UML:Class xmi.id='C1' name='Member'><UML:Classifier.feature>\n";
+    for (int i = 0; i < kLeftOut; ++i)
+        model += "<UML:Attribute xmi.id='A" + std::to_string(i) + "' name='m" + std::to_string(i) + ";x'/>\n";
+    model += "</UML:Classifier.feature></UML:Class>\n</UML:Namespace.ownedElement></UML:Model></XMI.content></XMI>\n";
+    write(m_xmi, model);
+    QzGuiFrame* frame = openFrame();
+    wxMkdir(m_root + "/out");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        frame->m_results->Clear();
+        // (A common file already in the project is refused by the dialog:
+        // the second run writes another, with the same warnings.)
+        const wxString common = run == 0 ? "all" : "again";
+        qztest::ExpectDialog("The generated files differ from the model:", wxID_OK);
+        import(frame, m_root + "/out", false, common);
+        EXPECT_TRUE(wxFileExists(m_root + "/out/" + common + ".qz"));
+        const wxString box = qztest::SeenDialogs().back().message;
+        EXPECT_TRUE(box.Contains("'m0;x'")) << box;
+        EXPECT_TRUE(box.Contains("'m9;x'")) << box;
+        EXPECT_FALSE(box.Contains("'m10;x'")) << box;
+        EXPECT_TRUE(box.Contains("... and 10 more: all 20 are listed in the Results window.")) << box;
+        // The Results window: all twenty, each once, in the model's order.
+        const wxString results = frame->m_results->GetValue();
+        int at = -1;
+        for (int i = 0; i < kLeftOut; ++i) {
+            const wxString name = "'m" + std::to_string(i) + ";x'";
+            const int found = results.Find(name);
+            ASSERT_NE(found, wxNOT_FOUND) << name << "\n" << results;
+            EXPECT_GT(found, at) << name;
+            EXPECT_EQ(results.Mid(found + 1).Find(name), wxNOT_FOUND) << name;
+            at = found;
+        }
+        // Line 4 comes before line 10 and line 23 last.
+        EXPECT_LT(results.Find("(4,"), results.Find("(10,")) << results;
+        EXPECT_NE(results.Find("(23,"), wxNOT_FOUND) << results;
+    }
 }
 
 }  // namespace

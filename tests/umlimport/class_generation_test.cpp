@@ -455,9 +455,9 @@ std::set<std::string> fileNameErrors(const XMLImporter& session) {
 // A class name holding a line feed, a carriage return, a tab or DEL would
 // break the generated text into declarations of its own: it is refused
 // with the fileName error (the name shown with its control characters
-// escaped) for a file of its own and for a common file, which is then not
-// written, and no generated file holds it, not even where another class
-// refers to it.  Names with blanks, '*' and "[]" are written as they are.
+// escaped) for a file of its own, and left out of a common file, which is
+// written without it and a warning that names it; no generated file holds
+// it, not even where another class refers to it.  Names with blanks, '*' and "[]" are written as they are.
 TEST(GenerationSession, ClassNamesWithControlCharactersAreRefused) {
     struct Refused {
         std::string xml, name, shown;
@@ -501,21 +501,37 @@ TEST(GenerationSession, ClassNamesWithControlCharactersAreRefused) {
     EXPECT_EQ(s.classBody("User"), user);
     all.insert(rt("User"));
 
-    // One file for all: refused with the same errors while a refused class
-    // is among the chosen, written without it.
-    const int errorsBefore = s.session.getErrors().size();
-    bool ok = true;
+    // One file for all: written without the refused classes, each of
+    // which a warning names, at the class, with the character that refuses
+    // it; no fileName error is added, as no file of such a name was to be
+    // made.
+    bool ok = false;
     s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(s.session.getErrors().size(), errorsBefore);
+    EXPECT_TRUE(ok);
     EXPECT_EQ(fileNameErrors(s.session), expectedErrors);
-    EXPECT_EQ(listFolder(s.out).count("All.qz"), 0u);
+    const std::string written =
+        "class Two words ^=\ninterface\nend;\n\nclass Ptr* ^=\ninterface\nend;\n\nclass Arr[] ^=\ninterface\nend;"
+        "\n\n" + user;
+    EXPECT_EQ(bodyOf(readFile(s.out + "All.qz")), written);
+    std::set<std::string> leftOut;
+    const XMLErrorSet& errors = s.session.getErrors();
+    for (int i = 0; i < errors.size(); ++i) {
+        const std::string t = narrow(errors.at(i)->text(true));
+        if (t.find("the class is left out") != std::string::npos) leftOut.insert(t);
+    }
+    EXPECT_EQ(leftOut, (std::set<std::string>{
+                           "model.xmi (9,1): Warning! The part '\\n' of the name of class 'X ^=\\nend;\\nclass Y ^=' would change "
+                           "the generated text and the class is left out.",
+                           "model.xmi (10,1): Warning! The part '\\r' of the name of class 'Cr\\rEvil' would change the generated "
+                           "text and the class is left out.",
+                           "model.xmi (11,1): Warning! The part '\\t' of the name of class 'Tab\\tEvil' would change the generated "
+                           "text and the class is left out.",
+                           "model.xmi (12,1): Warning! The part '\\x7f' of the name of class 'Del\\x7fEvil' would change the "
+                           "generated text and the class is left out."}));
     for (const Refused& r : refused) all = TagSet::remove(all, rt(r.name));
     s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(bodyOf(readFile(s.out + "All.qz")),
-              "class Two words ^=\ninterface\nend;\n\nclass Ptr* ^=\ninterface\nend;\n\nclass Arr[] ^=\ninterface\nend;"
-              "\n\n" + user);
+    EXPECT_EQ(bodyOf(readFile(s.out + "All.qz")), written);
 
     EXPECT_EQ(listFolder(s.out), (std::set<std::string>{"Two words.qz", "Ptr*.qz", "Arr[].qz", "User.qz", "All.qz"}));
     for (const std::string& file : listFolder(s.out)) {
@@ -680,21 +696,28 @@ TEST(GenerationSession, EveryNameWrittenPassesTheControlCharacterCheck) {
             }
             EXPECT_EQ(s.classBody("Other"), otherBody);
 
-            // One file for all: refused while a class refused for its name
-            // is among the chosen; else written, with the warning.
+            // One file for all: written, with the warning; a class refused
+            // for its name is left out of it.
             std::vector<std::string> chosen = {narrow(c), "Other"};
             if (std::string(p.place) == "association end") chosen.push_back("D");
             TagSet all;
             for (const std::string& name : chosen) all.insert(name == narrow(c) ? c : rt(name));
             before = errorTexts(s.session);
             s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
-            EXPECT_EQ(ok, !p.refused);
+            EXPECT_TRUE(ok);
             added = errorsSince(s.session, before);
-            EXPECT_EQ(listFolder(s.out).count("All.qz"), p.refused ? 0u : 1u);
+            EXPECT_EQ(listFolder(s.out).count("All.qz"), 1u);
             if (!p.refused) {
                 EXPECT_NE(bodyOf(readFile(s.out + "All.qz")).find(cBody), std::string::npos);
-                for (const _eSeq<wchar_t>& e : added) EXPECT_FALSE(holdsChar(e, ch.c)) << narrow(e);
+            } else {
+                EXPECT_EQ(bodyOf(readFile(s.out + "All.qz")), otherBody);
+                ASSERT_EQ(added.size(), 1u);
+                EXPECT_NE(narrow(added[0]).find("Warning! The part '" + std::string(ch.shown) + "' of the name of class '" +
+                                                shownName + "' would change the generated text and the class is left out."),
+                          std::string::npos)
+                    << narrow(added[0]);
             }
+            for (const _eSeq<wchar_t>& e : added) EXPECT_FALSE(holdsChar(e, ch.c)) << narrow(e);
             s.session.generateCombinedFile(rt(s.out), rt("Rest"), TagSet::add(TagSet(), rt("Other")), ok);
             EXPECT_TRUE(ok);
             EXPECT_EQ(bodyOf(readFile(s.out + "Rest.qz")), otherBody);
@@ -774,20 +797,75 @@ TEST(GenerationSession, NamesAreReadAsXmlReadsThem) {
 
 // A common file refused for a class name names the classes refused for
 // their members as well.
-TEST(GenerationSession, RefusedCommonFileNamesEveryRefusedClass) {
-    Session s(model("<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n<UML:Class xmi.id=\"y\" name=\"y;Evil\"/>\n" +
-                    featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\""))));
+// A class refused for its own name (diagram frames and notes that tools
+// export as classes) is left out of the common file as a member is left
+// out of its class: the common file and every other class's file are
+// written, the other classes name it as "?", and the warning names the
+// class, where it stands and the part of its name that refuses it.
+TEST(GenerationSession, ARefusedClassIsLeftOutOfTheCommonFile) {
+    Session s(model("<UML:Class xmi.id=\"f\" name=\"Figure 12: Class GridCoverage\"/>\n"
+                    "<UML:Class xmi.id=\"k\" name=\"class 1\"/>\n"
+                    "<UML:Class xmi.id=\"d\" name=\"AppSchema (DDL)\"/>\n"
+                    "<UML:Class xmi.id=\"x\" name=\"x&#10;Evil\"/>\n" +
+                    featureClass("c", "C", attribute("name=\"a&#x2029;b\" visibility=\"public\" type=\"int\"") +
+                                               attribute("name=\"g\" visibility=\"public\" type=\"f\"")) +
+                    "<UML:Class xmi.id=\"p\" name=\"Point\"/>\n"));
     ASSERT_TRUE(s.imported);
-    TagSet all = TagSet::add(TagSet::add(TagSet::add(TagSet(), rt("C")), rt("x\nEvil")), rt("y;Evil"));
-    bool ok = true;
-    s.session.generateCombinedFile(rt(s.out), rt("All"), all, ok);
-    EXPECT_FALSE(ok);
-    // (C is not refused: its attribute is left out.)
+    const std::string cBody = "class C ^=\nabstract\n\tvar g: ?;\ninterface\n\tselector g;\nend;\n";
+    const std::string pointBody = "class Point ^=\ninterface\nend;\n";
+    const struct {
+        std::string name, part, at;
+    } refused[] = {
+        {"Figure 12: Class GridCoverage", ": ", "model.xmi (9,1)"},
+        {"class 1", "class", "model.xmi (10,1)"},
+        {"AppSchema (DDL)", "(", "model.xmi (11,1)"},
+        {"x\nEvil", "\\n", "model.xmi (12,1)"},
+    };
+    // A file of each class: the refused ones are not written, and their
+    // errors say why.
+    TagSet all;
+    std::set<std::string> ownFileErrors;
+    for (const auto& r : refused) {
+        all.insert(rt(r.name));
+        bool ok = true;
+        s.session.generateClassFile(rt(s.out), rt(r.name), ok);
+        EXPECT_FALSE(ok) << r.name;
+    }
+    for (const char* name : {"C", "Point"}) {
+        all.insert(rt(name));
+        bool ok = false;
+        s.session.generateClassFile(rt(s.out), rt(name), ok);
+        EXPECT_TRUE(ok) << name;
+    }
     EXPECT_EQ(fileNameErrors(s.session),
               (std::set<std::string>{"<no file>: Fatal error! Unable to create FileName instance for file 'x\\nEvil.qz'.",
+                                     "<no file>: Fatal error! Unable to create FileName instance for file 'Figure 12: "
+                                     "Class GridCoverage.qz': the part ': ' of the class's name would change the "
+                                     "generated text.",
+                                     "<no file>: Fatal error! Unable to create FileName instance for file 'class 1.qz': "
+                                     "the part 'class' of the class's name would change the generated text.",
                                      "<no file>: Fatal error! Unable to create FileName instance for file "
-                                     "'y;Evil.qz'."}));
-    EXPECT_TRUE(listFolder(s.out).empty());
+                                     "'AppSchema (DDL).qz': the part '(' of the class's name would change the "
+                                     "generated text."}));
+    EXPECT_EQ(s.classBody("C"), cBody);
+    EXPECT_EQ(s.classBody("Point"), pointBody);
+
+    // The common file: written without the refused classes.
+    const std::set<std::string> before = errorTexts(s.session);
+    bool ok = false;
+    s.session.generateCombinedFile(rt(s.out), rt("AllClasses"), all, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bodyOf(readFile(s.out + "AllClasses.qz")), cBody + "\n" + pointBody);
+    std::set<std::string> added;
+    for (const _eSeq<wchar_t>& e : errorsSince(s.session, before)) added.insert(narrow(e));
+    // (The warnings of C's file are the session's already.)
+    std::set<std::string> expected;
+    for (const auto& r : refused)
+        expected.insert(r.at + ": Warning! The part '" + r.part + "' of the name of class '" +
+                        (r.name == "x\nEvil" ? std::string("x\\nEvil") : r.name) +
+                        "' would change the generated text and the class is left out.");
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(listFolder(s.out), (std::set<std::string>{"C.qz", "Point.qz", "AllClasses.qz"}));
 }
 
 // A class name as messages show it: its own name escaped, whatever its

@@ -200,12 +200,35 @@ TEST(WrittenNamesTest, ANameIsOneNameWhereItStands) {
         {L"a//b", false, false},
         {L"x end", false, false},
         {L".", false, false},
+        // A '<' or '[' is a bracket only where the name closes it.
+        {L"a<b, var c", false, false},
+        {L"a<b,c", false, false},
+        {L"a<b>c, d", false, false},
+        {L"k[a<b, c]", true, true},
+        {L"a<b", true, true},
+        {L"Map<K, Map<A,B>>", true, true},
     };
     for (const auto& c : cases) {
         const qzrt::_eSeq<wchar_t> name = runtimeString(c.name);
         EXPECT_EQ(qzuml::keepsStructure(name), c.asName) << c.name;
         EXPECT_EQ(qzuml::keepsStructure(name, NameUse::operation), c.asOperation) << c.name;
+        EXPECT_EQ(qzuml::refusedPart(name).size() == 0, c.asName) << c.name;
     }
+}
+
+// The part of a name a refusal names: what would change the text.
+TEST(WrittenNamesTest, TheRefusedPartIsWhatChangesTheText) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* part;
+    } cases[] = {
+        {L"Figure 12: Class GridCoverage", L": "}, {L"class 1", L"class"},   {L"AppSchema (DDL)", L"("},
+        {L"conformance class", L"class"},          {L"a<b, var c", L","},     {L"x ^= y", L"^="},
+        {L"a//b", L"//"},                          {L"[x", L"["},             {L"x]", L"]"},
+        {L".", L"."},                              {L"x \"y", L"\""},         {L"Map<K,V>", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stdWide(qzuml::refusedPart(runtimeString(c.name))), std::wstring(c.part)) << c.name;
 }
 
 }  // namespace

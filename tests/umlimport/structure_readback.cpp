@@ -474,7 +474,8 @@ TEST(StructureReadback, KeywordsTakeTheReservedWordMappingInEveryPlace) {
 // into, in every place and both kinds of generation: each file written
 // reads as the file of the plain name does, or, for a member's name, as the
 // file of the class without that member; a class of such a name is refused
-// (an error shows the name escaped), a member holding such a name is left
+// a file of its own (an error shows the name escaped) and is left out of
+// the common file (a warning names it), a member holding such a name is left
 // out with a warning naming its place and the name escaped, a type of such
 // a name is written as "?" with a warning naming it, and a name that is
 // exactly a reserved word is written with "_" appended.  The XMI file's name
@@ -513,16 +514,19 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
             const bool leftOut = p.without && !c.reserved;
             const Generated& expected = leftOut ? withoutGenerated(p) : plainGenerated(p, c.name);
             ASSERT_EQ(g.files.size(), expected.files.size());
+            const std::string shown = utf8(stdWide(escapedName(runtimeString(c.name))));
+            const bool written = p.fileName || p.type || c.reserved || p.without;
             std::string errors;
             for (std::size_t i = 0; i < g.files.size(); ++i) {
                 errors += joined(g.errors[i]);
+                // A refused class is left out of the common file, which
+                // then reads as the file of the other class.
+                const std::string& want = !written && i + 1 == g.files.size() ? g.files[1] : expected.files[i];
                 if (!g.files[i].empty()) {
-                    EXPECT_EQ(read(g.files[i]), read(expected.files[i])) << g.files[i];
+                    EXPECT_EQ(read(g.files[i]), read(want)) << g.files[i];
                 }
             }
-            const std::string shown = utf8(stdWide(escapedName(runtimeString(c.name))));
-            const bool written = p.fileName || p.type || c.reserved || p.without;
-            EXPECT_EQ(!g.files.back().empty(), written) << errors;
+            EXPECT_FALSE(g.files.back().empty()) << errors;
             if (p.type && c.reserved) {
                 // A type named like a keyword takes the mapping too.
                 EXPECT_NE(g.files.back().find("var a: " + utf8(c.name) + "_;"), std::string::npos) << g.files.back();
@@ -544,10 +548,15 @@ TEST(StructureReadback, NamesThatWouldChangeTheStructureNeverReachTheText) {
                 for (const std::string& f : g.files) EXPECT_EQ(f.find("Evil"), std::string::npos) << f;
             } else if (!written) {
                 EXPECT_NE(errors.find("for file '" + shown + ".qz'"), std::string::npos) << errors;
-                // The other classes are written, naming a refused class "?".
+                EXPECT_NE(errors.find("of the name of class '" + shown + "' would change the generated text and the "
+                                      "class is left out."),
+                          std::string::npos)
+                    << errors;
+                // The other classes and the common file are written, naming
+                // a refused class "?".
                 int made = 0;
                 for (const std::string& f : g.files) made += f.empty() ? 0 : 1;
-                EXPECT_EQ(made, static_cast<int>(g.files.size()) - 2) << errors;
+                EXPECT_EQ(made, static_cast<int>(g.files.size()) - 1) << errors;
             }
             if (c.reserved && !p.type && !p.fileName) {
                 EXPECT_NE(g.files.back().find(utf8(c.name) + "_"), std::string::npos) << g.files.back();
@@ -631,3 +640,164 @@ TEST(StructureReadback, ConstantValuesKeepToTheirDeclaration) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file a model gives (one per class of the class list, by name, and
+// "All.qz" for all of them) and the texts of all the warnings and errors.
+struct AllWritten {
+    std::map<std::string, std::string> files;
+    std::string errors;
+};
+
+AllWritten writeAll(const std::string& owned) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    TempFolder dir;
+    const std::string out = dir.make("out") + "/";
+    dir.write("model.xmi", model(owned));
+    XMLImporter session(environment());
+    bool ok = false;
+    session.importFile(rt(dir.path() + "/model.xmi"), rt(""), ok);
+    EXPECT_TRUE(ok);
+    AllWritten w;
+    if (!ok) return w;
+    const XMLImporter::TextList list = session.getClassNames();
+    TagSet all;
+    for (int i = 0; i < list.size(); ++i) {
+        session.generateClassFile(rt(out), list.at(i), ok);
+        all.insert(list.at(i));
+    }
+    session.generateCombinedFile(rt(out), rt("All"), all, ok);
+    EXPECT_TRUE(ok);
+    for (const std::string& f : listFolder(out)) w.files[f] = readFile(out + f);
+    for (int i = 0; i < session.getErrors().size(); ++i)
+        w.errors += utf8(stdWide(session.getErrors().at(i)->text(true))) + "\n";
+    return w;
+}
+
+}  // namespace
+
+// Names keep their meaning through the mappings, and the generated text
+// keeps its structure: a class the class list keeps out as a built-in type
+// is referred to as that type; a mapped name that meets another name of its
+// scope (classes, a class's members, an operation's parameters) takes one
+// more "_", with a warning naming both; an operator's name is the same from
+// a name element as from a name attribute and stands apart from the "!" and
+// ":" around it; an unclosed '<' or '[' holds no ',' of the name's own.
+// Each common file reads (lines, declarations, blocks) as the common file
+// of the plain model.
+TEST(StructureReadback, NamesKeepTheirMeaningThroughTheMappings) {
+    auto attr = [](const std::string& name, const std::string& type) { return attributeOf(name, type); };
+    auto longOperation = [](const std::string& name, const std::string& parameters) {
+        return "<UML:Operation xmi.id=\"o\" visibility=\"public\"><UML:ModelElement.name>" + name +
+               "</UML:ModelElement.name><UML:BehavioralFeature.parameter>" + parameters +
+               "</UML:BehavioralFeature.parameter></UML:Operation>";
+    };
+    const std::string in = parameterOf("p", "name=\"a\" kind=\"in\" type=\"int\"");
+    const std::string inout = [] { return parameterOf("p", "name=\"a\" kind=\"inout\" type=\"int\""); }();
+    const std::string ret = parameterOf("r", "kind=\"return\" type=\"int\"");
+    std::string builtins;
+    std::string builtinAttributes;
+    std::string plainAttributes;
+    int n = 0;
+    for (const char* b : {"real", "float", "double", "bool", "boolean", "set", "seq", "map", "pair", "bag", "triple"}) {
+        const std::string id = "b" + std::to_string(n++);
+        builtins += "<UML:Class xmi.id=\"" + id + "\" name=\"" + b + "\"/>\n";
+        builtinAttributes += attr(std::string("x") + b, id);
+        plainAttributes += attr(std::string("x") + b, "p");
+    }
+    struct Case {
+        const char* what;
+        std::string owned, plain;
+        std::vector<std::string> lines;   // in All.qz, each as written
+        std::vector<std::string> absent;  // in All.qz
+        std::vector<std::string> warned;
+    };
+    const std::vector<Case> cases = {
+        {"classes named like the built-ins", builtins + featureClass("c", "C", builtinAttributes),
+         "<UML:Class xmi.id=\"p\" name=\"Integer\"/>\n" + featureClass("c", "C", plainAttributes),
+         {"var xreal: from real;", "var xfloat: from real;", "var xdouble: from real;", "var xbool: from bool;",
+          "var xboolean: from bool;", "var xset: from set;", "var xseq: from seq;", "var xmap: from map;",
+          "var xpair: from pair;", "var xbag: from bag;", "var xtriple: from triple;"},
+         {"_;"},
+         {}},
+        {"classes meeting their mapped names",
+         "<UML:Class xmi.id=\"e\" name=\"end\"/>\n<UML:Class xmi.id=\"f\" name=\"end_\"/>\n" +
+             featureClass("c", "C", attr("a", "e") + attr("b", "f")),
+         "<UML:Class xmi.id=\"e\" name=\"E\"/>\n<UML:Class xmi.id=\"f\" name=\"F\"/>\n" +
+             featureClass("c", "C", attr("a", "e") + attr("b", "f")),
+         {"class end__ ^=", "class end_ ^=", "var a: from end__;", "var b: from end_;"},
+         {},
+         {"Writing class 'end' as 'end_', the name of class 'end_', would change the generated text and it is "
+          "written 'end__'."}},
+        {"members meeting their mapped names",
+         featureClass("c", "C", attr("end", "int") + attr("end_", "int") + attr("end__", "int")),
+         featureClass("c", "C", attr("a", "int") + attr("b", "int") + attr("d", "int")),
+         {"var end___: int;", "var end_: int;", "var end__: int;", "selector end___;", "selector end_;"},
+         {},
+         {"Writing attribute 'end' of class 'C' as 'end_', the name of member 'end_', would change the generated "
+          "text and it is written 'end___'."}},
+        {"parameters meeting their mapped names",
+         featureClass("c", "C",
+                      operationOf("op", parameterOf("p", "name=\"set\" kind=\"in\" type=\"int\"") +
+                                            parameterOf("q", "name=\"set_\" kind=\"in\" type=\"int\""))),
+         featureClass("c", "C",
+                      operationOf("op", parameterOf("p", "name=\"a\" kind=\"in\" type=\"int\"") +
+                                            parameterOf("q", "name=\"b\" kind=\"in\" type=\"int\""))),
+         {"schema !op (set__: int, set_: int) post ?;"},
+         {},
+         {"Writing parameter 'set' of class 'C' as 'set_', the name of parameter 'set_', would change the generated "
+          "text and it is written 'set__'."}},
+        {"operators in both forms",
+         featureClass("c", "C",
+                      operationOf("operator ==", in + ret) + longOperation("operator +=", in + ret) +
+                          longOperation("-", in + ret) + longOperation("=", in) + operationOf("!", ret)),
+         // The same operations with name attributes: the same text.
+         featureClass("c", "C",
+                      operationOf("operator ==", in + ret) + operationOf("operator +=", in + ret) +
+                          operationOf("-", in + ret) + operationOf("=", in) + operationOf("!", ret)),
+         {"function operator == (a: int): int ^= ?;", "function operator += (a: int): int ^= ?;",
+          "operator - (a: int): int ^= ?;", "schema ! = (a: int) post ?;", "operator ! : int ^= ?;"},
+         {"operator_", "!=", "!:"},
+         {}},
+        {"unclosed brackets",
+         featureClass("c", "C",
+                      attr("a&lt;b, var c", "int") + attr("x[a, b", "int") + attr("a&lt;b&gt;c, d", "int") +
+                          attr("Map&lt;K,V&gt;", "int") + attr("k[0,1]", "int") + attr("a&lt;b", "int") +
+                          operationOf("op", parameterOf("p", "name=\"a&lt;b, var c\" kind=\"inout\" type=\"int\"")) +
+                          operationOf("op2", inout)),
+         // The class without the members left out.
+         featureClass("c", "C",
+                      attr("Map&lt;K,V&gt;", "int") + attr("k[0,1]", "int") + attr("a&lt;b", "int") +
+                          operationOf("op2", inout)),
+         {"var Map<K,V>: int;", "var k[0,1]: int;", "var a<b: int;", "schema op2 (a !: int) post ?;"},
+         {"var c", "c, d", "x[a"},
+         {"The name of attribute 'a<b, var c' of class 'C' would change the generated text and the attribute is left "
+          "out.",
+          "The name of attribute 'x[a, b' of class 'C' would change",
+          "The name of attribute 'a<b>c, d' of class 'C' would change",
+          "The name of parameter 'a<b, var c' of operation 'op' of class 'C' would change the generated text and the "
+          "operation is left out."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AllWritten w = writeAll(c.owned);
+        const AllWritten plain = writeAll(c.plain);
+        ASSERT_EQ(w.files.count("All.qz"), 1u) << w.errors;
+        ASSERT_EQ(plain.files.count("All.qz"), 1u) << plain.errors;
+        const std::string& all = w.files.at("All.qz");
+        EXPECT_EQ(read(all), read(plain.files.at("All.qz"))) << all;
+        if (std::string(c.what) == "operators in both forms") {
+            EXPECT_EQ(bodyOf(all), bodyOf(plain.files.at("All.qz")));
+        }
+        for (const std::string& line : c.lines) EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+        for (const std::string& part : c.absent) EXPECT_EQ(all.find(part), std::string::npos) << part << "\n" << all;
+        for (const std::string& warning : c.warned)
+            EXPECT_NE(w.errors.find(warning), std::string::npos) << warning << "\n" << w.errors;
+        // Each class's own file reads as its part of the common file.
+        for (const auto& file : w.files) {
+            if (file.first == "All.qz") continue;
+            EXPECT_NE(all.find(bodyOf(file.second)), std::string::npos) << file.first;
+        }
+    }
+}

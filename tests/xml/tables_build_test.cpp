@@ -39,15 +39,15 @@ TEST(XmlTableBuild, FirstBuildUnderAllocationFailuresThenShared) {
     ReduceTable reduce;
     RuleListing listingA, listingB;
     const Case cases[] = {
-        {"actionTable", [&] { action = XMLParser::actionTable(); return entriesOf(action); }, 7185,
+        {"actionTable", [&] { action = XMLParser::actionTable(); return entriesOf(action); }, 7368,
          [&] { return XMLParser::actionTable().sameRoot(action); }},
-        {"gotoTable", [&] { go = XMLParser::gotoTable(); return entriesOf(go); }, 664,
+        {"gotoTable", [&] { go = XMLParser::gotoTable(); return entriesOf(go); }, 673,
          [&] { return XMLParser::gotoTable().sameRoot(go); }},
-        {"reduceTable", [&] { reduce = XMLParser::reduceTable(); return reduce.size(); }, 937,
+        {"reduceTable", [&] { reduce = XMLParser::reduceTable(); return reduce.size(); }, 972,
          [&] { return XMLParser::reduceTable().sameRoot(reduce); }},
-        {"ruleListingA", [&] { listingA = XMLParser::ruleListingA(); return listingA.size(); }, 937,
+        {"ruleListingA", [&] { listingA = XMLParser::ruleListingA(); return listingA.size(); }, 972,
          [&] { return XMLParser::ruleListingA().sameRoot(listingA); }},
-        {"ruleListingB", [&] { listingB = XMLParser::ruleListingB(); return listingB.size(); }, 364,
+        {"ruleListingB", [&] { listingB = XMLParser::ruleListingB(); return listingB.size(); }, 366,
          [&] { return XMLParser::ruleListingB().sameRoot(listingB); }},
     };
     for (const Case& c : cases) {
@@ -72,7 +72,7 @@ TEST(XmlTableBuild, FirstBuildUnderAllocationFailuresThenShared) {
     const ActionTable gotoBlocks[] = {XMLParser::gotoRows0(), XMLParser::gotoRows1(), XMLParser::gotoRows2(),
                                       XMLParser::gotoRows3()};
     const int firstStates[] = {0, 100, 200, 300};
-    const int rowCounts[] = {100, 100, 100, 64};
+    const int rowCounts[] = {100, 100, 100, 66};
     for (int b = 0; b < 4; ++b) {
         ASSERT_EQ(blocks[b].size(), rowCounts[b]);
         ASSERT_EQ(gotoBlocks[b].size(), rowCounts[b]);
@@ -83,14 +83,14 @@ TEST(XmlTableBuild, FirstBuildUnderAllocationFailuresThenShared) {
     }
     int emptyGotoRows = 0;
     for (int s = 0; s < go.size(); ++s) emptyGotoRows += go.at(s).sameRoot(emptyRow);
-    EXPECT_EQ(emptyGotoRows, 184);
+    EXPECT_EQ(emptyGotoRows, 185);
 
     // A caller that changes its copy changes nothing shared.
     ActionTable mine = XMLParser::actionTable();
     mine.append(emptyRow);
     ActionRow row = mine.at(0);
     row.append(ActionTableEntry(300, ActionName::skip, 0));
-    EXPECT_EQ(XMLParser::actionTable().size(), 364);
+    EXPECT_EQ(XMLParser::actionTable().size(), 366);
     EXPECT_EQ(XMLParser::actionTable().at(0).size(), 2);
     EXPECT_EQ(emptyRow.size(), 0);
     EXPECT_EQ(ActionRow::empty().size(), 0);

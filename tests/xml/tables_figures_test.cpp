@@ -1,5 +1,5 @@
 // The XML grammar's generated tables: the figures they must have, the rows
-// written out by hand for states 100-363, telling rows of the other states,
+// written out for states 100-365, telling rows of the other states,
 // and the row lookup over every state and symbol.
 #include <algorithm>
 #include <cstdint>
@@ -157,16 +157,16 @@ const int kEndOfInput = 256;
 
 TEST(XmlActionTable, FiguresOfTheWholeTableAndOfEachBlock) {
     const std::vector<Row>& rows = actionRows();
-    ASSERT_EQ(rows.size(), 364u);
+    ASSERT_EQ(rows.size(), 366u);
     struct Case {
         int lo, hi;
         Counts want;
     } cases[] = {
-        {0, 364, expected(7185, 237, 1030, 5356, 562, 0, 0)},
-        {0, 100, expected(3148, 62, 408, 2487, 191, 0, 0)},
-        {100, 200, expected(1231, 76, 20, 782, 353, 0, 0)},
-        {200, 300, expected(1953, 63, 398, 1479, 13, 0, 0)},
-        {300, 364, expected(853, 36, 204, 608, 5, 0, 0)},
+        {0, 366, expected(7368, 237, 1122, 5447, 562, 0, 0)},
+        {0, 100, expected(3329, 60, 500, 2578, 191, 0, 0)},
+        {100, 200, expected(1231, 78, 20, 780, 353, 0, 0)},
+        {200, 300, expected(1950, 60, 398, 1479, 13, 0, 0)},
+        {300, 366, expected(858, 39, 204, 610, 5, 0, 0)},
     };
     for (const Case& c : cases) EXPECT_EQ(countRows(rows, c.lo, c.hi), c.want) << "states " << c.lo << "-" << c.hi - 1;
 
@@ -186,7 +186,7 @@ TEST(XmlActionTable, ValuesSymbolsAndRules) {
     const std::vector<std::vector<int>> rhs = listingOf(XMLParser::ruleListingA());
     int minShift = 1 << 30, maxShift = -1, minRule = 1 << 30, maxRule = -1, endsInTerminal = 0;
     std::set<int> endStates, plusStates;
-    for (int s = 0; s < 364; ++s) {
+    for (int s = 0; s < 366; ++s) {
         for (const ActionTableEntry& e : rows[s]) {
             EXPECT_NE(e.symbol, 257) << "state " << s;
             EXPECT_NE(e.symbol, 265) << "state " << s;
@@ -204,7 +204,7 @@ TEST(XmlActionTable, ValuesSymbolsAndRules) {
             if (e.symbol == kEndOfInput) endStates.insert(s);
             if (e.symbol == 43) {
                 plusStates.insert(s);
-                if (s == 179 || s == 180)
+                if (s == 181 || s == 182)
                     EXPECT_EQ(e.action, Skip) << "state " << s;
                 else
                     EXPECT_EQ(e, ActionTableEntry(43, SR, 818)) << "state " << s;
@@ -212,15 +212,15 @@ TEST(XmlActionTable, ValuesSymbolsAndRules) {
         }
     }
     EXPECT_EQ(minShift, 10);
-    EXPECT_EQ(maxShift, 361);
+    EXPECT_EQ(maxShift, 363);
     EXPECT_EQ(minRule, 594);
-    EXPECT_EQ(maxRule, 935);
-    EXPECT_EQ(endsInTerminal, 236);
+    EXPECT_EQ(maxRule, 944);
+    EXPECT_EQ(endsInTerminal, 238);
     EXPECT_EQ(endStates, (std::set<int>{1, 3, 4, 5, 12, 24, 27}));
-    EXPECT_EQ(plusStates, (std::set<int>{179, 180, 227, 228, 256, 257, 258}));
+    EXPECT_EQ(plusStates, (std::set<int>{181, 182, 229, 230, 258, 259, 260}));
 }
 
-// The rows of states 100-363 as written out by hand, one entry per line.
+// The rows of states 100-365 as written out by hand, one entry per line.
 std::map<int, Row> fixtureRows() {
     std::map<int, Row> rows;
     std::ifstream in(QZ_XML_TABLES_FIXTURE);
@@ -237,13 +237,13 @@ std::map<int, Row> fixtureRows() {
     return rows;
 }
 
-TEST(XmlActionTable, RowsOfStates100To363EqualTheWrittenRows) {
+TEST(XmlActionTable, RowsOfStates100To365EqualTheWrittenRows) {
     const std::map<int, Row> written = fixtureRows();
-    ASSERT_EQ(written.size(), 264u);
+    ASSERT_EQ(written.size(), 266u);
     std::size_t lines = 0;
     for (const auto& [state, row] : written) lines += row.size();
-    EXPECT_EQ(lines, 4037u);
-    for (int s = 100; s < 364; ++s) {
+    EXPECT_EQ(lines, 4039u);
+    for (int s = 100; s < 366; ++s) {
         const auto it = written.find(s);
         ASSERT_NE(it, written.end()) << "state " << s;
         const Row& want = it->second;
@@ -272,26 +272,26 @@ TEST(XmlActionTable, FiguresOfStates0To99) {
             if (e.action == Skip) ++skipsPerState[s];
         }
     }
-    EXPECT_EQ(lengths, (std::map<std::size_t, int>{{1, 32}, {2, 16}, {3, 8}, {4, 1}, {11, 2}, {22, 1}, {23, 1},
+    EXPECT_EQ(lengths, (std::map<std::size_t, int>{{1, 30}, {2, 16}, {3, 8}, {4, 1}, {11, 2}, {22, 1}, {23, 1},
                                                    {55, 3}, {56, 1}, {57, 3}, {58, 2}, {70, 2}, {71, 2}, {72, 9},
-                                                   {73, 1}, {86, 1}, {92, 3}, {93, 12}}));
+                                                   {73, 1}, {86, 1}, {90, 1}, {92, 3}, {93, 13}}));
     std::set<int> wantSymbols;
     for (int c = 33; c <= 122; ++c)
         if (c != 43 && c != 92 && c != 94 && c != 96) wantSymbols.insert(c);
     for (int c : {124, 256, 259, 260, 261, 262, 263, 264}) wantSymbols.insert(c);
     EXPECT_EQ(symbols, wantSymbols);
-    EXPECT_EQ(shiftTargets.size(), 51u);
+    EXPECT_EQ(shiftTargets.size(), 49u);
     EXPECT_EQ(*shiftTargets.begin(), 10);
     EXPECT_EQ(*shiftTargets.rbegin(), 104);
-    EXPECT_EQ(rules.size(), 77u);
+    EXPECT_EQ(rules.size(), 83u);
     EXPECT_EQ(*rules.begin(), 594);
-    EXPECT_EQ(*rules.rbegin(), 911);
-    EXPECT_EQ(reduceRules.size(), 13u);
+    EXPECT_EQ(*rules.rbegin(), 944);
+    EXPECT_EQ(reduceRules.size(), 16u);
     EXPECT_EQ(*reduceRules.begin(), 601);
-    EXPECT_EQ(*reduceRules.rbegin(), 806);
-    EXPECT_EQ(shRedRules.size(), 64u);
-    EXPECT_EQ(skipsPerState, (std::map<int, int>{{3, 1}, {8, 1}, {9, 92}, {11, 92}, {21, 1}, {58, 1}, {74, 1},
-                                                 {82, 1}, {91, 1}}));
+    EXPECT_EQ(*reduceRules.rbegin(), 940);
+    EXPECT_EQ(shRedRules.size(), 67u);
+    EXPECT_EQ(skipsPerState, (std::map<int, int>{{3, 1}, {8, 1}, {9, 92}, {11, 92}, {21, 1}, {60, 1}, {76, 1},
+                                                 {84, 1}, {93, 1}}));
 }
 
 // Rows given as (symbols, action, value) groups; every symbol of the 94 that
@@ -355,35 +355,35 @@ TEST(XmlActionTable, TellingRowsOfStates0To99) {
         {15, rowFrom({{everySymbolBut({256}), Red, 800}})},
         {41, rowFrom({{everySymbolBut({256}), Red, 735}})},
         {21, rowFrom({{everySymbolBut({256, '?', 261}), SR, 709}, {{'?'}, SR, 706}, {{261}, Skip, 0}})},
-        {31, rowFrom({{{'-'}, Sh, 34}, {{'D'}, Sh, 45}})},
-        {45, rowFrom({{{'O'}, Sh, 56}})},
-        {56, rowFrom({{{'C'}, Sh, 65}})},
-        {65, rowFrom({{{'T'}, Sh, 72}})},
-        {72, rowFrom({{{'Y'}, Sh, 78}})},
-        {78, rowFrom({{{'P'}, Sh, 88}})},
-        {88, rowFrom({{{'E'}, Sh, 96}})},
-        {96, rowFrom({{{261}, SR, 599}})},
-        {54, rowFrom({{range('0', '9'), SR, 892}, {{'x'}, Sh, 64}})},
-        {63, rowFrom({{range('0', '9'), SR, 893}, {{';'}, SR, 890}})},
-        {64, rowFrom({{hexDigits, SR, 894}})},
-        {71, rowFrom({{hexDigits, SR, 895}, {{';'}, SR, 891}})},
-        {58, rowFrom({{letters, SR, 627},
-                      {{'/'}, Sh, 67},
+        {31, rowFrom({{{'-'}, Sh, 34}, {{'D'}, Sh, 47}})},
+        {47, rowFrom({{{'O'}, Sh, 58}})},
+        {58, rowFrom({{{'C'}, Sh, 67}})},
+        {67, rowFrom({{{'T'}, Sh, 74}})},
+        {74, rowFrom({{{'Y'}, Sh, 80}})},
+        {80, rowFrom({{{'P'}, Sh, 90}})},
+        {90, rowFrom({{{'E'}, Sh, 98}})},
+        {98, rowFrom({{{261}, SR, 599}})},
+        {56, rowFrom({{range('0', '9'), SR, 892}, {{'x'}, Sh, 66}})},
+        {65, rowFrom({{range('0', '9'), SR, 893}, {{';'}, SR, 890}})},
+        {66, rowFrom({{hexDigits, SR, 894}})},
+        {73, rowFrom({{hexDigits, SR, 895}, {{';'}, SR, 891}})},
+        {60, rowFrom({{letters, SR, 627},
+                      {{'/'}, Sh, 69},
                       {{':'}, SR, 629},
                       {{'>'}, SR, 793},
                       {{'_'}, SR, 628},
                       {{261}, Skip, 0}})},
-        {74, rowFrom({{{'v'}, Sh, 83}, {{261}, Skip, 0}})},
-        {82, rowFrom({{{'?'}, Red, 602}, {{'e'}, Sh, 93}, {{'s'}, Sh, 92}, {{261}, Skip, 0}})},
-        {91, rowFrom({{{'?'}, Red, 602}, {{'s'}, Sh, 92}, {{261}, Skip, 0}})},
+        {76, rowFrom({{{'v'}, Sh, 85}, {{261}, Skip, 0}})},
+        {84, rowFrom({{{'?'}, Red, 602}, {{'e'}, Sh, 95}, {{'s'}, Sh, 94}, {{261}, Skip, 0}})},
+        {93, rowFrom({{{'?'}, Red, 602}, {{'s'}, Sh, 94}, {{261}, Skip, 0}})},
         // The keyword chains of the XML declaration.
-        {83, rowFrom({{{'e'}, Sh, 94}})},
-        {94, rowFrom({{{'r'}, Sh, 99}})},
-        {99, rowFrom({{{'s'}, Sh, 104}})},
-        {93, rowFrom({{{'n'}, Sh, 98}})},
-        {98, rowFrom({{{'c'}, Sh, 103}})},
-        {92, rowFrom({{{'t'}, Sh, 97}})},
-        {97, rowFrom({{{'a'}, Sh, 102}})},
+        {85, rowFrom({{{'e'}, Sh, 96}})},
+        {96, rowFrom({{{'r'}, Sh, 101}})},
+        {101, rowFrom({{{'s'}, Sh, 106}})},
+        {95, rowFrom({{{'n'}, Sh, 100}})},
+        {100, rowFrom({{{'c'}, Sh, 105}})},
+        {94, rowFrom({{{'t'}, Sh, 99}})},
+        {99, rowFrom({{{'a'}, Sh, 104}})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(actionRows()[c.state], c.row)
@@ -395,18 +395,18 @@ TEST(XmlActionTable, TellingRowsOfStates0To99) {
 
 TEST(XmlGotoTable, FiguresOfTheWholeTableAndOfEachBlock) {
     const std::vector<Row>& rows = gotoRows();
-    ASSERT_EQ(rows.size(), 364u);
+    ASSERT_EQ(rows.size(), 366u);
     struct Case {
         int lo, hi;
         Counts want;
         std::size_t longest;
         std::vector<int> longestStates;
     } cases[] = {
-        {0, 364, expected(664, 262, 0, 370, 31, 1, 184), 16, {29}},
-        {0, 100, expected(289, 103, 0, 173, 12, 1, 36), 16, {29}},
-        {100, 200, expected(110, 43, 0, 51, 16, 0, 63), 15, {122}},
-        {200, 300, expected(203, 92, 0, 108, 3, 0, 41), 9, {218, 219}},
-        {300, 364, expected(62, 24, 0, 38, 0, 0, 44), 6, {337}},
+        {0, 366, expected(673, 264, 0, 377, 31, 1, 185), 16, {29}},
+        {0, 100, expected(298, 105, 0, 180, 12, 1, 35), 16, {29}},
+        {100, 200, expected(110, 43, 0, 51, 16, 0, 63), 15, {124}},
+        {200, 300, expected(200, 90, 0, 107, 3, 0, 42), 9, {220, 221}},
+        {300, 366, expected(65, 26, 0, 39, 0, 0, 45), 6, {339}},
     };
     for (const Case& c : cases) {
         const Counts got = countRows(rows, c.lo, c.hi);
@@ -443,10 +443,10 @@ TEST(XmlGotoTable, TellingRowsValuesAndSkips) {
     std::set<int> skipStates;
     int minShift = 1 << 30, maxShift = -1, minRule = 1 << 30, maxRule = -1;
     int unitShRed = 0, unitFoundShift = 0, unitFoundShRed = 0;
-    for (int s = 0; s < 364; ++s) {
+    for (int s = 0; s < 366; ++s) {
         EXPECT_TRUE(strictlyAscending(rows[s])) << "state " << s;
         for (const ActionTableEntry& e : rows[s]) {
-            EXPECT_TRUE(e.symbol >= 0 && e.symbol < 145) << "state " << s;
+            EXPECT_TRUE(e.symbol >= 0 && e.symbol < 150) << "state " << s;
             switch (e.action) {
             case Sh:
                 minShift = std::min(minShift, e.value);
@@ -475,10 +475,10 @@ TEST(XmlGotoTable, TellingRowsValuesAndSkips) {
         }
     }
     EXPECT_EQ(minShift, 1);
-    EXPECT_EQ(maxShift, 363);
+    EXPECT_EQ(maxShift, 365);
     EXPECT_EQ(minRule, 595);
-    EXPECT_EQ(maxRule, 936);
-    EXPECT_EQ(skipStates, (std::set<int>{9, 11, 13, 14, 176, 177, 179, 180, 221, 240, 252}));
+    EXPECT_EQ(maxRule, 942);
+    EXPECT_EQ(skipStates, (std::set<int>{9, 11, 13, 14, 178, 179, 181, 182, 223, 242, 254}));
     EXPECT_EQ(unitShRed, 100);
     EXPECT_EQ(unitFoundShift, 95);
     EXPECT_EQ(unitFoundShRed, 5);
@@ -486,13 +486,13 @@ TEST(XmlGotoTable, TellingRowsValuesAndSkips) {
     // Rows that name one rule for several nonterminals, and among them those
     // whose nonterminals all have only one-symbol rules of action 0.
     std::set<int> unitKind;
-    for (int n = 0; n < 145; ++n) unitKind.insert(n);
+    for (int n = 0; n < 150; ++n) unitKind.insert(n);
     for (int r = 0; r < reduce.size(); ++r) {
         const ReduceTableEntry rule = reduce.at(r);
         if (rule.rhsLength != 1 || rule.actionNumber != 0) unitKind.erase(rule.lhs);
     }
     int sharedRuleGroups = 0, unitKindGroups = 0;
-    for (int s = 0; s < 364; ++s) {
+    for (int s = 0; s < 366; ++s) {
         std::map<int, std::vector<int>> byRule;
         for (const ActionTableEntry& e : rows[s])
             if (e.action == SR) byRule[e.value].push_back(e.symbol);
@@ -502,8 +502,8 @@ TEST(XmlGotoTable, TellingRowsValuesAndSkips) {
             unitKindGroups += std::all_of(symbols.begin(), symbols.end(), [&](int n) { return unitKind.count(n) > 0; });
         }
     }
-    EXPECT_EQ(sharedRuleGroups, 77);
-    EXPECT_EQ(unitKindGroups, 72);
+    EXPECT_EQ(sharedRuleGroups, 79);
+    EXPECT_EQ(unitKindGroups, 74);
 }
 
 TEST(XmlGotoTable, EqualRowsAreSeparateObjectsAndEmptyRowsShareOne) {
@@ -517,7 +517,7 @@ TEST(XmlGotoTable, EqualRowsAreSeparateObjectsAndEmptyRowsShareOne) {
         return key;
     };
     std::map<Key, std::vector<int>> groups;
-    for (int s = 0; s < 364; ++s)
+    for (int s = 0; s < 366; ++s)
         if (!gotoRows()[s].empty()) groups[keyOf(gotoRows()[s])].push_back(s);
     int groupCount = 0, statesInGroups = 0;
     for (const auto& [row, states] : groups) {
@@ -535,7 +535,7 @@ TEST(XmlGotoTable, EqualRowsAreSeparateObjectsAndEmptyRowsShareOne) {
     const ActionRow empty = ActionRow::empty();
     for (int s : {3, 10, 19, 20, 22, 31}) {
         EXPECT_TRUE(table.at(s).sameRoot(empty)) << "state " << s;
-        for (int n = 0; n < 145; ++n) EXPECT_EQ(XMLParser::gotoEntry(s, n), ActionTableEntry()) << "state " << s;
+        for (int n = 0; n < 150; ++n) EXPECT_EQ(XMLParser::gotoEntry(s, n), ActionTableEntry()) << "state " << s;
     }
 }
 
@@ -543,7 +543,7 @@ TEST(XmlGotoTable, EqualRowsAreSeparateObjectsAndEmptyRowsShareOne) {
 
 TEST(XmlReduceTable, FiguresAndTellingRules) {
     const std::vector<ReduceTableEntry> rules = reduceEntries();
-    ASSERT_EQ(rules.size(), 937u);
+    ASSERT_EQ(rules.size(), 972u);
     std::map<int, int> lengths, actions;
     std::set<int> lhs;
     for (std::size_t r = 0; r < rules.size(); ++r) {
@@ -554,12 +554,12 @@ TEST(XmlReduceTable, FiguresAndTellingRules) {
         ++actions[rules[r].actionNumber];
         lhs.insert(rules[r].lhs);
     }
-    EXPECT_EQ(lhs.size(), 145u);
-    EXPECT_EQ(*lhs.rbegin(), 144);
-    EXPECT_EQ(lengths, (std::map<int, int>{{0, 10}, {1, 728}, {2, 109}, {3, 31}, {4, 14}, {5, 14}, {6, 4}, {7, 2},
+    EXPECT_EQ(lhs.size(), 150u);
+    EXPECT_EQ(*lhs.rbegin(), 149);
+    EXPECT_EQ(lengths, (std::map<int, int>{{0, 10}, {1, 760}, {2, 112}, {3, 31}, {4, 14}, {5, 14}, {6, 4}, {7, 2},
                                            {8, 5}, {9, 6}, {10, 2}, {11, 1}, {13, 2}, {14, 3}, {15, 2}, {16, 3},
                                            {17, 1}}));
-    EXPECT_EQ(actions[0], 666);
+    EXPECT_EQ(actions[0], 698);
     EXPECT_EQ(actions.count(22), 0u);
     EXPECT_EQ(actions.size(), 89u);
     EXPECT_EQ(actions.rbegin()->first, 89);
@@ -577,7 +577,7 @@ TEST(XmlReduceTable, FiguresAndTellingRules) {
         EXPECT_EQ(rules[c.rule], c.entry) << "rule " << c.rule;
         EXPECT_EQ(XMLParser::reduceTableEntry(c.rule), c.entry) << "rule " << c.rule;
     }
-    for (int rule : {-1, 937}) EXPECT_THROW(XMLParser::reduceTableEntry(rule), _xNoChoice) << "rule " << rule;
+    for (int rule : {-1, 972}) EXPECT_THROW(XMLParser::reduceTableEntry(rule), _xNoChoice) << "rule " << rule;
 }
 
 TEST(XmlReduceTable, RulesNamedByTheTables) {
@@ -589,16 +589,16 @@ TEST(XmlReduceTable, RulesNamedByTheTables) {
                 if (e.action == Red || e.action == SR) named.insert(e.value);
     for (int r : named)
         if (rules[r].actionNumber == 0) namedOfAction0.insert(r);
-    EXPECT_EQ(named.size(), 229u);
+    EXPECT_EQ(named.size(), 236u);
     EXPECT_EQ(*named.begin(), 594);
-    EXPECT_EQ(namedOfAction0, (std::set<int>{692, 715, 716, 798}));
+    EXPECT_EQ(namedOfAction0, (std::set<int>{692, 715, 716, 798, 937, 938, 939, 940}));
 }
 
 TEST(XmlReduceTable, RuleListingsAgreeWithTheReduceTable) {
     const std::vector<ReduceTableEntry> rules = reduceEntries();
     const std::vector<std::vector<int>> a = listingOf(XMLParser::ruleListingA());
-    ASSERT_EQ(a.size(), 937u);
-    for (int r = 0; r < 937; ++r) EXPECT_EQ(static_cast<int>(a[r].size()), rules[r].rhsLength) << "rule " << r;
+    ASSERT_EQ(a.size(), 972u);
+    for (int r = 0; r < 972; ++r) EXPECT_EQ(static_cast<int>(a[r].size()), rules[r].rhsLength) << "rule " << r;
     struct Case {
         int rule;
         std::vector<int> rhs;
@@ -615,11 +615,11 @@ TEST(XmlReduceTable, RuleListingsAgreeWithTheReduceTable) {
     for (const Case& c : cases) EXPECT_EQ(a[c.rule], c.rhs) << "rule " << c.rule;
 
     const std::vector<std::vector<int>> b = listingOf(XMLParser::ruleListingB());
-    ASSERT_EQ(b.size(), 364u);
+    ASSERT_EQ(b.size(), 366u);
     EXPECT_TRUE(b[0].empty());
     EXPECT_EQ(b[1], (std::vector<int>{-21}));  // document . EndOfInput
     // Reached after "<!DOCTYPE" S Name.
-    EXPECT_EQ(b[105], (std::vector<int>{'<', '!', 'D', 'O', 'C', 'T', 'Y', 'P', 'E', -22, -27}));
+    EXPECT_EQ(b[107], (std::vector<int>{'<', '!', 'D', 'O', 'C', 'T', 'Y', 'P', 'E', -22, -27}));
 }
 
 // ---- the lookup -------------------------------------------------------------------
@@ -627,13 +627,13 @@ TEST(XmlReduceTable, RuleListingsAgreeWithTheReduceTable) {
 TEST(XmlTableLookup, EveryStateAndSymbolAnswersTheGeneratedEntry) {
     const ActionTable action = XMLParser::actionTable();
     const ActionTable go = XMLParser::gotoTable();
-    for (int s = 0; s < 364; ++s) {
+    for (int s = 0; s < 366; ++s) {
         for (int t = 0; t <= 300; ++t) {
             const ActionTableEntry want = scan(actionRows()[s], t);
             ASSERT_EQ(lookupRow(s, action, t), want) << "state " << s << ", terminal " << t;
             ASSERT_EQ(XMLParser::actionEntry(s, t), want) << "state " << s << ", terminal " << t;
         }
-        for (int n = -1; n <= 145; ++n) {
+        for (int n = -1; n <= 150; ++n) {
             const ActionTableEntry want = scan(gotoRows()[s], n);
             ASSERT_EQ(lookupRow(s, go, n), want) << "state " << s << ", nonterminal " << n;
             ASSERT_EQ(XMLParser::gotoEntry(s, n), want) << "state " << s << ", nonterminal " << n;
@@ -643,7 +643,7 @@ TEST(XmlTableLookup, EveryStateAndSymbolAnswersTheGeneratedEntry) {
 
 TEST(XmlTableLookup, StatesOutsideTheTableGiveError) {
     const ActionTable action = XMLParser::actionTable();
-    for (int s : {-1, 364, 1 << 30}) {
+    for (int s : {-1, 366, 1 << 30}) {
         EXPECT_EQ(lookupRow(s, action, '<'), ActionTableEntry()) << "state " << s;
         EXPECT_EQ(XMLParser::actionEntry(s, '<'), ActionTableEntry()) << "state " << s;
         EXPECT_EQ(XMLParser::gotoEntry(s, 21), ActionTableEntry()) << "state " << s;

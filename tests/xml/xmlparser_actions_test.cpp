@@ -64,7 +64,7 @@ TEST_F(XMLParserClass, ReduceEntriesAndTokenSets) {
     } rows[] = {{0, {0, 1, 0}}, {594, {20, 2, 1}}, {601, {23, 0, 6}}, {867, {116, 17, 73}}, {935, {143, 15, 89}},
                 {936, {144, 9, 34}}};
     for (const auto& r : rows) EXPECT_EQ(p->reduceEntry(r.rule), r.entry) << r.rule;
-    EXPECT_THROW(p->reduceEntry(937), _xNoChoice);
+    EXPECT_THROW(p->reduceEntry(972), _xNoChoice);
     EXPECT_THROW(p->reduceEntry(-1), _xNoChoice);
     EXPECT_EQ(p->tokenSets().size(), 0);
 }

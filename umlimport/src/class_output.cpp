@@ -6,6 +6,7 @@
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/DocumentOutput.hpp"
 #include "umlimport/MemberOutput.hpp"
+#include "umlimport/ReservedWords.hpp"
 #include "umlimport/TypeNames.hpp"
 
 namespace qzuml {
@@ -53,7 +54,8 @@ bool contains(const TagSet& set, const Text& word) {
 // (referenceTypeName); "?" for a type whose name may not be written, as for
 // a refused class.
 Text referenceName(const XMLElement& type, const Context& ctx) {
-    const Text name = referenceTypeName(type);
+    const Text name =
+        type.typeId() == typeid(FCClassElement) ? ctx.writtenClassName(type, false) : referenceTypeName(type);
     return ctx.typeNameWritten(name, type) ? name : lit(L"?");
 }
 
@@ -107,12 +109,59 @@ ZorvaneOutput::Handle inheritsClause(const XMLElement& classElement, const Conte
     return clause;
 }
 
+// The names of the class's members as a scope: its attributes and
+// operations, and the named ends of its associations (both ends of each,
+// the class's own among them: a scope a little wider than the members).
+NameScope classMemberScope(const XMLElement& classElement, const Context& ctx) {
+    NameScope scope;
+    // (A member without a name of its own adds the importer's "?" or
+    // marker, which no mapping changes.)
+    auto add = [&](const XMLElement& member) {
+        const Text model = elementName(member, false);
+        scope.add(model, safeIdentifier(model));
+    };
+    static const Text featureTag = lit(L"UML:Classifier.feature");
+    static const TagSet memberTags = tagsOf({L"UML:Attribute", L"UML:Operation"});
+    const ElementList features = classElement.content->childrenTagged(featureTag);
+    for (int i = 0; i < features.size(); ++i) {
+        const ElementList members = features.at(i)->content->childrenTaggedIn(memberTags);
+        for (int k = 0; k < members.size(); ++k) add(*members.at(k));
+    }
+    if (classElement.hasAttribute(xmiId())) {
+        const XMLDictionary::AssociationSet associations = ctx.associationsOf(attributeText(classElement, xmiId(), ctx));
+        for (int i = 0; i < associations.size(); ++i) {
+            const ElementList ends = typedEnds(*associations.at(i));
+            for (int k = 0; k < ends.size(); ++k) add(*ends.at(k));
+        }
+    }
+    scope.settle();
+    return scope;
+}
+
+
 ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const Context& ctx) const {
     const Text name = typeName(*this);
     if (!contains(names, name)) return ZorvaneOutput::empty();
     // The members are made under a context that names this class, by which
     // operations know its constructors and refused names their class.
     const _eHndl<Context> memberContext = Context::withClassName(_eHndl<Context>(new Context(ctx)), name);
+    // A class whose own name may not be written is left out, as a member
+    // is left out of its class: the refusal names it.
+    const int refusedBefore = memberContext->refusedNames;
+    const Text declared = memberContext->writtenName(ctx.writtenClassName(*this, true), L"class", *this);
+    if (memberContext->refusedNames != refusedBefore) return ZorvaneOutput::empty();
+    Text met;
+    if (ctx.classScope) ctx.classScope->written(name, classTypeName(*this), &met);
+    if (met.size() != 0 && ctx.typeWarnings) {
+        NameRefusal renamed = NameRefusal::of(lit(L"class"), elementName(*this, false), name, location);
+        renamed.writtenAs = declared;
+        renamed.met = met;
+        renamed.part = classTypeName(*this);
+        renamed.scopeKind = lit(L"class");
+        ctx.typeWarnings->push_back(renamed);
+    }
+    memberContext->memberClass = this;
+    memberContext->memberScope.reset();
     const ZorvaneSections::Handle fromAssociations = associationSections(*this, *memberContext);
     static const Text featureTag = lit(L"UML:Classifier.feature");
     const ZorvaneSections::Handle features = content->memberSectionsOf(featureTag, *memberContext);
@@ -123,7 +172,7 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
         head.append(lit(L"final"));
     else if (isAbstract(*this, ctx))
         head.append(lit(L"deferred"));
-    head.appendSeq(tokens({lit(L"class"), memberContext->writtenName(classTypeName(*this), L"class", *this), lit(L"^=")}));
+    head.appendSeq(tokens({lit(L"class"), declared, lit(L"^=")}));
 
     ZorvaneOutput::Handle text = ZorvaneOutput::concat(*ZorvaneOutput::fromTokens(head), *inheritsClause(*this, ctx));
     const bool noAbstract = ZorvaneOutput::isEmpty(*sections->abstractPart);
@@ -136,7 +185,7 @@ ZorvaneOutput::Handle FCClassElement::outputClasses(const NameSet& names, const 
 }
 
 ZorvaneOutput::Handle FCClassElement::typeNameOutput(const Context& ctx) const {
-    const Text name = classTypeName(*this);
+    const Text name = ctx.writtenClassName(*this, false);
     if (!ctx.typeNameWritten(name, *this)) return out({lit(L"?")});
     return isLeaf(*this, ctx) ? out({name}) : out({lit(L"from"), name});
 }

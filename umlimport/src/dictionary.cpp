@@ -1,10 +1,13 @@
 #include "umlimport/Dictionary.hpp"
 
+#include <cwchar>
 #include <vector>
 
+#include "cpp/StdText.hpp"
 #include "cpp/btree/SharedStatic.hpp"
 #include "umlimport/DocumentOutput.hpp"
 #include "umlimport/ReservedWords.hpp"
+#include "umlimport/TypeNames.hpp"
 #include "umlimport/WrittenNames.hpp"
 
 namespace qzuml {
@@ -153,13 +156,122 @@ bool mayWrite(const Text& name, const XMLElement& element, NameUse use) {
     return !holdsControlCharacter(name) && keepsStructure(name, use);
 }
 
+// The part of a name that may not be written: its first control
+// character, or refusedPart.
+Text refusedNamePart(const Text& name, NameUse use) {
+    for (int i = 0; i < name.size(); ++i)
+        if (holdsControlCharacter(name.slice(i, 1))) return name.slice(i, 1);
+    return refusedPart(name, use);
+}
+
+bool isPlace(const wchar_t* place, const wchar_t* word) { return std::wcscmp(place, word) == 0; }
+
 }  // namespace
 
+void NameScope::add(const Text& model, const Text& mapped) {
+    if (model != mapped) anyMapped = true;
+    added.emplace_back(model, mapped);
+}
+
+void NameScope::settle() {
+    // Without a mapped name, every name is written as the model gives it.
+    if (!anyMapped) {
+        added.clear();
+        return;
+    }
+    for (const auto& entry : added) mappedOf.emplace(stdWide(entry.first), stdWide(entry.second));
+    added.clear();
+    // Who holds each written name: the unmapped names first, as they
+    // stand; then each mapped one, in the order of the model names.
+    std::map<std::wstring, std::wstring> holder;
+    for (const auto& entry : mappedOf)
+        if (entry.first == entry.second) holder.emplace(entry.first, entry.first);
+    for (const auto& entry : mappedOf) {
+        if (entry.first == entry.second) continue;
+        std::wstring candidate = entry.second;
+        std::wstring met;
+        for (;;) {
+            const auto taken = holder.find(candidate);
+            const bool modelName = mappedOf.count(candidate) != 0 && candidate != entry.first;
+            if (taken == holder.end() && !modelName) break;
+            if (met.empty()) met = taken != holder.end() ? taken->second : candidate;
+            candidate.push_back(L'_');
+        }
+        holder.emplace(candidate, entry.first);
+        if (candidate != entry.second) settled.emplace(entry.first, Settled{candidate, met});
+    }
+}
+
+Text NameScope::written(const Text& model, const Text& mapped, Text* met) const {
+    if (met) *met = Text();
+    if (settled.empty()) return mapped;
+    const auto found = settled.find(stdWide(model));
+    if (found == settled.end()) return mapped;
+    const auto known = mappedOf.find(found->first);
+    if (known == mappedOf.end() || known->second != stdWide(mapped)) return mapped;
+    if (met) *met = runtimeString(found->second.met);
+    return runtimeString(found->second.written);
+}
+
+std::shared_ptr<const NameScope> classNameScope(const XMLDocument& document) {
+    if (document.classNames) return document.classNames;
+    auto scope = std::make_shared<NameScope>();
+    const ClassList& classes = document.getClassList();
+    for (int i = 0; i < classes.size(); ++i) {
+        const Text& listed = classes.at(i).first;
+        if (isBuiltinTypeName(listed)) continue;
+        scope->add(listed, classTypeName(*classes.at(i).second));
+    }
+    scope->settle();
+    document.classNames = scope;
+    return scope;
+}
+
 Text Context::writtenName(const Text& name, const wchar_t* place, const XMLElement& at, NameUse use) const {
-    if (mayWrite(name, at, use)) return name;
-    ++refusedNames;
-    if (refusals) refusals->push_back(NameRefusal{Text::fromCString(place), name, className, at.location, Text(), Text()});
-    return unknownClass();
+    Text written = name;
+    Text met;
+    // Only a name the reserved-word mapping changed (it appended "_") may
+    // meet another of its scope.
+    const NameScope* scope = nullptr;
+    const bool parameter = isPlace(place, L"parameter");
+    if (name.size() > 0 && name.at(name.size() - 1) == L'_' && !isPlace(place, L"class") && at.hasName()) {
+        if (parameter && parameterList) {
+            if (!parameterScope) parameterScope = std::make_shared<NameScope>(parameterNameScope(*parameterList));
+            scope = parameterScope.get();
+        } else if (!parameter && memberClass) {
+            if (!memberScope) memberScope = std::make_shared<NameScope>(classMemberScope(*memberClass, *this));
+            scope = memberScope.get();
+        }
+    }
+    if (scope && scope->renamesAny()) written = scope->written(elementName(at, false), name, &met);
+    if (!mayWrite(written, at, use)) {
+        ++refusedNames;
+        if (refusals) {
+            NameRefusal refusal = NameRefusal::of(Text::fromCString(place), name, className, at.location);
+            refusal.part = refusedNamePart(name, use);
+            refusals->push_back(refusal);
+        }
+        return unknownClass();
+    }
+    if (met.size() != 0 && typeWarnings) {
+        NameRefusal renamed = NameRefusal::of(Text::fromCString(place), elementName(at, false), className, at.location);
+        renamed.writtenAs = written;
+        renamed.met = met;
+        renamed.part = name;
+        renamed.scopeKind = Text::fromCString(parameter ? L"parameter" : L"member");
+        typeWarnings->push_back(renamed);
+    }
+    return written;
+}
+
+Text Context::writtenClassName(const XMLElement& classElement, bool declared) const {
+    const Text mapped = classTypeName(classElement);
+    // The reserved-word mapping appends "_": a name without one is the class
+    // list's name as it is.
+    const bool reserved = mapped.size() > 0 && mapped.at(mapped.size() - 1) == L'_';
+    const Text listed = reserved ? typeName(classElement) : mapped;
+    if (isBuiltinTypeName(listed)) return declared ? mapped : listed;
+    return classScope && classScope->renamesAny() ? classScope->written(listed, mapped) : mapped;
 }
 
 Text Context::writtenValue(const Text& value, const Text& modelValue, const XMLElement& at) const {
@@ -167,14 +279,14 @@ Text Context::writtenValue(const Text& value, const Text& modelValue, const XMLE
     ++refusedNames;
     if (refusals)
         refusals->push_back(
-            NameRefusal{Text::fromCString(L"initial value"), modelValue, className, at.location, Text(), Text()});
+            NameRefusal::of(Text::fromCString(L"initial value"), modelValue, className, at.location));
     return unknownClass();
 }
 
 bool Context::typeNameWritten(const Text& name, const XMLElement& type) const {
     if (mayWrite(name, type, NameUse::name)) return true;
     if (typeWarnings)
-        typeWarnings->push_back(NameRefusal{Text::fromCString(L"type"), name, className, type.location, Text(), Text()});
+        typeWarnings->push_back(NameRefusal::of(Text::fromCString(L"type"), name, className, type.location));
     return false;
 }
 
@@ -269,6 +381,7 @@ void XMLDocument::buildDictionary() {
     const auto* element = dynamic_cast<const XMLElement*>(root.get());
     dictionary = element ? element->buildDictionary() : XMLDictionary::empty();
     classList = element ? element->classList() : emptyClassList();
+    classNames.reset();
 }
 
 Text XMLElement::nameText(bool makeSafe) const {

@@ -138,19 +138,59 @@ bool checkRoot(XMLDocument& document, XMLErrorSet& errors) {
 // a member leaves out the member only).
 bool refusesClass(const NameRefusal& refusal) { return refusal.memberKind.size() == 0; }
 
-// The fileName error of a class refused for its own name: "Unable to
-// create FileName instance for file 'x\nEvil.qz'", the name escaped.
-_eHndl<XMLError> refusalError(const NameRefusal& refusal) { return refusedNameError(refusal.name); }
-
 // The text between apostrophes, escaped.
 _eSeq<wchar_t> quoted(const _eSeq<wchar_t>& name) {
     return text(L"'").concat(escapedName(name)).concat(text(L"'"));
+}
+
+// Why the class's own name may not be written: ": the part ': ' of the
+// class's name would change the generated text".
+_eSeq<wchar_t> refusalCause(const NameRefusal& refusal) {
+    if (refusal.part.size() == 0) return _eSeq<wchar_t>();
+    return text(L": the part ").concat(quoted(refusal.part)).concat(text(L" of the class's name would change the generated text"));
+}
+
+// The fileName error of a class refused for its own name, in a file of its
+// own: "Unable to create FileName instance for file 'x\nEvil.qz': the part
+// '\n' of the class's name would change the generated text", the name
+// escaped.
+_eHndl<XMLError> refusalError(const NameRefusal& refusal) {
+    return refusedNameError(refusal.name, refusalCause(refusal));
+}
+
+// The warning of a class left out of a common file, at the class: "The
+// part ': ' of the name of class 'Figure 12: Class X' would change the
+// generated text and the class is left out".
+_eHndl<XMLError> classLeftOutWarning(const NameRefusal& refusal) {
+    _eSeq<_eSeq<wchar_t>> arguments;
+    arguments.append(text(L"The part ").concat(quoted(refusal.part)).concat(text(L" of the name of class ")).concat(
+        quoted(refusal.name)));
+    arguments.append(text(L"the class is left out"));
+    return _eHndl<XMLError>(
+        new XMLError(refusal.at ? refusal.at : noLocation(), XMLErrorType::typeNameRefused, arguments));
+}
+
+// The warning of a name written other than mapped, as it met another name
+// of its scope: "Writing attribute 'end' of class 'C' as 'end_', the name
+// of member 'end_', would change the generated text and it is written
+// 'end__'".
+_eHndl<XMLError> renameWarning(const NameRefusal& renamed) {
+    _eSeq<wchar_t> what = text(L"Writing ").concat(renamed.place).concat(text(L" ")).concat(quoted(renamed.name));
+    if (renamed.place != text(L"class")) what = what.concat(text(L" of class ")).concat(quoted(renamed.className));
+    what = what.concat(text(L" as ")).concat(quoted(renamed.part)).concat(text(L", the name of "));
+    what = what.concat(renamed.scopeKind).concat(text(L" ")).concat(quoted(renamed.met)).concat(text(L","));
+    _eSeq<_eSeq<wchar_t>> arguments;
+    arguments.append(what);
+    arguments.append(text(L"it is written ").concat(quoted(renamed.writtenAs)));
+    return _eHndl<XMLError>(
+        new XMLError(renamed.at ? renamed.at : noLocation(), XMLErrorType::typeNameRefused, arguments));
 }
 
 // The warning of a type written as "?", at the type: "Type name 'a;b'
 // would change the generated text and is written as '?'", the name
 // escaped.
 _eHndl<XMLError> typeWarning(const NameRefusal& warning) {
+    if (warning.writtenAs.size() != 0) return renameWarning(warning);
     _eSeq<_eSeq<wchar_t>> arguments;
     arguments.append(text(L"Type name ").concat(quoted(warning.name)));
     arguments.append(text(L"is written as '?'"));
@@ -185,6 +225,7 @@ ZorvaneOutput::Handle classesText(const XMLDocument& document, const XMLElement&
     const _eHndl<Context> context(new Context(document.dictionary ? document.dictionary : XMLDictionary::empty()));
     context->refusals = &refusals;
     context->typeWarnings = typeWarnings;
+    context->classScope = classNameScope(document);
     return from.outputClasses(classNames, *context);
 }
 
@@ -202,21 +243,24 @@ bool anyClassRefused(const NameRefusals& refusals) {
     return false;
 }
 
-// Nothing is written when a chosen class is refused for its name.  A
-// written file's members left out and types written as "?" are warned of.
+// A class refused for its own name is left out of a common file (`combined`),
+// with a warning; a file of its own is not written for it.  A written
+// file's members and classes left out, its types written as "?" and its
+// names written other than mapped are warned of.
 XMLErrorSet write(XMLDocument& document, const XMLElement& from, const TagSet& classNames,
-                  const FileName& outputName, const FileName& xmiName, Environment& environment) {
+                  const FileName& outputName, const FileName& xmiName, Environment& environment, bool combined) {
     NameRefusals refusals;
     NameRefusals typeWarnings;
     const ZorvaneOutput::Handle output = classesText(document, from, classNames, refusals, &typeWarnings);
     XMLErrorSet errors;
-    if (anyClassRefused(refusals)) {
+    if (!combined && anyClassRefused(refusals)) {
         addRefusals(document, refusals, errors);
         return errors;
     }
     ZorvaneOutput::writeFile(*output, *ImportOptions::shared(), outputName, xmiName, environment, errors);
     if (errors.size() == 0) {
-        for (const NameRefusal& refusal : refusals) errors.insert(memberWarning(refusal));
+        for (const NameRefusal& refusal : refusals)
+            errors.insert(refusesClass(refusal) ? classLeftOutWarning(refusal) : memberWarning(refusal));
         for (const NameRefusal& warning : typeWarnings) errors.insert(typeWarning(warning));
     }
     document.addErrors(errors);
@@ -247,25 +291,11 @@ XMLErrorSet generateCombinedFile(XMLDocument& document, const FileName& outputNa
                                  const FileName& xmiName, Environment& environment) {
     XMLErrorSet errors;
     if (!checkRoot(document, errors)) return errors;
-    // A class whose name holds a control character is refused as it is for
-    // a file of its own, and so is one whose own name would change the
-    // text (write): the common file is then not written (rather than
-    // written without the class).
-    for (int i = 0; i < classNames.size(); ++i) {
-        if (!holdsControlCharacter(classNames.at(i))) continue;
-        const _eHndl<XMLError> error = refusedNameError(classNames.at(i));
-        errors.insert(error);
-        document.addError(error);
-    }
+    // A class whose own name may not be written (a control character in it,
+    // or a part that would change the text) is left out of the common file
+    // as a member is left out of its class; the others are written.
     const XMLElement& root = static_cast<const XMLElement&>(*document.root);
-    if (errors.size() != 0) {
-        // The other refused classes are named too.
-        NameRefusals refusals;
-        classesText(document, root, classNames, refusals);
-        addRefusals(document, refusals, errors);
-        return errors;
-    }
-    return write(document, root, classNames, outputName, xmiName, environment);
+    return write(document, root, classNames, outputName, xmiName, environment, true);
 }
 
 XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& className,
@@ -280,7 +310,7 @@ XMLErrorSet generateClassFile(XMLDocument& document, const _eSeq<wchar_t>& class
         document.addError(error);
         return errors;
     }
-    return write(document, *element, TagSet::add(TagSet(), className), *outputName, xmiName, environment);
+    return write(document, *element, TagSet::add(TagSet(), className), *outputName, xmiName, environment, false);
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include "umlimport/ContentText.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/MemberOutput.hpp"
+#include "umlimport/ReservedWords.hpp"
 #include "umlimport/TypeNames.hpp"
+#include "umlimport/WrittenNames.hpp"
 
 namespace qzuml {
 
@@ -174,9 +176,36 @@ Text parameterKind(const XMLElement& parameter, const Context& ctx) {
     return propertyValue(parameter, attribute, tag, ctx);
 }
 
+NameScope parameterNameScope(const ElementList& parameters) {
+    NameScope scope;
+    for (int i = 0; i < parameters.size(); ++i) {
+        const Text model = elementName(*parameters.at(i), false);
+        scope.add(model, safeIdentifier(model));
+    }
+    scope.settle();
+    return scope;
+}
+
 ZorvaneOutput::Handle parameterListOutput(const ElementList& parameters, bool braces, const Context& ctx) {
     if (parameters.size() == 0) return braces ? out({lit(L"{"), lit(L"}")}) : ZorvaneOutput::empty();
     static const Text typeTag = lit(L"UML:Parameter.type");
+    // The parameters' names are one scope: none is written as another.
+    struct ScopeSet {
+        const Context& ctx;
+        const ElementList* before;
+        std::shared_ptr<const NameScope> beforeScope;
+        ScopeSet(const Context& ctx, const ElementList& parameters)
+            : ctx(ctx), before(ctx.parameterList), beforeScope(ctx.parameterScope) {
+            ctx.parameterList = &parameters;
+            ctx.parameterScope.reset();
+        }
+        ~ScopeSet() {
+            ctx.parameterList = before;
+            ctx.parameterScope = beforeScope;
+        }
+        ScopeSet(const ScopeSet&) = delete;
+        ScopeSet& operator=(const ScopeSet&) = delete;
+    } scopeSet(ctx, parameters);
     ZorvaneOutput::Handle list = ZorvaneOutput::empty();
     for (int i = 0; i < parameters.size(); ++i) {
         const XMLElement& p = *parameters.at(i);
@@ -215,6 +244,27 @@ bool namesResultType(const XMLElement& parameter, const Context& ctx) {
     if (!parameter.hasAttribute(typeAttribute)) return false;
     const _eHndl<XMLElement> type = ctx.elementById(attributeText(parameter, typeAttribute, ctx));
     return type && !is(typeName(*type), L"void");
+}
+
+// A token of no text: the layout puts a space after it, by which an
+// operator's name is kept apart from a "!" before it or a ":" or ";" after
+// it ("schema ! = (...)", "operator ! : Integer"): joined, the lexer would
+// read one operator of them.
+const Text& apart() {
+    static const Text none;
+    return none;
+}
+
+// The operation's name, kept apart from a "!" before it (`afterMark`) and,
+// where no parameter list follows (`last`), from the token after it, when it
+// is an operator's.
+ZorvaneOutput::Handle nameOutput(const Text& name, bool afterMark, bool last) {
+    if (!isOperatorName(name)) return out({name});
+    TokenList list;
+    if (afterMark && !isIdentifierStart(name.at(0))) list.append(apart());
+    list.append(name);
+    if (last) list.append(apart());
+    return ZorvaneOutput::fromTokens(list);
 }
 
 ZorvaneOutput::Handle joined(std::initializer_list<ZorvaneOutput::Handle> parts) {
@@ -256,19 +306,23 @@ ZorvaneSections::Handle FCOperationElement::memberSections(const Context& ctx) c
         if (results.size() != 0) {
             const ZorvaneOutput::Handle body = abstract ? none : out({lit(L"^="), lit(L"?")});
             const ZorvaneOutput::Handle result = returnTypeOutput(results, ctx);
+            const bool noArguments = arguments.size() == 0;
             if (name.size() > 0 && isIdentifierStart(name.at(0))) {
-                member = joined({out({lit(L"function"), name}), parameterListOutput(arguments, false, ctx), result, body});
+                member = joined({out({lit(L"function")}), nameOutput(name, false, noArguments),
+                                 parameterListOutput(arguments, false, ctx), result, body});
             } else if (arguments.size() == 1) {
                 member = joined({out({lit(L"operator"), name}), parameterListOutput(arguments, false, ctx), result, body});
             } else {
                 const int first = arguments.size() > 0 ? 1 : 0;
                 member = joined({out({lit(L"operator")}), parameterListOutput(arguments.take(first), false, ctx),
-                                 out({name}), parameterListOutput(arguments.drop(first), false, ctx), result, body});
+                                 nameOutput(name, false, noArguments), parameterListOutput(arguments.drop(first), false, ctx),
+                                 result, body});
             }
         } else {
             const ZorvaneOutput::Handle tail = abstract ? none : out({lit(L"post"), lit(L"?")});
-            const ZorvaneOutput::Handle head =
-                allIn ? out({lit(L"schema"), lit(L"!"), name}) : out({lit(L"schema"), name});
+            const ZorvaneOutput::Handle head = joined(
+                {allIn ? out({lit(L"schema"), lit(L"!")}) : out({lit(L"schema")}),
+                 nameOutput(name, allIn, arguments.size() == 0 && abstract)});
             member = joined({head, parameterListOutput(arguments, false, ctx), tail});
         }
         Text modifier;

@@ -1,5 +1,6 @@
 #include "umlimport/TypeNames.hpp"
 
+#include "umlimport/ContentText.hpp"
 #include "umlimport/ReservedWords.hpp"
 
 namespace qzuml {
@@ -35,8 +36,22 @@ Text typeName(const XMLElement& element) { return mapped(elementName(element, fa
 
 Text classTypeName(const XMLElement& classElement) { return mapped(elementName(classElement, true)); }
 
+const TagSet& builtinTypeNames() {
+    static const TagSet names = tagsOf({L"Boolean", L"Byte", L"Character", L"Double", L"Integer", L"String", L"bag",
+                                         L"bool", L"map", L"pair", L"real", L"seq", L"set", L"triple"});
+    return names;
+}
+
+bool isBuiltinTypeName(const Text& name) {
+    const auto found = builtinTypeNames().find(name);
+    return found.first != found.second;
+}
+
 Text referenceTypeName(const XMLElement& element) {
-    if (element.typeId() == typeid(FCClassElement)) return classTypeName(element);
+    if (element.typeId() == typeid(FCClassElement)) {
+        const Text listed = typeName(element);
+        return isBuiltinTypeName(listed) ? listed : classTypeName(element);
+    }
     // The language's own type names stand for its types; a keyword would
     // be read as one.
     const Text name = typeName(element);

@@ -44,7 +44,7 @@ bool isClosing(wchar_t c) { return c == L')' || c == L']' || c == L'}'; }
 // spaces only, at least one operator, none of which ends the declaration,
 // opens or closes a parameter list or divides one, gives a type, starts a
 // comment or defines.
-bool isOperatorName(const Text& name) {
+bool isOperatorNameText(const Text& name) {
     static const Text word = Text::fromCString(L"operator");
     const int n = name.size();
     int i = 0;
@@ -88,65 +88,128 @@ const _eSet<Text>& structureWords() {
     return words;
 }
 
-bool keepsStructure(const Text& name, NameUse use) {
-    if (isDot(name)) return false;
-    if (use == NameUse::operation && isOperatorName(name)) return true;
-    // The brackets the name has opened: '[' to be closed within it, and '<'
-    // of a type's arguments (as in "Map<K,V>"), which may stay open ("<=").
-    std::vector<wchar_t> open;
-    auto inBrackets = [&] { return !open.empty(); };
+namespace {
+
+// Which of the name's '[' and '<' are closed within it: a '[' by the next
+// ']' that finds it open (the '<' opened inside it closed with it or not
+// at all), a '<' by a '>' while it is the innermost one open.
+std::vector<bool> closedBrackets(const Text& name) {
+    const int n = name.size();
+    std::vector<bool> closed(static_cast<std::size_t>(n), false);
+    std::vector<int> open;
+    for (int i = 0; i < n; ++i) {
+        const wchar_t c = name.at(i);
+        if (c == L'[' || c == L'<') {
+            open.push_back(i);
+        } else if (c == L']') {
+            while (!open.empty() && name.at(open.back()) == L'<') open.pop_back();
+            if (open.empty()) continue;
+            closed[static_cast<std::size_t>(open.back())] = true;
+            open.pop_back();
+        } else if (c == L'>') {
+            if (!open.empty() && name.at(open.back()) == L'<') {
+                closed[static_cast<std::size_t>(open.back())] = true;
+                open.pop_back();
+            }
+        }
+    }
+    return closed;
+}
+
+}  // namespace
+
+bool isOperatorName(const Text& name) { return isOperatorNameText(name); }
+
+namespace {
+
+// Where the part of the name that keepsStructure refuses starts, and its
+// length; -1 when the name keeps the structure.
+struct Part {
+    int start;
+    int length;
+};
+constexpr Part none{-1, 0};
+Part partAt(int start, int length = 1) { return Part{start, length}; }
+
+Part refusedRange(const Text& name, NameUse use) {
+    if (isDot(name)) return partAt(0);
+    if (use == NameUse::operation && isOperatorName(name)) return none;
+    // The brackets the name has opened: '[' and '<' count as brackets only
+    // where the name closes them itself ("Map<K,V>", "k[0,1]"); a '<' left
+    // open is an operator ("<=", "a<b"), within which a ',' still divides.
+    std::vector<bool> closed;  // found when a ',' first asks
+    std::vector<int> open;
+    auto inBrackets = [&] {
+        if (open.empty()) return false;
+        if (closed.empty()) closed = closedBrackets(name);
+        for (int at : open)
+            if (closed[static_cast<std::size_t>(at)]) return true;
+        return false;
+    };
     int wordStart = -1;
     const int n = name.size();
     for (int i = 0; i <= n; ++i) {
         const wchar_t c = i < n ? name.at(i) : L' ';
         if (!isDelimiter(c)) {
-            if (isQuote(c)) return false;
+            if (isQuote(c)) return partAt(i);
             if (wordStart < 0) wordStart = i;
             continue;
         }
-        if (wordStart >= 0 && isStructureWordAt(name, wordStart, i)) return false;
+        if (wordStart >= 0 && isStructureWordAt(name, wordStart, i)) return partAt(wordStart, i - wordStart);
         wordStart = -1;
         switch (c) {
-            case L';': case L'=': case L'^': case L'(': case L')': case L'{': case L'}': case L'!': case L'|':
-                return false;
+            case L';': case L'=': case L'(': case L')': case L'{': case L'}': case L'!': case L'|':
+                return partAt(i);
+            case L'^':
+                return partAt(i, i + 1 < n && name.at(i + 1) == L'=' ? 2 : 1);
             case L':': {
                 // "::" qualifies, and so does one ':' between two words
                 // ("gml:CodeType"); one before a space reads as the name's
                 // type, and a name ending in ':' would run into the one the
                 // declaration puts after it.
-                if (i + 1 == n) return false;
+                if (i + 1 == n) return partAt(i);
                 const bool pair = name.at(i + 1) == L':' || (i > 0 && name.at(i - 1) == L':');
-                if (!pair && (i == 0 || isSpace(name.at(i - 1)) || isSpace(name.at(i + 1)))) return false;
+                if (!pair && (i == 0 || isSpace(name.at(i - 1)) || isSpace(name.at(i + 1))))
+                    return partAt(i, isSpace(name.at(i + 1)) ? 2 : 1);
                 break;
             }
             case L',':
                 // Only within the name's own brackets: elsewhere a comma
                 // makes a list of names.
-                if (!inBrackets()) return false;
+                if (!inBrackets()) return partAt(i);
                 break;
             case L'/':
-                if (i + 1 < n && name.at(i + 1) == L'/') return false;
+                if (i + 1 < n && name.at(i + 1) == L'/') return partAt(i, 2);
                 break;
             case L'[':
             case L'<':
-                open.push_back(c);
+                open.push_back(i);
                 break;
             case L']':
-                while (!open.empty() && open.back() == L'<') open.pop_back();
-                if (open.empty()) return false;
+                while (!open.empty() && name.at(open.back()) == L'<') open.pop_back();
+                if (open.empty()) return partAt(i);
                 open.pop_back();
                 break;
             case L'>':
-                if (!open.empty() && open.back() == L'<') open.pop_back();
+                if (!open.empty() && name.at(open.back()) == L'<') open.pop_back();
                 break;
             default:
                 break;
         }
     }
-    for (wchar_t c : open)
-        if (c == L'[') return false;
-    return true;
+    for (int at : open)
+        if (name.at(at) == L'[') return Part{at, 1};
+    return none;
 }
+
+}  // namespace
+
+Text refusedPart(const Text& name, NameUse use) {
+    const Part part = refusedRange(name, use);
+    return part.start < 0 ? Text() : name.slice(part.start, part.length);
+}
+
+bool keepsStructure(const Text& name, NameUse use) { return refusedRange(name, use).start < 0; }
 
 bool valueKeepsStructure(const Text& value) {
     if (isDot(value)) return false;

@@ -3,6 +3,7 @@
 #include "cpp/Except.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/ReservedWords.hpp"
+#include "umlimport/WrittenNames.hpp"
 
 namespace qzuml {
 
@@ -158,6 +159,9 @@ Text XMLcontent::nameList(bool safe) const {
     // ("Map<K,V>"), and whether such a name may be written is the writer's
     // question (keepsStructure).
     const Text whole = trimWhiteSpace(textAlong(TagPath::single(modelElementNameTag())));
+    // An operator's name ("operator ==", "+ =") keeps its spaces, as the
+    // name attribute gives them: "operator_==" would be no operator's.
+    if (isOperatorName(whole)) return safe ? safeIdentifier(whole) : whole;
     Text name;
     for (int k = 0; k < whole.size(); ++k) name.append(whole.at(k) == L' ' ? L'_' : whole.at(k));
     return safe ? safeIdentifier(name) : name;

@@ -8,6 +8,7 @@
 #include "cpp/btree/SharedStatic.hpp"
 #include "umlimport/Dictionary.hpp"
 #include "umlimport/DocumentOutput.hpp"
+#include "umlimport/TypeNames.hpp"
 #include "umlimport/XMLElements.hpp"
 #include "xml/ParseValues.hpp"
 #include "xml/XMLLex.hpp"
@@ -76,11 +77,7 @@ XMLImporter::XMLImporter(const _eHndl<Environment>& environment)
 
 XMLImporter::XMLImporter() = default;
 
-const TagSet& XMLImporter::builtinTypeNames() {
-    static const TagSet names = tagsOf({L"Boolean", L"Byte", L"Character", L"Double", L"Integer", L"String", L"bag",
-                                         L"bool", L"map", L"pair", L"real", L"seq", L"set", L"triple"});
-    return names;
-}
+const TagSet& XMLImporter::builtinTypeNames() { return qzuml::builtinTypeNames(); }
 
 void XMLImporter::importFile(const Text& path, const Text& profilingSwitch, bool& ok) {
     ok = false;
@@ -263,16 +260,17 @@ XMLImporter::TextList XMLImporter::refusedClassNames() const {
     return out;
 }
 
-void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok) {
+void XMLImporter::generateClassFile(const Text& directory, const Text& className, bool& ok, XMLErrorSet* run) {
     ok = false;
     XMLDocument& target = importedDocument();
     const XMLErrorSet added = qzuml::generateClassFile(target, className, directory, *importedFile, *environment);
     errors.uniteInPlace(target.getErrors());
+    if (run) run->uniteInPlace(added);
     ok = noneSerious(added);
 }
 
 void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames,
-                                       bool& ok) {
+                                       bool& ok, XMLErrorSet* run) {
     ok = false;
     XMLDocument& target = importedDocument();
     const _eHndl<FileName> name = safeOutputFileName(directory, baseName, *environment);
@@ -284,6 +282,7 @@ void XMLImporter::generateCombinedFile(const Text& directory, const Text& baseNa
         target.addErrors(added);
     }
     errors.uniteInPlace(target.getErrors());
+    if (run) run->uniteInPlace(added);
     ok = noneSerious(added);
 }
 

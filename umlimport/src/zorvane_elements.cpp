@@ -243,6 +243,10 @@ const _eClassDescriptor* ZorvaneElements::typeDescriptor() const { return classD
 
 Token ZorvaneElements::separator(const Token& previous, const Token& token, std::int32_t,
                                  const ImportOptions& options) const {
+    // A token of no text keeps the tokens on either side apart: it takes no
+    // gap itself, and the token after it stands after a space.
+    if (token.size() == 0) return Token();
+    if (previous.size() == 0) return space();
     if (contains(lineEndWords(), previous)) return lineBreak();
     if (contains(blockCloseWords(), previous) && !(token.size() == 1 && token.at(0) == L';')) return lineBreak();
     if (contains(lineStartWords(), token)) return lineBreak();

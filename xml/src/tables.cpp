@@ -184,11 +184,11 @@ TokenSetTable XMLGrammarTables::tokenSetTable() {
 ActionTable XMLGrammarTables::actionRows0() { return actionBlock<0, 100>(); }
 ActionTable XMLGrammarTables::actionRows1() { return actionBlock<100, 100>(); }
 ActionTable XMLGrammarTables::actionRows2() { return actionBlock<200, 100>(); }
-ActionTable XMLGrammarTables::actionRows3() { return actionBlock<300, 64>(); }
+ActionTable XMLGrammarTables::actionRows3() { return actionBlock<300, xmltables::stateCount - 300>(); }
 ActionTable XMLGrammarTables::gotoRows0() { return gotoBlock<0, 100>(); }
 ActionTable XMLGrammarTables::gotoRows1() { return gotoBlock<100, 100>(); }
 ActionTable XMLGrammarTables::gotoRows2() { return gotoBlock<200, 100>(); }
-ActionTable XMLGrammarTables::gotoRows3() { return gotoBlock<300, 64>(); }
+ActionTable XMLGrammarTables::gotoRows3() { return gotoBlock<300, xmltables::stateCount - 300>(); }
 
 ActionTable XMLGrammarTables::actionTable() {
     static ActionTable held = ActionTable::empty();

@@ -14,14 +14,14 @@
 namespace qzrt {
 namespace xmltables {
 
-constexpr int ruleCount = 937;
-constexpr int stateCount = 364;
-constexpr int actionEntryCount = 7185;
-constexpr int gotoEntryCount = 664;
+constexpr int ruleCount = 972;
+constexpr int stateCount = 366;
+constexpr int actionEntryCount = 7368;
+constexpr int gotoEntryCount = 673;
 constexpr int ruleListingACount = ruleCount;
-constexpr int ruleListingASymbolCount = 1491;
+constexpr int ruleListingASymbolCount = 1529;
 constexpr int ruleListingBCount = stateCount;
-constexpr int ruleListingBSymbolCount = 1569;
+constexpr int ruleListingBSymbolCount = 1570;
 
 extern const ReduceTableEntry reduceEntries[ruleCount];
 extern const ActionTableEntry actionEntries[actionEntryCount];

@@ -3,7 +3,10 @@
 // context that accompanies every conversion of its elements into text.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "cpp/Alloc.hpp"
@@ -92,6 +95,10 @@ private:
 // class's text: `memberKind` and `memberName` then name it ("operation",
 // "op"); both are empty for a class's own name, which refuses the class,
 // and for a type.
+//
+// The same record tells of a name written other than it was mapped, as it
+// met another name of its scope (NameScope): `writtenAs` is then the name
+// written, `met` the other name's, and `name` the model's.
 struct NameRefusal {
     Text place;
     Text name;
@@ -99,8 +106,59 @@ struct NameRefusal {
     qzrt::_eHndl<qzrt::Location> at;
     Text memberKind;
     Text memberName;
+    // The part of the name that would change the text (refusedPart, or
+    // the control character); empty for a name written other than mapped.
+    Text part;
+    Text writtenAs;
+    Text met;
+    // What the other names of the scope are: "class", "member", "parameter".
+    Text scopeKind;
+
+    // The record of the place, the name, the class and the element.
+    static NameRefusal of(const Text& place, const Text& name, const Text& className,
+                          const qzrt::_eHndl<qzrt::Location>& at) {
+        NameRefusal refusal;
+        refusal.place = place;
+        refusal.name = name;
+        refusal.className = className;
+        refusal.at = at;
+        return refusal;
+    }
 };
 using NameRefusals = std::vector<NameRefusal>;
+
+// The names of one scope (the classes of a document, the members of a
+// class, the parameters of an operation), each as the model gives it and
+// as the mappings make it (reserved words, "double" as "real").  No two
+// model names of the scope are written alike: a mapped name that meets
+// another name of the scope (as the model gives it, or as another mapped
+// name is written) takes one more "_" until it meets none.  The mapped
+// names are settled in the order of their model names, so the outcome
+// depends on the names alone.  A model name the scope holds more than once
+// (overloads) is one name.
+class NameScope {
+public:
+    void add(const Text& model, const Text& mapped);
+    // Settles the written names; call once, after the last add.
+    void settle();
+    // The name written for the model name, mapped as given: the settled
+    // name, or `mapped` for a name the scope does not hold.  `met` becomes
+    // the model name of the other name it met, or empty.
+    Text written(const Text& model, const Text& mapped, Text* met = nullptr) const;
+    // Whether any name of the scope is written other than mapped (most
+    // scopes hold no mapped name at all, and are settled at once).
+    bool renamesAny() const { return !settled.empty(); }
+
+private:
+    std::vector<std::pair<Text, Text>> added;
+    bool anyMapped = false;
+    std::map<std::wstring, std::wstring> mappedOf;
+    struct Settled {
+        std::wstring written;
+        std::wstring met;
+    };
+    std::map<std::wstring, Settled> settled;
+};
 
 // The conversion context: the document's dictionary, the name of the class
 // being generated ("?" at first) and the prefix of unnamed association ends
@@ -142,6 +200,12 @@ public:
     // the type is written as "?" and, when the context collects warnings,
     // its warning noted.
     bool typeNameWritten(const Text& name, const XMLElement& type) const;
+    // The name of the class `classElement` as the text declares it (where
+    // `declared`) or refers to it as a type: a class the class list keeps
+    // out as a built-in type ("real", "bool", "set", a "float" or
+    // "boolean" mapped to one) is referred to as that type; any other is
+    // classTypeName made distinct among the document's classes (classScope).
+    Text writtenClassName(const XMLElement& classElement, bool declared) const;
 
     // "[[EntityRef'name']]" and "[[PERef'name']]".
     Text entityReferenceText(const Text& name) const override;
@@ -167,7 +231,25 @@ public:
     // context, noted or not: a member's writer tells by it whether the
     // member holds one.  Not compared.
     mutable int refusedNames = 0;
+    // The names of the document's classes, of the members of the class
+    // being written and of the parameters of the operation being written,
+    // by which writtenName keeps them distinct; none when null.  Not owned
+    // and not compared.
+    // The scopes of members and parameters are made when a mapped name
+    // first asks for them (mapped names are rare): of the class `memberClass`
+    // and of the parameters `parameterList`.
+    std::shared_ptr<const NameScope> classScope;
+    const XMLElement* memberClass = nullptr;
+    mutable std::shared_ptr<const NameScope> memberScope;
+    mutable const ElementList* parameterList = nullptr;
+    mutable std::shared_ptr<const NameScope> parameterScope;
 };
+
+// The scope of the names of the members of the class (its attributes and
+// operations, and the named ends of its associations, both ends of each: a
+// scope a little wider than the members), and of the parameters.
+NameScope classMemberScope(const XMLElement& classElement, const Context& ctx);
+NameScope parameterNameScope(const ElementList& parameters);
 
 // The root of a parsed XMI file.
 class XMLDocument final : public qzrt::XMLNode {
@@ -197,6 +279,13 @@ public:
     // Null until buildDictionary.
     qzrt::_eHndl<XMLDictionary> dictionary;
     ClassList classList;
+    // The names of the classes of the class list as a scope, made on first
+    // use (classNameScope).
+    mutable std::shared_ptr<const NameScope> classNames;
 };
+
+// The document's class names as a NameScope: every name of the class list
+// with its classTypeName, made once per indexed document.
+std::shared_ptr<const NameScope> classNameScope(const XMLDocument& document);
 
 }  // namespace qzuml

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cpp/Btree_2"
+#include "umlimport/ContentText.hpp"
 #include "umlimport/XMLElements.hpp"
 
 namespace qzuml {
@@ -15,8 +16,14 @@ Text typeName(const XMLElement& element);
 // text: its elementName made safe of reserved words, with the UML primitive
 // types mapped (a class named "end" is "end_", one named "double" "real").
 Text classTypeName(const XMLElement& classElement);
-// The name another declaration refers to the element by as a type:
-// classTypeName for a class, else typeName with "_" appended to a keyword
+// The names of the classes that the class list keeps out as the language's
+// built-in types (a class list name, so "float" is among them as "real").
+const TagSet& builtinTypeNames();
+bool isBuiltinTypeName(const Text& name);
+// The name another declaration refers to the element by as a type: for a
+// class, its typeName when that is a built-in type's (builtinTypeNames: a
+// class "float" is referred to as "real", one "set" as "set"), else
+// classTypeName; else typeName with "_" appended to a keyword
 // of the language (a data type named "const" is "const_"); the language's
 // type names ("int", "string") stay, as they name its own types.
 Text referenceTypeName(const XMLElement& element);

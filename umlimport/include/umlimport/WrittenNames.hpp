@@ -54,7 +54,19 @@ enum class NameUse { name, operation };
 // outside its own brackets, no ':' but one that qualifies, only square
 // brackets that pair up in order, and no structure word as a word of its
 // own; and it is not "." (which the layout glues to its neighbours).
+// A '<' or '[' counts as a bracket only where the name closes it itself:
+// "a<b, var c" holds a ',' that divides.
 bool keepsStructure(const qzrt::_eSeq<wchar_t>& name, NameUse use = NameUse::name);
+// The part of the name by which keepsStructure refuses it, as a message
+// names the cause ("(", ": ", "class", "//", "."); empty when it keeps the
+// text's structure.
+qzrt::_eSeq<wchar_t> refusedPart(const qzrt::_eSeq<wchar_t>& name, NameUse use = NameUse::name);
+
+// Whether the name is an operator's ("operator ==", "+=", "!"): the word
+// "operator", if any, then operators and spaces only, at least one
+// operator, none of them ';', '(', ')', '{', '}', ',' or ':', and no "//"
+// or "^=".  Such a name is written apart from the tokens around it.
+bool isOperatorName(const qzrt::_eSeq<wchar_t>& name);
 
 // The same for a constant's value, an expression: its string and character
 // literals (each from a quote at the start of a token to the next like

@@ -70,7 +70,8 @@ public:
     // parameter, association end or a constant's initial value) that would
     // leaves that member out, with a warning, and refuses nothing.
     // A class that is not refused is written by generateCombinedFile, and
-    // by generateClassFile when generatedFilePath gives its file.
+    // by generateClassFile when generatedFilePath gives its file; a refused
+    // one is left out of the common file, with a warning that names it.
     // _xNoChoice before a successful import or for a name the class list
     // does not hold.
     bool isClassRefused(const Text& className) const;
@@ -90,13 +91,17 @@ public:
     // Writes the class of that name (one the class list holds) to its file
     // in the directory, named as generatedFilePath names it.  `ok` tells
     // whether this call added no error but warnings (of a type written as
-    // "?"); its errors also stay in the session.
+    // "?"); its errors also stay in the session, and, where `added` is
+    // given, are added to it, whether or not the session held them before
+    // (a run's own warnings, when it repeats an earlier one).
     // _xNoChoice before a successful import or for a name the class list
     // does not hold.
-    void generateClassFile(const Text& directory, const Text& className, bool& ok);
+    void generateClassFile(const Text& directory, const Text& className, bool& ok, XMLErrorSet* added = nullptr);
     // Writes the classes of the names, in document order, to the one file
-    // that generatedFilePath names for the directory and `baseName`.
-    void generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames, bool& ok);
+    // that generatedFilePath names for the directory and `baseName`; `added`
+    // as for generateClassFile.
+    void generateCombinedFile(const Text& directory, const Text& baseName, const TagSet& classNames, bool& ok,
+                              XMLErrorSet* added = nullptr);
 
     // Whether the document still matches the file at `path`: Invalid without
     // an imported document or for another file, Unknown when a modification

@@ -108,21 +108,21 @@ _eMap<ActionName::_eEnum, _eSeq<wchar_t>> actionDisplayNames();
 // inherits them.
 class XMLGrammarTables {
 public:
-    static constexpr int stateCount = 364;
-    static constexpr int ruleCount = 937;
-    static constexpr int nonterminalCount = 145;
+    static constexpr int stateCount = 366;
+    static constexpr int ruleCount = 972;
+    static constexpr int nonterminalCount = 150;
 
     // The reduce table: entry k describes rule k.
     static ReduceTable reduceTable();
-    // Entry `rule` of the reduce table; _xNoChoice for a rule outside 0..936.
+    // Entry `rule` of the reduce table; _xNoChoice for a rule outside 0..971.
     static ReduceTableEntry reduceTableEntry(int rule);
     // The token-set table of error recovery; always empty for XML.
     static TokenSetTable tokenSetTable();
 
-    // The action and goto tables: 364 rows, row i for state i.
+    // The action and goto tables: 366 rows, row i for state i.
     static ActionTable actionTable();
     static ActionTable gotoTable();
-    // Their blocks of rows: states 0-99, 100-199, 200-299 and 300-363.
+    // Their blocks of rows: states 0-99, 100-199, 200-299 and 300-365.
     static ActionTable actionRows0();
     static ActionTable actionRows1();
     static ActionTable actionRows2();
