@@ -223,6 +223,21 @@ protected:
         m_frame->m_results->SetValue(kResults);
         reset(Focus::Editor);
     }
+    // For a test that changes the keyboard's layouts: skips it where
+    // setxkbmap is missing, runs it on a display of its own, and there opens
+    // the window as openWindow() does. False where the test is to stop here
+    // (skipped, run elsewhere, or the window failed to open).
+    bool openWindowOnOwnDisplay()
+    {
+        if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0) {
+            [] { GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)"; }();
+            return false;
+        }
+        if (qztest::RunOnOwnDisplay())
+            return false;
+        openWindow();
+        return !HasFatalFailure();
+    }
     // Back to a.qz alone in the editor, holding kBase unmodified as on disk,
     // caret at its start, with `focus` having the keyboard.
     void reset(Focus focus)
@@ -834,12 +849,7 @@ std::vector<wxString> linesOf(const wxString& text)
 // layout's own "+" key (where it has one without AltGr) is Larger font.
 TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     // The toolkit's text view in a window of its own on the same display.
     auto* reference = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(0, 0), wxSize(400, 300));
@@ -1280,12 +1290,7 @@ TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
 // window or the tree focused they act there as with the first group.
 TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     struct Group {
         const char* layouts;
@@ -1388,12 +1393,7 @@ private:
 // of other scripts.
 TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     struct Group {
         const char* layouts;
