@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "project_fixture.hpp"
 #include "tool_bars_check.hpp"
+#include "x_test_display.hpp"
 
 namespace {
 
@@ -384,57 +384,31 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
 // own libraries bring them.
 class XBurst {
 public:
-    XBurst()
-    {
-        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (m_x11 == nullptr || m_xtst == nullptr)
-            return;
-        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
-        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
-        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
-        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
-        m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
-        m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
-        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
-        if (m_open && m_close && m_toCode && m_flush && m_key && m_motion && m_button)
-            m_display = m_open(nullptr);
-    }
-    ~XBurst()
-    {
-        if (m_display != nullptr)
-            m_close(m_display);
-    }
+    XBurst() = default;
     XBurst(const XBurst&) = delete;
     XBurst& operator=(const XBurst&) = delete;
-    bool ok() const { return m_display != nullptr; }
+    bool ok() const
+    {
+        return m_x.ok() && m_x.toCode && m_x.flush && m_x.key && m_x.motion && m_x.button;
+    }
     // The key of the Latin-1 letter `letter`, then the first button at
     // `where`.
     bool typeThenClick(char letter, const wxPoint& where) const
     {
-        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(letter));
+        const unsigned char code = m_x.toCode(m_x.display, static_cast<unsigned long>(letter));
         if (code == 0)
             return false;
-        m_key(m_display, code, 1, 0);
-        m_key(m_display, code, 0, 0);
-        m_motion(m_display, -1, where.x, where.y, 0);
-        m_button(m_display, 1, 1, 0);
-        m_button(m_display, 1, 0, 0);
-        m_flush(m_display);
+        m_x.key(m_x.display, code, 1, 0);
+        m_x.key(m_x.display, code, 0, 0);
+        m_x.motion(m_x.display, -1, where.x, where.y, 0);
+        m_x.button(m_x.display, 1, 1, 0);
+        m_x.button(m_x.display, 1, 0, 0);
+        m_x.flush(m_x.display);
         return true;
     }
 
 private:
-    void* m_x11 = nullptr;
-    void* m_xtst = nullptr;
-    void* m_display = nullptr;
-    void* (*m_open)(const char*) = nullptr;
-    int (*m_close)(void*) = nullptr;
-    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
-    int (*m_flush)(void*) = nullptr;
-    int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
-    int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
+    qztest::XTestDisplay m_x;
 };
 
 // The menus' events the main window sees: its menus opening and the items

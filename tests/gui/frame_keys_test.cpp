@@ -8,7 +8,6 @@
 // control character into the editor, AltGr types what the toolkit's own
 // text view types on every layout, and Return presses the default button
 // of every dialog.
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <functional>
@@ -48,6 +47,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "project_fixture.hpp"
+#include "x_test_display.hpp"
 
 namespace {
 
@@ -57,74 +57,53 @@ namespace {
 // time, as the toolkit's own libraries bring them.
 class XKeyboard {
 public:
-    XKeyboard()
-    {
-        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (m_x11 == nullptr || m_xtst == nullptr)
-            return;
-        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
-        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
-        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
-        m_toSym = reinterpret_cast<unsigned long (*)(void*, unsigned char, int, int)>(
-            dlsym(m_x11, "XkbKeycodeToKeysym"));
-        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
-        m_fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
-        m_lock = reinterpret_cast<int (*)(void*, unsigned, unsigned)>(dlsym(m_x11, "XkbLockGroup"));
-        if (m_open && m_close && m_toCode && m_toSym && m_flush && m_fake)
-            m_display = m_open(nullptr);
-    }
-    ~XKeyboard()
-    {
-        if (m_display != nullptr)
-            m_close(m_display);
-    }
+    XKeyboard() = default;
     XKeyboard(const XKeyboard&) = delete;
     XKeyboard& operator=(const XKeyboard&) = delete;
 
-    bool ok() const { return m_display != nullptr; }
+    bool ok() const { return m_x.ok() && m_x.toCode && m_x.toSym && m_x.flush && m_x.key; }
     // True when the key that makes the Latin-1 character `c` makes it only
     // with Shift ("+" on a US keyboard, not on a German one).
     bool needsShift(int c) const
     {
-        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(c));
-        return code != 0 && m_toSym(m_display, code, 0, 0) != static_cast<unsigned long>(c);
+        const unsigned char code = m_x.toCode(m_x.display, static_cast<unsigned long>(c));
+        return code != 0 && m_x.toSym(m_x.display, code, 0, 0) != static_cast<unsigned long>(c);
     }
     // The key value on `level` (0 the key's own, 1 with Shift, 2 with
     // AltGr, 3 with both) of the key `code` in the current layout.
     unsigned long keysymAt(unsigned code, int level) const
     {
-        return m_toSym(m_display, static_cast<unsigned char>(code), 0, level);
+        return m_x.toSym(m_x.display, static_cast<unsigned char>(code), 0, level);
     }
     // Presses and releases the key `code` with AltGr held (and Shift with
     // `shift`).
     bool pressWithAltGr(unsigned code, bool shift = false) const
     {
-        const unsigned char altGr = m_toCode(m_display, kLevel3Shift);
-        const unsigned char shiftKey = m_toCode(m_display, kShiftLeft);
+        const unsigned char altGr = m_x.toCode(m_x.display, kLevel3Shift);
+        const unsigned char shiftKey = m_x.toCode(m_x.display, kShiftLeft);
         if (altGr == 0 || code == 0 || (shift && shiftKey == 0))
             return false;
         if (shift)
-            m_fake(m_display, shiftKey, 1, 0);
-        m_fake(m_display, altGr, 1, 0);
-        m_fake(m_display, code, 1, 0);
-        m_fake(m_display, code, 0, 0);
-        m_fake(m_display, altGr, 0, 0);
+            m_x.key(m_x.display, shiftKey, 1, 0);
+        m_x.key(m_x.display, altGr, 1, 0);
+        m_x.key(m_x.display, code, 1, 0);
+        m_x.key(m_x.display, code, 0, 0);
+        m_x.key(m_x.display, altGr, 0, 0);
         if (shift)
-            m_fake(m_display, shiftKey, 0, 0);
-        m_flush(m_display);
+            m_x.key(m_x.display, shiftKey, 0, 0);
+        m_x.flush(m_x.display);
         return true;
     }
     // Presses and releases the key that makes the key value `keysym`
     // without modifiers.
     bool press(unsigned long keysym) const
     {
-        const unsigned char key = m_toCode(m_display, keysym);
+        const unsigned char key = m_x.toCode(m_x.display, keysym);
         if (key == 0)
             return false;
-        m_fake(m_display, key, 1, 0);
-        m_fake(m_display, key, 0, 0);
-        m_flush(m_display);
+        m_x.key(m_x.display, key, 1, 0);
+        m_x.key(m_x.display, key, 0, 0);
+        m_x.flush(m_x.display);
         return true;
     }
 
@@ -132,9 +111,9 @@ public:
     // group switch does.
     bool lockGroup(unsigned group) const
     {
-        if (m_lock == nullptr || !m_lock(m_display, kUseCoreKeyboard, group))
+        if (m_x.lockGroup == nullptr || !m_x.lockGroup(m_x.display, kUseCoreKeyboard, group))
             return false;
-        m_flush(m_display);
+        m_x.flush(m_x.display);
         return true;
     }
 
@@ -142,16 +121,7 @@ private:
     static constexpr unsigned kUseCoreKeyboard = 0x100;  // XkbUseCoreKbd
     static constexpr unsigned long kLevel3Shift = 0xfe03;  // ISO_Level3_Shift
     static constexpr unsigned long kShiftLeft = 0xffe1;    // Shift_L
-    void* m_x11 = nullptr;
-    void* m_xtst = nullptr;
-    void* m_display = nullptr;
-    void* (*m_open)(const char*) = nullptr;
-    int (*m_close)(void*) = nullptr;
-    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
-    unsigned long (*m_toSym)(void*, unsigned char, int, int) = nullptr;
-    int (*m_flush)(void*) = nullptr;
-    int (*m_fake)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*m_lock)(void*, unsigned, unsigned) = nullptr;
+    qztest::XTestDisplay m_x;
 };
 
 // One way to press an accelerator: the key code and modifiers for
