@@ -250,12 +250,8 @@ namespace {
 class FocusedCommandsTest : public ProjectTest {};
 
 // The commands seen by the main window, from its menu or its tool bar.
-class CommandsSeen : public wxEventFilter {
+class CommandsSeen : public InstalledEventFilter {
 public:
-    CommandsSeen() { wxEvtHandler::AddFilter(this); }
-    ~CommandsSeen() override { wxEvtHandler::RemoveFilter(this); }
-    CommandsSeen(const CommandsSeen&) = delete;
-    CommandsSeen& operator=(const CommandsSeen&) = delete;
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_MENU)
@@ -413,12 +409,8 @@ private:
 
 // The menus' events the main window sees: its menus opening and the items
 // highlighted in them.
-class MenuEventsSeen : public wxEventFilter {
+class MenuEventsSeen : public InstalledEventFilter {
 public:
-    MenuEventsSeen() { wxEvtHandler::AddFilter(this); }
-    ~MenuEventsSeen() override { wxEvtHandler::RemoveFilter(this); }
-    MenuEventsSeen(const MenuEventsSeen&) = delete;
-    MenuEventsSeen& operator=(const MenuEventsSeen&) = delete;
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_MENU_OPEN)

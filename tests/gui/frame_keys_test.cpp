@@ -1331,12 +1331,9 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
 
 // The commands the main window is given, counted by id and kept from doing
 // their work, but for those let through.
-class CommandCounter : public wxEventFilter {
+class CommandCounter : public InstalledEventFilter {
 public:
-    explicit CommandCounter(std::set<int> through) : m_through(std::move(through)) { wxEvtHandler::AddFilter(this); }
-    ~CommandCounter() override { wxEvtHandler::RemoveFilter(this); }
-    CommandCounter(const CommandCounter&) = delete;
-    CommandCounter& operator=(const CommandCounter&) = delete;
+    explicit CommandCounter(std::set<int> through) : m_through(std::move(through)) {}
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() != wxEVT_MENU)
@@ -1430,12 +1427,9 @@ TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
 
 // The buttons pressed in a dialog while it is installed, which it keeps
 // from doing their work.
-class ButtonPresses : public wxEventFilter {
+class ButtonPresses : public InstalledEventFilter {
 public:
-    explicit ButtonPresses(wxWindow& dialog) : m_dialog(dialog) { wxEvtHandler::AddFilter(this); }
-    ~ButtonPresses() override { wxEvtHandler::RemoveFilter(this); }
-    ButtonPresses(const ButtonPresses&) = delete;
-    ButtonPresses& operator=(const ButtonPresses&) = delete;
+    explicit ButtonPresses(wxWindow& dialog) : m_dialog(dialog) {}
     int FilterEvent(wxEvent& event) override
     {
         auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());
