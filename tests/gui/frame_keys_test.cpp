@@ -193,20 +193,25 @@ protected:
         m_frame->m_results->SetValue(kResults);
         reset(Focus::Editor);
     }
-    // For a test that changes the keyboard's layouts: skips it where
-    // setxkbmap is missing, runs it on a display of its own, and there opens
-    // the window as openWindow() does. False where the test is to stop here
-    // (skipped, run elsewhere, or the window failed to open).
+    // Runs the test on a display of its own and there opens the window as
+    // openWindow() does. False where the test is to stop here (run
+    // elsewhere, or the window failed to open).
     bool openWindowOnOwnDisplay()
+    {
+        if (qztest::RunOnOwnDisplay())
+            return false;
+        openWindow();
+        return !HasFatalFailure();
+    }
+    // The same for a test that changes the keyboard's layouts, skipped
+    // (false) where setxkbmap is missing.
+    bool openWindowToChangeLayouts()
     {
         if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0) {
             [] { GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)"; }();
             return false;
         }
-        if (qztest::RunOnOwnDisplay())
-            return false;
-        openWindow();
-        return !HasFatalFailure();
+        return openWindowOnOwnDisplay();
     }
     // Back to a.qz alone in the editor, holding kBase unmodified as on disk,
     // caret at its start, with `focus` having the keyboard.
@@ -525,10 +530,7 @@ struct FieldPlace {
 // editor's.
 TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const auto select = [](long from, long to) {
         return [from, to](wxTextEntry& field, const wxString&) { field.SetSelection(from, to); };
@@ -703,10 +705,7 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
 // and line ends that Ctrl+I, Ctrl+J and Ctrl+M stand for.
 TEST_F(KeysTest, ControlLetterCombinationsTypeNothingIntoTheEditor)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     // Ctrl+Shift+U starts the input method's entry of a character by its
     // code, with or without Alt.
@@ -750,10 +749,7 @@ TEST_F(KeysTest, ControlLetterCombinationsTypeNothingIntoTheEditor)
 // line end, Tab a tab or the blanks it stands for.
 TEST_F(KeysTest, BackspaceReturnAndTabStillEdit)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     wxUIActionSimulator simulator;
     m_edit->GotoPos(2);
@@ -819,7 +815,7 @@ std::vector<wxString> linesOf(const wxString& text)
 // layout's own "+" key (where it has one without AltGr) is Larger font.
 TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 {
-    if (!openWindowOnOwnDisplay())
+    if (!openWindowToChangeLayouts())
         return;
     // The toolkit's text view in a window of its own on the same display.
     auto* reference = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(0, 0), wxSize(400, 300));
@@ -911,10 +907,7 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 // it, saves the editor's text.
 TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const wxString text = "line one\nline three\nline two\nline three\nline three\nline four\n";
     m_edit->SetText(text);
@@ -1023,10 +1016,7 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 // opens the dialog with the keyboard in its find field.
 TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const wxString text = "line one\nline three\nline two\nline three\n";
     EditorNotebook* notebook = m_frame->m_editorNotebook;
@@ -1178,10 +1168,7 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
 // and after one of another text, and the keyboard stays in the field.
 TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const wxString text = "class alpha\nbeta gamma\nclass gamma\n";
     EditorNotebook* notebook = m_frame->m_editorNotebook;
@@ -1260,7 +1247,7 @@ TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
 // window or the tree focused they act there as with the first group.
 TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
 {
-    if (!openWindowOnOwnDisplay())
+    if (!openWindowToChangeLayouts())
         return;
     struct Group {
         const char* layouts;
@@ -1360,7 +1347,7 @@ private:
 // of other scripts.
 TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
 {
-    if (!openWindowOnOwnDisplay())
+    if (!openWindowToChangeLayouts())
         return;
     struct Group {
         const char* layouts;
