@@ -247,7 +247,25 @@ TEST_F(CommandsTest, OptionsCommandsShowTheirDialogs)
 namespace {
 
 // The Edit commands where the user left the keyboard.
-class FocusedCommandsTest : public ProjectTest {};
+class FocusedCommandsTest : public ProjectTest {
+protected:
+    // The project's source opened in `frame`'s editor once the window is
+    // active: the editor, null (the failure reported) where that fails.
+    qzgui::Edit* editTheSource(QzGuiFrame* frame)
+    {
+        if (!qztest::RunUntil([&] { return frame->IsActive(); })) {
+            ADD_FAILURE() << "the main window never became active";
+            return nullptr;
+        }
+        wxArrayString files;
+        files.push_back(m_source);
+        if (!frame->EditFiles(files)) {
+            ADD_FAILURE() << "EditFiles(" << m_source << ") failed";
+            return nullptr;
+        }
+        return frame->m_editorNotebook->GetCurrentEdit();
+    }
+};
 
 // The commands seen by the main window, from its menu or its tool bar.
 class CommandsSeen : public InstalledEventFilter {
@@ -278,11 +296,7 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
     if (qztest::RunOnOwnDisplay())
         return;
     QzGuiFrame* frame = openProjectWithSource("alpha\nbeta\n");
-    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
-    wxArrayString files;
-    files.push_back(m_source);
-    ASSERT_TRUE(frame->EditFiles(files));
-    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    qzgui::Edit* edit = editTheSource(frame);
     ASSERT_NE(edit, nullptr);
     const wxString results = "tool output\nsecond line";
     frame->m_results->SetValue(results);
@@ -440,11 +454,7 @@ TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
         return;
     const std::string longLine(1 << 20, 'a');
     QzGuiFrame* frame = openProjectWithSource("alpha\n" + longLine + "\nbeta\n");
-    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
-    wxArrayString files;
-    files.push_back(m_source);
-    ASSERT_TRUE(frame->EditFiles(files));
-    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    qzgui::Edit* edit = editTheSource(frame);
     ASSERT_NE(edit, nullptr);
     wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
     const auto barOf = [&](int id) -> wxAuiToolBar* {
