@@ -113,21 +113,14 @@ void BM_CoreVsAdapter(benchmark::State& state) {
 BENCHMARK(BM_CoreVsAdapter)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSaveLatin1(benchmark::State& state) {
-    char pattern[] = "/tmp/qz_bench_lex_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        state.SkipWithError("no temporary folder");
+    const wxString dir = editorbench::makeTempFolder(state, "/tmp/qz_bench_lex_XXXXXX");
+    if (dir.empty())
         return;
-    }
-    const wxString dir(pattern);
     std::string bytes = zorvaneText();
     for (std::size_t i = 0; i < bytes.size(); i += 97) bytes[i] = char(0xE9);  // Latin-1 "é"
     const wxString ours = dir + "/ours.qz";
     const wxString theirs = dir + "/theirs.qz";
-    for (const wxString& path : {ours, theirs}) {
-        FILE* f = std::fopen(path.utf8_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    for (const wxString& path : {ours, theirs}) editorbench::writeBytes(path, bytes);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
     auto* edit = new qzgui::Edit(frame);
     auto* plain = new wxStyledTextCtrl(frame, wxID_ANY);

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -12,6 +15,7 @@
 #include <wx/log.h>
 #include <wx/memconf.h>
 #include <wx/init.h>
+#include <wx/string.h>
 
 #include "bench_gui_main.hpp"
 #include "editor/Startup.hpp"
@@ -20,6 +24,24 @@ namespace editorbench {
 
 // The smoke run (QZ_BENCH_SMOKE set) works on small data.
 inline bool smoke() { return std::getenv("QZ_BENCH_SMOKE") != nullptr; }
+
+// A new temporary folder named after `pattern` (ending in XXXXXX); empty,
+// with the benchmark stopped with an error, where none can be made.
+inline wxString makeTempFolder(benchmark::State& state, const char* pattern) {
+    std::string name = pattern;
+    if (mkdtemp(name.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return wxString();
+    }
+    return wxString(name);
+}
+
+// Writes `bytes` as the whole of the file at `path`.
+inline void writeBytes(const wxString& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.utf8_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
 
 inline int run(int argc, char** argv) {
     qzgui::startLayersThroughEditor();

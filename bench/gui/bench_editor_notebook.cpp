@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <wx/aui/aui.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
 #include "bench_editor_main.hpp"
+#include "bench_notebook_window.hpp"
 #include "bench_util.hpp"
 #include "editor/Edit.hpp"
 #include "gui/EditorNotebook.hpp"
@@ -34,38 +33,28 @@ std::string sourceText(std::size_t size, std::size_t seed) {
 }
 
 void BM_OpenFilesAndCheckDisk(benchmark::State& state) {
-    char pattern[] = "/tmp/qz_bench_nb_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        state.SkipWithError("no temporary folder");
+    const wxString dir = editorbench::makeTempFolder(state, "/tmp/qz_bench_nb_XXXXXX");
+    if (dir.empty())
         return;
-    }
-    const wxString dir(pattern);
     std::vector<wxString> paths;
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < fileCount(); ++i) {
         paths.push_back(wxString::Format("%s/f%03zu.qz", dir, i));
         texts.push_back(sourceText(fileSize(), i));
-        FILE* f = std::fopen(paths.back().utf8_str(), "wb");
-        std::fwrite(texts.back().data(), 1, texts.back().size(), f);
-        std::fclose(f);
+        editorbench::writeBytes(paths.back(), texts.back());
     }
     double open = 0, floor = 0, check = 0;
     for (auto _ : state) {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-        wxAuiManager manager(frame);
-        auto* notebook = new EditorNotebook(frame, wxID_ANY);
-        manager.AddPane(notebook, wxAuiPaneInfo().CenterPane());
-        manager.Update();
-        frame->Show();
-        Clock::time_point start = Clock::now();
-        for (const wxString& path : paths) notebook->OpenFile(path, true);
-        open += secondsSince(start);
-        start = Clock::now();
-        notebook->CheckFilesChangedOnDisk(false);
-        check += secondsSince(start);
-        manager.UnInit();
-        delete frame;
-        wxTheApp->ProcessPendingEvents();
+        Clock::time_point start;
+        {
+            editorbench::NotebookWindow window;
+            start = Clock::now();
+            for (const wxString& path : paths) window.notebook()->OpenFile(path, true);
+            open += secondsSince(start);
+            start = Clock::now();
+            window.notebook()->CheckFilesChangedOnDisk(false);
+            check += secondsSince(start);
+        }
 
         auto* plainFrame = new wxFrame(nullptr, wxID_ANY, "floor", wxDefaultPosition, wxSize(800, 600));
         auto* plain = new wxAuiNotebook(plainFrame, wxID_ANY);

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include <wx/aui/aui.h>
 #include <wx/filename.h>
-#include <wx/frame.h>
 
 #include "bench_editor_main.hpp"
+#include "bench_notebook_window.hpp"
 #include "bench_util.hpp"
 #include "editor/Edit.hpp"
 #include "editor/FileDigest.hpp"
@@ -34,28 +31,19 @@ std::vector<wxString> makeFiles(const wxString& dir, const char* stem, std::size
     text.resize(size);
     for (std::size_t i = 0; i < fileCount(); ++i) {
         paths.push_back(wxString::Format("%s/%s%04zu.qz", dir, stem, i));
-        FILE* f = std::fopen(paths.back().utf8_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        editorbench::writeBytes(paths.back(), text);
     }
     return paths;
 }
 
 void BM_JobSetUp(benchmark::State& state) {
-    char pattern[] = "/tmp/qz_bench_setup_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        state.SkipWithError("no temporary folder");
+    const wxString dir = editorbench::makeTempFolder(state, "/tmp/qz_bench_setup_XXXXXX");
+    if (dir.empty())
         return;
-    }
-    const wxString dir(pattern);
     const std::vector<wxString> large = makeFiles(dir, "large", 50 * 1024);
     const std::vector<wxString> small = makeFiles(dir, "small", 12);
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-    wxAuiManager manager(frame);
-    auto* notebook = new EditorNotebook(frame, wxID_ANY);
-    manager.AddPane(notebook, wxAuiPaneInfo().CenterPane());
-    manager.Update();
-    frame->Show();
+    const editorbench::NotebookWindow window;
+    EditorNotebook* notebook = window.notebook();
     double largeTime = 0, smallTime = 0, readTime = 0;
     for (auto _ : state) {
         for (int round = 0; round < 2; ++round) {
@@ -77,9 +65,6 @@ void BM_JobSetUp(benchmark::State& state) {
         readTime += secondsSince(start);
     }
     notebook->NoteFilesReadByTool({}, true);
-    manager.UnInit();
-    delete frame;
-    wxTheApp->ProcessPendingEvents();
     const double n = double(state.iterations());
     state.counters["large_ms"] = n > 0 ? 1000 * largeTime / n : 0;
     state.counters["small_ms"] = n > 0 ? 1000 * smallTime / n : 0;

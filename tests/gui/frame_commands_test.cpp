@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "project_fixture.hpp"
 #include "tool_bars_check.hpp"
+#include "x_test_display.hpp"
 
 namespace {
 
@@ -247,15 +247,29 @@ TEST_F(CommandsTest, OptionsCommandsShowTheirDialogs)
 namespace {
 
 // The Edit commands where the user left the keyboard.
-class FocusedCommandsTest : public ProjectTest {};
+class FocusedCommandsTest : public ProjectTest {
+protected:
+    // The project's source opened in `frame`'s editor once the window is
+    // active: the editor, null (the failure reported) where that fails.
+    qzgui::Edit* editTheSource(QzGuiFrame* frame)
+    {
+        if (!qztest::RunUntil([&] { return frame->IsActive(); })) {
+            ADD_FAILURE() << "the main window never became active";
+            return nullptr;
+        }
+        wxArrayString files;
+        files.push_back(m_source);
+        if (!frame->EditFiles(files)) {
+            ADD_FAILURE() << "EditFiles(" << m_source << ") failed";
+            return nullptr;
+        }
+        return frame->m_editorNotebook->GetCurrentEdit();
+    }
+};
 
 // The commands seen by the main window, from its menu or its tool bar.
-class CommandsSeen : public wxEventFilter {
+class CommandsSeen : public InstalledEventFilter {
 public:
-    CommandsSeen() { wxEvtHandler::AddFilter(this); }
-    ~CommandsSeen() override { wxEvtHandler::RemoveFilter(this); }
-    CommandsSeen(const CommandsSeen&) = delete;
-    CommandsSeen& operator=(const CommandsSeen&) = delete;
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_MENU)
@@ -282,11 +296,7 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
     if (qztest::RunOnOwnDisplay())
         return;
     QzGuiFrame* frame = openProjectWithSource("alpha\nbeta\n");
-    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
-    wxArrayString files;
-    files.push_back(m_source);
-    ASSERT_TRUE(frame->EditFiles(files));
-    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    qzgui::Edit* edit = editTheSource(frame);
     ASSERT_NE(edit, nullptr);
     const wxString results = "tool output\nsecond line";
     frame->m_results->SetValue(results);
@@ -384,67 +394,37 @@ TEST_F(FocusedCommandsTest, EditCommandsActOnTheFocusedControlOnly)
 // own libraries bring them.
 class XBurst {
 public:
-    XBurst()
-    {
-        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (m_x11 == nullptr || m_xtst == nullptr)
-            return;
-        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
-        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
-        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
-        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
-        m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
-        m_motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
-        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
-        if (m_open && m_close && m_toCode && m_flush && m_key && m_motion && m_button)
-            m_display = m_open(nullptr);
-    }
-    ~XBurst()
-    {
-        if (m_display != nullptr)
-            m_close(m_display);
-    }
+    XBurst() = default;
     XBurst(const XBurst&) = delete;
     XBurst& operator=(const XBurst&) = delete;
-    bool ok() const { return m_display != nullptr; }
+    bool ok() const
+    {
+        return m_x.ok() && m_x.toCode && m_x.flush && m_x.key && m_x.motion && m_x.button;
+    }
     // The key of the Latin-1 letter `letter`, then the first button at
     // `where`.
     bool typeThenClick(char letter, const wxPoint& where) const
     {
-        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(letter));
+        const unsigned char code = m_x.toCode(m_x.display, static_cast<unsigned long>(letter));
         if (code == 0)
             return false;
-        m_key(m_display, code, 1, 0);
-        m_key(m_display, code, 0, 0);
-        m_motion(m_display, -1, where.x, where.y, 0);
-        m_button(m_display, 1, 1, 0);
-        m_button(m_display, 1, 0, 0);
-        m_flush(m_display);
+        m_x.key(m_x.display, code, 1, 0);
+        m_x.key(m_x.display, code, 0, 0);
+        m_x.motion(m_x.display, -1, where.x, where.y, 0);
+        m_x.button(m_x.display, 1, 1, 0);
+        m_x.button(m_x.display, 1, 0, 0);
+        m_x.flush(m_x.display);
         return true;
     }
 
 private:
-    void* m_x11 = nullptr;
-    void* m_xtst = nullptr;
-    void* m_display = nullptr;
-    void* (*m_open)(const char*) = nullptr;
-    int (*m_close)(void*) = nullptr;
-    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
-    int (*m_flush)(void*) = nullptr;
-    int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
-    int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
+    qztest::XTestDisplay m_x;
 };
 
 // The menus' events the main window sees: its menus opening and the items
 // highlighted in them.
-class MenuEventsSeen : public wxEventFilter {
+class MenuEventsSeen : public InstalledEventFilter {
 public:
-    MenuEventsSeen() { wxEvtHandler::AddFilter(this); }
-    ~MenuEventsSeen() override { wxEvtHandler::RemoveFilter(this); }
-    MenuEventsSeen(const MenuEventsSeen&) = delete;
-    MenuEventsSeen& operator=(const MenuEventsSeen&) = delete;
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_MENU_OPEN)
@@ -474,11 +454,7 @@ TEST_F(FocusedCommandsTest, ToolsAndMenuItemsThatAnEditEnablesActAtOnce)
         return;
     const std::string longLine(1 << 20, 'a');
     QzGuiFrame* frame = openProjectWithSource("alpha\n" + longLine + "\nbeta\n");
-    ASSERT_TRUE(qztest::RunUntil([&] { return frame->IsActive(); }));
-    wxArrayString files;
-    files.push_back(m_source);
-    ASSERT_TRUE(frame->EditFiles(files));
-    qzgui::Edit* edit = frame->m_editorNotebook->GetCurrentEdit();
+    qzgui::Edit* edit = editTheSource(frame);
     ASSERT_NE(edit, nullptr);
     wxAuiToolBar* const bars[] = {frame->m_tbProject, frame->m_tbBuild, frame->m_tbEdit, frame->m_tbDocs};
     const auto barOf = [&](int id) -> wxAuiToolBar* {

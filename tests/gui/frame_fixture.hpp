@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
+#include <wx/eventfilter.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -15,6 +16,16 @@
 #include "gui_base/ConfigUtils.hpp"
 
 #include "TempHome.hpp"
+
+// An event filter installed for the application while it lives, for a test
+// that watches (or holds back) the events the windows get.
+class InstalledEventFilter : public wxEventFilter {
+public:
+    InstalledEventFilter() { wxEvtHandler::AddFilter(this); }
+    ~InstalledEventFilter() override { wxEvtHandler::RemoveFilter(this); }
+    InstalledEventFilter(const InstalledEventFilter&) = delete;
+    InstalledEventFilter& operator=(const InstalledEventFilter&) = delete;
+};
 
 class FrameTest : public TempHomeTest {
 protected:

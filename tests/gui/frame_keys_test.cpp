@@ -8,7 +8,6 @@
 // control character into the editor, AltGr types what the toolkit's own
 // text view types on every layout, and Return presses the default button
 // of every dialog.
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <functional>
@@ -48,6 +47,7 @@
 #include "gui_base/CommandIds.hpp"
 #include "gui_base/CompilerDefinitions.hpp"
 #include "project_fixture.hpp"
+#include "x_test_display.hpp"
 
 namespace {
 
@@ -57,74 +57,53 @@ namespace {
 // time, as the toolkit's own libraries bring them.
 class XKeyboard {
 public:
-    XKeyboard()
-    {
-        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (m_x11 == nullptr || m_xtst == nullptr)
-            return;
-        m_open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_x11, "XOpenDisplay"));
-        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XCloseDisplay"));
-        m_toCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_x11, "XKeysymToKeycode"));
-        m_toSym = reinterpret_cast<unsigned long (*)(void*, unsigned char, int, int)>(
-            dlsym(m_x11, "XkbKeycodeToKeysym"));
-        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_x11, "XFlush"));
-        m_fake = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
-        m_lock = reinterpret_cast<int (*)(void*, unsigned, unsigned)>(dlsym(m_x11, "XkbLockGroup"));
-        if (m_open && m_close && m_toCode && m_toSym && m_flush && m_fake)
-            m_display = m_open(nullptr);
-    }
-    ~XKeyboard()
-    {
-        if (m_display != nullptr)
-            m_close(m_display);
-    }
+    XKeyboard() = default;
     XKeyboard(const XKeyboard&) = delete;
     XKeyboard& operator=(const XKeyboard&) = delete;
 
-    bool ok() const { return m_display != nullptr; }
+    bool ok() const { return m_x.ok() && m_x.toCode && m_x.toSym && m_x.flush && m_x.key; }
     // True when the key that makes the Latin-1 character `c` makes it only
     // with Shift ("+" on a US keyboard, not on a German one).
     bool needsShift(int c) const
     {
-        const unsigned char code = m_toCode(m_display, static_cast<unsigned long>(c));
-        return code != 0 && m_toSym(m_display, code, 0, 0) != static_cast<unsigned long>(c);
+        const unsigned char code = m_x.toCode(m_x.display, static_cast<unsigned long>(c));
+        return code != 0 && m_x.toSym(m_x.display, code, 0, 0) != static_cast<unsigned long>(c);
     }
     // The key value on `level` (0 the key's own, 1 with Shift, 2 with
     // AltGr, 3 with both) of the key `code` in the current layout.
     unsigned long keysymAt(unsigned code, int level) const
     {
-        return m_toSym(m_display, static_cast<unsigned char>(code), 0, level);
+        return m_x.toSym(m_x.display, static_cast<unsigned char>(code), 0, level);
     }
     // Presses and releases the key `code` with AltGr held (and Shift with
     // `shift`).
     bool pressWithAltGr(unsigned code, bool shift = false) const
     {
-        const unsigned char altGr = m_toCode(m_display, kLevel3Shift);
-        const unsigned char shiftKey = m_toCode(m_display, kShiftLeft);
+        const unsigned char altGr = m_x.toCode(m_x.display, kLevel3Shift);
+        const unsigned char shiftKey = m_x.toCode(m_x.display, kShiftLeft);
         if (altGr == 0 || code == 0 || (shift && shiftKey == 0))
             return false;
         if (shift)
-            m_fake(m_display, shiftKey, 1, 0);
-        m_fake(m_display, altGr, 1, 0);
-        m_fake(m_display, code, 1, 0);
-        m_fake(m_display, code, 0, 0);
-        m_fake(m_display, altGr, 0, 0);
+            m_x.key(m_x.display, shiftKey, 1, 0);
+        m_x.key(m_x.display, altGr, 1, 0);
+        m_x.key(m_x.display, code, 1, 0);
+        m_x.key(m_x.display, code, 0, 0);
+        m_x.key(m_x.display, altGr, 0, 0);
         if (shift)
-            m_fake(m_display, shiftKey, 0, 0);
-        m_flush(m_display);
+            m_x.key(m_x.display, shiftKey, 0, 0);
+        m_x.flush(m_x.display);
         return true;
     }
     // Presses and releases the key that makes the key value `keysym`
     // without modifiers.
     bool press(unsigned long keysym) const
     {
-        const unsigned char key = m_toCode(m_display, keysym);
+        const unsigned char key = m_x.toCode(m_x.display, keysym);
         if (key == 0)
             return false;
-        m_fake(m_display, key, 1, 0);
-        m_fake(m_display, key, 0, 0);
-        m_flush(m_display);
+        m_x.key(m_x.display, key, 1, 0);
+        m_x.key(m_x.display, key, 0, 0);
+        m_x.flush(m_x.display);
         return true;
     }
 
@@ -132,9 +111,9 @@ public:
     // group switch does.
     bool lockGroup(unsigned group) const
     {
-        if (m_lock == nullptr || !m_lock(m_display, kUseCoreKeyboard, group))
+        if (m_x.lockGroup == nullptr || !m_x.lockGroup(m_x.display, kUseCoreKeyboard, group))
             return false;
-        m_flush(m_display);
+        m_x.flush(m_x.display);
         return true;
     }
 
@@ -142,16 +121,7 @@ private:
     static constexpr unsigned kUseCoreKeyboard = 0x100;  // XkbUseCoreKbd
     static constexpr unsigned long kLevel3Shift = 0xfe03;  // ISO_Level3_Shift
     static constexpr unsigned long kShiftLeft = 0xffe1;    // Shift_L
-    void* m_x11 = nullptr;
-    void* m_xtst = nullptr;
-    void* m_display = nullptr;
-    void* (*m_open)(const char*) = nullptr;
-    int (*m_close)(void*) = nullptr;
-    unsigned char (*m_toCode)(void*, unsigned long) = nullptr;
-    unsigned long (*m_toSym)(void*, unsigned char, int, int) = nullptr;
-    int (*m_flush)(void*) = nullptr;
-    int (*m_fake)(void*, unsigned, int, unsigned long) = nullptr;
-    int (*m_lock)(void*, unsigned, unsigned) = nullptr;
+    qztest::XTestDisplay m_x;
 };
 
 // One way to press an accelerator: the key code and modifiers for
@@ -222,6 +192,26 @@ protected:
         m_frame = openProjectWithSource(kBase.utf8_string());
         m_frame->m_results->SetValue(kResults);
         reset(Focus::Editor);
+    }
+    // Runs the test on a display of its own and there opens the window as
+    // openWindow() does. False where the test is to stop here (run
+    // elsewhere, or the window failed to open).
+    bool openWindowOnOwnDisplay()
+    {
+        if (qztest::RunOnOwnDisplay())
+            return false;
+        openWindow();
+        return !HasFatalFailure();
+    }
+    // The same for a test that changes the keyboard's layouts, skipped
+    // (false) where setxkbmap is missing.
+    bool openWindowToChangeLayouts()
+    {
+        if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0) {
+            [] { GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)"; }();
+            return false;
+        }
+        return openWindowOnOwnDisplay();
     }
     // Back to a.qz alone in the editor, holding kBase unmodified as on disk,
     // caret at its start, with `focus` having the keyboard.
@@ -540,10 +530,7 @@ struct FieldPlace {
 // editor's.
 TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const auto select = [](long from, long to) {
         return [from, to](wxTextEntry& field, const wxString&) { field.SetSelection(from, to); };
@@ -718,10 +705,7 @@ TEST_F(KeysTest, KeysTypedInADialogOrAControlActThereAndNeverOnTheFileBehind)
 // and line ends that Ctrl+I, Ctrl+J and Ctrl+M stand for.
 TEST_F(KeysTest, ControlLetterCombinationsTypeNothingIntoTheEditor)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     // Ctrl+Shift+U starts the input method's entry of a character by its
     // code, with or without Alt.
@@ -765,10 +749,7 @@ TEST_F(KeysTest, ControlLetterCombinationsTypeNothingIntoTheEditor)
 // line end, Tab a tab or the blanks it stands for.
 TEST_F(KeysTest, BackspaceReturnAndTabStillEdit)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     wxUIActionSimulator simulator;
     m_edit->GotoPos(2);
@@ -834,12 +815,7 @@ std::vector<wxString> linesOf(const wxString& text)
 // layout's own "+" key (where it has one without AltGr) is Larger font.
 TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowToChangeLayouts())
         return;
     // The toolkit's text view in a window of its own on the same display.
     auto* reference = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(0, 0), wxSize(400, 300));
@@ -931,10 +907,7 @@ TEST_F(KeysTest, AltGrTypesWhatTheToolkitsTextViewTypesOnEveryLayout)
 // it, saves the editor's text.
 TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const wxString text = "line one\nline three\nline two\nline three\nline three\nline four\n";
     m_edit->SetText(text);
@@ -1043,10 +1016,7 @@ TEST_F(KeysTest, FindAgainStepsThroughHitsAndLeavesTheKeyboardInTheEditor)
 // opens the dialog with the keyboard in its find field.
 TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const wxString text = "line one\nline three\nline two\nline three\n";
     EditorNotebook* notebook = m_frame->m_editorNotebook;
@@ -1198,10 +1168,7 @@ TEST_F(KeysTest, FindAgainThenTheDialogActivatedTypesWhereTheKeyboardIs)
 // and after one of another text, and the keyboard stays in the field.
 TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
 {
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowOnOwnDisplay())
         return;
     const wxString text = "class alpha\nbeta gamma\nclass gamma\n";
     EditorNotebook* notebook = m_frame->m_editorNotebook;
@@ -1280,12 +1247,7 @@ TEST_F(KeysTest, FindAgainInTheDialogSearchesTheTextTyped)
 // window or the tree focused they act there as with the first group.
 TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowToChangeLayouts())
         return;
     struct Group {
         const char* layouts;
@@ -1356,12 +1318,9 @@ TEST_F(KeysTest, MenuKeysMatchTheirKeyInANonLatinLayoutGroup)
 
 // The commands the main window is given, counted by id and kept from doing
 // their work, but for those let through.
-class CommandCounter : public wxEventFilter {
+class CommandCounter : public InstalledEventFilter {
 public:
-    explicit CommandCounter(std::set<int> through) : m_through(std::move(through)) { wxEvtHandler::AddFilter(this); }
-    ~CommandCounter() override { wxEvtHandler::RemoveFilter(this); }
-    CommandCounter(const CommandCounter&) = delete;
-    CommandCounter& operator=(const CommandCounter&) = delete;
+    explicit CommandCounter(std::set<int> through) : m_through(std::move(through)) {}
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() != wxEVT_MENU)
@@ -1388,12 +1347,7 @@ private:
 // of other scripts.
 TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
 {
-    if (wxGetenv("QZ_OWN_DISPLAY") == nullptr && std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
-    if (qztest::RunOnOwnDisplay())
-        return;
-    openWindow();
-    if (HasFatalFailure())
+    if (!openWindowToChangeLayouts())
         return;
     struct Group {
         const char* layouts;
@@ -1460,12 +1414,9 @@ TEST_F(KeysTest, MenuKeysActOnceWhereTheGroupsShiftedLettersArePunctuation)
 
 // The buttons pressed in a dialog while it is installed, which it keeps
 // from doing their work.
-class ButtonPresses : public wxEventFilter {
+class ButtonPresses : public InstalledEventFilter {
 public:
-    explicit ButtonPresses(wxWindow& dialog) : m_dialog(dialog) { wxEvtHandler::AddFilter(this); }
-    ~ButtonPresses() override { wxEvtHandler::RemoveFilter(this); }
-    ButtonPresses(const ButtonPresses&) = delete;
-    ButtonPresses& operator=(const ButtonPresses&) = delete;
+    explicit ButtonPresses(wxWindow& dialog) : m_dialog(dialog) {}
     int FilterEvent(wxEvent& event) override
     {
         auto* button = dynamic_cast<wxAnyButton*>(event.GetEventObject());

@@ -1893,6 +1893,42 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return jobOver(); }, std::chrono::seconds(60)));
     }
 
+    // A file another program changes while the tool runs: the shell command
+    // run on it (null: none) and whether the Results window is to name it.
+    struct ChangeDuringRun {
+        const char* what;
+        const char* change;
+        bool named;
+    };
+    // The lines "<word> 1" to "<word> <count>".
+    static std::string numberedLines(const std::string& word, int count)
+    {
+        std::string text;
+        for (int i = 1; i <= count; ++i)
+            text += word + " " + std::to_string(i) + "\n";
+        return text;
+    }
+    // Starts a check whose tool reports the error `text` at line `line` of
+    // `file` and then waits for the go file; returns once `text` shows.
+    void startCheckReporting(const wxString& file, int line, const std::string& text)
+    {
+        wxRemoveFile(m_go);
+        m_frame->ClearResults();
+        script("[qzc]\nline " + file.utf8_string() + " (" + std::to_string(line) + ",1): Error! " + text + "\n"
+               + waitForGo());
+        ExpectDialog("Job completed with no problems detected.", wxID_OK);
+        startCheckUntilShown(text);
+    }
+    // Whether the Results window names `file` as changed by another program.
+    void expectNamedAsChanged(const wxString& file, bool named) const
+    {
+        EXPECT_EQ(resultsHave("\"" + file + "\" was changed by another program: its messages may no longer "
+                              "match its lines.\n"),
+                  named)
+            << results();
+        EXPECT_EQ(resultsHave("another program"), named) << results();
+    }
+
     // The editor's 0-based line that reads `text`, -1 none.
     int lineOf(const wxString& text) const
     {
@@ -2330,31 +2366,20 @@ TEST_F(TrackedMessagesTest, EditsNotSavedBeforeTheJobKeepItsMessagesOnTheirText)
 // it unless its bytes are the same.
 TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
 {
-    struct Case {
-        const char* what;
-        const char* change;  // a shell command run on the file while the tool waits, null none
-        bool named;
-    };
-    const Case cases[] = {
+    const ChangeDuringRun cases[] = {
         {"left alone", nullptr, false},
         {"a line put in at its top", "sed -i '1i NEWTOP' ", true},
         {"touched", "touch -d '+7 seconds' ", false},
         {"written again with the same bytes", "cp -p FILE FILE.new && mv FILE.new ", false},
     };
-    std::string text;
-    for (int i = 1; i <= 10; ++i)
-        text += "c " + std::to_string(i) + "\n";
+    const std::string text = numberedLines("c", 10);
     int row = 0;
-    for (const Case& c : cases) {
+    for (const ChangeDuringRun& c : cases) {
         SCOPED_TRACE(c.what);
         EditorNotebook& notebook = *m_frame->m_editorNotebook;
         // A file of its own, never opened before.
         const wxString other = addSource(wxString::Format("C%d.qz", row++), text);
-        wxRemoveFile(m_go);
-        m_frame->ClearResults();
-        script("[qzc]\nline " + other.utf8_string() + " (4,1): Error! at c 4\n" + waitForGo());
-        ExpectDialog("Job completed with no problems detected.", wxID_OK);
-        startCheckUntilShown("at c 4");
+        startCheckReporting(other, 4, "at c 4");
         // The files are noted before the tool starts, their bytes read
         // beside it; the other program acts once that is done.
         notebook.FinishNotingFilesReadByTool();
@@ -2366,11 +2391,7 @@ TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
         letTheToolFinish();
         qzgui::Edit* edit = notebook.GetEdit(notebook.FindPageByFileName(other));
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(resultsHave("\"" + other + "\" was changed by another program: its messages may no longer "
-                              "match its lines.\n"),
-                  c.named)
-            << results();
-        EXPECT_EQ(resultsHave("another program"), c.named) << results();
+        expectNamedAsChanged(other, c.named);
         EXPECT_FALSE(edit->AnnotationGetText(3).empty());
     }
 }
@@ -2381,21 +2402,14 @@ TEST_F(TrackedMessagesTest, AFileOpenInNoEditorChangedDuringTheRunIsNamed)
 // messages open it; left alone, it is not named.
 TEST_F(TrackedMessagesTest, AnIncludedFileChangedDuringTheRunIsNamed)
 {
-    struct Case {
-        const char* what;
-        const char* change;  // a shell command run on the file while the tool waits, null none
-        bool named;
-    };
-    const Case cases[] = {
+    const ChangeDuringRun cases[] = {
         {"left alone", nullptr, false},
         {"a line put in at its top", "sed -i '1i NEWTOP' ", true},
         {"appended to", "echo appended >> ", true},
     };
-    std::string text;
-    for (int i = 1; i <= 10; ++i)
-        text += "d " + std::to_string(i) + "\n";
+    const std::string text = numberedLines("d", 10);
     int row = 0;
-    for (const Case& c : cases) {
+    for (const ChangeDuringRun& c : cases) {
         SCOPED_TRACE(c.what);
         EditorNotebook& notebook = *m_frame->m_editorNotebook;
         // Not in the project: the tool finds it by itself.
@@ -2405,22 +2419,14 @@ TEST_F(TrackedMessagesTest, AnIncludedFileChangedDuringTheRunIsNamed)
         // Older than the run: the tool starts later than the file's last change.
         const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, included.utf8_string().c_str(), times, 0), 0);
-        wxRemoveFile(m_go);
-        m_frame->ClearResults();
-        script("[qzc]\nline " + included.utf8_string() + " (10,1): Error! at d 10\n" + waitForGo());
-        ExpectDialog("Job completed with no problems detected.", wxID_OK);
-        startCheckUntilShown("at d 10");
+        startCheckReporting(included, 10, "at d 10");
         if (c.change != nullptr) {
             ASSERT_EQ(std::system((wxString(c.change) + "'" + included + "'").utf8_string().c_str()), 0);
         }
         letTheToolFinish();
         qzgui::Edit* edit = notebook.GetEdit(notebook.FindPageByFileName(included));
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(resultsHave("\"" + included + "\" was changed by another program: its messages may no longer "
-                              "match its lines.\n"),
-                  c.named)
-            << results();
-        EXPECT_EQ(resultsHave("another program"), c.named) << results();
+        expectNamedAsChanged(included, c.named);
     }
 }
 

@@ -55,22 +55,25 @@ protected:
     }
 };
 
+// The answers to the box that names an old copy, and whether the copy is
+// then opened in an editor and kept.
+struct CopyAnswer {
+    const char* label;
+    int answer;
+    bool opened, kept;
+};
+const CopyAnswer kCopyAnswers[] = {
+    {"open", wxID_YES, true, true},
+    {"keep", wxID_CANCEL, false, true},
+    {"remove", wxID_NO, false, false},
+};
+
 TEST_F(OldCopiesTest, ACopyBesideAProjectIsNamedWhenItOpens)
 {
     const wxString project = makeProject("p.qzp");
     const std::string whole = contents(project);
     QzGuiFrame* frame = projectFrame();
-    struct Case {
-        const char* label;
-        int answer;
-        bool opened, kept;
-    };
-    const Case cases[] = {
-        {"open", wxID_YES, true, true},
-        {"keep", wxID_CANCEL, false, true},
-        {"remove", wxID_NO, false, false},
-    };
-    for (const Case& c : cases) {
+    for (const CopyAnswer& c : kCopyAnswers) {
         SCOPED_TRACE(c.label);
         // The save that was cut off left the project empty and its old
         // content in the copy.
@@ -110,17 +113,7 @@ TEST_F(OldCopiesTest, ACopyBesideASourceIsNamedWhenTheEditorOpensIt)
 {
     QzGuiFrame* frame = projectFrame();
     const wxString source = m_root + "/a.qz";
-    struct Case {
-        const char* label;
-        int answer;
-        bool opened, kept;
-    };
-    const Case cases[] = {
-        {"open", wxID_YES, true, true},
-        {"keep", wxID_CANCEL, false, true},
-        {"remove", wxID_NO, false, false},
-    };
-    for (const Case& c : cases) {
+    for (const CopyAnswer& c : kCopyAnswers) {
         SCOPED_TRACE(c.label);
         std::ofstream(source.utf8_string(), std::ios::binary | std::ios::trunc) << "x := 2";
         const wxString first = leaveCopy(source, "x := 1;\n", "000000000000");

@@ -64,6 +64,15 @@ protected:
     }
     void writeGlobal(const std::string& text) { std::ofstream(m_global.utf8_string()) << text; }
     void open() { wxConfigBase::Set(CreateSettingsStore(m_global)); }
+    // The store closed, the log cleared and the store opened again over the
+    // local file `local`.
+    void reopenOver(const std::string& local)
+    {
+        delete wxConfigBase::Set(nullptr);
+        qztest::ClearLog();
+        writeLocal(local);
+        open();
+    }
 
     wxString m_global;
 };
@@ -631,10 +640,7 @@ TEST_F(SettingsStore, EveryKindOfChangeKeepsTheLinesItDoesNotTouch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        delete wxConfigBase::Set(nullptr);
-        qztest::ClearLog();
-        writeLocal(before);
-        open();
+        reopenOver(before);
         EXPECT_TRUE(c.change(*GetConfig()));
         EXPECT_EQ(readFile(localPath()), c.after);
         EXPECT_TRUE(qztest::Logged().empty());
@@ -868,10 +874,7 @@ TEST_F(SettingsStore, ATextThatWouldNotReadBackAsItselfIsRefusedNamingItsKey)
     const wxString local = localPath();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        delete wxConfigBase::Set(nullptr);
-        qztest::ClearLog();
-        writeLocal(before);
-        open();
+        reopenOver(before);
         EXPECT_EQ(WriteConfigString(SettingsKey::UserGuidePath, c.value), c.stored);
         if (c.stored) {
             EXPECT_EQ(readFile(local), before + "UserGuidePath=" + c.bytes + "\n");
@@ -891,10 +894,7 @@ TEST_F(SettingsStore, ATextThatWouldNotReadBackAsItselfIsRefusedNamingItsKey)
     // Typed into a text field that the program filled without kept bytes,
     // private-use characters stay as typed, and are refused.
     {
-        delete wxConfigBase::Set(nullptr);
-        qztest::ClearLog();
-        writeLocal(before);
-        open();
+        reopenOver(before);
         wxFrame frame(nullptr, wxID_ANY, "settings");
         auto* field = new qzgui::TextField(&frame, wxID_ANY);
         field->ChangeValue("/opt/");
@@ -907,10 +907,7 @@ TEST_F(SettingsStore, ATextThatWouldNotReadBackAsItselfIsRefusedNamingItsKey)
 
     // A key name, and a batch: the refused change fails the commit, the
     // others are written.
-    delete wxConfigBase::Set(nullptr);
-    qztest::ClearLog();
-    writeLocal(before);
-    open();
+    reopenOver(before);
     EXPECT_FALSE(WriteConfigLong(text({'K', 0x100041}), 1));
     EXPECT_EQ(loggedCount("its name holds a character"), 1);
     {

@@ -1080,6 +1080,45 @@ namespace {
 
 const std::string kNew = "new content, longer than the old one\nand a second line of it\n";
 
+// What a save in place cut off at a step leaves in the file: its old
+// content (with or without the copy beside it), part of the new content with
+// the copy, or the new content with the copy.
+enum class After { old, oldWithCopy, partWithCopy, newWithCopy };
+
+// The save in place a cut-off child makes: kNew over `file`, written in two
+// parts with `pause` called between them where `cutAt` is none (inside the
+// writer). The child's exit code: 0 on success, 10 + the failed step.
+int saveNewInTwoParts(const std::string& file, ReplaceStep::_eEnum cutAt, const std::function<void()>& pause) {
+    Environment childEnv(L"/opt/t/bin/child");
+    const ReplaceResult r = replaceFile(qztest::widen(file), [&](const _eHndl<FileRef>& ref) {
+        FileError::_eEnum err = FileError::success;
+        FileRef::writeString(childEnv, *ref, runtimeString(L"new content, "), err);
+        if (cutAt == ReplaceStep::none) {
+            std::fflush(nullptr);
+            pause();
+        }
+        FileRef::writeString(childEnv, *ref, runtimeString(qztest::widen(kNew.substr(13))), err);
+        return err;
+    });
+    return r.ok() ? 0 : 10 + r.step;
+}
+
+// The content a save cut off with `state` leaves in the file.
+void expectContentAfterCut(const std::string& content, After state) {
+    switch (state) {
+    case After::old:
+    case After::oldWithCopy:
+        EXPECT_EQ(content, kOld);
+        break;
+    case After::partWithCopy:
+        EXPECT_EQ(kNew.compare(0, content.size(), content), 0) << content;
+        break;
+    case After::newWithCopy:
+        EXPECT_EQ(content, kNew);
+        break;
+    }
+}
+
 // Runs `save` in a child process as user `uid` with group `gid` and no other
 // groups; its result, kCannotDropPrivileges when the child could not become
 // that user, -1 when it did not end by itself.
@@ -1375,7 +1414,6 @@ TEST_F(SafeReplaceTest, FailedSaveInPlaceGivesBackTheOldContent) {
 // old content, its new content, or part of the new content with the whole
 // old content in the copy beside it, which later saves leave alone.
 TEST_F(SafeReplaceTest, SaveInPlaceCutOffAtEachStep) {
-    enum class After { old, oldWithCopy, partWithCopy, newWithCopy };
     struct Case {
         const char* label;
         ReplaceStep::_eEnum step;  // none: inside the writer
@@ -1401,18 +1439,7 @@ TEST_F(SafeReplaceTest, SaveInPlaceCutOffAtEachStep) {
                 FileFaults::atStep([&](ReplaceStep::_eEnum step) {
                     if (step == c.step) pause();
                 });
-            Environment childEnv(L"/opt/t/bin/child");
-            const ReplaceResult r = replaceFile(qztest::widen(file), [&](const _eHndl<FileRef>& ref) {
-                FileError::_eEnum err = FileError::success;
-                FileRef::writeString(childEnv, *ref, runtimeString(L"new content, "), err);
-                if (c.step == ReplaceStep::none) {
-                    std::fflush(nullptr);
-                    pause();
-                }
-                FileRef::writeString(childEnv, *ref, runtimeString(qztest::widen(kNew.substr(13))), err);
-                return err;
-            });
-            return r.ok() ? 0 : 10 + r.step;
+            return saveNewInTwoParts(file, c.step, pause);
         });
         ASSERT_TRUE(saver.paused);
         EXPECT_EQ(saver.kill(), -1);
@@ -1420,20 +1447,7 @@ TEST_F(SafeReplaceTest, SaveInPlaceCutOffAtEachStep) {
         const std::string content = qztest::readText(file);
         std::set<std::string> left = listing();
         left.erase("t.txt");
-        switch (c.state) {
-        case After::old:
-            EXPECT_EQ(content, kOld);
-            break;
-        case After::oldWithCopy:
-            EXPECT_EQ(content, kOld);
-            break;
-        case After::partWithCopy:
-            EXPECT_EQ(kNew.compare(0, content.size(), content), 0) << content;
-            break;
-        case After::newWithCopy:
-            EXPECT_EQ(content, kNew);
-            break;
-        }
+        expectContentAfterCut(content, c.state);
         if (c.state == After::old) {
             EXPECT_TRUE(left.empty());
             continue;
@@ -1773,7 +1787,6 @@ TEST_F(SafeReplaceTest, FileInAReadOnlyFolderIsWrittenInPlace) {
     }
 
     // Cut at each step.
-    enum class After { old, oldWithCopy, partWithCopy, newWithCopy };
     struct Cut {
         const char* label;
         ReplaceStep::_eEnum step;  // none: inside the writer
@@ -1795,18 +1808,7 @@ TEST_F(SafeReplaceTest, FileInAReadOnlyFolderIsWrittenInPlace) {
             FileFaults::atStep([&](ReplaceStep::_eEnum step) {
                 if (step == c.step) pause();
             });
-            Environment childEnv(L"/opt/t/bin/child");
-            const ReplaceResult r = replaceFile(qztest::widen(file), [&](const _eHndl<FileRef>& ref) {
-                FileError::_eEnum err = FileError::success;
-                FileRef::writeString(childEnv, *ref, runtimeString(L"new content, "), err);
-                if (c.step == ReplaceStep::none) {
-                    std::fflush(nullptr);
-                    pause();
-                }
-                FileRef::writeString(childEnv, *ref, runtimeString(qztest::widen(kNew.substr(13))), err);
-                return err;
-            });
-            return r.ok() ? 0 : 10 + r.step;
+            return saveNewInTwoParts(file, c.step, pause);
         });
         ASSERT_TRUE(saver.paused);
         // While the save goes on its copy is not one left behind.
@@ -1817,18 +1819,7 @@ TEST_F(SafeReplaceTest, FileInAReadOnlyFolderIsWrittenInPlace) {
                   0);
         EXPECT_EQ(saver.kill(), -1);
         const std::string content = qztest::readText(file);
-        switch (c.state) {
-        case After::old:
-        case After::oldWithCopy:
-            EXPECT_EQ(content, kOld);
-            break;
-        case After::partWithCopy:
-            EXPECT_EQ(kNew.compare(0, content.size(), content), 0) << content;
-            break;
-        case After::newWithCopy:
-            EXPECT_EQ(content, kNew);
-            break;
-        }
+        expectContentAfterCut(content, c.state);
         // The owner finds the copy, reads the whole old content in it and
         // removes it.
         const int found = asOwner([&] {
