@@ -1,6 +1,7 @@
 // The layouts of the file-properties and go-to-line dialogs, the text
 // fields the dialogs are built of, the lists of names users gave, the
 // program's question for a line of text and dialogs kept on the display.
+#include <chrono>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -456,7 +457,13 @@ TEST(FileChoosers, FitTheWorkArea)
         wxRect placed;
         // The folder chooser has no title of its own.
         const wxString key = c.style == qzgui::kDirectoryChooser ? wxString() : wxString(c.title);
-        qztest::ExpectDialogShown(key, [&placed](wxDialog& dialog) { placed = qztest::ToolkitFrameRect(dialog); });
+        qztest::ExpectDialogShown(key, [&placed, &area](wxDialog& dialog) {
+            // On a busy machine the window manager may answer the chooser's
+            // last move or resize after the toolkit has settled.
+            qztest::RunUntil([&] { return area.Contains(qztest::ToolkitFrameRect(dialog)); },
+                             std::chrono::seconds(5));
+            placed = qztest::ToolkitFrameRect(dialog);
+        });
         if (c.style == qzgui::kDirectoryChooser) {
             EXPECT_TRUE(qzgui::ChooseDirectoryWithToolkit(nullptr, c.title, wxGetHomeDir(), 0).empty());
         } else {
